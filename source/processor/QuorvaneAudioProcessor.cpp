@@ -1,4 +1,7 @@
 #include "processor/QuorvaneAudioProcessor.h"
+#include "parameters/MainParameterLayout.h"
+#include "parameters/ParameterStateSanitiser.h"
+#include "parameters/VoiceVarianceLayout.h"
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -11,12 +14,12 @@ QuorvaneAudioProcessor::~QuorvaneAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneAudioProcessor::createParameterLayout()
 {
-    return {};
+    return createMainParameterLayout();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneAudioProcessor::createVoiceVarianceLayout()
 {
-    return {};
+    return createVoiceVarianceParameterLayout();
 }
 
 const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }
@@ -69,9 +72,15 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     auto master = juce::ValueTree::fromXml (*xml);
     if (auto p = master.getChildWithName ("Parameters"); p.isValid())
+    {
+        replaceNonFiniteParameterValues (p, parameters);
         parameters.replaceState (p);
+    }
     if (auto v = master.getChildWithName ("VoiceVarParams"); v.isValid())
+    {
+        replaceNonFiniteParameterValues (v, voiceVarParameters);
         voiceVarParameters.replaceState (v);
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "parameters/RelaxedAtomic.h"
+#include <juce_core/juce_core.h>
+#include <cstdint>
+#include <functional>
+
+// Every quantity the modulation matrix can drive or read: a host parameter's
+// value, a voice's own copy of a per-voice quantity, and every modulation
+// source's output. Owners (the parameter, the processor, a voice) share it by
+// std::shared_ptr; connections, registries and the parameter pool hold weak
+// references.
+//
+// The base is set by the host, the editor or the engine; the two matrix passes
+// fill the slow and fast sums once per pass; the final value, clamped to the
+// range, is what the engine reads. setBaseValue runs on the message thread, the
+// host's automation thread and the audio thread, the passes and the voices read
+// and write on the audio thread and the editor reads the display value, all
+// without a lock of the value's own: every number and flag is therefore its own
+// relaxed atomic. The per-sample operations allocate nothing and call no maths
+// library function.
+class ConnectableValue
+{
+public:
+    // The second argument is accepted for the callers' sake and has no effect.
+    explicit ConnectableValue (juce::String valueId = {}, float unused = 1.0f);
+
+    // The limits that clamp the modulated value (start and end) and that give
+    // linear modulation its scale; the rest of the range is kept for readers.
+    struct Limits
+    {
+        RelaxedAtomic<float> start { 0.0f }, end { 1.0f }, interval { 0.0f }, skew { 1.0f };
+        RelaxedAtomic<bool> symmetricSkew { false };
+    };
+
+    // The only way the base changes. A value that is not finite (a "nan" or
+    // "inf" read from a file or sent by a host) is ignored: the value keeps
+    // what it had and no callback runs, so it can never reach the sound engine.
+    void setBaseValue (float newBase) noexcept;
+
+    // Derives the final value from base and sums as the matrix passes need it.
+    void recomputeFinalValue() noexcept;
+
+    // Clears `changed` and returns the final value: how the engine consumes it.
+    float readFinalValue() noexcept;
+
+    // The final value without touching `changed`, for readers that only show it
+    // (the display timer) and must not hide a change from the engine.
+    float peekFinalValue() const noexcept { return finalValue; }
+
+    // Stores the range and sets the linear scale; does not recompute the final value.
+    void setRange (const juce::NormalisableRange<float>& newRange) noexcept;
+    juce::NormalisableRange<float> getRange() const;
+
+    void setExponential (bool shouldBeExponential) noexcept { exponential = shouldBeExponential; }
+
+    // Stores the shown value and always calls onDisplayValueChanged.
+    void setDisplayValue (float newDisplayValue);
+
+    // One pass's sum: zeroed the first time the pass reaches the value, then
+    // every contribution is added.
+    void clearSum (bool fastPass) noexcept;
+    void addToSum (bool fastPass, float contribution) noexcept;
+
+    // Forgets all modulation: used when the last connection to the value goes.
+    void resetModulation() noexcept;
+
+    // The exponential mode's factor for a sum S: about 0.971 × 2^(8.46 S), built
+    // from bits rather than by exp or pow. A sum whose intermediate leaves the
+    // 32-bit range (or is NaN) takes the most negative integer, giving -0.
+    static float exponentialFactor (float sum) noexcept;
+
+    RelaxedAtomic<bool> isModulated { false };
+    RelaxedAtomic<bool> isVoiceValue { false };
+    RelaxedAtomic<bool> isLatestVoiceValue { false };
+    RelaxedAtomic<bool> isFastSource { false };
+    RelaxedAtomic<bool> slowUntouched { true };
+    RelaxedAtomic<bool> fastUntouched { true };
+
+    // Set when the value is made, and by a parameter that takes the value over;
+    // never while audio runs.
+    juce::String id;
+
+    RelaxedAtomic<float> displayValue { 0.0f };
+    RelaxedAtomic<bool> slowClearedThisPass { false };
+    RelaxedAtomic<bool> fastClearedThisPass { false };
+
+    // Installed by the owners named in their comments; an empty one is skipped.
+    std::function<void()> onHostNotify;                    // parameter: reports the final value to its listeners
+    std::function<void (bool)> onModulationStateChanged;   // editor attachment: a connection took the value
+    std::function<void()> onAttachmentRefresh;             // editor attachment
+    std::function<void()> onModulatedValueChanged;         // processor: final value recomputed with modulation
+    std::function<void()> onDisplayValueChanged;           // editor attachment: setDisplayValue ran
+    std::function<void()> onBaseValueChanged;              // editor attachment: setBaseValue ran
+
+    RelaxedAtomic<bool> exponential { false };
+    RelaxedAtomic<std::int32_t> voiceNumber { -1 };         // 1..8 for a voice's value, otherwise -1
+    RelaxedAtomic<float> baseValue { 0.0f };
+    RelaxedAtomic<float> slowSum { 0.0f };
+    RelaxedAtomic<float> finalValue { 0.0f };
+    RelaxedAtomic<float> fastSum { 0.0f };
+    RelaxedAtomic<float> lastSum { 0.0f };                  // slowSum + fastSum at the last computation
+    RelaxedAtomic<bool> changed { true };
+    RelaxedAtomic<float> scale { 0.0f };                    // range end - start, once setRange ran
+    Limits range;
+
+private:
+    bool bothSumsUntouched() const noexcept { return slowUntouched && fastUntouched; }
+    float clampedModulatedValue (float base, float sum) const noexcept;
+};
