@@ -1,6 +1,6 @@
 #include "processor/QuorvaneAudioProcessor.h"
 #include "parameters/MainParameterLayout.h"
-#include "parameters/ParameterStateSanitiser.h"
+#include "parameters/ParameterStateGuards.h"
 #include "parameters/VoiceVarianceLayout.h"
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
@@ -8,6 +8,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
       voiceVarParameters (*this, nullptr, "VoiceVarParams", createVoiceVarianceLayout())
 {
+    startModulatableParametersAtExactDefaults (parameters);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor() = default;

@@ -1,0 +1,40 @@
+#include "parameters/ParameterStateGuards.h"
+#include "parameters/AudioParameterConnectableValue.h"
+#include <cmath>
+
+namespace
+{
+const juce::Identifier idProperty ("id"), valueProperty ("value");
+}
+
+void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
+{
+    for (auto entry : state.state)
+    {
+        const auto id = entry.getProperty (idProperty).toString();
+        auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id));
+        if (parameter == nullptr)
+            continue;
+
+        parameter->getConnectableValue()->setBaseValue (parameter->defaultValue);
+
+        // The raw value first: the tree change below then finds nothing to do.
+        state.getRawParameterValue (id)->store (parameter->defaultValue);
+        entry.setProperty (valueProperty, parameter->defaultValue, nullptr);
+    }
+}
+
+void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::AudioProcessorValueTreeState& current)
+{
+    for (int i = stateToLoad.getNumChildren(); --i >= 0;)
+    {
+        auto entry = stateToLoad.getChild (i);
+        if (! entry.hasProperty (valueProperty) || std::isfinite ((double) entry.getProperty (valueProperty)))
+            continue;
+
+        if (auto* currentValue = current.getRawParameterValue (entry.getProperty (idProperty).toString()))
+            entry.setProperty (valueProperty, currentValue->load(), nullptr);
+        else
+            stateToLoad.removeChild (i, nullptr);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Two guards between the framework's parameter states and our values, used by
+// the processor on the thread that builds or restores its states.
+
+// When a parameter state is built, the framework (7.0.5) moves every parameter
+// to its default snapped to the interval grid, in float arithmetic: the
+// attack's 0.01 becomes 0.0101 and a zero on a grid such as -100..100 step 0.01
+// becomes a residue of a few millionths. This puts every modulatable parameter
+// of the state back on its exact default: its value's base and final value,
+// the state's raw value and the stored tree value, so a saved untouched state
+// keeps the exact numbers. Call it once, right after the state is built.
+void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state);
+
+// Saved states and preset files are XML, and the framework reads "nan" and
+// "inf" from XML as numbers. Its own float, choice and int parameters cannot
+// refuse such a value, so a state is cleaned before a parameter state takes it
+// over: every stored value that is not a finite number is replaced by the
+// parameter's current value (an entry whose ID the state does not know is
+// dropped), so the parameter keeps what it had and a later save still carries
+// it. Call it wherever a state is restored or a preset loaded.
+void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::AudioProcessorValueTreeState& current);

@@ -1,0 +1,112 @@
+#include "parameters/AudioParameterConnectableValue.h"
+#include "processor/QuorvaneAudioProcessor.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+AudioParameterConnectableValue& connectable (QuorvaneAudioProcessor& processor, const char* id)
+{
+    return dynamic_cast<AudioParameterConnectableValue&> (*processor.parameters.getParameter (id));
+}
+
+void setUnnormalised (juce::AudioProcessorValueTreeState& state, const char* id, float value)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float storedValue (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    return state.copyState().getChildWithProperty ("id", id).getProperty ("value");
+}
+
+juce::MemoryBlock saveWithValuesReplaced (QuorvaneAudioProcessor& processor, const std::map<juce::String, juce::String>& replacements)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+    for (auto* state : xml->getChildIterator())
+        for (auto* entry : state->getChildIterator())
+            if (auto found = replacements.find (entry->getStringAttribute ("id")); found != replacements.end())
+                entry->setAttribute ("value", found->second);
+
+    juce::MemoryBlock modified;
+    juce::AudioProcessor::copyXmlToBinary (*xml, modified);
+    return modified;
+}
+}
+
+TEST (ParameterStateGuards, ModulatableParametersStartExactlyAtTheirDefaults)
+{
+    struct Case { const char* id; float value; };
+    const Case cases[] = {
+        { "ATTACK", 0.01f },            // off the grid: would snap to 0.0101
+        { "RELEASE", 0.01f },
+        { "OSC1FINE", 0.0f },           // on the grid, but snapping leaves a float residue
+        { "MACROOSCDETUNE", 0.0f },
+        { "GLIDEAMOUNT", 0.01f },
+    };
+
+    QuorvaneAudioProcessor first;
+    QuorvaneAudioProcessor second;
+    juce::MemoryBlock untouched;
+    first.getStateInformation (untouched);
+    second.setStateInformation (untouched.getData(), (int) untouched.getSize());
+
+    for (auto* processor : { &first, &second })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.id);
+            auto value = connectable (*processor, c.id).getConnectableValue();
+            EXPECT_EQ (value->baseValue, c.value);
+            EXPECT_EQ (value->finalValue, c.value);
+            EXPECT_EQ (processor->parameters.getRawParameterValue (c.id)->load(), c.value);
+            EXPECT_EQ (storedValue (processor->parameters, c.id), c.value);
+        }
+    }
+}
+
+TEST (ParameterStateGuards, NonFiniteValuesInAStateLeaveEveryParameterAsItWas)
+{
+    QuorvaneAudioProcessor source;
+    setUnnormalised (source.parameters, "OSC1COARSE", 12.0f);
+    const auto poisoned = saveWithValuesReplaced (source, {
+        { "ATTACK", "nan" },           // modulatable
+        { "OUTGAIN", "inf" },          // framework float: would jump to its maximum
+        { "FILTERFREQ", "-inf" },
+        { "OSC1WAVETYPE", "nan" },     // meta choice
+        { "V1CUTOFF", "nan" },         // voice-variance state
+    });
+
+    QuorvaneAudioProcessor target;
+    setUnnormalised (target.parameters, "ATTACK", 2.0001f);   // on its grid
+    setUnnormalised (target.parameters, "OUTGAIN", 0.2f);
+    setUnnormalised (target.parameters, "FILTERFREQ", 1000.0f);
+    setUnnormalised (target.parameters, "OSC1WAVETYPE", 4.0f);
+    setUnnormalised (target.voiceVarParameters, "V1CUTOFF", 100.0f);
+
+    target.setStateInformation (poisoned.getData(), (int) poisoned.getSize());
+
+    struct Case { juce::AudioProcessorValueTreeState& state; const char* id; float expected; };
+    const Case cases[] = {
+        { target.parameters, "ATTACK", 2.0001f },
+        { target.parameters, "OUTGAIN", 0.2f },
+        { target.parameters, "FILTERFREQ", 1000.0f },
+        { target.parameters, "OSC1WAVETYPE", 4.0f },
+        { target.voiceVarParameters, "V1CUTOFF", 100.0f },
+        { target.parameters, "OSC1COARSE", 12.0f },      // a finite value still arrives
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_FLOAT_EQ (c.state.getRawParameterValue (c.id)->load(), c.expected);
+        auto* parameter = c.state.getParameter (c.id);
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValue()), c.expected);
+        EXPECT_FLOAT_EQ (storedValue (c.state, c.id), c.expected);
+    }
+
+    EXPECT_FLOAT_EQ (connectable (target, "ATTACK").getConnectableValue()->finalValue, 2.0001f);
+}
