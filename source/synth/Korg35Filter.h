@@ -30,10 +30,10 @@ public:
     static double runLowPassNetwork (VAOnePoleFilter& input, VAOnePoleFilter& loop,
                                      VAOnePoleFilter& feedbackStage, const Coefficients& k, double x) noexcept
     {
-        const double y1 = input.tick (x);
+        const double y1 = input.tickPlain (x);
         const double u = k.alpha0 * (y1 + loop.beta * loop.z1 + feedbackStage.beta * feedbackStage.z1);
-        const double y = k.resonance * loop.tick (u);
-        feedbackStage.tick (y);
+        const double y = k.resonance * loop.tickPlain (u);
+        feedbackStage.tickPlain (y);
         return y;
     }
 
@@ -41,10 +41,10 @@ public:
     static double runHighPassNetwork (VAOnePoleFilter& input, VAOnePoleFilter& loop,
                                       VAOnePoleFilter& feedbackStage, const Coefficients& k, double x) noexcept
     {
-        const double y1 = input.tick (x);
+        const double y1 = input.tickPlain (x);
         const double u = k.alpha0 * (y1 + loop.beta * loop.z1 + feedbackStage.beta * feedbackStage.z1);
         const double y = k.resonance * u;
-        feedbackStage.tick (loop.tick (y));
+        feedbackStage.tickPlain (loop.tickPlain (y));
         return y;
     }
 

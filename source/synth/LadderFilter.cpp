@@ -73,10 +73,10 @@ double LadderFilter::processSample (double x)
                        + lpf3.beta * lpf3.z1 + lpf4.beta * lpf4.z1;
 
     const double u = (x - effectiveResonance * sigma) * alpha0;
-    const double y1 = lpf1.tick (u);
-    const double y2 = lpf2.tick (y1);
-    const double y3 = lpf3.tick (y2);
-    const double y4 = lpf4.tick (y3);
+    const double y1 = lpf1.tickPlain (u);
+    const double y2 = lpf2.tickPlain (y1);
+    const double y3 = lpf3.tickPlain (y2);
+    const double y4 = lpf4.tickPlain (y3);
 
     return saturate (a * u + b * y1 + c * y2 + d * y3 + e * y4, 3.5f);
 }

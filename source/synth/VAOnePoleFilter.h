@@ -28,6 +28,17 @@ public:
     // The diode ladder feeds each stage one more term on top of its input.
     double tick (double x, double extraInput) noexcept { return run (gamma * x + feedback + extraInput); }
 
+    // For stages that keep gamma and a0 at 1 and get no injected feedback (the
+    // ladder and Korg-35 stages): the same result without the three operations
+    // that change nothing, which shortens the per-sample dependency chain.
+    double tickPlain (double x) noexcept
+    {
+        const double v = (x - z1) * alpha;
+        const double lp = v + z1;
+        z1 = v + lp;
+        return isLowPass ? lp : x - lp;
+    }
+
     double alpha = 1.0;     // integrator gain G = g / (1 + g)
     double beta = 0.0;      // weight of the state in the owner's feedback sum
     double gamma = 1.0;     // input gain
