@@ -85,10 +85,6 @@ public:
             drive = newDrive;
     }
 
-    double getCutoff() const noexcept { return cutoff; }
-    float getDrive() const noexcept { return drive; }
-    double getSampleRate() const noexcept { return sampleRate; }
-
     // The cutoff the coefficients are (or will be) computed from: the requested
     // cutoff limited to 20..20,000 Hz and to the rate's ceiling.
     double getCurrentCutoff() const noexcept { return currentCutoff; }

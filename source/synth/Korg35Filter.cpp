@@ -32,9 +32,7 @@ Korg35Filter::Korg35Filter()
 
 void Korg35Filter::setResonance (double r)
 {
-    if (! std::isnan (r))
-        resonance = r * 1.95 + 0.01;
-
+    resonance = Coefficients::scaleResonance (r, resonance);
     lastCutoff = -1.0;
 }
 

@@ -24,6 +24,12 @@ public:
         double highFeedbackBeta = 0.0;   // high-pass network: feedback low-pass
 
         static Coefficients compute (double g, double resonance) noexcept;
+
+        // K from the bank's 0..2 value; a NaN keeps the previous K.
+        static double scaleResonance (double r, double previous) noexcept
+        {
+            return std::isnan (r) ? previous : r * 1.95 + 0.01;
+        }
     };
 
     // One sample of the low-pass network, still scaled by K' (the caller divides).
@@ -60,7 +66,6 @@ public:
 
     // The bank switches the network only together with a forced recompute.
     void setLowPass (bool shouldBeLowPass) noexcept { isLowPass = shouldBeLowPass; }
-    bool isLowPassNetwork() const noexcept { return isLowPass; }
 
 private:
     VAOnePoleFilter lpf1, lpf2, hpf1, hpf2;

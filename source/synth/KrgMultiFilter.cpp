@@ -10,9 +10,7 @@ KrgMultiFilter::KrgMultiFilter()
 
 void KrgMultiFilter::setResonance (double r)
 {
-    if (! std::isnan (r))
-        resonance = r * 1.95 + 0.01;
-
+    resonance = Korg35Filter::Coefficients::scaleResonance (r, resonance);
     lastCutoff = -1.0;
 }
 

@@ -22,8 +22,6 @@ public:
     double processSample (double x) override;
     void reset() override;
 
-    double getMix() const noexcept { return mix; }
-
 private:
     VAOnePoleFilter lowLpf1, lowLpf2, lowHpf;
     VAOnePoleFilter highHpf1, highHpf2, highLpf;

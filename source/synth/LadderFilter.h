@@ -35,7 +35,6 @@ public:
     // Takes effect at the next coefficient computation; unknown modes act as
     // four-pole low-pass.
     void setMode (int newMode) noexcept { mode = newMode; }
-    int getMode() const noexcept { return mode; }
 
 private:
     VAOnePoleFilter lpf1, lpf2, lpf3, lpf4;
