@@ -1,0 +1,316 @@
+#include "synth/AdsrEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+float clampOrKeep (float requested, float low, float high, float previous) noexcept
+{
+    return std::isnan (requested) ? previous : std::clamp (requested, low, high);
+}
+
+// Integer positions land exactly on a table point; the clamped read keeps any
+// rounding at the ends inside the table.
+float readCurve (const AdsrLookupTableGenerator::Table& table, int index) noexcept
+{
+    return table.processSample (static_cast<float> (index));
+}
+} // namespace
+
+AdsrEnvelope::AdsrEnvelope() noexcept
+{
+    updateAttackRate();
+    updateStageLengths();
+}
+
+int AdsrEnvelope::samplesFor (float seconds) const noexcept
+{
+    // Saturate rather than overflow for absurd sample rates; counters never pass
+    // the stage length, so they cannot overflow either.
+    const auto samples = std::trunc (static_cast<double> (seconds) * sampleRate);
+    return static_cast<int> (std::min (samples, static_cast<double> (std::numeric_limits<int>::max() - 1)));
+}
+
+void AdsrEnvelope::updateAttackRate() noexcept
+{
+    attackRate = attack > 0.0f ? static_cast<float> (1.0 / (static_cast<double> (attack) * sampleRate)) : 1.0f;
+    lastAttack = attack;
+}
+
+void AdsrEnvelope::updateStageLengths() noexcept
+{
+    attackSamples = samplesFor (attack);
+    decaySamples = samplesFor (decay);
+    releaseSamples = samplesFor (release);
+
+    // A stage of 0 samples finishes before any step is taken.
+    attackStep = attackSamples > 0 ? 1.0 / attackSamples : 0.0;
+    decayStep = decaySamples > 0 ? 1.0f / static_cast<float> (decaySamples) : 0.0f;
+    releaseStep = releaseSamples > 0 ? 1.0f / static_cast<float> (releaseSamples) : 0.0f;
+}
+
+void AdsrEnvelope::setParameters (float newAttack, float newDecay, float newSustain, float newRelease, int newCurve) noexcept
+{
+    newAttack = clampOrKeep (newAttack, minimumTime, maximumTime, attack);
+    newDecay = clampOrKeep (newDecay, minimumTime, maximumTime, decay);
+    newSustain = clampOrKeep (newSustain, 0.0f, 1.0f, sustain);
+    newRelease = clampOrKeep (newRelease, minimumTime, maximumTime, release);
+
+    if (newAttack == attack && newDecay == decay && newSustain == sustain && newRelease == release && newCurve == curve)
+        return;
+
+    attack = newAttack;
+    decay = newDecay;
+    sustain = newSustain;
+    release = newRelease;
+    curve = newCurve;
+
+    if (attack != lastAttack)
+        updateAttackRate();
+
+    updateStageLengths();
+}
+
+void AdsrEnvelope::setSampleRate (double newSampleRate) noexcept
+{
+    if (! (std::isfinite (newSampleRate) && newSampleRate > 0.0))
+        return;
+
+    sampleRate = newSampleRate;
+    updateAttackRate();
+    updateStageLengths();
+}
+
+void AdsrEnvelope::rebuildCurveTable (int type) noexcept
+{
+    curveTable.atomic.store (AdsrLookupTableGenerator::getSharedTable (type), std::memory_order_release);
+}
+
+void AdsrEnvelope::setLookupInterval (int interval) noexcept
+{
+    lookupInterval.atomic.store (std::max (1, interval), std::memory_order_relaxed);
+}
+
+void AdsrEnvelope::resetCounters() noexcept
+{
+    attackCounter = decayCounter = releaseCounter = 0;
+    attackIndex = decayIndex = releaseIndex = 0;
+}
+
+void AdsrEnvelope::finishStage (float level) noexcept
+{
+    value = level;
+    stageStartLevel = level;
+    resetCounters();
+
+    if (stage == Stage::attack)
+        stage = Stage::decay;
+    else if (stage == Stage::decay)
+        stage = Stage::sustain;
+}
+
+void AdsrEnvelope::noteOn() noexcept
+{
+    if (! keepCounters)
+        resetCounters();
+
+    if (! legatoHold)
+    {
+        // A retrigger starts from the current level, not from 0.
+        stage = Stage::attack;
+        stageStartLevel = value;
+        return;
+    }
+
+    if (stage == Stage::idle)
+    {
+        stage = Stage::attack;
+    }
+    else if (stage == Stage::release)
+    {
+        stage = Stage::attack;
+        stageStartLevel = value;
+    }
+}
+
+void AdsrEnvelope::noteOff() noexcept
+{
+    if (stage == Stage::idle)
+        return;
+
+    stageStartLevel = value;
+    stage = Stage::release;
+    resetCounters();
+}
+
+float AdsrEnvelope::getNextSample() noexcept
+{
+    const auto* table = curveTable.atomic.load (std::memory_order_acquire);
+    const auto readMask = lookupInterval.atomic.load (std::memory_order_relaxed) - 1;
+
+    switch (stage)
+    {
+        case Stage::idle:
+            return 0.0f;
+        case Stage::attack:
+            return nextAttackSample (table, readMask);
+        case Stage::decay:
+            return nextDecaySample (table, readMask);
+        case Stage::sustain:
+            value = sustain;
+            return value;
+        case Stage::release:
+            return nextReleaseSample (table, readMask);
+    }
+
+    return 0.0f;
+}
+
+float AdsrEnvelope::nextAttackSample (const Table* table, int readMask) noexcept
+{
+    if (attack <= minimumTime)
+    {
+        // The shortest attack climbs 0.01 per sample and keeps the level it lands
+        // on as its peak, up to 0.01 above 1.
+        value = static_cast<float> (static_cast<double> (value) + 0.01);
+        if (value >= 1.0f)
+        {
+            peakLevel = value;
+            finishStage (value);
+        }
+        return value;
+    }
+
+    if (attackSamples <= tableSize)
+    {
+        // Too short for the curve to matter: a straight ramp that ends at exactly 1.
+        value += attackRate;
+        if (value >= 1.0f)
+        {
+            value = peakLevel = 1.0f;
+            finishStage (1.0f);
+        }
+        return value;
+    }
+
+    if (table == nullptr)
+    {
+        value = 0.0f;
+        return value;
+    }
+
+    if (attackCounter >= attackSamples)
+    {
+        // The attack time was shortened below the time already spent (or counters
+        // were kept from a longer attack): the attack is over, so it ends on the
+        // curve's last point rather than dropping to 0 and starting again.
+        attackIndex = tableSize - 1;
+        curveValue = readCurve (*table, attackIndex);
+        peakLevel = curveValue;
+        finishStage (curveValue);
+        return value;
+    }
+
+    attackIndex = static_cast<int> (static_cast<float> (tableSize - 1)
+                                    * (static_cast<float> (attackCounter) / static_cast<float> (attackSamples)));
+    curveValue = (attackCounter & readMask) == 0 ? readCurve (*table, attackIndex)
+                                                 : static_cast<float> (curveValue + attackStep);
+    ++attackCounter;
+    value = (1.0f - stageStartLevel) * curveValue + stageStartLevel;
+
+    if (attackIndex >= tableSize - 2)
+    {
+        peakLevel = curveValue;
+        finishStage (curveValue);
+    }
+
+    return value;
+}
+
+float AdsrEnvelope::nextDecaySample (const Table* table, int readMask) noexcept
+{
+    if (decay <= minimumTime)
+    {
+        value = static_cast<float> (static_cast<double> (value) - 0.01);
+        if (sustain >= value)
+            finishStage (sustain);
+        return value;
+    }
+
+    // Without a curve the decay jumps straight to the sustain level.
+    if (table == nullptr || decayCounter >= decaySamples)
+    {
+        finishStage (sustain);
+        return value;
+    }
+
+    decayIndex = std::max (0, tableSize - 1 - static_cast<int> (static_cast<float> (tableSize)
+                                                                * (static_cast<float> (decayCounter) / static_cast<float> (decaySamples))));
+    curveValue = (decayCounter & readMask) == 0 ? readCurve (*table, decayIndex) : curveValue - decayStep;
+    ++decayCounter;
+    value = (peakLevel - sustain) * curveValue + sustain;
+    stageStartLevel = value;
+
+    if (decayIndex <= 1)
+        finishStage (sustain);
+
+    return value;
+}
+
+float AdsrEnvelope::nextReleaseSample (const Table* table, int readMask) noexcept
+{
+    // The release never leaves its stage: once its time has run out (or its level
+    // has reached 0) it holds 0 until the next note.
+    if (table == nullptr || releaseCounter >= releaseSamples)
+    {
+        releaseCounter = 0;
+        value = 0.0f;
+        stageStartLevel = 0.0f;
+        return value;
+    }
+
+    releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (releaseCounter) * releaseStep);
+    curveValue = (releaseCounter & readMask) == 0 ? readCurve (*table, releaseIndex) : curveValue - releaseStep;
+    ++releaseCounter;
+    value = stageStartLevel * curveValue;
+
+    if (value <= 0.0f)
+        stageStartLevel = 0.0f;
+
+    return value;
+}
+
+void AdsrEnvelope::applyEnvelopeToBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    const auto begin = std::max (0, startSample);
+    const auto end = static_cast<int> (std::min (static_cast<juce::int64> (buffer.getNumSamples()),
+                                                 static_cast<juce::int64> (startSample) + std::max (0, numSamples)));
+    if (end <= begin)
+        return;
+
+    const auto count = end - begin;
+
+    if (stage == Stage::sustain)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, begin), sustain, count);
+        value = sustain;
+        return;
+    }
+
+    if (stage == Stage::idle)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, begin, count);
+        return;
+    }
+
+    for (int sample = begin; sample < end; ++sample)
+    {
+        const auto gain = getNextSample();
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.getWritePointer (channel)[sample] *= gain;
+    }
+}

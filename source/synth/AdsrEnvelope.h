@@ -1,0 +1,149 @@
+#pragma once
+
+#include "synth/AdsrLookupTableGenerator.h"
+#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The attack/decay/sustain/release envelope of a voice. Every voice holds three
+// (amplitude, filter and a third modulation envelope) and asks each for one value
+// per sample on the audio thread.
+//
+// Attack, decay and release follow one of the shared easing-curve tables: the
+// attack reads the curve forwards, decay and release read it backwards. Stages of
+// at most 4096 samples ramp in a straight line instead, and stages at the
+// minimum time step by 0.01 per sample. A quality setting (the lookup interval)
+// decides on which samples the curve is really read; in between the value moves
+// on in a straight line by ±1 / stage length per sample.
+//
+// Threads: everything runs on the audio thread except rebuildCurveTable and
+// setLookupInterval, which parameter listeners may call from any thread. Both only
+// store one atomic value: the curve tables are process-wide and never freed, so
+// switching curves cannot pull a table from under a reader and allocates nothing.
+class AdsrEnvelope
+{
+public:
+    enum class Stage : int
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4,
+    };
+
+    static constexpr float minimumTime = 0.0001f;
+    static constexpr float maximumTime = 12.0f;
+    static constexpr int tableSize = AdsrLookupTableGenerator::sharedTableSize;
+    static constexpr int defaultLookupInterval = 500;
+
+    AdsrEnvelope() noexcept;
+
+    // Times in seconds are clamped to minimumTime … maximumTime and the sustain
+    // level to 0 … 1; a NaN keeps the value set before. `curve` is only stored:
+    // the table comes from rebuildCurveTable. Cheap when nothing changed.
+    void setParameters (float attack, float decay, float sustain, float release, int curve) noexcept;
+
+    // Ignores rates that are not finite or not above 0 (the last good rate stays).
+    void setSampleRate (double newSampleRate) noexcept;
+
+    // Reads the shared table of curve type 1 … 13 from the next sample on; any
+    // other type leaves the envelope without a curve. Safe from any thread.
+    void rebuildCurveTable (int type) noexcept;
+
+    // The curve is read on samples whose stage counter has no bit in common with
+    // interval − 1 (a mask, not a remainder). Values below 1 count as 1. Safe from
+    // any thread.
+    void setLookupInterval (int interval) noexcept;
+
+    void noteOn() noexcept;
+    void noteOff() noexcept;
+
+    float getNextSample() noexcept;
+
+    // Multiplies samples startSample … startSample + numSamples − 1 of every
+    // channel by the envelope (the part outside the buffer is ignored).
+    void applyEnvelopeToBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    // legatoHold: noteOn leaves an envelope in attack, decay or sustain alone.
+    // keepCounters: noteOn keeps the stage counters. The voice sets both.
+    void setLegatoHold (bool shouldHold) noexcept { legatoHold = shouldHold; }
+    bool getLegatoHold() const noexcept { return legatoHold; }
+    void setKeepCounters (bool shouldKeep) noexcept { keepCounters = shouldKeep; }
+    bool getKeepCounters() const noexcept { return keepCounters; }
+
+    Stage getStage() const noexcept { return stage; }
+    float getValue() const noexcept { return value; }
+    float getAttack() const noexcept { return attack; }
+    float getDecay() const noexcept { return decay; }
+    float getSustain() const noexcept { return sustain; }
+    float getRelease() const noexcept { return release; }
+    int getCurve() const noexcept { return curve; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getLookupInterval() const noexcept { return lookupInterval.atomic.load (std::memory_order_relaxed); }
+    bool hasCurveTable() const noexcept { return curveTable.atomic.load (std::memory_order_acquire) != nullptr; }
+
+private:
+    using Table = AdsrLookupTableGenerator::Table;
+
+    // The two settings other threads may change are atomics; copying an envelope
+    // (a snapshot of a voice's state) copies their current values.
+    template <typename T>
+    struct CopyableAtomic
+    {
+        CopyableAtomic (T initial) noexcept : atomic (initial) {}
+        CopyableAtomic (const CopyableAtomic& other) noexcept : atomic (other.atomic.load (std::memory_order_acquire)) {}
+        CopyableAtomic& operator= (const CopyableAtomic& other) noexcept
+        {
+            atomic.store (other.atomic.load (std::memory_order_acquire), std::memory_order_release);
+            return *this;
+        }
+
+        std::atomic<T> atomic;
+    };
+
+    float nextAttackSample (const Table* table, int readMask) noexcept;
+    float nextDecaySample (const Table* table, int readMask) noexcept;
+    float nextReleaseSample (const Table* table, int readMask) noexcept;
+
+    void finishStage (float level) noexcept;
+    void resetCounters() noexcept;
+    void updateStageLengths() noexcept;
+    void updateAttackRate() noexcept;
+    int samplesFor (float seconds) const noexcept;
+
+    CopyableAtomic<const Table*> curveTable { nullptr };
+    bool legatoHold = false;
+    bool keepCounters = false;
+    Stage stage = Stage::idle;
+
+    float attack = minimumTime;
+    float decay = minimumTime;
+    float sustain = 1.0f;
+    float release = minimumTime;
+    int curve = 1;
+    double sampleRate = 44100.0;
+
+    float value = 0.0f;
+    float attackRate = 0.0f;
+    int attackCounter = 0;
+    int decayCounter = 0;
+    int releaseCounter = 0;
+    float stageStartLevel = 0.0f;
+    float peakLevel = 0.0f;
+    float curveValue = 0.0f;
+    int attackIndex = 0;
+    int decayIndex = 0;
+    int releaseIndex = 0;
+    float lastAttack = minimumTime;
+    CopyableAtomic<int> lookupInterval { defaultLookupInterval };
+
+    // Stage lengths in samples, trunc (time × sampleRate), and the per-sample
+    // steps between curve reads; kept up to date by setParameters and
+    // setSampleRate so the per-sample path only reads them.
+    int attackSamples = 0;
+    int decaySamples = 0;
+    int releaseSamples = 0;
+    double attackStep = 0.0;
+    float decayStep = 0.0f;
+    float releaseStep = 0.0f;
+};
