@@ -4,6 +4,8 @@
 // time and read at a delay (in samples) that glides toward a target; how it
 // glides is the subclass's updateDelayTime (SpeedDelay). DelayModule owns two,
 // one per side, and runs them on the audio thread; prepare sizes the ring.
+// The delay itself is kept in double precision: in single precision a glide
+// toward a long delay stalls a few hundred samples short of its target.
 
 #include <cmath>
 #include <vector>
@@ -28,7 +30,7 @@ public:
             length = 1;
 
         maximumLength = length;
-        lengthFactor = (SampleType) length;
+        lengthFactor = (double) length;
 
         if ((int) samples.size() != length)
         {
@@ -41,7 +43,7 @@ public:
     void setTime (SampleType share) noexcept
     {
         if (std::isfinite (share))
-            targetDelay = std::fmin (std::fmax (share, SampleType()), SampleType (1)) * lengthFactor;
+            targetDelay = std::fmin (std::fmax ((double) share, 0.0), 1.0) * lengthFactor;
     }
 
     // The sample at the current delay, read before this sample's write: a delay d
@@ -55,7 +57,7 @@ public:
         if (size == 0)
             return SampleType();
 
-        const auto position = (double) writeIndex - (double) currentDelay;
+        const auto position = (double) writeIndex - currentDelay;
         auto index = std::isfinite (position) ? (long long) std::floor (position) + 1 : (long long) writeIndex;
         index %= size;
 
@@ -85,18 +87,18 @@ public:
         std::fill (samples.begin(), samples.end(), SampleType());
     }
 
-    SampleType getCurrentDelay() const noexcept { return currentDelay; }
-    SampleType getTargetDelay() const noexcept  { return targetDelay; }
+    double getCurrentDelay() const noexcept     { return currentDelay; }
+    double getTargetDelay() const noexcept      { return targetDelay; }
     int getLength() const noexcept              { return maximumLength; }
 
 protected:
     int maximumLength = 48000;
-    SampleType lengthFactor {};
-    SampleType currentDelay {};
-    SampleType targetDelay {};
+    double lengthFactor = 0.0;
+    double currentDelay = 0.0;
+    double targetDelay = 0.0;
     int writeIndex = 0;
     std::vector<SampleType> samples;
-    SampleType glideRate = (SampleType) 2.0833768e-05;
-    SampleType glideFactor = (SampleType) 3.0;
+    double glideRate = 2.0833768e-05;
+    double glideFactor = 3.0;
 };
 } // namespace HDL

@@ -40,9 +40,9 @@ namespace
     }
 
     // Truncation toward zero that stays defined for any float.
-    int truncateToInt (float value) noexcept
+    int truncateToInt (double value) noexcept
     {
-        return std::isfinite (value) ? (int) juce::jlimit (-1.0e9f, 1.0e9f, value) : 0;
+        return std::isfinite (value) ? (int) juce::jlimit (-1.0e9, 1.0e9, value) : 0;
     }
 
     float clampUnit (float value, float previous) noexcept
@@ -69,8 +69,8 @@ void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
     readIndex = writeIndex = 0;
     offset = fraction = 0.0f;
 
-    const auto p = (float) std::exp (-twoPi / (double) rate);
-    smoothingA = 1.0f - p;
+    const auto p = std::exp (-(double) twoPi / (double) rate);
+    smoothingA = 1.0 - p;
     smoothingB = p;
     sampleRate = rate;
     increment = 2.0f * pi * 0.1f / (float) rate;
@@ -101,7 +101,7 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
     if (++writeIndex == ringSize)
         writeIndex = 0;
 
-    const auto target = (float) ringSize - (float) ringSize * lengthFraction;
+    const auto target = (double) ((float) ringSize - (float) ringSize * lengthFraction);
     smoothedOffset = smoothingA * target + smoothingB * smoothedOffset;
 
     // (written so that a NaN setting counts as changed)
@@ -129,9 +129,10 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
         oscillatorB = 0.0f;
     }
 
-    offset = smoothedOffset + modulation;
-    const auto whole = truncateToInt (offset);
-    fraction = offset - (float) whole;
+    const auto exactOffset = smoothedOffset + (double) modulation;
+    offset = (float) exactOffset;
+    const auto whole = truncateToInt (exactOffset);
+    fraction = (float) (exactOffset - (double) whole);
     readIndex = (writeIndex + whole) % ringSize;
 
     const auto before = read (readIndex, fraction);
@@ -363,7 +364,7 @@ void ReverbModule::reset() noexcept
             line.lastWritten = 0.0f;
 
             if (! std::isfinite (line.smoothedOffset))
-                line.smoothedOffset = 0.0f;
+                line.smoothedOffset = 0.0;
 
             line.oscillatorA = 1.0f;
             line.oscillatorB = 0.0f;

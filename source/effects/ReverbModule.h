@@ -35,8 +35,10 @@ struct ReverbLine
     float cachedDepth = -1.0f, cachedRate = -1.0f;
     int readIndex = 0, writeIndex = 0;
     float offset = 0.0f, fraction = 0.0f;
-    float smoothingA = 1.0f, smoothingB = 0.0f;
-    float smoothedOffset = 0.0f;
+    // The read offset glides in double precision: in single precision the
+    // glide stalls up to a few dozen samples short of its target.
+    double smoothingA = 1.0, smoothingB = 0.0;
+    double smoothedOffset = 0.0;
     float oscillatorA = 1.0f, oscillatorB = 0.0f;    // coupled-form sine state
     float increment = 0.0f;
     float oscillatorCoefficient = 0.0f;
