@@ -1,0 +1,137 @@
+#include "synth/FilterBank.h"
+
+#include <initializer_list>
+
+namespace
+{
+enum class Model
+{
+    ladder,
+    korg35LowPass,
+    korg35HighPass,
+    diode,
+    multiMode
+};
+
+struct TypeSetting
+{
+    Model model;
+    int ladderMode;   // -1: the ladder keeps the mode it has
+};
+
+// Filter type number -> model and its setting. The user-facing order puts each
+// two-pole ladder response before its four-pole one, the ladder's own mode
+// numbers the other way round.
+constexpr TypeSetting typeSettings[FilterBank::numTypes] = {
+    { Model::ladder, -1 },                          // 0 "NA"
+    { Model::ladder, LadderFilter::lowPass2 },      // 1 "Ladder-LP2"
+    { Model::ladder, LadderFilter::lowPass4 },      // 2 "Ladder-LP4"
+    { Model::ladder, LadderFilter::bandPass2 },     // 3 "Ladder-BP2"
+    { Model::ladder, LadderFilter::bandPass4 },     // 4 "Ladder-BP4"
+    { Model::ladder, LadderFilter::highPass2 },     // 5 "Ladder-HP2"
+    { Model::ladder, LadderFilter::highPass4 },     // 6 "Ladder-HP4"
+    { Model::korg35LowPass, -1 },                   // 7 "Korg35-LP"
+    { Model::korg35HighPass, -1 },                  // 8 "Korg35-HP"
+    { Model::diode, -1 },                           // 9 "Diode Ladder"
+    { Model::multiMode, -1 },                       // 10 "KRG Multi"
+};
+} // namespace
+
+FilterBank::FilterBank() = default;
+
+void FilterBank::prepare (int newBlockSize, double sampleRate)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        for (Filter* filter : { (Filter*) &korg35Filters[i], (Filter*) &ladderFilters[i],
+                                (Filter*) &diodeFilters[i], (Filter*) &krgMultiFilters[i] })
+        {
+            filter->reset();
+            filter->setSampleRate (sampleRate);
+        }
+    }
+
+    leftFilter = &ladderFilters[0];
+    rightFilter = &ladderFilters[1];
+    prepared = true;
+    blockSize = newBlockSize;
+}
+
+float FilterBank::workingCutoff (float cutoff, float envelopeModulation) noexcept
+{
+    const double e = envelopeModulation;
+    const double e4 = e * e * e * e;
+    const double fc = (double) cutoff + (double) (20000.0f - cutoff) * 0.9710078239440918 * e4;
+
+    float limited = (float) fc;
+    if (limited > 20000.0f)
+        limited = 20000.0f;
+    else if (limited < 20.0f)
+        limited = 20.0f;
+    return limited;   // NaN stays NaN: the filters then keep their cutoff
+}
+
+void FilterBank::setParameters (int newType, float envelopeModulation, float cutoff,
+                                float resonance, float mix, float drive)
+{
+    if (std::isfinite (mix))
+        lastMix = mix;
+
+    dryLevel = 1.0f - lastMix;
+    type = newType;
+
+    if (newType >= 0 && newType < numTypes)
+    {
+        const auto& setting = typeSettings[newType];
+        const double fc = workingCutoff (cutoff, envelopeModulation);
+        const float r = resonance * 0.2f;
+
+        switch (setting.model)
+        {
+            case Model::ladder:         leftFilter = &ladderFilters[0];   rightFilter = &ladderFilters[1];   break;
+            case Model::korg35LowPass:
+            case Model::korg35HighPass: leftFilter = &korg35Filters[0];   rightFilter = &korg35Filters[1];   break;
+            case Model::diode:          leftFilter = &diodeFilters[0];    rightFilter = &diodeFilters[1];    break;
+            case Model::multiMode:      leftFilter = &krgMultiFilters[0]; rightFilter = &krgMultiFilters[1]; break;
+        }
+
+        for (int i = 0; i < 2; ++i)
+        {
+            if (setting.model == Model::ladder && setting.ladderMode >= 0)
+                ladderFilters[i].setMode (setting.ladderMode);
+            else if (setting.model == Model::korg35LowPass || setting.model == Model::korg35HighPass)
+                korg35Filters[i].setLowPass (setting.model == Model::korg35LowPass);
+            else if (setting.model == Model::multiMode)
+                krgMultiFilters[i].setMix (lastMix);
+        }
+
+        for (Filter* filter : { leftFilter, rightFilter })
+        {
+            filter->setCutoff (fc);
+            filter->setResonance (r);
+        }
+    }
+
+    leftFilter->setDrive (drive);
+    rightFilter->setDrive (drive);
+    leftFilter->updateCutoff();
+    rightFilter->updateCutoff();
+}
+
+double FilterBank::processSample (int channel, double input) noexcept
+{
+    Filter* filter = channel == 0 ? leftFilter : rightFilter;
+    const double y = filter->processSample (input);
+
+    double result = y;
+    if (type < multiModeType && dryLevel > 0.0f)
+        result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
+
+    if (! std::isfinite (result))
+    {
+        filter->reset();
+        return 0.0;
+    }
+
+    return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "synth/DiodeFilter.h"
+#include "synth/KrgMultiFilter.h"
+#include "synth/Korg35Filter.h"
+#include "synth/LadderFilter.h"
+
+// The stereo filter unit: a left and a right instance of every filter model,
+// one pair active at a time, chosen by the user's filter type (the positions of
+// the filter model names: 0 "NA", 1..6 the ladder modes, 7/8 Korg-35 low/high
+// pass, 9 the diode ladder, 10 the multi-mode filter). Each voice owns two banks
+// in series and each effect slot one; the owner drives it from the audio thread
+// (and prepares it during set-up, never at the same time). All eight filters
+// live inside the bank, so switching the type only moves two pointers, never
+// allocates, and a pair that was used before resumes from its own state.
+class FilterBank
+{
+public:
+    static constexpr int numTypes = 11;
+    static constexpr int multiModeType = 10;
+
+    FilterBank();
+    FilterBank (const FilterBank&) = delete;
+    FilterBank& operator= (const FilterBank&) = delete;
+
+    // Clears every filter and gives it the sample rate; the ladder pair becomes
+    // active. No coefficients are computed: call setParameters next.
+    void prepare (int newBlockSize, double sampleRate);
+
+    // type: 0..10 (others keep the active pair, cutoff, resonance and mode);
+    // envelopeModulation: 0..1, raises the cutoff towards 20 kHz;
+    // cutoff: Hz; resonance: 0..10; mix: dry/wet 0..1 (for type 10 the model's
+    // low/high cross-fade); drive: 0..1.
+    void setParameters (int newType, float envelopeModulation, float cutoff,
+                        float resonance, float mix, float drive);
+
+    // One sample of one channel: 0 is the left filter, every other channel
+    // shares the right one. Blends with the dry input except for type 10 and
+    // above. A non-finite result (only a non-finite input can cause one) clears
+    // that filter and gives silence.
+    double processSample (int channel, double input) noexcept;
+
+    // The cutoff the bank works at for a base cutoff and an envelope
+    // modulation: full modulation reaches 97.1 % of the way to 20 kHz. The voice
+    // shows the same value on the filter display.
+    static float workingCutoff (float cutoff, float envelopeModulation) noexcept;
+
+    bool isPrepared() const noexcept { return prepared; }
+    int getType() const noexcept { return type; }
+    float getDryLevel() const noexcept { return dryLevel; }
+    const Filter& getLeftFilter() const noexcept { return *leftFilter; }
+    const Filter& getRightFilter() const noexcept { return *rightFilter; }
+
+    // Kept for the effect slot's block processing, which writes both.
+    int numChannels = 2;
+    int blockSize = 0;
+
+private:
+    Korg35Filter korg35Filters[2];
+    LadderFilter ladderFilters[2];
+    DiodeFilter diodeFilters[2];
+    KrgMultiFilter krgMultiFilters[2];
+
+    // Point at the ladder pair from construction on, so that a call before
+    // prepare filters silence instead of dereferencing nothing.
+    Filter* leftFilter = &ladderFilters[0];
+    Filter* rightFilter = &ladderFilters[1];
+
+    bool prepared = false;
+    float dryLevel = 0.0f;
+    float lastMix = 1.0f;
+    int type = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "synth/Korg35Filter.h"
+
+// The low-pass and the high-pass Korg-35 networks running side by side on the
+// same input, cross-faded by the mix (filter type 10 of a FilterBank, where the
+// mix is this cross-fade instead of a dry/wet blend). Both networks run on every
+// sample, so moving the mix never wakes a network from stale state.
+class KrgMultiFilter final : public Filter
+{
+public:
+    KrgMultiFilter();
+
+    void updateCutoff() override;
+
+    // As Korg35Filter: K = r * 1.95 + 0.01, limited at the recompute it forces.
+    void setResonance (double r) override;
+
+    // 0 gives the low-pass network, 1 the high-pass network; not limited.
+    // A NaN or infinite mix is ignored.
+    void setMix (double m) override;
+    double processSample (double x) override;
+    void reset() override;
+
+    double getMix() const noexcept { return mix; }
+
+private:
+    VAOnePoleFilter lowLpf1, lowLpf2, lowHpf;
+    VAOnePoleFilter highHpf1, highHpf2, highLpf;
+    double resonance = 0.01;
+    double mix = 0.0;
+    Korg35Filter::Coefficients coefficients;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "synth/VAOnePoleFilter.h"
+
+// Four low-pass one-pole stages in one resonant feedback loop, solved without a
+// unit delay, with six outputs mixed from the loop input and the stage outputs.
+// A FilterBank holds a left and a right one and selects the mode from the
+// user's filter type (types 0..6).
+class LadderFilter final : public Filter
+{
+public:
+    // Output modes: even numbers are the four-pole responses.
+    enum Mode : int
+    {
+        lowPass4 = 0,
+        lowPass2 = 1,
+        bandPass4 = 2,
+        bandPass2 = 3,
+        highPass4 = 4,
+        highPass2 = 5
+    };
+
+    static constexpr double maximumResonance = 3.88;
+
+    LadderFilter();
+
+    void updateCutoff() override;
+
+    // r is the bank's 0..2 value; the feedback amount K = r * 3.88 is limited to
+    // 0..3.88 when the coefficients are computed. Always forces a recompute.
+    void setResonance (double r) override;
+    double processSample (double x) override;
+    void reset() override;
+
+    // Takes effect at the next coefficient computation; unknown modes act as
+    // four-pole low-pass.
+    void setMode (int newMode) noexcept { mode = newMode; }
+    int getMode() const noexcept { return mode; }
+
+private:
+    VAOnePoleFilter lpf1, lpf2, lpf3, lpf4;
+    int mode = lowPass4;
+    double resonance = 0.0;
+    double effectiveResonance = 0.0;
+    double gamma = 0.0;
+    double alpha0 = 1.0;
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0, e = 0.0;
+};
