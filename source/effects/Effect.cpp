@@ -60,9 +60,13 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
     prepared.store (false, std::memory_order_release);
     spec = newSpec;
 
+    const auto blockSize = (int) spec.maximumBlockSize;
     saturation.prepare (spec);
+    chorus.prepare (sampleRate, blockSize);
     reverb.prepare (sampleRate);
+    flutter.prepare (sampleRate, blockSize);
     delay.prepare (sampleRate);
+    filter.prepare (sampleRate, blockSize);
 
     prepared.store (true, std::memory_order_release);
     return true;
@@ -80,11 +84,11 @@ void Effect::process (juce::AudioBuffer<float>& buffer) noexcept
         switch (getEffectType())
         {
             case EffectType::saturation: saturation.process (buffer); break;
+            case EffectType::chorus:     chorus.process (buffer); break;
+            case EffectType::flutter:    flutter.process (buffer); break;
             case EffectType::delay:      delay.process (buffer); break;
             case EffectType::reverb:     reverb.process (buffer); break;
             case EffectType::filter:     processFilter (buffer); break;
-            case EffectType::chorus:
-            case EffectType::flutter:
             case EffectType::blank:      break;
         }
     }
@@ -98,13 +102,17 @@ void Effect::process (juce::AudioBuffer<float>& buffer) noexcept
     buffer.applyGain (10.0f);
 }
 
-void Effect::processFilter (juce::AudioBuffer<float>&) noexcept
+void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 {
+    filter.process (buffer);
 }
 
 void Effect::reset() noexcept
 {
     saturation.reset();
     reverb.reset();
+    chorus.reset();
     delay.reset();
+    filter.reset();
+    flutter.reset();
 }

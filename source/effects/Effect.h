@@ -9,7 +9,10 @@
 // non-finite is silenced and the slot's lines and filters are emptied, so a
 // fault never reaches the host or lingers in a delay line.
 
+#include "effects/ChorusModule.h"
 #include "effects/DelayModule.h"
+#include "effects/EffectFilterModule.h"
+#include "effects/FlutterModule.h"
 #include "effects/ReverbModule.h"
 #include "effects/SaturationModule.h"
 
@@ -78,7 +81,10 @@ public:
     // EffectChain, on the slot at each effect's position.
     SaturationModule saturation;
     ReverbModule reverb;
+    ChorusModule chorus;
     DelayModule delay;
+    EffectFilterModule filter;
+    FlutterModule flutter;
 
 private:
     std::atomic<bool> active { false };

@@ -106,6 +106,21 @@ void EffectChain::updateReverb (const ReverbModule::Settings& settings) noexcept
     getSlotOf (EffectType::reverb).reverb.setParameters (settings);
 }
 
+void EffectChain::updateChorus (const ChorusModule::Settings& settings) noexcept
+{
+    getSlotOf (EffectType::chorus).chorus.setParameters (settings);
+}
+
+void EffectChain::updateFlutter (const FlutterModule::Settings& settings) noexcept
+{
+    getSlotOf (EffectType::flutter).flutter.setParameters (settings);
+}
+
+void EffectChain::updateFilter (const EffectFilterModule::Settings& settings) noexcept
+{
+    getSlotOf (EffectType::filter).filter.setParameters (settings);
+}
+
 void EffectChain::updateDelay (const DelayModule::Settings& settings, double beatsPerMinute) noexcept
 {
     auto& delay = getSlotOf (EffectType::delay).delay;

@@ -69,7 +69,10 @@ public:
     // Per-block settings, each written into the slot at its effect's position.
     void updateSaturation (const SaturationModule::Settings& settings) noexcept;
     void updateReverb (const ReverbModule::Settings& settings) noexcept;
+    void updateChorus (const ChorusModule::Settings& settings) noexcept;
+    void updateFlutter (const FlutterModule::Settings& settings) noexcept;
     void updateDelay (const DelayModule::Settings& settings, double beatsPerMinute) noexcept;
+    void updateFilter (const EffectFilterModule::Settings& settings) noexcept;
 
     // The delay's switches belong to the delay, wherever it sits: DELAYSYNC is
     // on for any value other than 0, DELAYPINGPONG when its value truncates to 1.

@@ -20,19 +20,28 @@ namespace
         SaturationModule::Settings saturation { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
         ReverbModule::Settings reverb {};
         DelayModule::Settings delay { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
+        ChorusModule::Settings chorus = [] { ChorusModule::Settings s; s.osc1Rate = 200.0f; s.osc2Depth = 0.05f; return s; }();
+        FlutterModule::Settings flutter = [] { FlutterModule::Settings s; s.osc1Rate = 500.0f; s.osc1Depth = 0.02f; return s; }();
+        EffectFilterModule::Settings filter { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
 
         void pushInto (EffectChain& chain) const
         {
             chain.updateSaturation (saturation);
             chain.updateReverb (reverb);
+            chain.updateChorus (chorus);
+            chain.updateFlutter (flutter);
             chain.updateDelay (delay, 120.0);
+            chain.updateFilter (filter);
         }
 
         void pushInto (Effect& slot) const
         {
             slot.saturation.setParameters (saturation);
             slot.reverb.setParameters (reverb);
+            slot.chorus.setParameters (chorus);
+            slot.flutter.setParameters (flutter);
             slot.delay.setParameters (delay, 120.0);
+            slot.filter.setParameters (filter);
         }
     };
 

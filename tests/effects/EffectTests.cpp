@@ -16,6 +16,15 @@ namespace
         slot.saturation.setParameters ({ 4, 5.0f, 1.0f, 800.0f, 4.0f, 1.0f, 1.0f });
         slot.reverb.setParameters ({});
         slot.delay.setParameters ({ 0.05f, 0.07f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.6f, 0.0f }, 120.0);
+        slot.filter.setParameters ({ 3, 900.0f, 1.0f, 1.0f, 0.5f });
+
+        ChorusModule::Settings chorus;
+        chorus.feedback = -40.0f;
+        slot.chorus.setParameters (chorus);
+
+        FlutterModule::Settings flutter;
+        flutter.feedback = -3.0f;
+        slot.flutter.setParameters (flutter);
     }
 }
 
@@ -84,31 +93,41 @@ TEST (EffectSlot, NonFiniteOutputIsSilencedAndLeavesNothingBehind)
     const auto inf = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
-    for (auto type : allEffects)
+    // The filter bank turns a non-finite sample into silence by itself, so the
+    // effect filter's block comes out finite and is not silenced as a whole,
+    // and its other channel's filter rings out the music in its own time.
+    struct Case { EffectType type; bool blockSilenced; };
+    const Case cases[] = { { EffectType::saturation, true }, { EffectType::filter, false }, { EffectType::chorus, true },
+                           { EffectType::flutter, true }, { EffectType::delay, true }, { EffectType::reverb, true } };
+
+    for (const auto& c : cases)
     {
         for (auto bad : { nan, inf, -inf })
         {
-            SCOPED_TRACE (testing::Message() << effectName (type) << " fed " << bad);
-            auto slot = makeSlot (type);
-            pushAudibleSettings (*slot);
+            SCOPED_TRACE (testing::Message() << effectName (c.type) << " fed " << bad);
+            auto slot = makeSlot (c.type);
+            const auto push = [&] (int) { pushAudibleSettings (*slot); };
 
             auto music = makeSine (2, 48000, 330.0, 48000.0, 0.5f);
-            render (*slot, music, 512, [&] (int) { pushAudibleSettings (*slot); });
+            render (*slot, music, 512, push);
 
             auto faulty = makeSine (2, 512, 330.0, 48000.0, 0.5f);
             faulty.setSample (0, 100, bad);
+            push (0);
             slot->process (faulty);
-            EXPECT_EQ (peak (faulty), 0.0f);
+            EXPECT_TRUE (allFinite (faulty));
+            EXPECT_EQ (peak (faulty) == 0.0f, c.blockSilenced);
 
             // The lines held music and the fault: both are gone.
             Buffer silence (2, 48000);
             silence.clear();
-            render (*slot, silence, 512, [&] (int) { pushAudibleSettings (*slot); });
-            EXPECT_EQ (peak (silence), 0.0f);
+            render (*slot, silence, 512, push);
+            const auto from = c.blockSilenced ? 0 : 24000;
+            EXPECT_EQ (juce::jmax (silence.getMagnitude (0, from, 48000 - from), silence.getMagnitude (1, from, 48000 - from)), 0.0f);
 
             // And the slot plays on.
             auto after = makeSine (2, 48000, 330.0, 48000.0, 0.5f);
-            render (*slot, after, 512, [&] (int) { pushAudibleSettings (*slot); });
+            render (*slot, after, 512, push);
             EXPECT_TRUE (allFinite (after));
             EXPECT_GT (rms (after, 0, 24000, 24000), 0.01);
         }
