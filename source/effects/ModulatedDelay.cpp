@@ -147,14 +147,18 @@ float ModulatedDelay::readLine (int channel, double position) const noexcept
         position = 0.0;
 
     const auto below = std::floor (position);
-    const auto i0 = (long long) below;
-    const auto i1 = (long long) std::ceil (position);
     const auto t = (float) (position - below);
 
-    const auto yBefore = samples[wrap (i0 - 1, length)];
-    const auto y0 = samples[wrap (i0, length)];
-    const auto y1 = samples[wrap (i1, length)];
-    const auto y2 = samples[wrap (i1 + 1, length)];
+    // One modulo for the whole neighbourhood; ceil (position) is the next
+    // index unless the position is whole.
+    const auto i0 = wrap ((long long) below, length);
+    const auto next = [length] (int i) { return i + 1 == length ? 0 : i + 1; };
+    const auto i1 = t > 0.0f ? next (i0) : i0;
+
+    const auto yBefore = samples[i0 == 0 ? length - 1 : i0 - 1];
+    const auto y0 = samples[i0];
+    const auto y1 = samples[i1];
+    const auto y2 = samples[next (i1)];
 
     return y0 + t * (1.5f * y1 - 0.5f * (yBefore + y0 + y2)) + t * t * 0.5f * (yBefore + y2 - y0 - y1);
 }
@@ -185,11 +189,11 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
 
         updateCoefficients();
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0, at = write; i < numSamples; ++i, at = (at + 1 == length ? 0 : at + 1))
         {
             const auto x = voicing.isFlutter ? block[i] : block[i] * 0.5f;
             const auto delay = advanceSmoother (c);
-            const auto delayed = readLine (c, (double) write + i - delay + length);
+            const auto delayed = readLine (c, (double) at - delay + length);
 
             auto wet = lowPass[c].processSingleSampleRaw (wetGain * delayed);
             wet = highPass[c].processSingleSampleRaw (wet);
@@ -197,7 +201,7 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
             const auto out = voicing.isFlutter ? juce::jmin (dryGain * x + wet, outputCeiling)
                                                : 2.0f * (dryGain * x + wet);
             block[i] = out;
-            lineSamples[wrap ((long long) write + i, length)] += feedbackFactor * out;
+            lineSamples[at] += feedbackFactor * out;
         }
 
         write = wrap ((long long) write + numSamples, length);
