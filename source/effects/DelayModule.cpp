@@ -1,15 +1,7 @@
 #include "effects/DelayModule.h"
 
+#include "effects/EffectMath.h"
 #include <cmath>
-
-namespace
-{
-    void assignIfFinite (float& target, float value) noexcept
-    {
-        if (std::isfinite (value))
-            target = value;
-    }
-}
 
 bool DelayModule::isUsableTempo (double beatsPerMinute) noexcept
 {

@@ -1,5 +1,6 @@
 #include "effects/EffectFilterModule.h"
 
+#include "effects/EffectMath.h"
 #include "parameters/FloatCompare.h"
 #include <cmath>
 
@@ -19,8 +20,7 @@ void EffectFilterModule::setParameters (const Settings& settings) noexcept
                                   std::pair { &applied.resonance, settings.resonance },
                                   std::pair { &applied.mix, settings.mix },
                                   std::pair { &applied.overdrive, settings.overdrive } })
-        if (std::isfinite (value))
-            *target = value;
+        assignIfFinite (*target, value);
 
     applied.type = settings.type;
 

@@ -1,24 +1,14 @@
 #include "effects/ModulatedDelay.h"
 
+#include "effects/EffectMath.h"
 #include <cmath>
 
 namespace
 {
-    float decibelsToFactor (float decibels) noexcept
-    {
-        return juce::Decibels::decibelsToGain (decibels, -100.0f);
-    }
-
     int wrap (long long index, int length) noexcept
     {
         const auto wrapped = index % length;
         return (int) (wrapped < 0 ? wrapped + length : wrapped);
-    }
-
-    void assignIfFinite (float& target, float value) noexcept
-    {
-        if (std::isfinite (value))
-            target = value;
     }
 
     // Butterworth designs need a cutoff below the Nyquist frequency; at the

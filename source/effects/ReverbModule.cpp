@@ -1,5 +1,6 @@
 #include "effects/ReverbModule.h"
 
+#include "effects/EffectMath.h"
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
 
@@ -195,13 +196,10 @@ void ReverbModule::setParameters (const Settings& incoming) noexcept
     if (! prepared)
         return;
 
-    auto s = incoming;
-
     for (auto field : settingFields)
-        if (! std::isfinite (s.*field))
-            s.*field = applied.*field;
+        assignIfFinite (applied.*field, incoming.*field);
 
-    applied = s;
+    const auto& s = applied;
 
     dry = clampUnit (1.0f - s.dryWet, dry);
     wet = clampUnit (s.dryWet, wet);

@@ -1,16 +1,12 @@
 #include "effects/WaveshaperData.h"
 
+#include "effects/EffectMath.h"
 #include "parameters/FloatCompare.h"
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
 {
-    float decibelsToFactor (float decibels) noexcept
-    {
-        return juce::Decibels::decibelsToGain (decibels, -100.0f);
-    }
-
     float clampUnit (float x) noexcept
     {
         return juce::jlimit (-1.0f, 1.0f, x);

@@ -7,67 +7,42 @@ using namespace effecttest;
 
 namespace
 {
-    // Every effect parameter at one end of its range (or at a random point of
-    // it), pushed through the chain as the render loop does.
-    struct Extremes
+    // Every effect parameter at one end of its range or at a point inside it:
+    // where() gives 0 for the minimum, 1 for the maximum, or a share of the range.
+    ChainSettings extremes (const std::function<float()>& where)
     {
-        SaturationModule::Settings saturation;
-        EffectFilterModule::Settings filter;
-        ChorusModule::Settings chorus;
-        FlutterModule::Settings flutter;
-        DelayModule::Settings delay;
-        ReverbModule::Settings reverb;
-        float delaySync = 0.0f, pingPong = 0.0f;
-        double bpm = 120.0;
+        const auto in = [&] (float low, float high) { return low + where() * (high - low); };
+        const auto whole = [&] (int low, int high) { return (int) std::lround (in ((float) low, (float) high)); };
 
-        // where: 0 = every minimum, 1 = every maximum, in between = that share of each range.
-        static Extremes at (const std::function<float()>& where)
+        ChainSettings e;
+        e.saturation = { whole (0, 5), in (0, 10), in (0, 10), in (40, 8000), in (0, 30), in (0.01f, 10), in (0, 1) };
+        e.filter = { whole (0, 10), in (20, 20000), in (0, 10), in (0, 1), in (0, 1) };
+
+        for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &e.chorus, (ModulatedDelay::Settings*) &e.flutter })
         {
-            const auto in = [&] (float low, float high) { return low + where() * (high - low); };
-            const auto whole = [&] (int low, int high) { return (int) std::lround (in ((float) low, (float) high)); };
-
-            Extremes e;
-            e.saturation = { whole (0, 5), in (0, 10), in (0, 10), in (40, 8000), in (0, 30), in (0.01f, 10), in (0, 1) };
-            e.filter = { whole (0, 10), in (20, 20000), in (0, 10), in (0, 1), in (0, 1) };
-
-            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &e.chorus, (ModulatedDelay::Settings*) &e.flutter })
-            {
-                s->lowPass = in (20, 21000);
-                s->highPass = in (20, 21000);
-                s->osc1Rate = in (0, 2000);
-                s->osc1Depth = in (0, 0.2f);
-                s->osc1Shape = whole (0, 11);
-                s->osc1Phase = in (0, 1);
-                s->osc2Shape = whole (0, 11);
-                s->osc2Rate = in (0, 2000);
-                s->osc2Depth = in (0, 0.2f);
-                s->osc2Phase = in (0, 1);
-            }
-
-            e.chorus.feedback = in (-90, -40);
-            e.chorus.mix = in (0, 1);
-            e.flutter.feedback = in (-999, -0.5f);
-            e.flutter.totalDepth = in (0, 1);
-            e.delay = { in (0, 2), in (0, 2), in (0, 6), in (0, 6), in (0, 1), in (20, 21000), in (20, 21000), in (0, 1), std::round (where()) };
-            e.reverb = { in (0, 1), in (20, 21000), in (20, 21000), in (0, 1), in (0, 1), in (0, 1), in (0, 1), in (0, 1), in (0, 2) };
-            e.delaySync = std::round (where());
-            e.pingPong = std::round (where());
-            e.bpm = in (1, 999);
-            return e;
+            s->lowPass = in (20, 21000);
+            s->highPass = in (20, 21000);
+            s->osc1Rate = in (0, 2000);
+            s->osc1Depth = in (0, 0.2f);
+            s->osc1Shape = whole (0, 11);
+            s->osc1Phase = in (0, 1);
+            s->osc2Shape = whole (0, 11);
+            s->osc2Rate = in (0, 2000);
+            s->osc2Depth = in (0, 0.2f);
+            s->osc2Phase = in (0, 1);
         }
 
-        void pushInto (EffectChain& chain) const
-        {
-            chain.setDelaySync (delaySync);
-            chain.setDelayPingPong (pingPong);
-            chain.updateSaturation (saturation);
-            chain.updateReverb (reverb);
-            chain.updateChorus (chorus);
-            chain.updateFlutter (flutter);
-            chain.updateDelay (delay, bpm);
-            chain.updateFilter (filter);
-        }
-    };
+        e.chorus.feedback = in (-90, -40);
+        e.chorus.mix = in (0, 1);
+        e.flutter.feedback = in (-999, -0.5f);
+        e.flutter.totalDepth = in (0, 1);
+        e.delay = { in (0, 2), in (0, 2), in (0, 6), in (0, 6), in (0, 1), in (20, 21000), in (20, 21000), in (0, 1), std::round (where()) };
+        e.reverb = { in (0, 1), in (20, 21000), in (20, 21000), in (0, 1), in (0, 1), in (0, 1), in (0, 1), in (0, 1), in (0, 2) };
+        e.delaySync = std::round (where());
+        e.pingPong = std::round (where());
+        e.bpm = in (1, 999);
+        return e;
+    }
 }
 
 TEST (EffectChainRobustness, EveryEffectOnStaysFiniteAndBoundedForAnyInputSettingAndRate)
@@ -89,15 +64,15 @@ TEST (EffectChainRobustness, EveryEffectOnStaysFiniteAndBoundedForAnyInputSettin
 
     std::mt19937 draw (2);
     std::uniform_real_distribution<float> share (0.0f, 1.0f);
-    struct Setting { const char* name; Extremes values; };
+    struct Setting { const char* name; ChainSettings values; };
     std::vector<Setting> settings {
-        { "defaults", Extremes() },
-        { "minimum",  Extremes::at ([] { return 0.0f; }) },
-        { "maximum",  Extremes::at ([] { return 1.0f; }) },
+        { "defaults", ChainSettings() },
+        { "minimum",  extremes ([] { return 0.0f; }) },
+        { "maximum",  extremes ([] { return 1.0f; }) },
     };
     for (int k = 0; k < 2; ++k)
-        settings.push_back ({ "random", Extremes::at ([&] { return share (draw); }) });
-    settings.push_back ({ "no tempo", Extremes::at ([] { return 1.0f; }) });
+        settings.push_back ({ "random", extremes ([&] { return share (draw); }) });
+    settings.push_back ({ "no tempo", extremes ([] { return 1.0f; }) });
     settings.back().values.bpm = nan;
 
     for (const auto& rate : rates)

@@ -12,38 +12,19 @@ namespace
     constexpr Values defaultPositions { 0, 1, 2, 3, 4, 5 };
     constexpr Values allOn { 1, 1, 1, 1, 1, 1 };
 
-    // One audible setting for every effect, pushed the way the render loop
-    // pushes them: into the chain (slot at each effect's position) or straight
-    // into a slot's modules.
-    struct AllSettings
+    // An audible setting for every effect, each order-dependent.
+    ChainSettings audibleSettings()
     {
-        SaturationModule::Settings saturation { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
-        ReverbModule::Settings reverb {};
-        DelayModule::Settings delay { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
-        ChorusModule::Settings chorus = [] { ChorusModule::Settings s; s.osc1Rate = 200.0f; s.osc2Depth = 0.05f; return s; }();
-        FlutterModule::Settings flutter = [] { FlutterModule::Settings s; s.osc1Rate = 500.0f; s.osc1Depth = 0.02f; return s; }();
-        EffectFilterModule::Settings filter { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
-
-        void pushInto (EffectChain& chain) const
-        {
-            chain.updateSaturation (saturation);
-            chain.updateReverb (reverb);
-            chain.updateChorus (chorus);
-            chain.updateFlutter (flutter);
-            chain.updateDelay (delay, 120.0);
-            chain.updateFilter (filter);
-        }
-
-        void pushInto (Effect& slot) const
-        {
-            slot.saturation.setParameters (saturation);
-            slot.reverb.setParameters (reverb);
-            slot.chorus.setParameters (chorus);
-            slot.flutter.setParameters (flutter);
-            slot.delay.setParameters (delay, 120.0);
-            slot.filter.setParameters (filter);
-        }
-    };
+        ChainSettings settings;
+        settings.saturation = { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
+        settings.delay = { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
+        settings.chorus.osc1Rate = 200.0f;
+        settings.chorus.osc2Depth = 0.05f;
+        settings.flutter.osc1Rate = 500.0f;
+        settings.flutter.osc1Depth = 0.02f;
+        settings.filter = { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
+        return settings;
+    }
 
     std::unique_ptr<EffectChain> makeChain (const Values& positions, const Values& onSwitches, double rate = 48000.0)
     {
@@ -57,7 +38,7 @@ namespace
         return chain;
     }
 
-    Buffer renderChain (EffectChain& chain, const Buffer& input, const AllSettings& settings = {})
+    Buffer renderChain (EffectChain& chain, const Buffer& input, const ChainSettings& settings = audibleSettings())
     {
         auto output = input;
         render (chain, output, 512, [&] (int) { settings.pushInto (chain); });
@@ -68,7 +49,7 @@ namespace
 TEST (EffectChain, SlotsRunInTheOrderTheSixPositionsGive)
 {
     const auto input = makeNoise (2, 24000, 0.7f);
-    const AllSettings settings;
+    const auto settings = audibleSettings();
 
     // positions in parameter order: saturation, filter, chorus, flutter, delay, reverb
     const Values orders[] = { defaultPositions, { 5, 4, 3, 2, 1, 0 }, { 3, 0, 5, 1, 4, 2 }, { 4, 5, 0, 3, 2, 1 } };
@@ -168,8 +149,6 @@ TEST (EffectChain, DelaySwitchesStayWithTheDelayWhereverItMoves)
     // Only the delay on, synced to "1/2" at 120 bpm (one second) with
     // ping-pong: the left input comes back on the right.
     auto chain = makeChain (defaultPositions, { 0, 0, 0, 0, 1, 0 });
-    chain->setDelaySync (1.0f);
-    chain->setDelayPingPong (1.0f);
 
     // Swap the delay (4) with the filter (1), one position at a time.
     auto positions = defaultPositions;
@@ -179,7 +158,9 @@ TEST (EffectChain, DelaySwitchesStayWithTheDelayWhereverItMoves)
     chain->updateEffectOrder (positions, { 0, 0, 0, 0, 1, 0 });
     ASSERT_EQ (chain->getPosition (EffectType::delay), 1);
 
-    AllSettings settings;
+    auto settings = audibleSettings();
+    settings.delaySync = 1.0f;
+    settings.pingPong = 1.0f;
     settings.delay.dryWet = 1.0f;
     settings.delay.feedback = 0.0f;
     settings.delay.syncRateLeft = settings.delay.syncRateRight = 5.0f;

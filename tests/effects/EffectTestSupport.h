@@ -57,6 +57,45 @@ void render (Processor& processor, Buffer& audio, int blockSize, const std::func
     }
 }
 
+// One setting for every effect, pushed the way the render loop pushes them:
+// into the chain (the slot at each effect's position) or straight into the
+// modules of one slot.
+struct ChainSettings
+{
+    SaturationModule::Settings saturation;
+    EffectFilterModule::Settings filter;
+    ChorusModule::Settings chorus;
+    FlutterModule::Settings flutter;
+    DelayModule::Settings delay;
+    ReverbModule::Settings reverb;
+    float delaySync = 0.0f, pingPong = 0.0f;
+    double bpm = 120.0;
+
+    void pushInto (EffectChain& chain) const
+    {
+        chain.setDelaySync (delaySync);
+        chain.setDelayPingPong (pingPong);
+        chain.updateSaturation (saturation);
+        chain.updateReverb (reverb);
+        chain.updateChorus (chorus);
+        chain.updateFlutter (flutter);
+        chain.updateDelay (delay, bpm);
+        chain.updateFilter (filter);
+    }
+
+    void pushInto (Effect& slot) const
+    {
+        slot.delay.sync = delaySync != 0.0f;
+        slot.delay.pingPong = pingPong == 1.0f;
+        slot.saturation.setParameters (saturation);
+        slot.reverb.setParameters (reverb);
+        slot.chorus.setParameters (chorus);
+        slot.flutter.setParameters (flutter);
+        slot.delay.setParameters (delay, bpm);
+        slot.filter.setParameters (filter);
+    }
+};
+
 // A prepared, active slot running one effect.
 inline std::unique_ptr<Effect> makeSlot (EffectType type, double sampleRate = 48000.0, int blockSize = 512)
 {

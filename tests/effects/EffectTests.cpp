@@ -13,18 +13,13 @@ namespace
     // Settings under which every effect audibly changes or holds the signal.
     void pushAudibleSettings (Effect& slot)
     {
-        slot.saturation.setParameters ({ 4, 5.0f, 1.0f, 800.0f, 4.0f, 1.0f, 1.0f });
-        slot.reverb.setParameters ({});
-        slot.delay.setParameters ({ 0.05f, 0.07f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.6f, 0.0f }, 120.0);
-        slot.filter.setParameters ({ 3, 900.0f, 1.0f, 1.0f, 0.5f });
-
-        ChorusModule::Settings chorus;
-        chorus.feedback = -40.0f;
-        slot.chorus.setParameters (chorus);
-
-        FlutterModule::Settings flutter;
-        flutter.feedback = -3.0f;
-        slot.flutter.setParameters (flutter);
+        ChainSettings settings;
+        settings.saturation = { 4, 5.0f, 1.0f, 800.0f, 4.0f, 1.0f, 1.0f };
+        settings.delay = { 0.05f, 0.07f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.6f, 0.0f };
+        settings.filter = { 3, 900.0f, 1.0f, 1.0f, 0.5f };
+        settings.chorus.feedback = -40.0f;
+        settings.flutter.feedback = -3.0f;
+        settings.pushInto (slot);
     }
 }
 
