@@ -188,3 +188,30 @@ TEST (EffectChain, PositionsAreKeptWithinTheSixSlots)
     render (*chain, output, 512);
     EXPECT_TRUE (allFinite (output));
 }
+
+TEST (EffectChain, PreparingAgainForANewRateKeepsTheOrder)
+{
+    // Delay first, the rest shuffled; only the delay on.
+    const Values positions { 3, 5, 1, 4, 0, 2 };
+    const Values onSwitches { 0, 0, 0, 0, 1, 0 };
+    auto chain = makeChain (positions, onSwitches, 48000.0);
+    int notices = 0;
+    chain->onOrderChanged = [&] { ++notices; };
+
+    ASSERT_TRUE (chain->prepareToPlay (96000.0, 1024, 2));
+    EXPECT_FALSE (chain->prepareToPlay (0.0, 1024, 2));
+
+    const std::array<int, EffectChain::numSlots> expected { 3, 5, 1, 4, 0, 2 };
+    EXPECT_EQ (chain->getPositions(), expected);
+    EXPECT_EQ (notices, 0);
+    EXPECT_EQ (chain->getSlot (0).getProcessSpec().maximumBlockSize, 1024u);
+
+    // A quarter-second delay now echoes after a quarter second at 96 kHz.
+    auto settings = audibleSettings();
+    settings.delay = { 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 21000.0f, 20.0f, 0.0f, 0.0f };
+    auto ramp = makeSignal (2, 400000, [] (int, int i) { return (float) i * 1.0e-6f; });
+    render (*chain, ramp, 1024, [&] (int) { settings.pushInto (*chain); });
+
+    const auto last = ramp.getNumSamples() - 1;
+    EXPECT_EQ (last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f), 23999);
+}
