@@ -1,0 +1,105 @@
+#include "effects/EffectChain.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <random>
+
+// Cost of one second of stereo audio at 48 kHz (in 512-sample blocks, the
+// settings pushed before every block as the render loop does) for each effect
+// on its own slot and for the whole chain with all six on. The time per
+// iteration is the time one second of audio costs.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::AudioBuffer<float> noiseSecond()
+{
+    juce::AudioBuffer<float> audio (2, (int) sampleRate);
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, distribution (engine));
+
+    return audio;
+}
+
+// The parameter layout's defaults, with saturation and chorus audible.
+void pushSettings (EffectChain& chain)
+{
+    chain.updateSaturation ({ 1, 1.0f, 1.0f, 250.0f, 0.0f, 0.1f, 1.0f });
+    chain.updateReverb ({});
+
+    ChorusModule::Settings chorus;
+    chorus.osc1Shape = chorus.osc2Shape = 0;
+    chorus.osc1Depth = 0.05f;
+    chorus.osc1Rate = chorus.osc2Rate = 10.0f;
+    chorus.osc1Phase = chorus.osc2Phase = 0.5f;
+    chorus.osc2Depth = 0.03f;
+    chorus.lowPass = 21000.0f;
+    chain.updateChorus (chorus);
+
+    FlutterModule::Settings flutter;
+    flutter.osc1Shape = flutter.osc2Shape = 0;
+    flutter.osc1Depth = 0.05f;
+    flutter.osc2Depth = 0.06f;
+    flutter.osc1Rate = flutter.osc2Rate = 10.0f;
+    flutter.osc1Phase = 0.5f;
+    flutter.lowPass = 21000.0f;
+    chain.updateFlutter (flutter);
+
+    chain.updateDelay ({}, 120.0);
+    chain.updateFilter ({ 1, 20000.0f, 1.0f, 1.0f, 0.0f });
+}
+
+void runSecond (benchmark::State& state, const std::array<float, EffectChain::numSlots>& onSwitches)
+{
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (sampleRate, blockSize, 2);
+    chain->updateEffectOrder ({ 0, 1, 2, 3, 4, 5 }, onSwitches);
+
+    const auto input = noiseSecond();
+    juce::AudioBuffer<float> audio (2, input.getNumSamples());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio.makeCopyOf (input, true);
+        state.ResumeTiming();
+
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, audio.getNumSamples() - start));
+            pushSettings (*chain);
+            chain->process (block);
+        }
+
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+}
+
+void effectSecond (benchmark::State& state)
+{
+    std::array<float, EffectChain::numSlots> onSwitches {};
+    onSwitches[(size_t) state.range (0)] = 1.0f;
+    state.SetLabel (effectName ((EffectType) state.range (0)));
+    runSecond (state, onSwitches);
+}
+
+void wholeChainSecond (benchmark::State& state)
+{
+    runSecond (state, { 1, 1, 1, 1, 1, 1 });
+}
+
+void idleChainSecond (benchmark::State& state)
+{
+    runSecond (state, { 0, 0, 0, 0, 0, 0 });
+}
+} // namespace
+
+BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

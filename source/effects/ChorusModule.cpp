@@ -1,0 +1,17 @@
+#include "effects/ChorusModule.h"
+
+ChorusModule::ChorusModule()
+    : ModulatedDelay ({ 0.0031415926535897933, false }, -90.0f, 0.5f)
+{
+}
+
+void ChorusModule::setParameters (const Settings& newSettings) noexcept
+{
+    applySettings (newSettings, newSettings.mix, totalDepth);
+}
+
+void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateParameters();
+    processChannels (buffer);
+}

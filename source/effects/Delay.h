@@ -1,0 +1,104 @@
+#pragma once
+
+// A delay line for the delay effect: a ring of samples written one sample at a
+// time and read at a delay (in samples) that glides toward a target; how it
+// glides is the subclass's updateDelayTime (SpeedDelay). DelayModule owns two,
+// one per side, and runs them on the audio thread; prepare sizes the ring.
+// The delay itself is kept in double precision: in single precision a glide
+// toward a long delay stalls a few hundred samples short of its target.
+
+#include <cmath>
+#include <vector>
+
+namespace HDL
+{
+template <typename SampleType>
+class Delay
+{
+public:
+    virtual ~Delay() = default;
+
+    // Moves the current delay one step toward the target.
+    virtual void updateDelayTime() noexcept = 0;
+
+    // Sizes the ring to hold the given number of samples; the delay time share
+    // (setTime) is a fraction of that length. Clears the ring when its size
+    // changes, since old content is meaningless at a new rate. Not for the audio thread.
+    void prepare (int length)
+    {
+        if (length < 1)
+            length = 1;
+
+        maximumLength = length;
+        lengthFactor = (double) length;
+
+        if ((int) samples.size() != length)
+        {
+            samples.assign ((size_t) length, SampleType());
+            writeIndex = 0;
+        }
+    }
+
+    // Target = share × line length; the share is limited to the line.
+    void setTime (SampleType share) noexcept
+    {
+        if (std::isfinite (share))
+            targetDelay = std::fmin (std::fmax ((double) share, 0.0), 1.0) * lengthFactor;
+    }
+
+    // The sample at the current delay, read before this sample's write: a delay d
+    // above 1 sounds as ceil (d) − 1 samples, and d of 1 or less reaches the
+    // oldest part of the line. The index wraps with a true modulo, so any delay
+    // reads inside the ring.
+    SampleType read() const noexcept
+    {
+        const auto size = (long long) samples.size();
+
+        if (size == 0)
+            return SampleType();
+
+        const auto position = (double) writeIndex - currentDelay;
+        auto index = std::isfinite (position) ? (long long) std::floor (position) + 1 : (long long) writeIndex;
+        index %= size;
+
+        if (index < 0)
+            index += size;
+
+        return samples[(size_t) index];
+    }
+
+    void write (SampleType sample) noexcept
+    {
+        if (! samples.empty())
+            samples[(size_t) writeIndex] = sample;
+    }
+
+    // Glides the delay one step and moves on to the next sample.
+    void advance() noexcept
+    {
+        updateDelayTime();
+
+        if (++writeIndex >= maximumLength)
+            writeIndex = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (samples.begin(), samples.end(), SampleType());
+    }
+
+    double getCurrentDelay() const noexcept     { return currentDelay; }
+    double getTargetDelay() const noexcept      { return targetDelay; }
+    int getLength() const noexcept              { return maximumLength; }
+
+protected:
+    int maximumLength = 48000;
+    double lengthFactor = 0.0;
+    double currentDelay = 0.0;
+    double targetDelay = 0.0;
+    int writeIndex = 0;
+    std::vector<SampleType> samples;
+    double glideRate = 2.0833768e-05;
+    double glideFactor = 3.0;
+};
+} // namespace HDL

@@ -1,0 +1,94 @@
+#include "effects/DelayModule.h"
+
+#include "effects/EffectMath.h"
+#include <cmath>
+
+bool DelayModule::isUsableTempo (double beatsPerMinute) noexcept
+{
+    return std::isfinite (beatsPerMinute) && beatsPerMinute > 0.0;
+}
+
+void DelayModule::prepare (double sampleRate)
+{
+    const auto lineLength = 2 * (int) sampleRate;
+
+    leftLine.prepare (lineLength);
+    rightLine.prepare (lineLength);
+    leftLine.setTime (timeLeft);
+    rightLine.setTime (timeRight);
+}
+
+void DelayModule::setParameters (const Settings& settings, double beatsPerMinute) noexcept
+{
+    assignIfFinite (mix, settings.dryWet);
+    assignIfFinite (feedback, settings.feedback);
+    assignIfFinite (lowPassCutoff, settings.lowPass);
+    assignIfFinite (highPassCutoff, settings.highPass);
+    freeze = settings.freeze != 0.0f;
+
+    const auto syncedTime = [beatsPerMinute] (float& time, float divisionValue)
+    {
+        // (the test is written so that a NaN division fails it too)
+        if (! (divisionValue >= 0.0f && divisionValue < (float) syncDivisions.size()) || ! isUsableTempo (beatsPerMinute))
+            return;
+
+        time = (float) std::fmin (1.0, syncDivisions[(size_t) divisionValue] * 120.0 / beatsPerMinute);
+    };
+
+    if (sync)
+    {
+        syncedTime (timeLeft, settings.syncRateLeft);
+        syncedTime (timeRight, settings.syncRateRight);
+    }
+    else
+    {
+        assignIfFinite (timeLeft, settings.rateLeft * 0.5f);
+        assignIfFinite (timeRight, settings.rateRight * 0.5f);
+    }
+}
+
+void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    leftLine.setTime (timeLeft);
+    rightLine.setTime (timeRight);
+
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto wet = mix;
+    const auto dry = 1.0f - mix;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto delayedLeft = leftLine.read();
+        const auto delayedRight = rightLine.read();
+
+        if (freeze)
+        {
+            left[i] = delayedLeft;
+            right[i] = delayedRight;
+        }
+        else
+        {
+            const auto toLeft = delayedLeft * feedback + left[i];
+            const auto toRight = delayedRight * feedback + right[i];
+
+            leftLine.write (pingPong ? toRight : toLeft);
+            rightLine.write (pingPong ? toLeft : toRight);
+
+            left[i] = delayedLeft * wet + left[i] * dry;
+            right[i] = delayedRight * wet + right[i] * dry;
+        }
+
+        leftLine.advance();
+        rightLine.advance();
+    }
+}
+
+void DelayModule::reset() noexcept
+{
+    leftLine.clear();
+    rightLine.clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The delay effect of an effect slot: a stereo feedback delay, two gliding
+// lines of two seconds each, with free or tempo-synchronised times, a
+// ping-pong cross-feed and a freeze that stops writing. Effect owns one; the
+// processor pushes the settings once per block (through EffectChain::updateDelay,
+// which also carries the sync and ping-pong switches to wherever the delay sits)
+// and Effect::process runs it on the audio thread.
+
+#include "effects/SpeedDelay.h"
+
+#include <array>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class DelayModule
+{
+public:
+    // Plain parameter values: DELAYRATEL, DELAYRATER, DELAYSYNCRATEL,
+    // DELAYSYNCRATER (division indices), DELAYDRYWET, DELAYLPF, DELAYHPF,
+    // DELAYFEEDBACK and DELAYFREEZE.
+    struct Settings
+    {
+        float rateLeft = 0.5f;
+        float rateRight = 0.5f;
+        float syncRateLeft = 0.0f;
+        float syncRateRight = 0.0f;
+        float dryWet = 0.5f;
+        float lowPass = 21000.0f;
+        float highPass = 20.0f;
+        float feedback = 0.0f;
+        float freeze = 0.0f;
+    };
+
+    // Beat fractions of the seven sync divisions, "1/64" to "1" (a whole note).
+    static constexpr std::array<float, 7> syncDivisions { 0.015625f, 0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f };
+
+    // A host tempo the delay can follow: finite and above 0 beats per minute.
+    static bool isUsableTempo (double beatsPerMinute) noexcept;
+
+    // Sizes both lines to two seconds at the rate. Not for the audio thread.
+    void prepare (double sampleRate);
+
+    // Once per block. With sync on, each side's time follows its division at the
+    // tempo (value × 120 / bpm, at most the whole line); an unusable tempo or a
+    // division index outside 0..6 keeps that side's time. Without sync a time is
+    // its rate × 0.5 (rate 1 = one second). Non-finite values are ignored.
+    void setParameters (const Settings& settings, double beatsPerMinute) noexcept;
+
+    // Processes channels 0 and 1 in place; a block with fewer channels passes untouched.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Empties both lines (their delay times stay).
+    void reset() noexcept;
+
+    // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
+    bool sync = false;
+    bool pingPong = false;
+
+    // Current values, as share of the line (0..1) for the times.
+    float timeLeft = 0.0f;
+    float timeRight = 0.0f;
+    float mix = 0.5f;
+    float lowPassCutoff = 21000.0f;    // kept with the settings; no filter acts on the echoes
+    float highPassCutoff = 20.0f;
+    float feedback = 0.0f;
+    bool freeze = false;
+
+    HDL::SpeedDelay<float> leftLine, rightLine;
+};

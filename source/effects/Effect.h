@@ -1,0 +1,95 @@
+#pragma once
+
+// One stage of the effects chain. Every slot carries all six effect modules at
+// once and runs the one its effect type selects, so moving an effect to another
+// position renames slots and never moves or allocates module state. EffectChain
+// owns six; the processor prepares them on the host's prepare thread and the
+// render loop runs them on the audio thread. Between its two headroom gains a
+// slot works at a tenth of the signal level, and a block that comes out
+// non-finite is silenced and the slot's lines and filters are emptied, so a
+// fault never reaches the host or lingers in a delay line.
+
+#include "effects/ChorusModule.h"
+#include "effects/DelayModule.h"
+#include "effects/EffectFilterModule.h"
+#include "effects/FlutterModule.h"
+#include "effects/ReverbModule.h"
+#include "effects/SaturationModule.h"
+
+#include <atomic>
+#include <cstdint>
+#include <juce_dsp/juce_dsp.h>
+
+// The six effects in the order of their position and on-switch parameters,
+// then the empty slot.
+enum class EffectType : std::uint8_t
+{
+    saturation,
+    filter,
+    chorus,
+    flutter,
+    delay,
+    reverb,
+    blank
+};
+
+inline constexpr int numEffectTypes = 6;
+
+// The effect's name as slots and the editor show it ("BLANK" for blank).
+const char* effectName (EffectType type) noexcept;
+
+// The effect a name selects (exact, case-sensitive); any other name is blank.
+EffectType effectTypeForName (const juce::String& name) noexcept;
+
+class Effect
+{
+public:
+    Effect (const juce::String& name, int slotIndex);
+
+    Effect (const Effect&) = delete;
+    Effect& operator= (const Effect&) = delete;
+
+    // Prepares every module. A rate that is not above 0 (or not finite) is
+    // refused (returns false, nothing changes); the same settings as the last
+    // preparation do nothing; a new rate, block size or channel count prepares
+    // again. Not for the audio thread.
+    bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
+
+    // Processes one block in place: untouched before preparation; otherwise the
+    // selected module runs when the slot is active, between ×0.1 and ×10.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // The effect filter's block processing (run by process for "Filter").
+    void processFilter (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Empties every module's lines and filter states, keeping their settings.
+    void reset() noexcept;
+
+    void setName (const juce::String& name) noexcept     { setEffectType (effectTypeForName (name)); }
+    juce::String getName() const                         { return effectName (getEffectType()); }
+    void setEffectType (EffectType newType) noexcept     { type.store (newType, std::memory_order_release); }
+    EffectType getEffectType() const noexcept            { return type.load (std::memory_order_acquire); }
+
+    void setActive (bool shouldBeActive) noexcept        { active.store (shouldBeActive, std::memory_order_relaxed); }
+    bool isActive() const noexcept                       { return active.load (std::memory_order_relaxed); }
+
+    bool isPrepared() const noexcept                     { return prepared.load (std::memory_order_acquire); }
+    int getSlotIndex() const noexcept                    { return slotIndex; }
+    const juce::dsp::ProcessSpec& getProcessSpec() const noexcept { return spec; }
+
+    // The modules; the processor writes their settings once per block through
+    // EffectChain, on the slot at each effect's position.
+    SaturationModule saturation;
+    ReverbModule reverb;
+    ChorusModule chorus;
+    DelayModule delay;
+    EffectFilterModule filter;
+    FlutterModule flutter;
+
+private:
+    std::atomic<bool> active { false };
+    juce::dsp::ProcessSpec spec {};
+    int slotIndex = 0;
+    std::atomic<EffectType> type { EffectType::blank };
+    std::atomic<bool> prepared { false };
+};

@@ -1,0 +1,56 @@
+#include "effects/EffectFilterModule.h"
+
+#include "effects/EffectMath.h"
+#include "parameters/FloatCompare.h"
+#include <cmath>
+
+void EffectFilterModule::prepare (double sampleRate, int maximumBlockSize)
+{
+    preparedRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+    inputGain = inputGainFactor;
+    bank.prepare (maximumBlockSize, sampleRate);
+    cutoff.reset ((int) std::floor (sampleRate * 0.0001));
+    cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
+}
+
+void EffectFilterModule::setParameters (const Settings& settings) noexcept
+{
+    for (auto [target, value] : { std::pair { &applied.frequency, settings.frequency },
+                                  std::pair { &applied.resonance, settings.resonance },
+                                  std::pair { &applied.mix, settings.mix },
+                                  std::pair { &applied.overdrive, settings.overdrive } })
+        assignIfFinite (*target, value);
+
+    applied.type = settings.type;
+
+    setSmoothedTarget (cutoff, applied.frequency);
+    const auto smoothedCutoff = cutoff.getNextValue();
+    bank.setParameters (applied.type, cutoffModulation, smoothedCutoff, applied.resonance, applied.mix, applied.overdrive);
+}
+
+void EffectFilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! bank.isPrepared())
+        return;
+
+    buffer.applyGain (inputGain);
+
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = (float) bank.processSample (c, (double) channels[c][i]);
+}
+
+void EffectFilterModule::reset() noexcept
+{
+    // Preparing the bank again only clears and re-rates its filters (no
+    // allocation); then the current settings pick the type again.
+    if (! bank.isPrepared())
+        return;
+
+    bank.prepare (preparedBlockSize, preparedRate);
+    bank.setParameters (applied.type, cutoffModulation, cutoff.getCurrentValue(), applied.resonance, applied.mix, applied.overdrive);
+}

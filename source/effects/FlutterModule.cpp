@@ -1,0 +1,21 @@
+#include "effects/FlutterModule.h"
+
+FlutterModule::FlutterModule()
+    : ModulatedDelay ({ 0.003, true }, -999.0f, 1.0f)
+{
+}
+
+void FlutterModule::setParameters (const Settings& newSettings) noexcept
+{
+    applySettings (newSettings, mix, newSettings.totalDepth);
+}
+
+void FlutterModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    buffer.applyGain (0.5f);
+    updateParameters();
+    processChannels (buffer);
+    updateCoefficients();
+    updateParameters();
+    buffer.applyGain (2.0f);
+}

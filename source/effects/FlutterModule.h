@@ -1,0 +1,30 @@
+#pragma once
+
+// The flutter effect of an effect slot: a fully wet modulated delay
+// (ModulatedDelay) with a total depth over both oscillators, run at half level
+// and limited to a ceiling, for tape-like pitch wobble. Effect owns one; the
+// processor pushes the FLUTTER parameters once per block through
+// EffectChain::updateFlutter and Effect::process runs it on the audio thread.
+
+#include "effects/ModulatedDelay.h"
+
+class FlutterModule final : public ModulatedDelay
+{
+public:
+    // Plain values of the FLUTTER parameters; totalDepth is FLUTTERTOTALDEPTH
+    // (0..1), which scales both depths.
+    struct Settings : ModulatedDelay::Settings
+    {
+        Settings() { feedback = -999.0f; }
+        float totalDepth = 1.0f;
+    };
+
+    FlutterModule();
+
+    // Once per block: stores the settings and runs updateParameters.
+    void setParameters (const Settings& newSettings) noexcept;
+
+    // Processes at most two channels in place; samples above the ceiling (1.0
+    // at the line's half level) are cut to it, negative ones are not limited.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+};

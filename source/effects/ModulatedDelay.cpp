@@ -1,0 +1,216 @@
+#include "effects/ModulatedDelay.h"
+
+#include "effects/EffectMath.h"
+#include <cmath>
+
+namespace
+{
+    int wrap (long long index, int length) noexcept
+    {
+        const auto wrapped = index % length;
+        return (int) (wrapped < 0 ? wrapped + length : wrapped);
+    }
+
+    // Butterworth designs need a cutoff below the Nyquist frequency; at the
+    // usual rates every cutoff the parameters allow already is.
+    double designableCutoff (float cutoff, int sampleRate) noexcept
+    {
+        return juce::jlimit (1.0, 0.49 * sampleRate, (double) cutoff);
+    }
+}
+
+ModulatedDelay::ModulatedDelay (Voicing newVoicing, float initialFeedback, float initialMix)
+    : mix (initialMix), voicing (newVoicing)
+{
+    settings.feedback = initialFeedback;
+}
+
+void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
+{
+    integerSampleRate = juce::jmax (1, (int) sampleRate);
+    const auto length = integerSampleRate + juce::jmax (1, maximumBlockSize);
+
+    if (line.getNumSamples() != length)
+    {
+        line.setSize (2, length);
+        line.clear();
+        writePositions[0] = writePositions[1] = 0;
+    }
+
+    updateCoefficients();
+    oscillator1.setShape (settings.osc1Shape);
+    oscillator2.setShape (settings.osc2Shape);
+    updateParameters();
+}
+
+void ModulatedDelay::applySettings (const Settings& incoming, float newMix, float newTotalDepth) noexcept
+{
+    for (auto [target, value] : { std::pair { &settings.feedback, incoming.feedback },
+                                  std::pair { &settings.lowPass, incoming.lowPass },
+                                  std::pair { &settings.highPass, incoming.highPass },
+                                  std::pair { &settings.osc1Rate, incoming.osc1Rate },
+                                  std::pair { &settings.osc1Depth, incoming.osc1Depth },
+                                  std::pair { &settings.osc1Phase, incoming.osc1Phase },
+                                  std::pair { &settings.osc2Rate, incoming.osc2Rate },
+                                  std::pair { &settings.osc2Depth, incoming.osc2Depth },
+                                  std::pair { &settings.osc2Phase, incoming.osc2Phase },
+                                  std::pair { &mix, newMix },
+                                  std::pair { &totalDepth, newTotalDepth } })
+        assignIfFinite (*target, value);
+
+    settings.osc1Shape = incoming.osc1Shape;
+    settings.osc2Shape = incoming.osc2Shape;
+    updateParameters();
+}
+
+double ModulatedDelay::advanceSmoother (int channel) noexcept
+{
+    const auto k = voicing.rateFactor;
+    const auto depthScale = voicing.isFlutter ? 0.5 * (double) totalDepth : 0.5;
+    const auto depth1 = (double) settings.osc1Depth * depthScale;
+    const auto depth2 = (double) settings.osc2Depth * depthScale;
+    const auto rate1 = (double) settings.osc1Rate * k;
+    const auto rate2 = (double) settings.osc2Rate * k;
+
+    const auto m1 = oscillator1.getNextValue (rate1, 0.0);
+    const auto m2 = oscillator2.getNextValue (rate2, 0.0);
+    auto target = depth1 * m1 + depth2 * m2;
+
+    // The second channel reads the oscillators again at their phase offsets.
+    if (channel == 1)
+    {
+        const auto phase1 = (double) settings.osc1Phase, phase2 = (double) settings.osc2Phase;
+        const auto u1 = phase1 != 0.0 ? oscillator1.getNextValue (rate1, phase1) + phase1 : m1;
+        const auto u2 = phase2 != 0.0 ? oscillator2.getNextValue (rate2, phase2) + phase2 : m2;
+        target = depth1 * u1 + depth2 * u2;
+    }
+
+    auto& smoother = smoothers[channel];
+    smoother += (target - smoother) / integerSampleRate;
+    modulatedDelay = smoother * integerSampleRate;
+    return modulatedDelay;
+}
+
+void ModulatedDelay::updateParameters() noexcept
+{
+    levelFactor = decibelsToFactor (level);
+    feedbackFactor = decibelsToFactor (settings.feedback);
+    wetShare = voicing.isFlutter ? 1.0f : mix;
+
+    if (integerSampleRate > 0)
+    {
+        advanceSmoother (0);
+        advanceSmoother (1);
+    }
+
+    updateCoefficients();
+    oscillator1.setShape (settings.osc1Shape);
+    oscillator2.setShape (settings.osc2Shape);
+}
+
+void ModulatedDelay::updateCoefficients() noexcept
+{
+    if (integerSampleRate <= 0
+        || (settings.lowPass == designedLowPass && settings.highPass == designedHighPass && integerSampleRate == designedRate))
+        return;
+
+    const auto low = juce::IIRCoefficients::makeLowPass (integerSampleRate, designableCutoff (settings.lowPass, integerSampleRate));
+    const auto high = juce::IIRCoefficients::makeHighPass (integerSampleRate, designableCutoff (settings.highPass, integerSampleRate));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        lowPass[c].setCoefficients (low);
+        highPass[c].setCoefficients (high);
+    }
+
+    designedLowPass = settings.lowPass;
+    designedHighPass = settings.highPass;
+    designedRate = integerSampleRate;
+}
+
+float ModulatedDelay::readLine (int channel, double position) const noexcept
+{
+    const auto length = line.getNumSamples();
+    const auto* samples = line.getReadPointer (channel);
+
+    if (! std::isfinite (position))
+        position = 0.0;
+
+    const auto below = std::floor (position);
+    const auto t = (float) (position - below);
+
+    // One modulo for the whole neighbourhood; ceil (position) is the next
+    // index unless the position is whole.
+    const auto i0 = wrap ((long long) below, length);
+    const auto next = [length] (int i) { return i + 1 == length ? 0 : i + 1; };
+    const auto i1 = t > 0.0f ? next (i0) : i0;
+
+    const auto yBefore = samples[i0 == 0 ? length - 1 : i0 - 1];
+    const auto y0 = samples[i0];
+    const auto y1 = samples[i1];
+    const auto y2 = samples[next (i1)];
+
+    return y0 + t * (1.5f * y1 - 0.5f * (yBefore + y0 + y2)) + t * t * 0.5f * (yBefore + y2 - y0 - y1);
+}
+
+void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto length = line.getNumSamples();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (length == 0 || integerSampleRate <= 0)
+        return;
+
+    const auto wetGain = std::sqrt (wetShare);
+    const auto dryGain = std::sqrt (1.0f - wetShare);
+
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+    {
+        auto* block = buffer.getWritePointer (c);
+        auto* lineSamples = line.getWritePointer (c);
+        auto& write = writePositions[c];
+
+        // The copy ramps from the level factor to the one of the previous copy
+        // (so the very first copy after construction fades out on channel 0).
+        const auto step = (lastLevelFactor - levelFactor) / (float) numSamples;
+        for (int i = 0; i < numSamples; ++i)
+            lineSamples[wrap ((long long) write + i, length)] = block[i] * (levelFactor + step * (float) i);
+        lastLevelFactor = levelFactor;
+
+        updateCoefficients();
+
+        for (int i = 0, at = write; i < numSamples; ++i, at = (at + 1 == length ? 0 : at + 1))
+        {
+            const auto x = voicing.isFlutter ? block[i] : block[i] * 0.5f;
+            const auto delay = advanceSmoother (c);
+            const auto delayed = readLine (c, (double) at - delay + length);
+
+            auto wet = lowPass[c].processSingleSampleRaw (wetGain * delayed);
+            wet = highPass[c].processSingleSampleRaw (wet);
+
+            const auto out = voicing.isFlutter ? juce::jmin (dryGain * x + wet, outputCeiling)
+                                               : 2.0f * (dryGain * x + wet);
+            block[i] = out;
+            lineSamples[at] += feedbackFactor * out;
+        }
+
+        write = wrap ((long long) write + numSamples, length);
+    }
+}
+
+void ModulatedDelay::reset() noexcept
+{
+    line.clear();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        lowPass[c].reset();
+        highPass[c].reset();
+
+        if (! std::isfinite (smoothers[c]))
+            smoothers[c] = 0.0;
+    }
+
+    if (! std::isfinite (modulatedDelay))
+        modulatedDelay = 0.0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The modulated delay line that the chorus and the flutter share: the block is
+// copied into a circular line of about a second, read back at a delay that two
+// modulation oscillators move (through a slow one-pole smoother per channel),
+// interpolated between four neighbouring samples, low- and high-pass filtered,
+// mixed with the input and fed back into the line. ChorusModule and
+// FlutterModule set its voicing and run their own block processing; each
+// effect slot owns one of each. prepare sizes the line (not on the audio
+// thread); everything else runs on the audio thread without allocating.
+
+#include "synth/ModulationOscillator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class ModulatedDelay
+{
+public:
+    // Plain values of the effect's parameters (the shapes as integers).
+    struct Settings
+    {
+        float feedback = -90.0f;    // dB; −100 or less is no feedback
+        float lowPass = 5000.0f;
+        float highPass = 20.0f;
+        float osc1Rate = 1.0f;
+        float osc1Depth = 0.1f;
+        int osc1Shape = 1;
+        float osc1Phase = 0.0f;
+        int osc2Shape = 1;
+        float osc2Rate = 1.0f;
+        float osc2Depth = 0.0f;
+        float osc2Phase = 0.0f;
+    };
+
+    virtual ~ModulatedDelay() = default;
+
+    // Sizes the line to (integer rate + block size) samples per channel; a
+    // line whose size does not change keeps its content. Not for the audio thread.
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    // Recomputes the derived factors, advances the modulation one step and
+    // refreshes the filter coefficients and the oscillator shapes.
+    void updateParameters() noexcept;
+
+    // Empties the line and the filters, keeping the settings.
+    void reset() noexcept;
+
+    int getLineLength() const noexcept { return line.getNumSamples(); }
+
+protected:
+    // How the twin effects differ: the rate factor of their oscillators and
+    // whether they scale the depths by a total depth and fix the wet share at 1.
+    struct Voicing
+    {
+        double rateFactor;
+        bool isFlutter;
+    };
+
+    explicit ModulatedDelay (Voicing voicing, float initialFeedback, float initialMix);
+
+    // Non-finite values keep the previous ones.
+    void applySettings (const Settings& settings, float newMix, float newTotalDepth) noexcept;
+
+    // Copies each of the first two channels into the line and replaces it by
+    // the blend of input and filtered, delayed line. The chorus halves per
+    // sample and doubles the blend; the flutter limits it to its ceiling.
+    void processChannels (juce::AudioBuffer<float>& buffer) noexcept;
+
+    void updateCoefficients() noexcept;
+
+    Settings settings;
+    float level = 0.0f;       // dB of the input copied into the line; nothing sets it
+    float mix = 0.5f;
+    float totalDepth = 1.0f;
+    float outputCeiling = 1.0f;
+
+private:
+    double advanceSmoother (int channel) noexcept;
+    float readLine (int channel, double position) const noexcept;
+
+    Voicing voicing;
+    juce::AudioBuffer<float> line;
+    int writePositions[2] {};
+    int integerSampleRate = 0;
+    double smoothers[2] {};
+    double modulatedDelay = 0.0;
+    float lastLevelFactor = 0.0f;
+    juce::IIRFilter lowPass[2], highPass[2];
+    float designedLowPass = -1.0f, designedHighPass = -1.0f;
+    int designedRate = 0;
+    ModulationOscillator oscillator1, oscillator2;
+    float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
+};

@@ -1,0 +1,379 @@
+#include "effects/ReverbModule.h"
+
+#include "effects/EffectMath.h"
+#include <cmath>
+#include <juce_dsp/juce_dsp.h>
+
+namespace
+{
+    using Fast = juce::dsp::FastMathApproximations;
+
+    // The network's constants are used as written (not full-precision π).
+    constexpr float twoPi = 6.28318f;
+    constexpr float pi = 3.14159f;
+
+    // Per line: allpass gain offset; then per channel (0, 1) the length factor m,
+    // length offset k, depth factor and rate factor. Line 0 is the predelay.
+    struct LineShape
+    {
+        double gainOffset;
+        double lengthFactor[2];
+        double lengthOffset[2];
+        float depthFactor[2];
+        float rateFactor[2];
+    };
+
+    constexpr LineShape lineShapes[ReverbModule::numLines] = {
+        { 0.0,  { 0.0, 0.0 },     { 0.0, 0.0 },       { 0.0f, 0.0f },     { 0.0f, 0.0f } },
+        { 0.33, { 0.94, 0.94 },   { 0.0006, 0.0006 }, { 0.8f, 0.8f },     { 0.4f, 0.4f } },
+        { 0.5,  { 0.82, 0.82 },   { 0.0024, 0.0024 }, { 2.0f, 2.0f },     { 0.08f, 0.08f } },
+        { 0.32, { 0.97, 0.97 },   { 0.003, 0.003 },   { 1.6f, 1.6f },     { 0.2f, 0.2f } },
+        { 0.4,  { 0.86, 0.86 },   { 0.014, 0.014 },   { 0.4f, 0.4f },     { 0.008f, 0.008f } },
+        { 0.1,  { 0.71, 0.83 },   { 0.029, 0.017 },   { 2.2f, 2.4f },     { 0.8f, 0.24f } },
+        { 0.1,  { 0.88, 0.74 },   { 0.012, 0.026 },   { 1.9f, 1.96f },    { 0.22f, 0.12f } },
+        { 0.1,  { 0.96, 0.91 },   { 0.004, 0.009 },   { 1.94f, 1.92f },   { 0.202f, 0.1f } },
+        { 0.3,  { 0.978, 0.687 }, { 0.003, 0.033 },   { 1.88f, 1.78f },   { 1.4f, 1.6f } },
+    };
+
+    float allpassGain (float decay, double gainOffset) noexcept
+    {
+        return (float) Fast::tanh (1.25 * ((double) decay + gainOffset));
+    }
+
+    // Truncation toward zero that stays defined for any float.
+    int truncateToInt (double value) noexcept
+    {
+        return std::isfinite (value) ? (int) juce::jlimit (-1.0e9, 1.0e9, value) : 0;
+    }
+
+    float clampUnit (float value, float previous) noexcept
+    {
+        return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : previous;
+    }
+
+    constexpr float ReverbModule::Settings::* settingFields[] = {
+        &ReverbModule::Settings::dryWet,          &ReverbModule::Settings::lowPass,
+        &ReverbModule::Settings::highPass,        &ReverbModule::Settings::delay,
+        &ReverbModule::Settings::delayMultiplier, &ReverbModule::Settings::feedback,
+        &ReverbModule::Settings::predelay,        &ReverbModule::Settings::modulationDepth,
+        &ReverbModule::Settings::modulationFrequency,
+    };
+}
+
+//==============================================================================
+ReverbLine::ReverbLine() : ring ((size_t) ringSize, 0.0f) {}
+
+void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
+{
+    gain = allpassGainValue;
+    clear();
+    readIndex = writeIndex = 0;
+    offset = fraction = 0.0f;
+
+    const auto p = std::exp (-(double) twoPi / (double) rate);
+    smoothingA = 1.0 - p;
+    smoothingB = p;
+    sampleRate = rate;
+    increment = 2.0f * pi * 0.1f / (float) rate;
+    oscillatorCoefficient = 2.0f * Fast::sin (increment / 2.0f);
+    amplitude = 100.0f;
+    lastWritten = 0.0f;
+
+    // A new rate needs a new oscillator coefficient at the next sample.
+    cachedDepth = cachedRate = -1.0f;
+}
+
+void ReverbLine::clear() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+}
+
+float ReverbLine::read (int index, float fractionOfNext) const noexcept
+{
+    if (index < 0 || index >= ringSize)
+        return 0.0f;
+
+    const auto next = index + 1 == ringSize ? 0 : index + 1;
+    return (1.0f - fractionOfNext) * ring[(size_t) index] + fractionOfNext * ring[(size_t) next];
+}
+
+float ReverbLine::step (float input, float lengthFraction, float depth, float rate, bool quadraturePhase) noexcept
+{
+    if (++writeIndex == ringSize)
+        writeIndex = 0;
+
+    const auto target = (double) ((float) ringSize - (float) ringSize * lengthFraction);
+    smoothedOffset = smoothingA * target + smoothingB * smoothedOffset;
+
+    // (written so that a NaN setting counts as changed)
+    if (! (depth == cachedDepth && rate == cachedRate))
+    {
+        increment = 2.0f * pi * rate / (float) sampleRate;
+        oscillatorCoefficient = 2.0f * Fast::sin (increment / 2.0f);
+        amplitude = depth;
+        cachedDepth = depth;
+        cachedRate = rate;
+    }
+
+    auto modulation = 0.0f;
+    const auto next = oscillatorB - oscillatorCoefficient * oscillatorA;
+
+    if (next >= -2.0f && next <= 2.0f)
+    {
+        oscillatorA += oscillatorCoefficient * next;
+        oscillatorB = next;
+        modulation = amplitude * (quadraturePhase ? oscillatorA : next);
+    }
+    else
+    {
+        oscillatorA = 1.0f;
+        oscillatorB = 0.0f;
+    }
+
+    const auto exactOffset = smoothedOffset + (double) modulation;
+    offset = (float) exactOffset;
+    const auto whole = truncateToInt (exactOffset);
+    fraction = (float) (exactOffset - (double) whole);
+    readIndex = (writeIndex + whole) % ringSize;
+
+    const auto before = read (readIndex, fraction);
+    const auto written = gain * before + input;
+    lastWritten = written;
+    ring[(size_t) writeIndex] = written;
+
+    // Only a read that touches the slot just written sees the new value.
+    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1) % ringSize == writeIndex;
+    const auto after = touchesWrite ? read (readIndex, fraction) : before;
+    return after - gain * written;
+}
+
+//==============================================================================
+void ReverbModule::prepare (double hostSampleRate) noexcept
+{
+    prepared = false;
+    clearRequest = true;
+    sampleRate = juce::jmax (1, (int) hostSampleRate);
+
+    size = 0.6f;
+    lengthMultiplier = 0.1f;
+    lowPassCutoff = 3500.0f;
+    highPassCutoff = 20.0f;
+    modulationDepth = 16.5f;
+    modulationRate = 0.75f;
+    dampingCutoff = 16000.0f * damping * damping;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        filters[(size_t) c].feedback = 0.5f;
+
+        for (int k = 0; k < numLines; ++k)
+            lines[(size_t) c][(size_t) k].prepare (sampleRate, k == 0 ? 0.0f : allpassGain (decay, lineShapes[k].gainOffset));
+    }
+
+    updateCoefficients (true);
+    prepared = true;
+    clearRequest = true;
+}
+
+void ReverbModule::setDecay (float newDecay) noexcept
+{
+    if (! prepared || ! std::isfinite (newDecay))
+        return;
+
+    decay = newDecay;
+    updateAllpassGains();
+}
+
+void ReverbModule::updateAllpassGains() noexcept
+{
+    for (auto& channel : lines)
+        for (int k = 1; k < numLines; ++k)
+            channel[(size_t) k].gain = allpassGain (decay, lineShapes[k].gainOffset);
+}
+
+void ReverbModule::setParameters (const Settings& incoming) noexcept
+{
+    if (! prepared)
+        return;
+
+    for (auto field : settingFields)
+        assignIfFinite (applied.*field, incoming.*field);
+
+    const auto& s = applied;
+
+    dry = clampUnit (1.0f - s.dryWet, dry);
+    wet = clampUnit (s.dryWet, wet);
+    damping = clampUnit (s.feedback + 0.5f, damping);
+
+    size = s.delay;
+    lengthMultiplier = s.delayMultiplier;
+
+    const auto t = juce::jlimit (0.0f, 1.0f, (10.0f * s.delayMultiplier + s.delay - 1.0f) / 10.0f);
+    lowPassCutoff = (-0.67f * t * t + t + 0.66f) * s.lowPass;
+    highPassCutoff = s.highPass;
+    predelay = s.predelay;
+    modulationDepth = 50.0f * s.modulationDepth;
+    modulationRate = 5.0f * s.modulationFrequency;
+
+    const auto dampingBase = s.feedback + 0.5f;
+    dampingCutoff = dampingBase * dampingBase * 16000.0f;
+
+    updateCoefficients (false);
+}
+
+void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
+{
+    const auto fs = (double) sampleRate;
+    const auto onePole = [] (double exponent) { return (float) std::exp (exponent); };
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& f = filters[(size_t) c];
+
+        const auto dampingScale = (c == 0 && ! dampChannelZeroLess) ? 0.99 : 1.0;
+        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / fs);
+        f.dampingA = 1.0f - pd;
+        f.dampingB = pd;
+
+        const auto pl = onePole (-(double) twoPi * lowPassCutoff / fs);
+        f.lowPassA = 1.0f - pl;
+        f.lowPassB = pl;
+
+        const auto ph = Fast::exp (-twoPi * highPassCutoff / (float) sampleRate);
+        f.highPassB0 = (1.0f + ph) / 2.0f;
+        f.highPassB1 = -(1.0f + ph) / 2.0f;
+        f.highPassA1 = ph;
+    }
+}
+
+std::array<ReverbModule::LineControl, ReverbModule::numLines> ReverbModule::lineControls (int channel) const noexcept
+{
+    std::array<LineControl, numLines> controls {};
+    controls[0] = { predelay, 0.0f, 0.0f };
+
+    const auto multiplier = lengthMultiplier <= 0.01f ? (double) lengthMultiplier + 0.01 : (double) lengthMultiplier;
+
+    for (int k = 1; k < numLines; ++k)
+    {
+        const auto& shape = lineShapes[k];
+        controls[(size_t) k] = { (float) ((double) size * shape.lengthFactor[channel] * multiplier + shape.lengthOffset[channel]),
+                                 shape.depthFactor[channel] * modulationDepth,
+                                 shape.rateFactor[channel] * modulationRate };
+    }
+
+    return controls;
+}
+
+void ReverbModule::clearRings() noexcept
+{
+    for (auto& channel : lines)
+        for (auto& line : channel)
+            line.clear();
+}
+
+void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! prepared)
+        return;
+
+    const auto channels = juce::jmin (numChannels, buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+    const auto outputScale = 7.5 - 2.3 * (double) damping;
+    auto blockZeroed = false;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (clearRequest.exchange (false, std::memory_order_relaxed))
+        {
+            buffer.clear();
+            clearRings();
+        }
+
+        auto& channelLines = lines[(size_t) c];
+        auto& f = filters[(size_t) c];
+        const auto controls = lineControls (c);
+        const auto quadrature = c != 0;
+        auto* data = buffer.getWritePointer (c);
+
+        // The first block after construction is silent and leaves the rings
+        // empty: each sample's writes are wiped again right after it.
+        if (firstBlock)
+            for (auto& line : channelLines)
+                line.clear();
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto x = data[n];
+
+            const auto predelayed = channelLines[0].step (0.25f * wet * x, controls[0].lengthFraction, controls[0].depth, controls[0].rate, quadrature);
+            f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
+
+            const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
+            f.highPassInput = predelayed;
+            f.highPassOutput = high;
+            f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
+
+            auto y = channelLines[1].step (f.lowPassState - f.feedback, controls[1].lengthFraction, controls[1].depth, controls[1].rate, quadrature);
+            f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
+            f.feedback = f.dampingState;
+
+            for (int k = 2; k < numLines; ++k)
+                y = channelLines[(size_t) k].step (y, controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate, quadrature);
+
+            const auto result = (double) dry * (double) x - (double) y * outputScale;
+
+            if (firstBlock)
+            {
+                if (! blockZeroed)
+                {
+                    for (int other = 0; other < buffer.getNumChannels(); ++other)
+                        juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
+
+                    blockZeroed = true;
+                }
+
+                for (auto& line : channelLines)
+                    line.ring[(size_t) line.writeIndex] = 0.0f;
+
+                data[n] = 0.0f;
+            }
+            else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+            {
+                data[n] = 0.0f;
+            }
+            else
+            {
+                data[n] = (float) result;
+            }
+        }
+    }
+
+    firstBlock = false;
+}
+
+void ReverbModule::reset() noexcept
+{
+    clearRings();
+
+    for (auto& channel : lines)
+    {
+        for (auto& line : channel)
+        {
+            line.lastWritten = 0.0f;
+
+            if (! std::isfinite (line.smoothedOffset))
+                line.smoothedOffset = 0.0;
+
+            line.oscillatorA = 1.0f;
+            line.oscillatorB = 0.0f;
+            line.cachedDepth = line.cachedRate = -1.0f;
+        }
+    }
+
+    for (auto& f : filters)
+    {
+        f.dampingState = f.lowPassState = 0.0f;
+        f.highPassInput = f.highPassOutput = 0.0f;
+        f.feedback = 0.0f;
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The reverb of an effect slot: per channel a predelay line, a first-order
+// high-pass and a one-pole low-pass, an allpass line inside a damped feedback
+// loop and seven more allpass lines in series, every line a 50,000-sample ring
+// read at a smoothed, sine-modulated fractional position; the network output is
+// subtracted from the dry signal. Effect owns one; the processor pushes the
+// settings once per block (setParameters), the REVERBFEEDBACK listener sets the
+// decay (setDecay) and the transport start or a voice rebuild ask for a clear
+// (requestClear) from any thread. The rings are allocated once, at construction.
+
+#include <array>
+#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+// One channel of one line of the reverb network.
+struct ReverbLine
+{
+    static constexpr int ringSize = 50000;
+
+    ReverbLine();
+
+    void prepare (int sampleRate, float allpassGain) noexcept;
+    void clear() noexcept;
+
+    // One sample through the line: returns its output for input u. The second
+    // channel's modulation takes the oscillator's other phase (quadrature).
+    float step (float input, float lengthFraction, float depth, float rate, bool quadraturePhase) noexcept;
+
+    float read (int index, float fractionOfNext) const noexcept;
+
+    float gain = 0.0f;
+    std::vector<float> ring;
+    float cachedDepth = -1.0f, cachedRate = -1.0f;
+    int readIndex = 0, writeIndex = 0;
+    float offset = 0.0f, fraction = 0.0f;
+    // The read offset glides in double precision: in single precision the
+    // glide stalls up to a few dozen samples short of its target.
+    double smoothingA = 1.0, smoothingB = 0.0;
+    double smoothedOffset = 0.0;
+    float oscillatorA = 1.0f, oscillatorB = 0.0f;    // coupled-form sine state
+    float increment = 0.0f;
+    float oscillatorCoefficient = 0.0f;
+    float amplitude = 0.0f;
+    int sampleRate = 0;
+    float lastWritten = 0.0f;
+};
+
+class ReverbModule
+{
+public:
+    static constexpr int numLines = 9;
+    static constexpr int numChannels = 2;
+
+    // Plain parameter values: REVERBDRYWET, REVERBLP, REVERBHP, REVERBDELAY,
+    // REVERBDELMULT, REVERBFEEDBACK, REVERBPREDELAY, REVERBMODDEPTH, REVERBMODFREQ.
+    struct Settings
+    {
+        float dryWet = 0.56f;
+        float lowPass = 3500.0f;
+        float highPass = 20.0f;
+        float delay = 0.6f;
+        float delayMultiplier = 0.1f;
+        float feedback = 0.5f;
+        float predelay = 0.0f;
+        float modulationDepth = 0.33f;
+        float modulationFrequency = 0.15f;
+    };
+
+    ReverbModule() = default;
+
+    // Coefficients for the rate, empty rings, a clear request left pending. Not for the audio thread.
+    void prepare (double sampleRate) noexcept;
+
+    // Once per block, while prepared. Non-finite values keep the previous ones.
+    void setParameters (const Settings& settings) noexcept;
+
+    // Decay (0..1) behind the allpass gains; acts only once prepared.
+    void setDecay (float newDecay) noexcept;
+
+    // Asks the next sample processed to clear the network; any thread.
+    void requestClear() noexcept { clearRequest.store (true, std::memory_order_relaxed); }
+
+    // Processes channels 0 and 1 in place.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Empties the rings and filter states, keeping the settings.
+    void reset() noexcept;
+
+    bool isPrepared() const noexcept { return prepared; }
+    float getDecay() const noexcept  { return decay; }
+
+private:
+    struct ChannelFilters
+    {
+        float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
+        float lowPassA = 1.0f, lowPassB = 0.0f, lowPassState = 0.0f;
+        float highPassB0 = 1.0f, highPassB1 = 1.0f, highPassA1 = 0.0f, highPassInput = 0.0f, highPassOutput = 0.0f;
+        float feedback = 0.5f;
+    };
+
+    // Length fraction, depth and rate of every line for the current settings.
+    struct LineControl
+    {
+        float lengthFraction = 0.0f, depth = 0.0f, rate = 0.0f;
+    };
+
+    void updateAllpassGains() noexcept;
+    void updateCoefficients (bool dampChannelZeroLess) noexcept;
+    void clearRings() noexcept;
+    std::array<LineControl, numLines> lineControls (int channel) const noexcept;
+
+    float dry = 0.56f, wet = 0.49f, damping = 0.5f;
+    int sampleRate = 0;
+    float decay = 0.1f;
+    float size = 0.6f;
+    float lengthMultiplier = 0.1f;
+    float lowPassCutoff = 3500.0f;
+    float highPassCutoff = 20.0f;
+    float predelay = 0.0f;
+    float modulationDepth = 16.5f;
+    float modulationRate = 0.75f;
+    float dampingCutoff = 4000.0f;
+    bool prepared = false;
+    std::array<std::array<ReverbLine, numLines>, numChannels> lines;
+    std::array<ChannelFilters, numChannels> filters;
+    std::atomic<bool> clearRequest { false };
+    bool firstBlock = true;
+    Settings applied;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+// The saturation effect of an effect slot: a peak filter that emphasises a band,
+// one of five static curves (WaveshaperData), the mirror peak filter that takes
+// the emphasis back out, and a dry/wet blend. Effect owns one; the processor's
+// render loop pushes the parameters once per block through setParameters, and
+// Effect::process runs it on the audio thread. Everything sized by the block
+// length is allocated in prepare.
+
+#include "effects/WaveshaperData.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+class SaturationModule
+{
+public:
+    // Plain parameter values: SATTYPE (as an integer), SATIN, SATOUT, SATFREQ,
+    // SATAMOUNT, SATQ and SATDRYWET.
+    struct Settings
+    {
+        int type = 1;
+        float input = 1.0f;
+        float output = 1.0f;
+        float frequency = 250.0f;
+        float amount = 0.0f;
+        float q = 0.1f;
+        float dryWet = 1.0f;
+    };
+
+    SaturationModule();
+
+    // Sizes the dry copy for the block length and clears the filters. Not for the audio thread.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Once per block, before process.
+    void setParameters (const Settings& settings) noexcept;
+
+    // Processes the first channels of the block (as many as prepared) in place.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Clears the emphasis filters' state.
+    void reset() noexcept;
+
+    const WaveshaperData& getShaper() const noexcept { return shaper; }
+
+private:
+    using PeakFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
+
+    PeakFilter preEmphasis;
+    PeakFilter postEmphasis;
+    float inputGain = 0.0f;
+    WaveshaperData shaper;
+    float outputGain = 0.0f;
+    float dryWet = 1.0f;
+
+    // The emphasis filters are designed at this rate whatever the host runs at,
+    // so the band sits at SATFREQ × hostRate / 44,100 (presets are voiced so).
+    static constexpr double nominalSampleRate = 44100.0;
+    float designedFrequency = -1.0f, designedQ = -1.0f, designedAmount = -1.0f;
+
+    juce::AudioBuffer<float> dry;
+    int preparedChannels = 0;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <random>
+
+// The low-frequency modulation source shared by three owners: every LFO
+// (LfoManager) drives one as its core, and the chorus and flutter effects each
+// run their own to move their delay times. Owners call getNextValue once per
+// sample on the audio thread; every call advances the state, so the number and
+// order of calls set the modulation speed. The object is single-threaded, owns
+// no heap memory and never allocates, locks or blocks after construction.
+//
+// Twelve shapes, selected by number with setShape. Values are unipolar (about
+// 0 … 1) except where noted:
+//   0 "Sine", 1 "Tri", 2 "Saw", 3 "Square" (−1 or 1),
+//   4 "Drift Sine", 5 "Drift Tri" (0 … about 1.8), 6 "Drift Square" (0 or 1):
+//     a triangle whose cycle restarts at a random point, so its period wanders;
+//   7 "Sample and Hold": a uniform value held for one cycle;
+//   8 "Sine S&H": smoothstep glides between uniform values, through a sine;
+//   9 "Nomal S&H": a half-sine bump per cycle scaled by (1 + a gaussian average);
+//  10 "Cauchy S&H": smoothstep glides between gaussian values, through a sine;
+//  11 "Sine Speed Var": a half-sine bump per cycle whose speed a gaussian average sets.
+// A shape number outside 0 … 11 makes getNextValue return its rate unchanged.
+//
+// Rates are in Hz. A non-finite rate (or one whose step overflows) counts as 0;
+// at rate 0 every shape holds its output. An invalid sample rate (0, negative or
+// non-finite) also stops the oscillator instead of dividing by zero.
+class ModulationOscillator
+{
+public:
+    enum Shape : int
+    {
+        sine = 0,
+        tri,
+        saw,
+        square,
+        driftSine,
+        driftTri,
+        driftSquare,
+        sampleAndHold,
+        sineSampleAndHold,
+        normalSampleAndHold,
+        cauchySampleAndHold,
+        sineSpeedVar,
+        numShapes
+    };
+
+    // Phase 0, sample rate 44100 Hz, shape "Sine", generators seeded randomly.
+    ModulationOscillator();
+
+    // Advances the selected shape by one sample at `rate` Hz and returns its value.
+    // `phaseOffset` (0 … 1) moves the read position back by a quarter of itself in
+    // the shapes that use it.
+    double getNextValue (double rate, double phaseOffset) noexcept;
+
+    // One step of the given shape, whatever shape is selected (the LFO drives its
+    // core this way). Same rules as getNextValue.
+    double getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept;
+
+    void setShape (int newShape) noexcept { shape = newShape; }
+    int getShape() const noexcept { return shape; }
+
+    void setSampleRate (double newSampleRate) noexcept;
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Position in the current cycle, 0 … 1.
+    void setPhase (double newPhase) noexcept { phase = newPhase; }
+    double getPhase() const noexcept { return phase; }
+
+    // Restarts both random generators from a known seed (tests and reproducible renders).
+    void setRandomSeed (juce::int64 seed);
+
+private:
+    double stepIncrement (double cyclesPerSecondFactor, double rate) const noexcept;
+    int advanceCycles (double increment) noexcept;
+    void drift (double threshold, double rate) noexcept;
+    float gaussianDraw();
+
+    double phase = 0.0;
+    double sampleRate = 44100.0;
+    double stepSampleRate = 44100.0;   // sampleRate, or +inf when it cannot be divided by
+    juce::Random random;
+    std::minstd_rand gaussianEngine;
+    std::normal_distribution<float> gaussian { 0.0f, 0.3f };
+    double randomValue = 0.0;
+    double previousRandomValue = 0.0;
+    double heldValue = 0.0;
+    double gaussianAverage = 0.0;
+    int shape = sine;
+};

@@ -1,0 +1,124 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace effecttest;
+
+namespace
+{
+    // Zero crossings per 5 ms window of channel 1: the pitch the listener hears.
+    std::vector<int> crossingsPerWindow (const Buffer& audio, int from, int window)
+    {
+        std::vector<int> counts;
+
+        for (int start = from; start + window <= audio.getNumSamples(); start += window)
+        {
+            int count = 0;
+            for (int i = start + 1; i < start + window; ++i)
+                count += (audio.getSample (1, i - 1) < 0.0f) != (audio.getSample (1, i) < 0.0f);
+            counts.push_back (count);
+        }
+
+        return counts;
+    }
+}
+
+TEST (Chorus, WithoutModulationItIsTheDryPlusTwiceTheFilteredWet)
+{
+    constexpr double rate = 48000.0;
+    const auto input = makeNoise (2, 48000, 0.5f);
+
+    for (auto mix : { 0.0f, 0.3f, 1.0f })
+    {
+        SCOPED_TRACE (mix);
+        ChorusModule::Settings settings;
+        settings.mix = mix;
+        settings.feedback = -100.0f;
+        settings.lowPass = 3000.0f;
+        settings.highPass = 200.0f;
+        settings.osc1Depth = settings.osc2Depth = 0.0f;
+        settings.osc1Phase = 0.5f;
+
+        auto slot = makeSlot (EffectType::chorus, rate);
+        auto output = input;
+        render (*slot, output, 512, [&] (int) { slot->chorus.setParameters (settings); });
+
+        // √(1 − mix) × s + 2 × high-pass (low-pass (√mix × s)), with the
+        // framework's Butterworth sections at the integer rate.
+        juce::IIRFilter lowPass, highPass;
+        lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 3000.0));
+        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 200.0));
+
+        // Channel 1 from the start; channel 0's very first copy into the line fades.
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto s = input.getSample (1, i);
+            const auto wet = highPass.processSingleSampleRaw (lowPass.processSingleSampleRaw (std::sqrt (mix) * s));
+            ASSERT_NEAR (output.getSample (1, i), std::sqrt (1.0f - mix) * s + 2.0f * wet, 3.0e-5f) << i;
+        }
+    }
+}
+
+TEST (Chorus, DepthMakesThePitchWaverAndNoDepthKeepsItSteady)
+{
+    constexpr double rate = 48000.0;
+    const auto sine = makeSine (2, 96000, 1000.0, rate, 0.5f);
+
+    struct Case { EffectType type; float depth; bool wavers; };
+    const Case cases[] = {
+        { EffectType::chorus, 0.0f, false }, { EffectType::chorus, 0.2f, true },
+        { EffectType::flutter, 0.0f, false }, { EffectType::flutter, 0.2f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << effectName (c.type) << " depth " << c.depth);
+        auto slot = makeSlot (c.type, rate);
+
+        ChorusModule::Settings chorus;
+        FlutterModule::Settings flutter;
+        for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorus, (ModulatedDelay::Settings*) &flutter })
+        {
+            s->osc1Shape = s->osc2Shape = ModulationOscillator::sine;
+            s->osc1Rate = 300.0f;
+            s->osc1Depth = c.depth;
+            s->osc2Depth = 0.0f;
+            s->lowPass = 21000.0f;
+        }
+        chorus.mix = 1.0f;    // wet only, as the flutter always is
+
+        auto output = sine;
+        render (*slot, output, 512, [&] (int)
+        {
+            slot->chorus.setParameters (chorus);
+            slot->flutter.setParameters (flutter);
+        });
+
+        // 1 kHz gives 10 crossings per 5 ms; a moving delay bends the pitch.
+        const auto counts = crossingsPerWindow (output, 48000, 240);
+        const auto [low, high] = std::minmax_element (counts.begin(), counts.end());
+        EXPECT_EQ (*high - *low >= 2, c.wavers) << *low << ".." << *high;
+    }
+}
+
+TEST (Flutter, CutsPeaksAboveItsCeilingButNotTroughs)
+{
+    // The ceiling sits at 1.0 inside the slot, at a twentieth of the input
+    // (slot headroom × 0.1, flutter × 0.5): here at 20 for a ±40 square.
+    const auto square = makeSignal (2, 48000, [] (int, int i) { return (i / 240) % 2 == 0 ? 40.0f : -40.0f; });
+    auto slot = makeSlot (EffectType::flutter);
+
+    FlutterModule::Settings settings;
+    settings.osc1Depth = settings.osc2Depth = 0.0f;
+    settings.lowPass = 21000.0f;
+    settings.highPass = 20.0f;
+
+    auto output = square;
+    render (*slot, output, 512, [&] (int) { slot->flutter.setParameters (settings); });
+
+    const auto top = juce::FloatVectorOperations::findMaximum (output.getReadPointer (1) + 24000, 24000);
+    const auto bottom = juce::FloatVectorOperations::findMinimum (output.getReadPointer (1) + 24000, 24000);
+    EXPECT_LE (top, 20.0001f);
+    EXPECT_GT (top, 19.9f);
+    EXPECT_LT (bottom, -35.0f);
+}

@@ -1,0 +1,183 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace effecttest;
+
+namespace
+{
+    // A slowly rising ramp as input makes every output sample tell which input
+    // sample it is: the delay in samples is index − output / step.
+    constexpr float rampStep = 1.0e-6f;
+
+    Buffer makeRamp (int numSamples)
+    {
+        return makeSignal (2, numSamples, [] (int, int i) { return (float) i * rampStep; });
+    }
+
+    int delayAt (const Buffer& output, int channel, int index)
+    {
+        return index - (int) std::lround (output.getSample (channel, index) / rampStep);
+    }
+
+    DelayModule::Settings freeTime (float seconds, float dryWet = 1.0f, float feedback = 0.0f)
+    {
+        DelayModule::Settings settings;
+        settings.rateLeft = settings.rateRight = seconds;
+        settings.dryWet = dryWet;
+        settings.feedback = feedback;
+        return settings;
+    }
+
+    struct DelayRig
+    {
+        explicit DelayRig (double sampleRate = 48000.0) : slot (makeSlot (EffectType::delay, sampleRate)) {}
+
+        void run (Buffer& audio, const DelayModule::Settings& settings, double bpm = 120.0)
+        {
+            render (*slot, audio, 512, [&] (int) { slot->delay.setParameters (settings, bpm); });
+        }
+
+        std::unique_ptr<Effect> slot;
+    };
+}
+
+TEST (Delay, TimeGlidesFromZeroTowardItsTargetAndEchoesAtTheSetTime)
+{
+    // 0.25 s at 48 kHz: a target of 12,000 samples.
+    constexpr double target = 12000.0;
+    DelayRig rig;
+    auto audio = makeRamp (240000);
+    rig.run (audio, freeTime (0.25f));
+
+    // The delay covers 6.25e-5 of the remaining distance per sample, so it
+    // stands at target × (1 − e^(−n × 6.25e-5)); a delay d sounds as ceil (d) − 1.
+    for (int n : { 100, 4000, 16000, 32000, 64000 })
+    {
+        SCOPED_TRACE (n);
+        const auto expected = std::ceil (target * (1.0 - std::pow (1.0 - 6.25e-5, n))) - 1.0;
+        EXPECT_NEAR (delayAt (audio, 0, n), expected, 1.0);
+        EXPECT_NEAR (delayAt (audio, 1, n), expected, 1.0);
+    }
+
+    EXPECT_NEAR (delayAt (audio, 0, 16000) / target, 0.632, 0.002);
+
+    // Settled: the echo comes at the set time (the read precedes the write, one sample earlier).
+    EXPECT_EQ (delayAt (audio, 0, 239000), 11999);
+    EXPECT_EQ (delayAt (audio, 1, 239000), 11999);
+}
+
+TEST (Delay, PingPongSendsEachSideToTheOtherAndFeedbackReturnsIt)
+{
+    constexpr int settle = 200000, echo = 5999;     // 0.125 s at 48 kHz, read before write
+    constexpr float feedback = 0.5f;
+    using Echoes = std::vector<std::pair<int, float>>;   // (sample, level) after the click
+
+    // One click on the left, fully wet: without ping-pong it repeats on the
+    // left; with it, it returns on the right after one delay and on the left after two.
+    struct Case { bool pingPong; Echoes left, right; };
+    const Case cases[] = {
+        { false, { { echo, 1.0f }, { 2 * echo, feedback } }, {} },
+        { true,  { { 2 * echo, feedback } },                 { { echo, 1.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pingPong ? "ping-pong" : "straight");
+        DelayRig rig;
+        rig.slot->delay.pingPong = c.pingPong;
+        auto audio = Buffer (2, settle + 3 * echo);
+        audio.clear();
+        audio.setSample (0, settle, 1.0f);
+        rig.run (audio, freeTime (0.125f, 1.0f, feedback));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            Echoes heard;
+
+            for (int i = settle; i < audio.getNumSamples(); ++i)
+                if (std::abs (audio.getSample (channel, i)) > 1.0e-4f)
+                    heard.emplace_back (i - settle, audio.getSample (channel, i));
+
+            const auto& wanted = channel == 0 ? c.left : c.right;
+            ASSERT_EQ (heard.size(), wanted.size()) << "channel " << channel;
+
+            for (size_t k = 0; k < heard.size(); ++k)
+            {
+                EXPECT_EQ (heard[k].first, wanted[k].first);
+                EXPECT_NEAR (heard[k].second, wanted[k].second, 1.0e-5f);
+            }
+        }
+    }
+}
+
+TEST (Delay, FreezeRepeatsTheWholeLineWhateverComesIn)
+{
+    constexpr int line = 96000;    // two seconds at 48 kHz
+    const auto filling = makeNoise (2, 250000, 0.5f, 3);    // long enough for the glide to settle
+
+    const auto frozenOutput = [&] (const Buffer& laterInput)
+    {
+        DelayRig rig;
+        auto first = filling;
+        rig.run (first, freeTime (0.25f));
+
+        auto frozen = laterInput;
+        auto settings = freeTime (0.25f, 0.0f);    // the mix no longer matters
+        settings.freeze = 1.0f;
+        rig.run (frozen, settings);
+        return frozen;
+    };
+
+    const auto silentIn = frozenOutput (Buffer (2, 2 * line));
+    const auto noisyIn = frozenOutput (makeNoise (2, 2 * line, 1.0f, 11));
+
+    EXPECT_EQ (maxDifference (silentIn, noisyIn), 0.0f);
+    EXPECT_GT (rms (silentIn, 0, 0, line), 0.1);
+
+    for (int i = 0; i < line; i += 97)
+        ASSERT_EQ (silentIn.getSample (0, i), silentIn.getSample (0, i + line)) << i;
+}
+
+TEST (Delay, TempoSyncFollowsTheHostTempoWithinTheLine)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    // bpm for the first block, then for every later block; the time is
+    // division × 120 / bpm of the line (2 s), limited to the whole line, and a
+    // tempo that is not a finite positive number is ignored.
+    struct Case { double firstBpm, laterBpm; float division; int delaySamples; };
+    const Case cases[] = {
+        { 120.0, 120.0, 5.0f, 47999 },      // "1/2" at 120: one second
+        { 90.0,  90.0,  4.0f, 31999 },      // "1/4" at 90: 0.6667 s
+        { 120.0, 120.0, 6.0f, 95999 },      // "1": exactly the whole line
+        { 60.0,  60.0,  6.0f, 95999 },      // four seconds wanted: held to the line
+        { 30.0,  30.0,  5.0f, 95999 },
+        { 120.0, 0.0,   5.0f, 47999 },      // later tempos ignored
+        { 120.0, -90.0, 5.0f, 47999 },
+        { 120.0, nan,   5.0f, 47999 },
+        { 120.0, inf,   5.0f, 47999 },
+        { 120.0, 120.0, 7.0f, 95999 },      // no such division: the time stays 0 (the oldest sample)
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.firstBpm << " then " << c.laterBpm << " bpm, division " << c.division);
+        DelayRig rig;
+        rig.slot->delay.sync = true;
+        auto settings = freeTime (0.1f);
+        settings.syncRateLeft = settings.syncRateRight = c.division;
+
+        auto audio = makeRamp (320000);
+        render (*rig.slot, audio, 512, [&] (int start)
+        {
+            rig.slot->delay.setParameters (settings, start == 0 ? c.firstBpm : c.laterBpm);
+        });
+
+        // (within a sample: the time is kept in single precision)
+        EXPECT_NEAR (delayAt (audio, 0, 319000), c.delaySamples, 1);
+        EXPECT_NEAR (delayAt (audio, 1, 319000), c.delaySamples, 1);
+    }
+}

@@ -1,0 +1,217 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace effecttest;
+
+namespace
+{
+    using Values = std::array<float, EffectChain::numSlots>;
+
+    constexpr Values defaultPositions { 0, 1, 2, 3, 4, 5 };
+    constexpr Values allOn { 1, 1, 1, 1, 1, 1 };
+
+    // An audible setting for every effect, each order-dependent.
+    ChainSettings audibleSettings()
+    {
+        ChainSettings settings;
+        settings.saturation = { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
+        settings.delay = { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
+        settings.chorus.osc1Rate = 200.0f;
+        settings.chorus.osc2Depth = 0.05f;
+        settings.flutter.osc1Rate = 500.0f;
+        settings.flutter.osc1Depth = 0.02f;
+        settings.filter = { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
+        return settings;
+    }
+
+    std::unique_ptr<EffectChain> makeChain (const Values& positions, const Values& onSwitches, double rate = 48000.0)
+    {
+        auto chain = std::make_unique<EffectChain>();
+
+        for (int i = 0; i < numEffectTypes; ++i)
+            chain->assignEffect ((int) positions[(size_t) i], effectName ((EffectType) i));
+
+        chain->prepareToPlay (rate, 512, 2);
+        chain->updateEffectOrder (positions, onSwitches);
+        return chain;
+    }
+
+    Buffer renderChain (EffectChain& chain, const Buffer& input, const ChainSettings& settings = audibleSettings())
+    {
+        auto output = input;
+        render (chain, output, 512, [&] (int) { settings.pushInto (chain); });
+        return output;
+    }
+}
+
+TEST (EffectChain, SlotsRunInTheOrderTheSixPositionsGive)
+{
+    const auto input = makeNoise (2, 24000, 0.7f);
+    const auto settings = audibleSettings();
+
+    // positions in parameter order: saturation, filter, chorus, flutter, delay, reverb
+    const Values orders[] = { defaultPositions, { 5, 4, 3, 2, 1, 0 }, { 3, 0, 5, 1, 4, 2 }, { 4, 5, 0, 3, 2, 1 } };
+    std::vector<Buffer> outputs;
+
+    for (const auto& positions : orders)
+    {
+        SCOPED_TRACE (testing::Message() << positions[0] << positions[1] << positions[2] << positions[3] << positions[4] << positions[5]);
+        auto chain = makeChain (positions, allOn);
+        const auto output = renderChain (*chain, input, settings);
+
+        // The same effects as separate slots, run by hand in that order.
+        std::array<std::unique_ptr<Effect>, EffectChain::numSlots> byPosition;
+        for (int i = 0; i < numEffectTypes; ++i)
+            byPosition[(size_t) positions[(size_t) i]] = makeSlot ((EffectType) i);
+
+        auto expected = input;
+        for (int start = 0; start < expected.getNumSamples(); start += 512)
+        {
+            Buffer block (expected.getArrayOfWritePointers(), 2, start, juce::jmin (512, expected.getNumSamples() - start));
+            for (auto& slot : byPosition)
+            {
+                settings.pushInto (*slot);
+                slot->process (block);
+            }
+        }
+
+        EXPECT_LT (maxDifference (output, expected), 1.0e-6f);
+        outputs.push_back (output);
+    }
+
+    for (size_t k = 1; k < outputs.size(); ++k)
+        EXPECT_GT (maxDifference (outputs[k], outputs[0]), 1.0e-2f) << "order " << k << " sounds like the first";
+}
+
+TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
+{
+    // Saturation and delay on (both audible and order-dependent), the rest off.
+    const Values onSwitches { 1, 0, 0, 0, 1, 0 };
+    auto chain = makeChain (defaultPositions, onSwitches);
+    int notices = 0;
+    chain->onOrderChanged = [&] { ++notices; };
+
+    const auto input = makeNoise (2, 4096, 0.7f);
+    renderChain (*chain, input);
+
+    // Saturation to 4 first: it shares position 4 with the delay for a while.
+    auto positions = defaultPositions;
+    positions[0] = 4;
+    chain->updateEffectOrder (positions, onSwitches);
+    EXPECT_EQ (notices, 0);
+
+    const auto between = renderChain (*chain, makeNoise (2, 4096, 1.0f, 9));
+    EXPECT_TRUE (allFinite (between));
+    EXPECT_LT (peak (between), 10.0f);
+
+    positions[4] = 0;
+    chain->updateEffectOrder (positions, onSwitches);
+    EXPECT_EQ (notices, 1);
+
+    // From empty lines and filters on, it sounds exactly like a chain built in
+    // the new order.
+    for (int p = 0; p < EffectChain::numSlots; ++p)
+        chain->getSlot (p).reset();
+
+    auto direct = makeChain (positions, onSwitches);
+    EXPECT_EQ (maxDifference (renderChain (*chain, input), renderChain (*direct, input)), 0.0f);
+}
+
+TEST (EffectChain, AnySwitchValueButZeroTurnsTheEffectOn)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto input = makeNoise (2, 2048, 0.7f);
+
+    struct Case { float value; bool on; };
+    const Case cases[] = { { 0.0f, false }, { 1.0f, true }, { 0.5f, true }, { -1.0f, true }, { nan, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        int notices = 0;
+        auto chain = makeChain (defaultPositions, { c.value, 0, 0, 0, 0, 0 });
+        chain->onOrderChanged = [&] { ++notices; };
+
+        const auto output = renderChain (*chain, input);
+        EXPECT_EQ (maxDifference (output, input) > 1.0e-3f, c.on);
+
+        // The reverb's switch touches only its slot: no new order, no notice.
+        chain->setEffectOn (EffectType::reverb, c.value);
+        EXPECT_EQ (chain->getSlotOf (EffectType::reverb).isActive(), c.on);
+        EXPECT_EQ (notices, 0);
+    }
+}
+
+TEST (EffectChain, DelaySwitchesStayWithTheDelayWhereverItMoves)
+{
+    // Only the delay on, synced to "1/2" at 120 bpm (one second) with
+    // ping-pong: the left input comes back on the right.
+    auto chain = makeChain (defaultPositions, { 0, 0, 0, 0, 1, 0 });
+
+    // Swap the delay (4) with the filter (1), one position at a time.
+    auto positions = defaultPositions;
+    positions[4] = 1;
+    chain->updateEffectOrder (positions, { 0, 0, 0, 0, 1, 0 });
+    positions[1] = 4;
+    chain->updateEffectOrder (positions, { 0, 0, 0, 0, 1, 0 });
+    ASSERT_EQ (chain->getPosition (EffectType::delay), 1);
+
+    auto settings = audibleSettings();
+    settings.delaySync = 1.0f;
+    settings.pingPong = 1.0f;
+    settings.delay.dryWet = 1.0f;
+    settings.delay.feedback = 0.0f;
+    settings.delay.syncRateLeft = settings.delay.syncRateRight = 5.0f;
+
+    auto ramp = makeSignal (2, 300000, [] (int channel, int i) { return channel == 0 ? (float) i * 1.0e-6f : 0.0f; });
+    ramp = renderChain (*chain, ramp, settings);
+
+    const auto last = ramp.getNumSamples() - 1;
+    EXPECT_EQ (last - (int) std::lround (ramp.getSample (1, last) / 1.0e-6f), 47999);
+    EXPECT_EQ (ramp.getSample (0, last), 0.0f);
+}
+
+TEST (EffectChain, PositionsAreKeptWithinTheSixSlots)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto chain = makeChain (defaultPositions, allOn);
+
+    // Truncated toward zero, limited to 0..5; a non-finite one keeps the effect's position.
+    chain->updateEffectOrder ({ 5.9f, -3.0f, 2.0f, nan, 99.0f, 0.2f }, allOn);
+
+    const std::array<int, EffectChain::numSlots> expected { 5, 0, 2, 3, 5, 0 };
+    EXPECT_EQ (chain->getPositions(), expected);
+
+    auto output = makeNoise (2, 2048, 0.5f);
+    render (*chain, output, 512);
+    EXPECT_TRUE (allFinite (output));
+}
+
+TEST (EffectChain, PreparingAgainForANewRateKeepsTheOrder)
+{
+    // Delay first, the rest shuffled; only the delay on.
+    const Values positions { 3, 5, 1, 4, 0, 2 };
+    const Values onSwitches { 0, 0, 0, 0, 1, 0 };
+    auto chain = makeChain (positions, onSwitches, 48000.0);
+    int notices = 0;
+    chain->onOrderChanged = [&] { ++notices; };
+
+    ASSERT_TRUE (chain->prepareToPlay (96000.0, 1024, 2));
+    EXPECT_FALSE (chain->prepareToPlay (0.0, 1024, 2));
+
+    const std::array<int, EffectChain::numSlots> expected { 3, 5, 1, 4, 0, 2 };
+    EXPECT_EQ (chain->getPositions(), expected);
+    EXPECT_EQ (notices, 0);
+    EXPECT_EQ (chain->getSlot (0).getProcessSpec().maximumBlockSize, 1024u);
+
+    // A quarter-second delay now echoes after a quarter second at 96 kHz.
+    auto settings = audibleSettings();
+    settings.delay = { 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 21000.0f, 20.0f, 0.0f, 0.0f };
+    auto ramp = makeSignal (2, 400000, [] (int, int i) { return (float) i * 1.0e-6f; });
+    render (*chain, ramp, 1024, [&] (int) { settings.pushInto (*chain); });
+
+    const auto last = ramp.getNumSamples() - 1;
+    EXPECT_EQ (last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f), 23999);
+}

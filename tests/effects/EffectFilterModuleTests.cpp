@@ -1,0 +1,55 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace effecttest;
+
+namespace
+{
+    Buffer renderFilter (const EffectFilterModule::Settings& settings, const Buffer& input, double rate = 48000.0)
+    {
+        auto slot = makeSlot (EffectType::filter, rate);
+        auto output = input;
+        render (*slot, output, 512, [&] (int) { slot->filter.setParameters (settings); });
+        return output;
+    }
+}
+
+TEST (EffectFilter, NoMixGivesTheInputTimesOnePointSeven)
+{
+    const auto input = makeNoise (2, 8192, 0.5f);
+
+    for (int type = 0; type <= 9; ++type)
+    {
+        SCOPED_TRACE (type);
+        const auto output = renderFilter ({ type, 800.0f, 6.0f, 0.0f, 0.7f }, input);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (c, i), 1.7f * input.getSample (c, i), 2.0e-6f);
+    }
+}
+
+TEST (EffectFilter, ALowPassKeepsLowTonesAndTakesOutHighOnes)
+{
+    constexpr double rate = 48000.0;
+
+    struct Case { int type; double frequency; double minGain, maxGain; };
+    const Case cases[] = {
+        { 1, 100.0, 1.4, 2.0 },      // Ladder-LP2 at 500 Hz: passes, after the 1.7 gain
+        { 1, 8000.0, 0.0, 0.1 },     // two octaves and more above: mostly gone
+        { 5, 100.0, 0.0, 0.3 },      // Ladder-HP2: the other way round
+        { 5, 8000.0, 1.4, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " at " << c.frequency << " Hz");
+        const auto input = makeSine (2, 48000, c.frequency, rate, 0.25f);
+        const auto output = renderFilter ({ c.type, 500.0f, 0.0f, 1.0f, 0.0f }, input, rate);
+
+        const auto gain = rms (output, 0, 24000, 24000) / rms (input, 0, 24000, 24000);
+        EXPECT_GE (gain, c.minGain);
+        EXPECT_LE (gain, c.maxGain);
+    }
+}

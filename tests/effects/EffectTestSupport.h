@@ -1,0 +1,148 @@
+#pragma once
+
+// Shared rendering helpers for the effect tests: long signals are rendered
+// through a slot or the chain in host-sized blocks, with a hook that runs
+// before every block (where the processor would push the settings).
+
+#include "effects/EffectChain.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace effecttest
+{
+using Buffer = juce::AudioBuffer<float>;
+
+inline Buffer makeSignal (int numChannels, int numSamples, const std::function<float (int channel, int index)>& value)
+{
+    Buffer buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, value (c, i));
+
+    return buffer;
+}
+
+inline Buffer makeNoise (int numChannels, int numSamples, float amplitude, unsigned seed = 7)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    return makeSignal (numChannels, numSamples, [&] (int, int) { return distribution (generator); });
+}
+
+inline Buffer makeSine (int numChannels, int numSamples, double frequency, double sampleRate, float amplitude)
+{
+    return makeSignal (numChannels, numSamples, [&] (int, int i)
+    {
+        return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+    });
+}
+
+// Processes the buffer in place, blockSize samples at a time.
+template <typename Processor>
+void render (Processor& processor, Buffer& audio, int blockSize, const std::function<void (int startSample)>& beforeBlock = {})
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
+        Buffer block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
+
+        if (beforeBlock)
+            beforeBlock (start);
+
+        processor.process (block);
+    }
+}
+
+// One setting for every effect, pushed the way the render loop pushes them:
+// into the chain (the slot at each effect's position) or straight into the
+// modules of one slot.
+struct ChainSettings
+{
+    SaturationModule::Settings saturation;
+    EffectFilterModule::Settings filter;
+    ChorusModule::Settings chorus;
+    FlutterModule::Settings flutter;
+    DelayModule::Settings delay;
+    ReverbModule::Settings reverb;
+    float delaySync = 0.0f, pingPong = 0.0f;
+    double bpm = 120.0;
+
+    void pushInto (EffectChain& chain) const
+    {
+        chain.setDelaySync (delaySync);
+        chain.setDelayPingPong (pingPong);
+        chain.updateSaturation (saturation);
+        chain.updateReverb (reverb);
+        chain.updateChorus (chorus);
+        chain.updateFlutter (flutter);
+        chain.updateDelay (delay, bpm);
+        chain.updateFilter (filter);
+    }
+
+    void pushInto (Effect& slot) const
+    {
+        slot.delay.sync = delaySync != 0.0f;
+        slot.delay.pingPong = pingPong == 1.0f;
+        slot.saturation.setParameters (saturation);
+        slot.reverb.setParameters (reverb);
+        slot.chorus.setParameters (chorus);
+        slot.flutter.setParameters (flutter);
+        slot.delay.setParameters (delay, bpm);
+        slot.filter.setParameters (filter);
+    }
+};
+
+// A prepared, active slot running one effect.
+inline std::unique_ptr<Effect> makeSlot (EffectType type, double sampleRate = 48000.0, int blockSize = 512)
+{
+    auto slot = std::make_unique<Effect> (effectName (type), 0);
+    slot->prepareToPlay (sampleRate, blockSize, 2);
+    slot->setActive (true);
+    return slot;
+}
+
+inline float peak (const Buffer& buffer)
+{
+    auto result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = juce::jmax (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+    return result;
+}
+
+inline bool allFinite (const Buffer& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+inline double rms (const Buffer& buffer, int channel, int start, int length)
+{
+    auto sum = 0.0;
+
+    for (int i = start; i < start + length; ++i)
+        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+
+    return std::sqrt (sum / length);
+}
+
+inline float maxDifference (const Buffer& a, const Buffer& b)
+{
+    auto result = 0.0f;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            result = juce::jmax (result, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+    return result;
+}
+} // namespace effecttest

@@ -1,0 +1,173 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace effecttest;
+
+namespace
+{
+    constexpr EffectType allEffects[] = { EffectType::saturation, EffectType::filter, EffectType::chorus,
+                                          EffectType::flutter, EffectType::delay, EffectType::reverb };
+
+    // Settings under which every effect audibly changes or holds the signal.
+    void pushAudibleSettings (Effect& slot)
+    {
+        ChainSettings settings;
+        settings.saturation = { 4, 5.0f, 1.0f, 800.0f, 4.0f, 1.0f, 1.0f };
+        settings.delay = { 0.05f, 0.07f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.6f, 0.0f };
+        settings.filter = { 3, 900.0f, 1.0f, 1.0f, 0.5f };
+        settings.chorus.feedback = -40.0f;
+        settings.flutter.feedback = -3.0f;
+        settings.pushInto (slot);
+    }
+}
+
+TEST (EffectSlot, AnInactiveOrBlankSlotPassesTheSignal)
+{
+    const auto input = makeNoise (2, 1024, 1.0f);
+
+    struct Case { juce::String name; bool active; };
+    std::vector<Case> cases { { "BLANK", true }, { "BLANK", false }, { "Echo", true } };
+    for (auto type : allEffects)
+        cases.push_back ({ effectName (type), false });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.name << (c.active ? " on" : " off"));
+        Effect slot (c.name, 3);
+        slot.prepareToPlay (48000.0, 512, 2);
+        slot.setActive (c.active);
+        pushAudibleSettings (slot);
+
+        auto output = input;
+        render (slot, output, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 4.0e-7f * std::abs (input.getSample (ch, i)) + 1.0e-12f);
+    }
+}
+
+TEST (EffectSlot, UnpreparedSlotsAndClearedBlocksAreLeftAlone)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto input = makeNoise (2, 512, 1.0f);
+
+    // Never prepared, or prepared with a rate that is not a rate: untouched.
+    for (auto rate : { -1.0, 0.0, (double) nan })
+    {
+        SCOPED_TRACE (rate);
+        Effect slot ("Saturation", 0);
+        EXPECT_FALSE (slot.prepareToPlay (rate, 512, 2));
+        slot.setActive (true);
+
+        auto output = input;
+        output.setSample (0, 10, nan);
+        slot.process (output);
+        EXPECT_TRUE (std::isnan (output.getSample (0, 10)));
+        output.setSample (0, 10, input.getSample (0, 10));
+        EXPECT_EQ (maxDifference (output, input), 0.0f);
+    }
+
+    // A block marked clear skips the headroom gains and stays marked clear.
+    for (auto type : allEffects)
+    {
+        SCOPED_TRACE (effectName (type));
+        auto slot = makeSlot (type);
+        slot->setActive (false);
+        Buffer silent (2, 512);
+        silent.clear();
+        slot->process (silent);
+        EXPECT_TRUE (silent.hasBeenCleared());
+    }
+}
+
+TEST (EffectSlot, NonFiniteOutputIsSilencedAndLeavesNothingBehind)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    // The filter bank turns a non-finite sample into silence by itself, so the
+    // effect filter's block comes out finite and is not silenced as a whole,
+    // and its other channel's filter rings out the music in its own time.
+    struct Case { EffectType type; bool blockSilenced; };
+    const Case cases[] = { { EffectType::saturation, true }, { EffectType::filter, false }, { EffectType::chorus, true },
+                           { EffectType::flutter, true }, { EffectType::delay, true }, { EffectType::reverb, true } };
+
+    for (const auto& c : cases)
+    {
+        for (auto bad : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (testing::Message() << effectName (c.type) << " fed " << bad);
+            auto slot = makeSlot (c.type);
+            const auto push = [&] (int) { pushAudibleSettings (*slot); };
+
+            auto music = makeSine (2, 48000, 330.0, 48000.0, 0.5f);
+            render (*slot, music, 512, push);
+
+            auto faulty = makeSine (2, 512, 330.0, 48000.0, 0.5f);
+            faulty.setSample (0, 100, bad);
+            push (0);
+            slot->process (faulty);
+            EXPECT_TRUE (allFinite (faulty));
+            EXPECT_EQ (peak (faulty) == 0.0f, c.blockSilenced);
+
+            // The lines held music and the fault: both are gone.
+            Buffer silence (2, 48000);
+            silence.clear();
+            render (*slot, silence, 512, push);
+            const auto from = c.blockSilenced ? 0 : 24000;
+            EXPECT_EQ (juce::jmax (silence.getMagnitude (0, from, 48000 - from), silence.getMagnitude (1, from, 48000 - from)), 0.0f);
+
+            // And the slot plays on.
+            auto after = makeSine (2, 48000, 330.0, 48000.0, 0.5f);
+            render (*slot, after, 512, push);
+            EXPECT_TRUE (allFinite (after));
+            EXPECT_GT (rms (after, 0, 24000, 24000), 0.01);
+        }
+    }
+}
+
+TEST (EffectSlot, PreparesAgainForANewRateButRefusesOneThatIsNotARate)
+{
+    // A quarter-second delay echoes after a quarter second at the rate the slot
+    // was last prepared for (a ramp input reads the delay off each sample).
+    struct Case { double secondRate; double expectedRate; };
+    const Case cases[] = { { 96000.0, 96000.0 }, { 22050.0, 22050.0 }, { 48000.0, 48000.0 },
+                           { 0.0, 48000.0 }, { -44100.0, 48000.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.secondRate);
+        auto slot = makeSlot (EffectType::delay, 48000.0);
+        slot->prepareToPlay (c.secondRate, 512, 2);
+        EXPECT_EQ (slot->getProcessSpec().sampleRate, c.expectedRate);
+
+        DelayModule::Settings settings;
+        settings.rateLeft = settings.rateRight = 0.25f;
+        settings.dryWet = 1.0f;
+
+        const auto length = (int) (c.expectedRate * 6.0);
+        auto ramp = makeSignal (2, length, [] (int, int i) { return (float) i * 1.0e-6f; });
+        render (*slot, ramp, 512, [&] (int) { slot->delay.setParameters (settings, 120.0); });
+
+        const auto last = length - 1;
+        const auto delay = last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f);
+        EXPECT_EQ (delay, (int) (0.25 * c.expectedRate) - 1);
+    }
+}
+
+TEST (EffectSlot, BlocksLongerThanPreparedAreProcessedWhole)
+{
+    const auto input = makeNoise (2, 6000, 0.8f);
+    const auto renderWith = [&] (int preparedBlock)
+    {
+        auto slot = makeSlot (EffectType::saturation, 48000.0, preparedBlock);
+        auto output = input;
+        render (*slot, output, 1500, [&] (int) { slot->saturation.setParameters ({ 3, 4.0f, 1.0f, 600.0f, 8.0f, 0.7f, 0.8f }); });
+        return output;
+    };
+
+    EXPECT_LT (maxDifference (renderWith (64), renderWith (2048)), 1.0e-6f);
+}

@@ -1,0 +1,121 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace effecttest;
+
+namespace
+{
+    // The reverb is linear in its input (its modulation does not depend on
+    // it), so rendering with and without a click and subtracting leaves the
+    // click's own response, free of what the network does on its own.
+    Buffer clickResponse (double sampleRate, const ReverbModule::Settings& settings, int clickAt, int length)
+    {
+        const auto renderWith = [&] (float click)
+        {
+            auto slot = makeSlot (EffectType::reverb, sampleRate);
+            Buffer audio (2, length);
+            audio.clear();
+            audio.setSample (0, clickAt, click);
+            audio.setSample (1, clickAt, click);
+            render (*slot, audio, 512, [&] (int) { slot->reverb.setParameters (settings); });
+            return audio;
+        };
+
+        auto response = renderWith (1.0f);
+        const auto without = renderWith (0.0f);
+
+        for (int c = 0; c < 2; ++c)
+            response.addFrom (c, 0, without, c, 0, length, -1.0f);
+
+        return response;
+    }
+
+    // Every stage passes part of its input straight on, so the click is heard
+    // from the first sample the predelay lets through.
+    int firstSound (const Buffer& response, int channel, int from)
+    {
+        for (int i = from; i < response.getNumSamples(); ++i)
+            if (response.getSample (channel, i) != 0.0f)
+                return i - from;
+
+        return -1;
+    }
+}
+
+TEST (Reverb, PredelaySettlesToItsShareOfTheRingAtAnyRate)
+{
+    // The predelay line's read offset glides (1 Hz corner) to the chosen share
+    // of its 50,000-sample ring, whatever the sample rate; 0 and 1 both end at
+    // no predelay.
+    struct Case { double sampleRate; float predelay; int samples; };
+    const Case cases[] = {
+        { 44100.0, 0.5f, 25000 }, { 8000.0, 0.5f, 25000 }, { 96000.0, 0.5f, 25000 },
+        { 48000.0, 0.99f, 49500 }, { 48000.0, 0.0f, 0 }, { 48000.0, 1.0f, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, predelay " << c.predelay);
+        ReverbModule::Settings settings;
+        settings.dryWet = 1.0f;    // no dry part: the output is the network alone
+        settings.predelay = c.predelay;
+
+        const auto settled = (int) (2.5 * c.sampleRate);
+        const auto response = clickResponse (c.sampleRate, settings, settled, settled + 50000 + 2048);
+
+        EXPECT_NEAR (firstSound (response, 0, settled), c.samples, 1);
+        EXPECT_NEAR (firstSound (response, 1, settled), c.samples, 1);
+    }
+}
+
+TEST (Reverb, TailOfAClickDecaysAwayAtDefaultSettings)
+{
+    // After the line lengths have swept in (about a second from the start).
+    constexpr double rate = 48000.0;
+    const auto quarterSecond = (int) (rate / 4), click = (int) (2 * rate);
+    const auto response = clickResponse (rate, {}, click, click + 12 * quarterSecond);
+
+    std::vector<double> levels;
+
+    for (int k = 0; k < 12; ++k)
+        levels.push_back (rms (response, 0, click + k * quarterSecond, quarterSecond) + rms (response, 1, click + k * quarterSecond, quarterSecond));
+
+    // The eight allpass lines build the tail up within the first second; from
+    // its peak on it falls every quarter second, below -60 dB by three seconds.
+    const auto loudest = std::max_element (levels.begin(), levels.end());
+    EXPECT_GT (*loudest, 1.0e-3);
+    EXPECT_LT (loudest - levels.begin(), 4);
+
+    for (auto k = loudest + 1; k != levels.end(); ++k)
+        EXPECT_LT (*k, *(k - 1)) << "quarter second " << (k - levels.begin());
+
+    EXPECT_LT (levels.back(), 1.0e-3 * *loudest);
+}
+
+TEST (Reverb, FirstBlockIsSilentAndAClearRequestEmptiesTheNetwork)
+{
+    auto slot = makeSlot (EffectType::reverb);
+    auto noise = makeNoise (2, 512, 1.0f);
+    slot->process (noise);
+    EXPECT_EQ (peak (noise), 0.0f);
+
+    // Fill the network, then ask for a clear: the tail that follows is what
+    // a network with empty rings gives, not the loud one it held.
+    const auto tailAfter = [] (bool clear)
+    {
+        auto reverbSlot = makeSlot (EffectType::reverb);
+        auto loud = makeNoise (2, 48000, 1.0f, 5);
+        render (*reverbSlot, loud, 512);
+
+        if (clear)
+            reverbSlot->reverb.requestClear();
+
+        Buffer tail (2, 4800);
+        tail.clear();
+        render (*reverbSlot, tail, 512);
+        return rms (tail, 0, 0, 4800);
+    };
+
+    EXPECT_LT (tailAfter (true), 0.05 * tailAfter (false));
+}
