@@ -1,5 +1,7 @@
 #include "synth/LfoManager.h"
 
+#include "synth/RunLengths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,17 +34,6 @@ struct Lfo : LfoManager
     }
 };
 
-std::vector<int> runLengths (const std::vector<float>& values)
-{
-    std::vector<int> runs;
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (i == 0 || values[i] != values[i - 1])
-            runs.push_back (0);
-        ++runs.back();
-    }
-    return runs;
-}
 } // namespace
 
 TEST (LfoManager, SquareAt441HzHolds49CallsThenAlternatesInRunsOf50)
