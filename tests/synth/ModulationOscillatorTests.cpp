@@ -1,5 +1,7 @@
 #include "synth/ModulationOscillator.h"
 
+#include "synth/RunLengths.h"
+
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -30,18 +32,6 @@ ModulationOscillator seeded (int shape, juce::int64 seed = 1234)
     return osc;
 }
 
-// Lengths of the runs of equal values, in order.
-std::vector<int> runLengths (const std::vector<double>& values)
-{
-    std::vector<int> runs;
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (i == 0 || values[i] != values[i - 1])
-            runs.push_back (0);
-        ++runs.back();
-    }
-    return runs;
-}
 
 // Calls after which the phase went down, i.e. a new cycle began.
 std::vector<int> cycleLengths (ModulationOscillator& osc, double rate, int count)

@@ -1,0 +1,225 @@
+// One LFO of a voice (or of the processor); see the header for owners and threads.
+#include "synth/LfoManager.h"
+
+#include "synth/OscillatorMath.h"
+#include "parameters/FloatCompare.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace
+{
+using oscmath::twoPi;
+
+// 2π in single precision: the LFO's phase increment per Hz and sample.
+constexpr double twoPiSingle = 6.2831854820251465;
+
+// A raw value must move by more than this before the smoother is aimed anew.
+constexpr double rawValueThreshold = 0.001;
+
+constexpr int linearCurve = 1;
+constexpr int firstTableCurve = 2;   // wave type 11 reads curve 2, … 20 reads curve 11
+
+const LfoManager::Table* tableForCurve (int curveType) noexcept
+{
+    return AdsrLookupTableGenerator::getSharedTable (curveType);
+}
+} // namespace
+
+LfoManager::LfoManager()
+    : curveTable (tableForCurve (linearCurve)),
+      lastFrequency (std::numeric_limits<float>::quiet_NaN())
+{
+    std::srand (static_cast<unsigned> (std::time (nullptr)));
+}
+
+bool LfoManager::sampleRateUsable() const noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+
+void LfoManager::prepareToPlay (double newSampleRate, int, int) noexcept
+{
+    sampleRate = newSampleRate;
+    core.setSampleRate (newSampleRate);
+    takePendingSettings();
+    applyFrequency (frequency);
+    curveTable.store (tableForCurve (linearCurve), std::memory_order_release);
+    resetPhase();
+}
+
+void LfoManager::setWaveform (int type) noexcept
+{
+    if (type < off || type > lastTable)
+        return;
+
+    if (type >= firstTable)
+        curveTable.store (tableForCurve (type - firstTable + firstTableCurve), std::memory_order_release);
+    shape.store (type, std::memory_order_release);
+}
+
+void LfoManager::setFrequency (float hz) noexcept
+{
+    if (! std::isfinite (hz) || hz == lastFrequency.load (std::memory_order_relaxed))
+        return;
+
+    lastFrequency.store (hz, std::memory_order_relaxed);
+    pendingFrequency.post (hz);
+}
+
+void LfoManager::setControlDivisor (int n) noexcept
+{
+    pendingControlDivisor.post (n);
+}
+
+void LfoManager::setPhaseOffset (double offset) noexcept
+{
+    if (std::isfinite (offset))
+        phaseOffset.store (offset, std::memory_order_relaxed);
+}
+
+void LfoManager::setRandomSeed (juce::int64 seed)
+{
+    random.setSeed (seed);
+    core.setRandomSeed (seed);
+}
+
+void LfoManager::resetPhase() noexcept
+{
+    const double offset = phaseOffset.load (std::memory_order_relaxed);
+    phase = twoPi * offset;
+    core.setPhase (offset);
+
+    if (offset < 0.5)
+    {
+        tablePosition = 2.0 * offset * tableSize;
+        tableDirection = 1;
+    }
+    else
+    {
+        tablePosition = tableSize - (2.0 * offset - 1.0) * tableSize;
+        tableDirection = -1;
+    }
+}
+
+void LfoManager::takePendingSettings() noexcept
+{
+    if (float hz; pendingFrequency.take (hz))
+        applyFrequency (hz);
+    if (int n; pendingControlDivisor.take (n))
+        applyControlDivisor (n);
+}
+
+void LfoManager::applyFrequency (double hz) noexcept
+{
+    frequency = hz;
+    const bool usable = sampleRateUsable();
+    phaseIncrement = usable ? hz * twoPiSingle / sampleRate : 0.0;
+    tableStep = usable ? hz * tableSize / sampleRate * 2.0 : 0.0;
+
+    // A rate of 0 (or below) holds the noise value for good instead of dividing by it.
+    const double hold = hz > 0.0 ? std::trunc (60.0 / hz) : std::numeric_limits<double>::infinity();
+    noiseHold = hold < static_cast<double> (std::numeric_limits<int>::max()) ? static_cast<int> (hold)
+                                                                              : std::numeric_limits<int>::max();
+}
+
+void LfoManager::applyControlDivisor (int n) noexcept
+{
+    if (! sampleRateUsable())
+    {
+        smoother.reset (0);
+        return;
+    }
+    const auto rampSeconds = juce::jlimit (0.001f, 50.0f, static_cast<float> (n / sampleRate));
+    smoother.reset (sampleRate, static_cast<double> (rampSeconds));
+}
+
+double LfoManager::coreStep (int coreShape, double offset) noexcept
+{
+    return 2.0 * core.getNextValueOfShape (coreShape, frequency, offset) - 1.0;
+}
+
+double LfoManager::noiseValue() noexcept
+{
+    if (noiseCounter < noiseHold)
+    {
+        ++noiseCounter;
+        return noiseValueHeld;
+    }
+    noiseValueHeld = 2.0f * random.nextFloat() - 1.0f;
+    noiseCounter = 0;
+    return noiseValueHeld;
+}
+
+double LfoManager::tableValue() noexcept
+{
+    const auto* table = curveTable.load (std::memory_order_acquire);
+    const auto point = juce::jlimit (0.0, static_cast<double> (tableSize - 1), std::round (tablePosition));
+    const double value = 2.0 * table->processSample (static_cast<float> (point)) - 1.0;
+
+    tablePosition += tableDirection * tableStep;
+    if (tablePosition >= tableSize)
+    {
+        tablePosition = tableSize - tableStep;
+        tableDirection = -1;
+    }
+    else if (tablePosition < 0.0)
+    {
+        tablePosition = tableStep;
+        tableDirection = 1;
+    }
+    return value;
+}
+
+double LfoManager::rawValue (int type) noexcept
+{
+    using Core = ModulationOscillator::Shape;
+    const double offset = phaseOffset.load (std::memory_order_relaxed);
+
+    switch (type)
+    {
+        case off:
+            return 0.0;
+        case sine:
+            return juce::dsp::FastMathApproximations::sin (phase);
+        case saw:
+        {
+            const double s = phase / twoPi;
+            return -((2.0 * s - 1.0) - oscmath::polyBlep (s, phaseIncrement / twoPi));
+        }
+        case triangle:
+            return coreStep (Core::tri, 0.0);   // the offset plays no part
+        case square:
+            return core.getNextValueOfShape (Core::square, frequency, offset);
+        case noise:
+            return noiseValue();
+        case sampleAndHold:
+            return coreStep (Core::sampleAndHold, offset);
+        case driftTriangle:
+            return coreStep (Core::driftTri, offset);
+        case normalSampleAndHold:
+            return coreStep (Core::normalSampleAndHold, offset);
+        case cauchySampleAndHold:
+            return coreStep (Core::cauchySampleAndHold, offset);
+        case sineSpeedVariable:
+            return coreStep (Core::sineSpeedVar, offset);
+        default:
+            return tableValue();
+    }
+}
+
+float LfoManager::getNextValue() noexcept
+{
+    takePendingSettings();
+
+    const double raw = rawValue (shape.load (std::memory_order_acquire));
+    if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+    {
+        lastRawValue = static_cast<float> (raw);
+        setSmoothedTarget (smoother, lastRawValue);
+    }
+
+    phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
+    return smoother.getNextValue();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "synth/AdsrLookupTableGenerator.h"
+#include "synth/ModulationOscillator.h"
+#include "synth/PendingValue.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
+
+// One low-frequency oscillator. Every voice holds three, whose outputs become the
+// voice's "LFO1" … "LFO3" modulation sources; the processor holds three more that
+// it configures but never runs. The voice render calls setFrequency with the
+// modulated rate and getNextValue once per sample (audio thread); a note start
+// calls resetPhase when retrigger is on, and so does the processor on tempo-synced
+// beat positions. The processor's listeners set the shape, the phase offset, the
+// free or tempo-synced frequency and the control divisor from whatever thread
+// changed the parameter.
+//
+// Shapes are the indices of the LFO shape names: 0 "OFF", 1 "Sine", 2 "Saw",
+// 3 "Triangle", 4 "Square", 5 "Noise", 6 "Sample and Hold", 7 "Drift Triangle",
+// 8 "Normal Sample and Hold", 9 "Cauchy Sample and Hold", 10 "Sine Speed Variable"
+// and 11 … 20, the "Table" shapes, which ping-pong through easing curves 2 … 11.
+// The random and drifting shapes are steps of the LFO's ModulationOscillator core.
+// Raw values lie in about −1 … 1; they pass through a linear smoother whose ramp
+// the control divisor sets (no ramp until setControlDivisor is first called).
+//
+// Threads: setWaveform, setFrequency, setControlDivisor and setPhaseOffset may be
+// called from any thread. The curve tables are the process-wide immutable ones,
+// so a shape change is a pointer swap that never frees a table under a reader;
+// frequency and divisor changes are taken over by the audio thread at the start of
+// the next getNextValue. prepareToPlay and resetPhase belong to the audio thread
+// (or to set-up while the LFO does not run). Nothing per sample allocates or locks.
+class LfoManager
+{
+public:
+    enum WaveType : int
+    {
+        off = 0,
+        sine,
+        saw,
+        triangle,
+        square,
+        noise,
+        sampleAndHold,
+        driftTriangle,
+        normalSampleAndHold,
+        cauchySampleAndHold,
+        sineSpeedVariable,
+        firstTable,
+        lastTable = firstTable + 9
+    };
+
+    using Table = AdsrLookupTableGenerator::Table;
+    static constexpr int tableSize = AdsrLookupTableGenerator::sharedTableSize;
+
+    // 440 Hz at 44,100 Hz, "Saw", no ramp, randomly seeded. Reseeds the C library
+    // generator with the current time, as the voices' note-start draws expect.
+    LfoManager();
+
+    // Takes the sample rate (the block size and channel count play no part),
+    // recomputes the increments from the frequency, installs the "Linear" curve
+    // (owners call setWaveform again afterwards) and restarts the phase.
+    void prepareToPlay (double newSampleRate, int blockSize, int numChannels) noexcept;
+
+    // 0 … 20 select a shape (11 … 20 with their curve); any other type is ignored.
+    void setWaveform (int type) noexcept;
+
+    // Rate in Hz. A value equal to the last one applied changes nothing; a
+    // non-finite value is ignored, so the LFO keeps its last finite rate.
+    void setFrequency (float hz) noexcept;
+
+    // Output smoothing over n samples' worth of time (0.001 … 50 s).
+    void setControlDivisor (int n) noexcept;
+
+    // Start position of the cycle, 0 … 1; takes effect at the next resetPhase (and
+    // shifts the reading point of the shapes that use it at once).
+    void setPhaseOffset (double offset) noexcept;
+
+    // Restarts the cycle at the phase offset.
+    void resetPhase() noexcept;
+
+    float getNextValue() noexcept;
+
+    // Restarts the LFO's and its core's random generators from a known seed.
+    void setRandomSeed (juce::int64 seed);
+
+    int getWaveform() const noexcept { return shape.load (std::memory_order_relaxed); }
+    // The rate last handed to setFrequency; NaN until the first call.
+    float getLastFrequency() const noexcept { return lastFrequency.load (std::memory_order_relaxed); }
+    double getPhaseOffset() const noexcept { return phaseOffset.load (std::memory_order_relaxed); }
+    const Table* getCurveTable() const noexcept { return curveTable.load (std::memory_order_acquire); }
+    // Running state as of the last getNextValue or prepareToPlay.
+    double getFrequency() const noexcept { return frequency; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getPhase() const noexcept { return phase; }
+    double getTablePosition() const noexcept { return tablePosition; }
+    int getTableDirection() const noexcept { return tableDirection; }
+
+private:
+    void takePendingSettings() noexcept;
+    void applyFrequency (double hz) noexcept;
+    void applyControlDivisor (int n) noexcept;
+    bool sampleRateUsable() const noexcept;
+    double rawValue (int type) noexcept;
+    double noiseValue() noexcept;
+    double tableValue() noexcept;
+    double coreStep (int coreShape, double offset) noexcept;
+
+    juce::Random random;
+    std::atomic<double> phaseOffset { 0.0 };
+    std::atomic<int> shape { saw };
+    ModulationOscillator core;
+    double frequency = 440.0;
+    double phase = 0.0;
+    double sampleRate = 44100.0;
+    double phaseIncrement = 440.0 * 6.2831854820251465 / 44100.0;
+    int noiseCounter = 0;
+    int noiseHold = 0;   // trunc (60 / frequency): calls a noise value is held for after its first
+    float noiseValueHeld = 0.0f;
+    float lastRawValue = 0.0f;
+    juce::SmoothedValue<float> smoother;
+    std::atomic<const Table*> curveTable;
+    double tablePosition = 0.0;
+    int tableDirection = 1;
+    double tableStep = 440.0 * tableSize / 44100.0 * 2.0;
+    std::atomic<float> lastFrequency;
+
+    PendingValue<float> pendingFrequency;
+    PendingValue<int> pendingControlDivisor;
+};

@@ -1,0 +1,280 @@
+#include "synth/LfoManager.h"
+
+#include "synth/RunLengths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double fs = 44100.0;
+
+struct Lfo : LfoManager
+{
+    // Prepared at 44.1 kHz with a fixed seed, no output ramp.
+    Lfo (int type, float hz, double offset = 0.0)
+    {
+        setRandomSeed (2024);
+        setPhaseOffset (offset);
+        setFrequency (hz);
+        prepareToPlay (fs, 512, 2);
+        setWaveform (type);
+    }
+
+    std::vector<float> render (int count)
+    {
+        std::vector<float> values (static_cast<size_t> (count));
+        for (auto& v : values)
+            v = getNextValue();
+        return values;
+    }
+};
+
+} // namespace
+
+TEST (LfoManager, SquareAt441HzHolds49CallsThenAlternatesInRunsOf50)
+{
+    Lfo lfo (LfoManager::square, 441.0f);
+    const auto values = lfo.render (49 + 50 * 20);
+    const auto runs = runLengths (values);
+
+    ASSERT_EQ (runs.size(), 21u);
+    EXPECT_EQ (values.front(), 1.0f);
+    EXPECT_EQ (runs.front(), 49);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ (runs[i], 50) << "run " << i;
+}
+
+TEST (LfoManager, SineMovesOnlyInStepsAboveAThousandth)
+{
+    // The raw value is the rational sine of the phase, evaluated on 0 … 2π; without a
+    // ramp the output jumps to it only once it has moved by more than 0.001.
+    Lfo lfo (LfoManager::sine, 1.0f);
+    const auto values = lfo.render (44100);
+
+    EXPECT_EQ (values.front(), 0.0f);
+    double phase = 0.0;
+    int steps = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const double raw = juce::dsp::FastMathApproximations::sin (phase);
+        ASSERT_LE (std::abs (values[i] - raw), 0.001 + 1.0e-7);
+        if (i > 0 && values[i] != values[i - 1])
+        {
+            ++steps;
+            ASSERT_GT (std::abs (values[i] - values[i - 1]), 0.001f);
+            ASSERT_EQ (values[i], static_cast<float> (raw));
+        }
+        phase += 6.2831854820251465 / fs;
+    }
+    // About 4 units of travel in steps just over 0.001 each; past π the rational
+    // sine dips to about −1.0029 and ends the cycle near −0.105 instead of 0.
+    EXPECT_GT (steps, 3500);
+    EXPECT_LT (steps, 4100);
+    EXPECT_NEAR (*std::min_element (values.begin(), values.end()), -1.0029, 0.001);
+    EXPECT_NEAR (values.back(), -0.105, 0.002);
+}
+
+TEST (LfoManager, EveryShapeRunsInItsRange)
+{
+    // Ranges of the raw values; the drifting and gaussian shapes may leave −1 … 1 by
+    // their nature (a drift restart first falls from up to about 2.6, a normal
+    // sample-and-hold spans h … 1 + 2h for its held average h).
+    struct Case { int type; double low; double high; double reachLow; double reachHigh; };
+    const Case cases[] = {
+        { LfoManager::off, 0.0, 0.0, 0.0, 0.0 },
+        { LfoManager::sine, -1.003, 1.0, -0.99, 0.99 },
+        { LfoManager::saw, -1.0, 1.0, -0.95, 0.95 },
+        { LfoManager::triangle, -1.0, 1.0, -0.95, 0.95 },
+        { LfoManager::square, -1.0, 1.0, -1.0, 1.0 },
+        { LfoManager::noise, -1.0, 1.0, -0.9, 0.9 },
+        { LfoManager::sampleAndHold, -1.0, 1.0, -0.8, 0.8 },
+        { LfoManager::driftTriangle, -1.0, 2.7, -0.99, 0.99 },
+        { LfoManager::normalSampleAndHold, -2.0, 3.0, -0.2, 1.2 },
+        { LfoManager::cauchySampleAndHold, -10.0, 10.0, -0.99, 0.99 },
+        { LfoManager::sineSpeedVariable, -0.1, 1.0, 0.05, 0.95 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        Lfo lfo (c.type, 7.0f);
+        const auto values = lfo.render (441000);
+        const auto [low, high] = std::minmax_element (values.begin(), values.end());
+        EXPECT_GE (*low, c.low);
+        EXPECT_LE (*high, c.high);
+        EXPECT_LE (*low, c.reachLow);
+        EXPECT_GE (*high, c.reachHigh);
+    }
+
+    // Every table shape ping-pongs from −1 at its start to its curve's end, +1.
+    for (int type = LfoManager::firstTable; type <= LfoManager::lastTable; ++type)
+    {
+        SCOPED_TRACE (type);
+        Lfo lfo (type, 1.0f);
+        const auto values = lfo.render (44100);
+        EXPECT_NEAR (values.front(), -1.0f, 1.0e-4);
+        EXPECT_NEAR (values[22050], 1.0f, 2.0e-3);   // within the 0.001 the output may lag
+        EXPECT_NEAR (values.back(), -1.0f, 2.0e-3);
+    }
+}
+
+TEST (LfoManager, NoiseHoldsEachValueForSixtyOverTheRatePlusOneCalls)
+{
+    struct Case { float hz; int hold; };
+    const Case cases[] = { { 1.0f, 61 }, { 60.0f, 2 }, { 7.0f, 9 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hz);
+        Lfo lfo (LfoManager::noise, c.hz);
+        auto runs = runLengths (lfo.render (c.hold * 2000));
+        runs.erase (runs.begin());   // the initial 0, held before the first draw
+        runs.pop_back();
+
+        // Two draws closer than 0.001 merge into one run, rarely.
+        int exact = 0;
+        for (int run : runs)
+        {
+            ASSERT_EQ (run % c.hold, 0);
+            exact += run == c.hold ? 1 : 0;
+        }
+        EXPECT_GT (exact, static_cast<int> (runs.size()) - 10);
+    }
+}
+
+TEST (LfoManager, TableShapesPingPongThroughTheirCurve)
+{
+    // At 1 Hz the position moves 4096 / 44100 × 2 = 0.18576 per call, turns at 4096
+    // and is back at 0 after 44100 calls.
+    Lfo lfo (LfoManager::firstTable, 1.0f);
+    double previous = lfo.getTablePosition();
+    int turnedDownAt = -1, turnedUpAt = -1;
+    for (int call = 1; call <= 44105; ++call)
+    {
+        lfo.getNextValue();
+        const double position = lfo.getTablePosition();
+        if (turnedDownAt < 0 && lfo.getTableDirection() < 0)
+            turnedDownAt = call;
+        if (turnedDownAt > 0 && turnedUpAt < 0 && lfo.getTableDirection() > 0)
+            turnedUpAt = call;
+        if (turnedDownAt < 0 || (turnedUpAt > 0 && call > turnedUpAt))
+        {
+            ASSERT_NEAR (position - previous, 0.18576, 1.0e-5) << "call " << call;
+        }
+        previous = position;
+    }
+    EXPECT_NEAR (turnedDownAt, 22050, 1);
+    EXPECT_NEAR (turnedUpAt, 44100, 1);
+
+    // wave type 15 reads curve 6 "EaseInOutQuart"; a prepare puts "Linear" back.
+    lfo.setWaveform (15);
+    EXPECT_EQ (lfo.getCurveTable(), AdsrLookupTableGenerator::getSharedTable (6));
+    lfo.prepareToPlay (fs, 512, 2);
+    EXPECT_EQ (lfo.getCurveTable(), AdsrLookupTableGenerator::getSharedTable (1));
+    EXPECT_EQ (lfo.getWaveform(), 15);
+
+    // Out-of-range types, the last shape name (21) among them, change nothing.
+    for (int ignored : { 21, -1, 100 })
+    {
+        lfo.setWaveform (ignored);
+        EXPECT_EQ (lfo.getWaveform(), 15);
+        EXPECT_EQ (lfo.getCurveTable(), AdsrLookupTableGenerator::getSharedTable (1));
+    }
+}
+
+TEST (LfoManager, ResetPhaseRestartsAtTheOffsetForRetriggerAndBeatSync)
+{
+    struct Case { double offset; double position; int direction; };
+    const Case positions[] = { { 0.0, 0.0, 1 }, { 0.25, 2048.0, 1 }, { 0.75, 2048.0, -1 }, { 0.5, 4096.0, -1 } };
+    for (const auto& c : positions)
+    {
+        SCOPED_TRACE (c.offset);
+        Lfo lfo (LfoManager::firstTable, 1.0f, c.offset);
+        EXPECT_EQ (lfo.getTablePosition(), c.position);
+        EXPECT_EQ (lfo.getTableDirection(), c.direction);
+        EXPECT_DOUBLE_EQ (lfo.getPhase(), 2.0 * juce::MathConstants<double>::pi * c.offset);
+    }
+
+    // A retriggered or beat-synced LFO repeats the same stretch after each restart
+    // (the processor restarts a synced LFO at 120 bpm, multiplier 1, every 2 s at 0.5 Hz).
+    for (int type : { int (LfoManager::sine), int (LfoManager::saw), int (LfoManager::triangle),
+                      int (LfoManager::square), int (LfoManager::firstTable + 4) })
+    {
+        SCOPED_TRACE (type);
+        Lfo lfo (type, 0.5f, 0.3);
+        const auto first = lfo.render (5000);
+        lfo.render (1234);
+        lfo.resetPhase();
+        EXPECT_EQ (lfo.render (5000), first);
+    }
+}
+
+TEST (LfoManager, ControlDivisorSetsTheOutputRamp)
+{
+    // "Square" at 1 Hz jumps to 1 at the first call; the output reaches it after the
+    // ramp's number of calls: n samples' worth of time, at least 1 ms (44 samples).
+    struct Case { int divisor; int steps; };
+    const Case cases[] = { { 1000, 1000 }, { 1, 44 }, { 0, 44 }, { 250, 250 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.divisor);
+        Lfo lfo (LfoManager::square, 1.0f);
+        lfo.setControlDivisor (c.divisor);
+        const auto values = lfo.render (c.steps + 5);
+        EXPECT_LT (values[static_cast<size_t> (c.steps - 2)], 1.0f);
+        EXPECT_EQ (values[static_cast<size_t> (c.steps - 1)], 1.0f);
+        EXPECT_NEAR (values[0], 1.0f / static_cast<float> (c.steps), 1.0e-6);
+    }
+
+    // A new divisor ends a ramp in progress at its target.
+    Lfo lfo (LfoManager::square, 1.0f);
+    lfo.setControlDivisor (1000);
+    lfo.render (10);
+    lfo.setControlDivisor (500);
+    EXPECT_EQ (lfo.getNextValue(), 1.0f);
+}
+
+TEST (LfoManager, RateZeroHoldsAndUnusableRatesNeverStall)
+{
+    // Rate 0: the noise keeps its value instead of dividing by zero, and the drifting
+    // and normal shapes hold, as every other shape does.
+    for (int type = LfoManager::off; type <= LfoManager::lastTable; ++type)
+    {
+        SCOPED_TRACE (type);
+        Lfo lfo (type, 3.0f);
+        lfo.render (2000);
+        lfo.setFrequency (0.0f);
+        lfo.render (2);
+        const float held = lfo.getNextValue();
+        for (float v : lfo.render (3000))
+            ASSERT_EQ (v, held);
+    }
+
+    // A non-finite rate (a tempo-synced rate with a zero multiplier) is ignored.
+    Lfo lfo (LfoManager::saw, 2.0f);
+    for (float bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        lfo.setFrequency (bad);
+        lfo.getNextValue();
+        EXPECT_EQ (lfo.getFrequency(), 2.0);
+        EXPECT_EQ (lfo.getLastFrequency(), 2.0f);
+    }
+
+    // An unusable sample rate stands the LFO still.
+    for (double badRate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (badRate);
+        Lfo stalled (LfoManager::triangle, 5.0f);
+        stalled.prepareToPlay (badRate, 512, 2);
+        stalled.setControlDivisor (300);
+        const auto values = stalled.render (1000);
+        for (float v : values)
+            ASSERT_EQ (v, values.back());
+    }
+}
