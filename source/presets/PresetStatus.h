@@ -27,7 +27,7 @@ inline juce::String describePresetStatus (PresetStatus status, const juce::Strin
 
     switch (status)
     {
-        case PresetStatus::ok:                return preset + " is done.";
+        case PresetStatus::ok:                return "Done.";
         case PresetStatus::emptyName:         return "A preset needs a name.";
         case PresetStatus::invalidName:       return preset + " cannot be used as a preset name: it may not contain "
                                                      "/ or \\, start with ~, be . or .., or hold control characters.";
