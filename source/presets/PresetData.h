@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+// The metadata of one main preset file, as the preset browser lists it and the
+// preset bar keeps it when it saves over a file. The processor's library scan
+// (message thread, no lock) fills one per main file through readFromFile.
+struct PresetData
+{
+    juce::String name;      // the file name without the extension
+    juce::String author;    // "authorID"
+    juce::String type;      // "typeID"
+    int rating = 0;         // "ratingID", its leading decimal integer
+    juce::String notes;     // "notesID"
+    juce::String date;      // "dateID", "%Y-%m-%d" as saved
+    float version = 0.0f;   // "versionID"
+
+    // The record of a main preset file: read through the safe reader, and only
+    // when the root has at least four children, from the fourth one's
+    // attributes whatever its tag (missing ones give empty texts and zeros).
+    // Nothing for a file that is unreadable, too large, entity-laden,
+    // malformed or has fewer children.
+    static std::optional<PresetData> readFromFile (const juce::File& presetFile);
+
+    // The record named `presetName` from a "PatchInfo" element.
+    static PresetData fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo);
+};

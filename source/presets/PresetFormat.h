@@ -1,0 +1,102 @@
+#pragma once
+
+#include "parameters/MatrixConnection.h"
+#include "presets/PresetStatus.h"
+#include <juce_core/juce_core.h>
+#include <memory>
+#include <vector>
+
+// The two kinds of preset file and the "ModMatrix" element they share with the
+// plug-in state, as text: a main file (`qv`) is a "Preset" root holding
+// "Parameters", "ModMatrix", "VoiceVarParams" and "PatchInfo" in that order; a
+// voice-variation file (`qvv`) holds "VoiceVarParams" and an empty "PatchInfo".
+// Readers address the children by position, so writers keep that order.
+//
+// The preset managers write and read the files, the processor's state save
+// and restore use the matrix element, the library scan and the preset bar the
+// safe reader. Nothing here locks or keeps state; the file functions touch the
+// disk and belong outside the matrix mutex.
+
+enum class PresetType
+{
+    main = 0,
+    voiceVariation = 1
+};
+
+// One connection as text and numbers: the in-memory form of a "Connection"
+// element, from which the processor rebuilds the matrix (rows whose isChild
+// is false; each row makes its per-voice copies again).
+struct ConnectionInfo
+{
+    juce::String sourceID;
+    juce::String destinationID;
+    juce::String secondarySourceID;
+    float amplitude = 1.0f;
+    bool isChild = false;
+    int parentId = 0;
+
+    // A live connection, with an empty text for a value that no longer exists.
+    static ConnectionInfo fromConnection (const MatrixConnection& connection);
+
+    // The single placeholder row a main preset without connections loads as.
+    static ConnectionInfo placeholder();
+
+    bool operator== (const ConnectionInfo&) const = default;
+};
+
+namespace PresetFormat
+{
+inline const juce::String presetTag ("Preset"), parametersTag ("Parameters"), matrixTag ("ModMatrix"),
+    voiceVarianceTag ("VoiceVarParams"), patchInfoTag ("PatchInfo"), connectionTag ("Connection");
+inline const juce::Identifier presetNameProperty ("presetName");
+
+// No preset comes near this; anything larger is refused unread.
+inline constexpr juce::int64 maximumFileSize = 16 * 1024 * 1024;
+
+// The two writers of a "Connection" element order its attributes differently:
+// a preset save as the file always had them, the matrix mirror (and through
+// it the plug-in state) with "parentId" before "secondarySourceID".
+enum class AttributeOrder
+{
+    presetFile,
+    mirror
+};
+
+// One "Connection" per entry, in the array's order; an attribute whose value
+// no longer exists is left out. The matching records are appended to `infos`.
+std::unique_ptr<juce::XmlElement> createMatrixElement (const MatrixConnectionArray& connections,
+                                                       AttributeOrder order,
+                                                       std::vector<ConnectionInfo>& infos);
+
+// The records of a "ModMatrix" element's "Connection" children (tag in any
+// case, document order), with the readers' defaults for missing attributes:
+// amplitude 1, not a child, second source "NONE", parent id 0. A connection
+// whose amplitude is not a finite 32-bit number is dropped; finite amplitudes
+// are kept exactly, however large.
+std::vector<ConnectionInfo> readConnections (const juce::XmlElement& matrixElement);
+
+// Whether an element has at least one "Connection" child (tag in any case).
+bool hasConnectionChildren (const juce::XmlElement& matrixElement);
+
+struct ReadResult
+{
+    std::unique_ptr<juce::XmlElement> root;
+    PresetStatus status = PresetStatus::unreadable;
+};
+
+// Parses a file as XML unless it is larger than maximumFileSize, empty,
+// carries "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow
+// without bound or to read other files), or is not well-formed.
+ReadResult readXmlFile (const juce::File& file);
+
+// Whether a parsed file is a preset this kind of manager may apply: the root
+// is "Preset" and each child present at a position the loader applies carries
+// that position's tag, ignoring case. Fewer children are fine.
+bool isPresetOfType (const juce::XmlElement& root, PresetType type);
+
+// Writes the root as UTF-8 XML with the framework's default text form
+// (declaration, lines wrapped at 60, "\r\n"), through a temporary file that
+// then replaces the target: the old file stays intact unless the new one is
+// complete. False when anything failed.
+bool writeXmlFile (const juce::XmlElement& root, const juce::File& target);
+} // namespace PresetFormat

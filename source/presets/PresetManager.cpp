@@ -1,0 +1,279 @@
+#include "presets/PresetManager.h"
+#include "parameters/ParameterStateGuards.h"
+#include "presets/PresetFolder.h"
+#include <optional>
+
+// What a parsed file will change, built before the matrix mutex is taken.
+struct PresetManager::PreparedPreset
+{
+    std::optional<juce::ValueTree> mainTree;
+    std::optional<std::vector<ConnectionInfo>> connections;
+    std::optional<juce::ValueTree> voiceVarianceTree;
+};
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& mainStateToUse,
+                              juce::AudioProcessorValueTreeState& voiceVarianceStateToUse,
+                              PresetType type,
+                              std::recursive_mutex& mutexToUse,
+                              const juce::File& folder,
+                              const juce::String& extension)
+    : presetType (type),
+      fileExtension (extension),
+      mainState (mainStateToUse),
+      voiceVarianceState (voiceVarianceStateToUse),
+      nameState (type == PresetType::main ? mainStateToUse : voiceVarianceStateToUse),
+      matrixMutex (mutexToUse),
+      presetFolder (folder),
+      modMatrixXml (std::make_unique<juce::XmlElement> (PresetFormat::matrixTag))
+{
+    nameState.state.addListener (this);
+    presetNameValue.referTo (nameState.state.getPropertyAsValue (PresetFormat::presetNameProperty, nullptr));
+    PresetFolder::ensureExists (folder);
+}
+
+PresetManager::~PresetManager()
+{
+    nameState.state.removeListener (this);
+}
+
+PresetStatus PresetManager::savePreset (const juce::String& name, const juce::String& author,
+                                        const juce::String& type, int rating, const juce::String& notes)
+{
+    if (const auto nameStatus = PresetFolder::checkPresetName (name); nameStatus != PresetStatus::ok)
+        return nameStatus;
+
+    std::unique_ptr<juce::XmlElement> root;
+    juce::File folder;
+    {
+        const std::scoped_lock lock (matrixMutex);
+        if (beforeSaveHook)
+            beforeSaveHook();
+        folder = presetFolder;
+        root = createPresetElement (name, author, type, rating, notes);
+    }
+
+    if (PresetFolder::ensureExists (folder) != PresetStatus::ok)
+        return PresetStatus::folderUnavailable;
+
+    const auto target = folder.getChildFile (name + "." + fileExtension);
+    if (! target.isAChildOf (folder) || ! PresetFormat::writeXmlFile (*root, target))
+        return PresetStatus::writeFailed;
+
+    std::function<void (juce::String)> callback;
+    {
+        const std::scoped_lock lock (matrixMutex);
+        presetNameValue = name;
+        callback = presetNameCallback;
+    }
+    if (callback)
+        callback (name);
+    return PresetStatus::ok;
+}
+
+PresetStatus PresetManager::loadPreset (const juce::String& name)
+{
+    if (name.isEmpty())
+        return PresetStatus::emptyName;
+
+    const auto file = findPresetFile (getPresetFolder(), name);
+    if (file == juce::File())
+        return PresetStatus::notFound;
+
+    const auto read = PresetFormat::readXmlFile (file);
+    if (read.status != PresetStatus::ok)
+        return read.status;
+    if (! PresetFormat::isPresetOfType (*read.root, presetType))
+        return PresetStatus::wrongKind;
+
+    auto preset = preparePreset (*read.root, name);
+
+    const std::scoped_lock lock (matrixMutex);
+    if (preset.mainTree)
+    {
+        replaceNonFiniteParameterValues (*preset.mainTree, mainState);
+        mainState.replaceState (*preset.mainTree);
+    }
+    if (preset.connections)
+        connectionInfos = std::move (*preset.connections);
+    if (preset.voiceVarianceTree)
+    {
+        replaceNonFiniteParameterValues (*preset.voiceVarianceTree, voiceVarianceState);
+        voiceVarianceState.replaceState (*preset.voiceVarianceTree);
+    }
+    if (afterLoadHook)
+        afterLoadHook();
+    return PresetStatus::ok;
+}
+
+PresetManager::PreparedPreset PresetManager::preparePreset (const juce::XmlElement& root, const juce::String& name) const
+{
+    PreparedPreset preset;
+    auto* first = root.getChildElement (0);
+
+    if (presetType == PresetType::voiceVariation)
+    {
+        if (first != nullptr)
+            preset.voiceVarianceTree = createStateTree (*first, PresetFormat::voiceVarianceTag, name);
+        return preset;
+    }
+
+    if (first == nullptr)
+        return preset;
+    preset.mainTree = createStateTree (*first, PresetFormat::parametersTag, name);
+
+    auto* matrix = root.getChildElement (1);
+    if (matrix == nullptr)
+        return preset;
+    preset.connections = PresetFormat::hasConnectionChildren (*matrix)
+                             ? PresetFormat::readConnections (*matrix)
+                             : std::vector<ConnectionInfo> { ConnectionInfo::placeholder() };
+
+    if (auto* voiceVariance = root.getChildElement (2))
+        preset.voiceVarianceTree = createStateTree (*voiceVariance, PresetFormat::voiceVarianceTag, {});
+    return preset;
+}
+
+juce::ValueTree PresetManager::createStateTree (const juce::XmlElement& element, const juce::String& tag,
+                                                const juce::String& name) const
+{
+    // The file's tag may differ in case; the state keeps its own, so the next
+    // plug-in state still finds it by that name.
+    juce::ValueTree tree { juce::Identifier (tag) };
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    if (name.isNotEmpty())
+        tree.setProperty (PresetFormat::presetNameProperty, name, nullptr);
+    return tree;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::createPresetElement (const juce::String& name, const juce::String& author,
+                                                                      const juce::String& type, int rating,
+                                                                      const juce::String& notes)
+{
+    auto root = std::make_unique<juce::XmlElement> (PresetFormat::presetTag);
+
+    if (presetType == PresetType::voiceVariation)
+    {
+        root->addChildElement (createStateElement (voiceVarianceState, name).release());
+        root->createNewChildElement (PresetFormat::patchInfoTag);
+        return root;
+    }
+
+    root->addChildElement (createStateElement (mainState, name).release());
+
+    connectionInfos.clear();
+    modMatrixXml = PresetFormat::createMatrixElement (connectionMirror, PresetFormat::AttributeOrder::presetFile,
+                                                      connectionInfos);
+    root->addChildElement (new juce::XmlElement (*modMatrixXml));
+
+    root->addChildElement (createStateElement (voiceVarianceState, name).release());
+
+    auto* patchInfo = root->createNewChildElement (PresetFormat::patchInfoTag);
+    patchInfo->setAttribute ("authorID", author);
+    patchInfo->setAttribute ("typeID", type);
+    patchInfo->setAttribute ("ratingID", rating);
+    patchInfo->setAttribute ("notesID", notes);
+    patchInfo->setAttribute ("dateID", juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+    patchInfo->setAttribute ("versionID", (double) presetVersion);
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::createStateElement (juce::AudioProcessorValueTreeState& state,
+                                                                     const juce::String& name) const
+{
+    // Only this kind's own state carries the name being saved; the other keeps
+    // whatever name its tree holds.
+    auto element = state.copyState().createXml();
+    if (&state == &nameState)
+        element->setAttribute (PresetFormat::presetNameProperty, name);
+    return element;
+}
+
+juce::File PresetManager::findPresetFile (const juce::File& folder, const juce::String& name) const
+{
+    for (const auto& file : PresetFolder::findPresetFiles (folder, fileExtension))
+        if (PresetFolder::presetNameOf (file) == name)
+            return file;
+    return {};
+}
+
+juce::StringArray PresetManager::getPresetNames() const
+{
+    juce::StringArray names;
+    for (const auto& file : findPresetFiles())
+        names.add (PresetFolder::presetNameOf (file));
+    names.sortNatural();
+    return names;
+}
+
+juce::Array<juce::File> PresetManager::findPresetFiles() const
+{
+    return PresetFolder::findPresetFiles (getPresetFolder(), fileExtension);
+}
+
+juce::File PresetManager::getPresetFolder() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return presetFolder;
+}
+
+PresetStatus PresetManager::setPresetFolder (const juce::File& folder)
+{
+    if (const auto status = PresetFolder::ensureExists (folder); status != PresetStatus::ok)
+        return status;
+
+    const std::scoped_lock lock (matrixMutex);
+    presetFolder = folder;
+    return PresetStatus::ok;
+}
+
+void PresetManager::setMatrixConnections (const MatrixConnectionArray& connections)
+{
+    const std::scoped_lock lock (matrixMutex);
+    connectionMirror = connections;
+    connectionInfos.clear();
+    modMatrixXml = PresetFormat::createMatrixElement (connectionMirror, PresetFormat::AttributeOrder::mirror,
+                                                      connectionInfos);
+}
+
+void PresetManager::setMatrixXml (const juce::XmlElement& matrixElement)
+{
+    auto copy = std::make_unique<juce::XmlElement> (matrixElement);
+    const std::scoped_lock lock (matrixMutex);
+    modMatrixXml = std::move (copy);
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::getMatrixXml() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return std::make_unique<juce::XmlElement> (*modMatrixXml);
+}
+
+void PresetManager::readConnectionsFromXml (const juce::XmlElement& matrixElement)
+{
+    auto infos = PresetFormat::readConnections (matrixElement);
+    const std::scoped_lock lock (matrixMutex);
+    connectionInfos = std::move (infos);
+}
+
+std::vector<ConnectionInfo> PresetManager::getConnectionInfos() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return connectionInfos;
+}
+
+MatrixConnectionArray PresetManager::getConnectionMirror() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return connectionMirror;
+}
+
+void PresetManager::clearConnectionMirror()
+{
+    const std::scoped_lock lock (matrixMutex);
+    connectionMirror.clear();
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree& redirectedTree)
+{
+    presetNameValue.referTo (redirectedTree.getPropertyAsValue (PresetFormat::presetNameProperty, nullptr));
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "parameters/MatrixConnection.h"
+#include "presets/PresetFormat.h"
+#include "presets/PresetStatus.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// One preset folder and one kind of preset file: saves the current sound as a
+// file, loads a file back into the parameter states, lists and finds presets
+// by name. The processor builds two after its parameter states, connection
+// array and matrix mutex: a main manager (main state, voice-variance state,
+// PresetType::main, "qv") and a voice-variation manager (the voice-variance
+// state twice, PresetType::voiceVariation, "qvv").
+//
+// The main manager also mirrors the modulation matrix: a copy of the live
+// connection array, the current "ModMatrix" element and its records, from
+// which the processor writes and restores the matrix part of its state and
+// rebuilds the matrix after a load. Only the owner's hooks ever copy the live
+// array into the mirror; nothing here writes the live array.
+//
+// Threads and locks. Callers are the message thread (preset bars, browser,
+// editor), the host's thread during a state save or restore, and the
+// processor's constructor. In-memory state (mirror, element, records, folder,
+// name, hooks) is reached only under `matrixMutex`, the processor's recursive
+// matrix mutex, which the render loop takes once per sample. Disk access
+// (folder walks, reading, parsing, writing) runs before or after that lock,
+// never inside it, so rendering never waits for the disk: a load reads and
+// parses the file first, then locks, replaces the states and runs
+// afterLoadHook; a save locks to run beforeSaveHook and build the document,
+// then writes it unlocked.
+class PresetManager : public juce::ValueTree::Listener
+{
+public:
+    // Creates the folder (with any missing parents) when it does not exist; a
+    // failure is left for the first save to report.
+    PresetManager (juce::AudioProcessorValueTreeState& mainState,
+                   juce::AudioProcessorValueTreeState& voiceVarianceState,
+                   PresetType presetType,
+                   std::recursive_mutex& matrixMutex,
+                   const juce::File& folder,
+                   const juce::String& extension);
+
+    ~PresetManager() override;
+
+    // Writes presetFolder/name.extension, replacing a file of that name without
+    // asking (asking is the caller's business). A main file holds both states,
+    // the mirror's connections and a "PatchInfo" of the given metadata with
+    // today's local date and presetVersion; a voice-variation file holds the
+    // voice-variance state and an empty "PatchInfo". Runs beforeSaveHook first
+    // (under the lock), and presetNameCallback last, only after a complete
+    // write (without the lock). A refused name, a folder that cannot be made
+    // or a failed write changes nothing on disk or in the states.
+    PresetStatus savePreset (const juce::String& name, const juce::String& author, const juce::String& type,
+                             int rating, const juce::String& notes);
+
+    // Applies the preset file of that name found below presetFolder. The name
+    // is only matched against the files the folder walk found, never turned
+    // into a path. A file that cannot be read, is not safe, well-formed XML or
+    // is not a preset of this kind changes nothing and runs no hook. Main
+    // kind: the first child replaces the main state, the second refills the
+    // records (a single placeholder record when it has no connection), the
+    // third replaces the voice-variance state; a missing child skips its step
+    // and the later ones. Voice-variation kind: the first child replaces the
+    // voice-variance state. Stored values that are not finite numbers are
+    // dropped (those parameters keep their values), and the applied name
+    // state carries the loaded name. Then afterLoadHook runs, under the lock.
+    PresetStatus loadPreset (const juce::String& name);
+
+    // The preset of that name below the folder: one directly in it wins, then
+    // the first found in its sub-folders, depth first in listing order. An
+    // empty juce::File when there is none.
+    juce::File findPresetFile (const juce::File& folder, const juce::String& name) const;
+
+    // The names of every preset below presetFolder, in natural order (case
+    // ignored, digit runs as numbers); a name found twice is listed twice.
+    juce::StringArray getPresetNames() const;
+
+    // The files behind getPresetNames, in walk order: what the processor's
+    // library scan reads with PresetData::readFromFile.
+    juce::Array<juce::File> findPresetFiles() const;
+
+    juce::File getPresetFolder() const;
+
+    // Points the manager at another folder (a relocated presets root), creating
+    // it with any missing parents; when that fails the manager keeps its
+    // folder and folderUnavailable is returned. The processor calls
+    // listChangedHook afterwards.
+    PresetStatus setPresetFolder (const juce::File& folder);
+
+    // The mirror becomes a copy of the live array; the element (attributes in
+    // mirror order) and the records follow it.
+    void setMatrixConnections (const MatrixConnectionArray& connections);
+
+    // The current "ModMatrix" element becomes a deep copy of the given one.
+    void setMatrixXml (const juce::XmlElement& matrixElement);
+
+    // A deep copy of the current "ModMatrix" element, for the state save.
+    std::unique_ptr<juce::XmlElement> getMatrixXml() const;
+
+    // The records follow the element's "Connection" children; none leaves the
+    // list empty (a state restore, unlike a preset load, has no placeholder).
+    void readConnectionsFromXml (const juce::XmlElement& matrixElement);
+
+    std::vector<ConnectionInfo> getConnectionInfos() const;
+    MatrixConnectionArray getConnectionMirror() const;
+
+    // Empties the mirror alone (element and records stay): the processor does
+    // this before it rebuilds the matrix from the records.
+    void clearConnectionMirror();
+
+    // The name state was replaced (a load or a state restore): presetNameValue
+    // follows the new tree.
+    void valueTreeRedirected (juce::ValueTree& redirectedTree) override;
+
+    const PresetType presetType;
+    const juce::String fileExtension;  // without the dot
+
+    // The "presetName" property of this kind's own state (the main state for
+    // main presets, the voice-variance state for voice variations): the name
+    // of the current preset as the bars and the plug-in state see it. Written
+    // by a successful save and by a load.
+    juce::Value presetNameValue;
+
+    // Written into "versionID" by main saves.
+    float presetVersion = 1.1f;
+
+    // The hooks: single slots, empty until installed and tested before each
+    // call. Install them at construction or, once audio may run, under
+    // matrixMutex.
+    // Called first by every save with an acceptable name, on the saving
+    // thread, with matrixMutex held. The processor installs on the main
+    // manager: copy its live connection array into the mirror with
+    // setMatrixConnections.
+    std::function<void()> beforeSaveHook;
+
+    // Called by a load after the file was applied, on the loading thread,
+    // with matrixMutex still held. The processor installs on the main manager:
+    // re-prepare the voices, clear the modulation sums and rebuild the matrix
+    // from getConnectionInfos, then start a declick.
+    std::function<void()> afterLoadHook;
+
+    // Called with the name after a complete save, on the saving thread, without
+    // the lock held here (the processor's state restore calls it too). The
+    // processor installs its preset-name handler for each manager.
+    std::function<void (juce::String)> presetNameCallback;
+
+    // Never called by the manager: whoever changes presetFolder calls it so the
+    // preset bar built for this manager refreshes its list.
+    std::function<void()> listChangedHook;
+
+private:
+    struct PreparedPreset;
+
+    PreparedPreset preparePreset (const juce::XmlElement& root, const juce::String& name) const;
+    std::unique_ptr<juce::XmlElement> createPresetElement (const juce::String& name, const juce::String& author,
+                                                           const juce::String& type, int rating,
+                                                           const juce::String& notes);
+    std::unique_ptr<juce::XmlElement> createStateElement (juce::AudioProcessorValueTreeState& state,
+                                                          const juce::String& name) const;
+    juce::ValueTree createStateTree (const juce::XmlElement& element, const juce::String& tag,
+                                     const juce::String& name) const;
+
+    juce::AudioProcessorValueTreeState& mainState;
+    juce::AudioProcessorValueTreeState& voiceVarianceState;
+    juce::AudioProcessorValueTreeState& nameState;
+    std::recursive_mutex& matrixMutex;
+    juce::File presetFolder;
+    MatrixConnectionArray connectionMirror;
+    std::unique_ptr<juce::XmlElement> modMatrixXml;
+    std::vector<ConnectionInfo> connectionInfos;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

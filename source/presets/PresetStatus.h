@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What a preset operation did, for the preset bar, the browser and the
+// processor to act on or show. Every result except `ok` means nothing was
+// written, applied or moved.
+enum class PresetStatus
+{
+    ok,
+    emptyName,          // an empty name: nothing is done at all
+    invalidName,        // the name would leave the preset folder or holds control characters
+    folderUnavailable,  // the preset folder is missing and cannot be created
+    writeFailed,        // the file could not be written; any earlier file of that name is intact
+    notFound,           // no preset of that name below the preset folder
+    unreadable,         // the file could not be opened or read
+    tooLarge,           // larger than any preset can be
+    unsafeXml,          // carries document type declarations or entities
+    malformed,          // empty, or not well-formed XML
+    wrongKind           // XML, but not a preset of this manager's kind
+};
+
+// A sentence a user can read, naming the preset when a name is given.
+inline juce::String describePresetStatus (PresetStatus status, const juce::String& name = {})
+{
+    const auto preset = name.isEmpty() ? juce::String ("The preset") : "\"" + name + "\"";
+
+    switch (status)
+    {
+        case PresetStatus::ok:                return "Done.";
+        case PresetStatus::emptyName:         return "A preset needs a name.";
+        case PresetStatus::invalidName:       return preset + " cannot be used as a preset name: it may not contain "
+                                                     "/ or \\, start with ~, be . or .., or hold control characters.";
+        case PresetStatus::folderUnavailable: return "The preset folder does not exist and cannot be created.";
+        case PresetStatus::writeFailed:       return preset + " could not be written.";
+        case PresetStatus::notFound:          return preset + " was not found in the preset folder.";
+        case PresetStatus::unreadable:        return preset + " could not be read.";
+        case PresetStatus::tooLarge:          return preset + " is too large to be a preset.";
+        case PresetStatus::unsafeXml:         return preset + " holds XML declarations a preset never has.";
+        case PresetStatus::malformed:         return preset + " is damaged: it is not well-formed XML.";
+        case PresetStatus::wrongKind:         return preset + " is not a preset of this kind.";
+    }
+    return {};
+}

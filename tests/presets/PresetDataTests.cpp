@@ -1,0 +1,67 @@
+#include "PresetTestSupport.h"
+#include "presets/PresetData.h"
+#include <optional>
+
+namespace
+{
+class PresetDataTest : public presettest::PresetFixture
+{
+};
+
+void expectRecord (const std::optional<PresetData>& actual, const PresetData& expected)
+{
+    ASSERT_TRUE (actual.has_value());
+    EXPECT_EQ (actual->name, expected.name);
+    EXPECT_EQ (actual->author, expected.author);
+    EXPECT_EQ (actual->type, expected.type);
+    EXPECT_EQ (actual->rating, expected.rating);
+    EXPECT_EQ (actual->notes, expected.notes);
+    EXPECT_EQ (actual->date, expected.date);
+    EXPECT_EQ (actual->version, expected.version);
+}
+} // namespace
+
+TEST_F (PresetDataTest, SavedMainPresetGivesBackItsMetadata)
+{
+    ASSERT_EQ (mainManager->savePreset ("Glass Keys", "Ann", "Keys", 5, "bright, with a slow swell"), PresetStatus::ok);
+    ASSERT_EQ (mainManager->findPresetFiles().size(), 1);
+
+    expectRecord (PresetData::readFromFile (mainManager->findPresetFiles()[0]),
+                  { "Glass Keys", "Ann", "Keys", 5, "bright, with a slow swell",
+                    juce::Time::getCurrentTime().formatted ("%Y-%m-%d"), 1.1f });
+
+    // A voice variation has no fourth child and so no record.
+    ASSERT_EQ (voiceManager->savePreset ("Loose", "Ann", "Keys", 5, {}), PresetStatus::ok);
+    EXPECT_FALSE (PresetData::readFromFile (voiceManager->findPresetFiles()[0]).has_value());
+}
+
+TEST_F (PresetDataTest, MetadataComesFromTheFourthChildWhateverItIsCalled)
+{
+    struct Case
+    {
+        const char* name;
+        const char* xml;
+        std::optional<PresetData> expected;
+    };
+    const Case cases[] = {
+        { "Three Children", "<Preset><Parameters/><ModMatrix/><VoiceVarParams/></Preset>", std::nullopt },
+        { "Empty Info", "<Preset><Parameters/><ModMatrix/><VoiceVarParams/><PatchInfo/></Preset>",
+          PresetData { "Empty Info", "", "", 0, "", "", 0.0f } },
+        { "Other Tag",
+          "<Preset><A/><B/><C/><Info authorID=\"Bo\" typeID=\"Bass\" ratingID=\"3 stars\" notesID=\"n\" "
+          "dateID=\"2024-02-29\" versionID=\"2.5\"/><Surplus/></Preset>",
+          PresetData { "Other Tag", "Bo", "Bass", 3, "n", "2024-02-29", 2.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = mainFolder().getChildFile (juce::String (c.name) + ".qv");
+        presettest::writeText (file, c.xml);
+        const auto record = PresetData::readFromFile (file);
+        if (c.expected)
+            expectRecord (record, *c.expected);
+        else
+            EXPECT_FALSE (record.has_value());
+    }
+}

@@ -1,0 +1,223 @@
+#include "PresetTestSupport.h"
+#include "presets/PresetData.h"
+#include <functional>
+#include <optional>
+#include <vector>
+
+using presettest::writeText;
+
+namespace
+{
+// A sound to protect: non-default parameters in both states, three stored
+// rows, a current name; and a count of the loads that reached the hook.
+class PresetLoadTest : public presettest::PresetFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        setEveryParameter (processor.parameters, 0.2f);
+        setEveryParameter (processor.voiceVarParameters, 0.3f);
+        addThreeRows();
+        mainManager->setMatrixConnections (liveConnections);
+        mainManager->presetNameValue = "Current";
+        mainManager->afterLoadHook = [this] { ++loadsApplied; };
+        voiceManager->afterLoadHook = [this] { ++loadsApplied; };
+    }
+
+    struct Sound
+    {
+        presettest::ParameterValues main, voiceVariance;
+        std::vector<ConnectionInfo> rows;
+        juce::String name;
+    };
+
+    Sound currentSound()
+    {
+        return { valuesOf (processor.parameters), valuesOf (processor.voiceVarParameters),
+                 mainManager->getConnectionInfos(), mainManager->presetNameValue.toString() };
+    }
+
+    void expectUnchanged (const Sound& before)
+    {
+        const auto now = currentSound();
+        expectSameValues (now.main, before.main);
+        expectSameValues (now.voiceVariance, before.voiceVariance);
+        EXPECT_EQ (now.rows, before.rows);
+        EXPECT_EQ (now.name, before.name);
+        EXPECT_EQ (loadsApplied, 0);
+    }
+
+    float raw (juce::AudioProcessorValueTreeState& state, const char* id)
+    {
+        return state.getRawParameterValue (id)->load();
+    }
+
+    juce::String savedText (PresetManager& manager, const juce::String& name)
+    {
+        EXPECT_EQ (manager.savePreset (name, "Ann", "Pad", 3, {}), PresetStatus::ok);
+        const auto file = manager.getPresetFolder().getChildFile (name + "." + manager.fileExtension);
+        const auto text = file.loadFileAsString();
+        file.deleteFile();
+        return text;
+    }
+
+    int loadsApplied = 0;
+};
+} // namespace
+
+TEST_F (PresetLoadTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing)
+{
+    const auto mainText = savedText (*mainManager, "Genuine");
+    const auto variationText = savedText (*voiceManager, "Genuine Variation");
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        PresetStatus expected;
+    };
+    const Case cases[] = {
+        { "Empty", "", PresetStatus::malformed },
+        { "Blank", "  \r\n\t", PresetStatus::malformed },
+        { "Garbage", "this is not a preset", PresetStatus::malformed },
+        { "Truncated", mainText.substring (0, mainText.length() / 2), PresetStatus::malformed },
+        { "Entity Bomb",
+          "<?xml version=\"1.0\"?><!DOCTYPE Preset [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><Preset><Parameters presetName=\"&c;\"/></Preset>",
+          PresetStatus::unsafeXml },
+        { "External", "<!DOCTYPE Preset SYSTEM \"/etc/passwd\"><Preset/>", PresetStatus::unsafeXml },
+        { "Huge", mainText + "<!--" + juce::String::repeatedString (" ", (int) PresetFormat::maximumFileSize) + "-->",
+          PresetStatus::tooLarge },
+        { "Foreign Root", "<Settings><Parameters/></Settings>", PresetStatus::wrongKind },
+        { "Foreign Child", "<Preset><Parameters/><Other/></Preset>", PresetStatus::wrongKind },
+        { "Text In Root", "<Preset>hello<Parameters/></Preset>", PresetStatus::wrongKind },
+        { "Renamed Variation", variationText, PresetStatus::wrongKind },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = mainFolder().getChildFile (juce::String (c.name) + ".qv");
+        writeText (file, c.text);
+        const auto before = currentSound();
+
+        EXPECT_EQ (mainManager->loadPreset (c.name), c.expected);
+        expectUnchanged (before);
+        EXPECT_FALSE (PresetData::readFromFile (file).has_value());
+    }
+
+    // A main file renamed to a voice variation is refused by that manager.
+    writeText (voiceFolder().getChildFile ("Renamed Main.qvv"), mainText);
+    const auto before = currentSound();
+    EXPECT_EQ (voiceManager->loadPreset ("Renamed Main"), PresetStatus::wrongKind);
+    expectUnchanged (before);
+
+    // A link to nothing is listed like a file, but cannot be read.
+    ASSERT_TRUE (mainFolder().getChildFile ("Nowhere").createSymbolicLink (mainFolder().getChildFile ("Dangling.qv"), true));
+    EXPECT_EQ (mainManager->loadPreset ("Dangling"), PresetStatus::unreadable);
+    expectUnchanged (before);
+}
+
+TEST_F (PresetLoadTest, NamesNeverReachOutsideThePresetFolder)
+{
+    ASSERT_EQ (voiceManager->savePreset ("Wide", {}, {}, 0, {}), PresetStatus::ok);
+    writeText (mainFolder().getParentDirectory().getChildFile ("Outside.qv"), "<Preset><Parameters/></Preset>");
+    const auto before = currentSound();
+
+    for (const auto* name : { "../Voice Variations/Wide", "../Outside", "~/Outside", "/etc/passwd", "Main/../Outside" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (mainManager->loadPreset (name), PresetStatus::notFound);
+        EXPECT_EQ (voiceManager->loadPreset (name), PresetStatus::notFound);
+    }
+    EXPECT_EQ (mainManager->loadPreset ({}), PresetStatus::emptyName);
+    expectUnchanged (before);
+}
+
+TEST_F (PresetLoadTest, GenuineFilesWithFewerChildrenApplyWhatTheyHold)
+{
+    const float cutoffBefore = raw (processor.parameters, "FILTERFREQ");
+    const float offsetBefore = raw (processor.voiceVarParameters, "V1CUTOFF");
+    const auto rowsBefore = threeRowInfos();
+    const std::vector<ConnectionInfo> placeholderOnly { ConnectionInfo::placeholder() };
+
+    const juce::String parameters = "<Parameters><PARAM id=\"FILTERFREQ\" value=\"1234\"/></Parameters>";
+    const juce::String voiceVariance = "<VoiceVarParams><PARAM id=\"V1CUTOFF\" value=\"-300\"/></VoiceVarParams>";
+
+    struct Case
+    {
+        const char* name;
+        juce::String xml;
+        float cutoff, offset;
+        std::vector<ConnectionInfo> rows;
+    };
+    const Case cases[] = {
+        { "No Children", "<Preset/>", cutoffBefore, offsetBefore, rowsBefore },
+        { "Parameters Only", "<Preset>" + parameters + "</Preset>", 1234.0f, offsetBefore, rowsBefore },
+        { "Empty Matrix", "<Preset>" + parameters + "<ModMatrix/></Preset>", 1234.0f, offsetBefore, placeholderOnly },
+        { "Matrix Of Strangers", "<Preset>" + parameters + "<ModMatrix><Link/></ModMatrix></Preset>", 1234.0f,
+          offsetBefore, placeholderOnly },
+        { "No Patch Info",
+          "<Preset>" + parameters + "<ModMatrix><Connection sourceID=\"LFO2\" destinationID=\"FILTERRES\"/></ModMatrix>"
+              + voiceVariance + "</Preset>",
+          1234.0f, -300.0f, { { "LFO2", "FILTERRES", "NONE", 1.0f, false, 0 } } },
+        { "Tags In Other Case",
+          "<preset><parameters><PARAM id=\"FILTERFREQ\" value=\"1234\"/></parameters><MODMATRIX/>"
+          "<voicevarparams><PARAM id=\"V1CUTOFF\" value=\"-300\"/></voicevarparams><patchinfo/></preset>",
+          1234.0f, -300.0f, placeholderOnly },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.parameters.getParameter ("FILTERFREQ")->setValueNotifyingHost (
+            processor.parameters.getParameterRange ("FILTERFREQ").convertTo0to1 (cutoffBefore));
+        processor.voiceVarParameters.getParameter ("V1CUTOFF")->setValueNotifyingHost (
+            processor.voiceVarParameters.getParameterRange ("V1CUTOFF").convertTo0to1 (offsetBefore));
+        mainManager->setMatrixConnections (liveConnections);
+        loadsApplied = 0;
+
+        writeText (mainFolder().getChildFile (juce::String (c.name) + ".qv"), c.xml);
+        ASSERT_EQ (mainManager->loadPreset (c.name), PresetStatus::ok);
+
+        EXPECT_NEAR (raw (processor.parameters, "FILTERFREQ"), c.cutoff, 0.01f);
+        EXPECT_NEAR (raw (processor.voiceVarParameters, "V1CUTOFF"), c.offset, 0.01f);
+        EXPECT_EQ (mainManager->getConnectionInfos(), c.rows);
+        EXPECT_EQ (loadsApplied, 1);
+
+        // The states keep their own names, so the plug-in state still finds them.
+        EXPECT_EQ (processor.parameters.state.getType().toString(), "Parameters");
+        EXPECT_EQ (processor.voiceVarParameters.state.getType().toString(), "VoiceVarParams");
+        if (c.cutoff != cutoffBefore)
+        {
+            EXPECT_EQ (mainManager->presetNameValue.toString(), c.name);
+        }
+    }
+}
+
+TEST_F (PresetLoadTest, ValuesThatAreNotNumbersLeaveTheirParameterAlone)
+{
+    const float resonance = raw (processor.parameters, "FILTERRES");
+    const float cutoff = raw (processor.parameters, "FILTERFREQ");
+    const float attack = raw (processor.parameters, "ATTACK");
+    const float voiceMode = raw (processor.parameters, "VOICEMODE");
+    const float offset = raw (processor.voiceVarParameters, "V2RESO");
+
+    writeText (mainFolder().getChildFile ("Not A Number.qv"),
+               "<Preset><Parameters>"
+               "<PARAM id=\"FILTERFREQ\" value=\"nan\"/><PARAM id=\"FILTERRES\" value=\"inf\"/>"
+               "<PARAM id=\"ATTACK\" value=\"-inf\"/><PARAM id=\"VOICEMODE\" value=\"nan\"/>"
+               "<PARAM id=\"OUTGAIN\" value=\"0.25\"/>"
+               "</Parameters><ModMatrix/><VoiceVarParams><PARAM id=\"V2RESO\" value=\"NaN\"/>"
+               "<PARAM id=\"V2CUTOFF\" value=\"150\"/></VoiceVarParams></Preset>");
+    ASSERT_EQ (mainManager->loadPreset ("Not A Number"), PresetStatus::ok);
+
+    EXPECT_EQ (raw (processor.parameters, "FILTERFREQ"), cutoff);
+    EXPECT_EQ (raw (processor.parameters, "FILTERRES"), resonance);
+    EXPECT_EQ (raw (processor.parameters, "ATTACK"), attack);
+    EXPECT_EQ (raw (processor.parameters, "VOICEMODE"), voiceMode);
+    EXPECT_EQ (raw (processor.voiceVarParameters, "V2RESO"), offset);
+    EXPECT_NEAR (raw (processor.parameters, "OUTGAIN"), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (raw (processor.voiceVarParameters, "V2CUTOFF"), 150.0f, 1.0e-3f);
+}
