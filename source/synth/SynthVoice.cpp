@@ -130,6 +130,7 @@ SynthVoice::SynthVoice()
             slot.weakValue = slot.value;
     });
 
+    writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
     heldKeys.reserve (maxHeldKeys);
     for (auto& oscillator : oscillators)
         oscillatorList.add (&oscillator);
@@ -215,6 +216,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     modWheel->setBaseValue (0.0f);
     keyTrack->setBaseValue (0.0f);
     velocity->setBaseValue (0.0f);
+    writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
 
     for (auto& smoother : smoothers)
         smoother.reset (smootherRampLength);
@@ -501,19 +503,29 @@ void SynthVoice::controllerMoved (int, int) {}
 void SynthVoice::aftertouchChanged (int newAftertouchValue)
 {
     aftertouch->setBaseValue ((float) newAftertouchValue);
+    writtenSourceBases[aftertouchSource] = std::numeric_limits<float>::quiet_NaN();
 }
 
 //==============================================================================
 // Per-sample render
 
+float SynthVoice::writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept
+{
+    // The matrix passes recompute the final value themselves whenever their sums
+    // move, so an unchanged base needs no new one; the comparison with the copy
+    // kept here spares a visit to the value itself, which only the render writes.
+    if (base != writtenSourceBases[source])
+    {
+        slot->setBaseValue (base);
+        writtenSourceBases[source] = slot->baseValue;
+    }
+    return writtenSourceBases[source];
+}
+
 void SynthVoice::setControllerSources (float modWheelValue, float pressureValue) noexcept
 {
-    // An unchanged base would give the same final value: the matrix passes
-    // recompute it themselves whenever their sums move.
-    if (modWheel->baseValue != modWheelValue)
-        modWheel->setBaseValue (modWheelValue);
-    if (aftertouch->baseValue != pressureValue)
-        aftertouch->setBaseValue (pressureValue);
+    writeSource (modWheelSource, modWheel, modWheelValue);
+    writeSource (aftertouchSource, aftertouch, pressureValue);
 }
 
 void SynthVoice::updateEnvelopeParameters (int e)
@@ -604,18 +616,23 @@ void SynthVoice::updateFilterParameters (int f)
     auto& filter = filters[(size_t) f];
     auto& cache = filter.cache;
 
-    const float cutoff = (float) cutoffOffset.load() + filter.freq->readFinalValue();
+    // Runs every sample, so the values are only looked at here; their change
+    // marks are consumed below when the bank really gets new settings.
+    const float cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
     const float amount = filter.envelopeAmount;
     const float modulation = filterEnvelopeValue * amount * 0.01f;
-    const float resonance = filter.res->readFinalValue() + resonanceOffset.load();
-    const float mix = filter.mix->readFinalValue();
-    const float drive = filter.overdrive->readFinalValue();
+    const float resonance = filter.res->peekFinalValue() + resonanceOffset.load();
+    const float mix = filter.mix->peekFinalValue();
+    const float drive = filter.overdrive->peekFinalValue();
     const int type = filter.type;
 
     cache.changed = modulation != cache.envelopeModulation || cutoff != cache.cutoff || resonance != cache.resonance
                  || mix != cache.mix || amount != cache.envelopeAmount || type != cache.type || drive != cache.drive;
     if (! cache.changed)
         return;
+
+    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+        (*slot)->changed = false;
 
     cache.envelopeModulation = modulation;
     cache.cutoff = cutoff;
@@ -631,8 +648,10 @@ void SynthVoice::renderSample() noexcept
 {
     advanceGlide();
 
+    // The counter stays below the divisor except just after the divisor was
+    // lowered, so the remainder is rarely needed.
     const int divisor = std::max (1, controlRateDivisor.load());
-    const bool controlTick = controlCounter % divisor == 0;
+    const bool controlTick = controlCounter < divisor ? controlCounter == 0 : controlCounter % divisor == 0;
 
     if (controlTick)
         for (int e = 0; e < numEnvelopes; ++e)
@@ -670,18 +689,17 @@ void SynthVoice::renderSample() noexcept
 
     if (envelopeOn[0] != 0.0f)
     {
-        envelopeOutputs[0]->setBaseValue (envelopes[0].getNextSample());
-        const float level = envelopeOutputs[0]->baseValue;
+        const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
         left *= level;
         right *= level;
     }
     if (envelopeOn[1] != 0.0f)
     {
         filterEnvelopeValue = envelopes[1].getNextSample();
-        envelopeOutputs[1]->setBaseValue (filterEnvelopeValue);
+        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelopeValue);
     }
     if (envelopeOn[2] != 0.0f)
-        envelopeOutputs[2]->setBaseValue (envelopes[2].getNextSample());
+        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], envelopes[2].getNextSample());
 
     for (size_t j = 0; j < lfos.size(); ++j)
     {
@@ -695,7 +713,7 @@ void SynthVoice::renderSample() noexcept
         // A shared LFO runs on one voice only; the processor copies its value into the others.
         const bool drives = ! lfoGlobal[j] || (lfoRetrigger[j] ? isNewestVoice.load() : voiceNumber == 1);
         if (drives)
-            lfoOutputs[j]->setBaseValue (lfos[j].getNextValue());
+            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].getNextValue());
     }
 
     for (int f = 0; f < numFilters; ++f)
@@ -713,7 +731,7 @@ void SynthVoice::renderSample() noexcept
         }
     }
 
-    if (++controlCounter % divisor == 0)
+    if (++controlCounter >= divisor && controlCounter % divisor == 0)
         controlCounter = 0;
 
     for (size_t f = 0; f < filterBanks.size(); ++f)

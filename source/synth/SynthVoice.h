@@ -33,7 +33,7 @@
 // processor copies in from its parameter listeners (any thread) are relaxed
 // atomics, and so are the ConnectableValue fields, so the render sees every such
 // setting whole, old or new. Everything else belongs to the audio thread.
-class SynthVoice : public juce::SynthesiserVoice
+class SynthVoice final : public juce::SynthesiserVoice
 {
 public:
     static constexpr int numOscillators = 7;
@@ -230,6 +230,12 @@ private:
     void updateOscillatorControls (int k);
     void updateFilterParameters (int f);
     void forgetOldestKeyIfFull();
+
+    // The per-sample sources and the bases the render last gave them (NaN: write
+    // at the next sample whatever the value).
+    enum : size_t { modWheelSource, aftertouchSource, firstEnvelopeSource, firstLfoSource = firstEnvelopeSource + numEnvelopes, numSources = firstLfoSource + numLfos };
+    float writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept;
+    std::array<float, numSources> writtenSourceBases;
 
     // Curve table each envelope reads, so a curve chosen while the voice did not
     // exist yet reaches it at the next control tick.

@@ -52,6 +52,8 @@ public:
     template <typename BeforeEachSample>
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, BeforeEachSample&& beforeEachSample)
     {
+        // Held for the block, so the per-sample lock is only a recount.
+        const std::scoped_lock guard (renderLock);
         auto event = midi.cbegin();
         const auto end = midi.cend();
         for (int s = 0; s < buffer.getNumSamples(); ++s)
@@ -93,7 +95,9 @@ public:
 
     // Calls fn (SynthVoice&) for every voice while holding the voice-list lock, so
     // a rebuild cannot delete a voice in the middle of the walk. For the
-    // processor's settings walks, from any thread.
+    // processor's settings walks, from any thread; the audio thread may wait for
+    // a walk, so keep fn short, and fn must not take the matrix mutex or
+    // renderLock (they come before the voice-list lock).
     template <typename Fn>
     void forEachVoice (Fn&& fn)
     {
