@@ -32,8 +32,7 @@ void TavrinSynthesizer::requestVoiceRebuild() noexcept
 void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels)
 {
     // Taken first, so a request that arrives during the rebuild leads to another one.
-    rebuildPending.store (false, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_acquire);
+    rebuildPending.exchange (false, std::memory_order_acq_rel);
 
     setCurrentPlaybackSampleRate (newSampleRate);
     setNumVoices (requestedNumVoices.load (std::memory_order_relaxed));

@@ -377,3 +377,26 @@ TEST (TavrinSynthesizer, RandomMidiAtAnySampleRateStaysFiniteWithoutAllocating)
         }
     }
 }
+
+TEST (TavrinSynthesizer, HeldKeysStayBoundedWhenNoteOffsNeverCome)
+{
+    // Hundreds of note-ons on one voice without a single note-off: the voice
+    // keeps its newest keys, forgets the oldest, and never allocates for them.
+    SynthRig rig (1, 48000.0, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 600; ++i)
+        midi.addEvent (noteOn (i % 128), i * 512 / 600);
+
+    juce::AudioBuffer<float> block (2, 512);
+    ScopedAllocationCount count;
+    rig.synth.renderBlock (block, midi);
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (count.count(), 0);
+    }
+
+    auto& voice = rig.voice (0);
+    EXPECT_EQ (voice.heldKeys.size(), SynthVoice::maxHeldKeys);
+    EXPECT_EQ (voice.heldKeys.back(), 599 % 128);
+    EXPECT_EQ (voice.heldKeys.front(), (600 - (int) SynthVoice::maxHeldKeys) % 128);
+}
