@@ -179,22 +179,12 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         appliedCurveTypes[e] = 1;
     }
 
+    // Sent whether or not the cache changed; afterwards the cache holds what was sent.
     for (int e = 0; e < numEnvelopes; ++e)
     {
-        auto& settings = envelopeSettings[(size_t) e];
-        auto& cache = envelopeCaches[(size_t) e];
-        float values[4] = { settings.attack->readFinalValue(), settings.decay->readFinalValue(),
-                            settings.sustain->readFinalValue(), settings.release->readFinalValue() };
-        for (size_t i = 0; i < 4; ++i)
-            values[i] += e == 0 ? ampEnvelopeOffsets[i].load() : e == 1 ? filterEnvelopeOffsets[i].load() : 0.0f;
-        const auto curve = (float) envelopeCurves[(size_t) e].load();
-
-        if (values[0] != cache.attack || values[1] != cache.decay || values[2] != cache.sustain
-            || values[3] != cache.release || curve != cache.curve)
-        {
-            cache = { values[0], values[1], values[2], values[3], curve, true };
-        }
-        envelopes[(size_t) e].setParameters (values[0], values[1], values[2], values[3], (int) curve);
+        refreshEnvelopeCache (e);
+        const auto& cache = envelopeCaches[(size_t) e];
+        envelopes[(size_t) e].setParameters (cache.attack, cache.decay, cache.sustain, cache.release, (int) cache.curve);
     }
 
     for (int f = 0; f < numFilters; ++f)
@@ -528,6 +518,26 @@ void SynthVoice::setControllerSources (float modWheelValue, float pressureValue)
     writeSource (aftertouchSource, aftertouch, pressureValue);
 }
 
+void SynthVoice::refreshEnvelopeCache (int e)
+{
+    auto& settings = envelopeSettings[(size_t) e];
+    float values[4] = { settings.attack->readFinalValue(), settings.decay->readFinalValue(),
+                        settings.sustain->readFinalValue(), settings.release->readFinalValue() };
+
+    // Envelope 3 has no variance offsets.
+    if (e < 2)
+        for (size_t i = 0; i < 4; ++i)
+            values[i] += e == 0 ? ampEnvelopeOffsets[i].load() : filterEnvelopeOffsets[i].load();
+
+    auto& cache = envelopeCaches[(size_t) e];
+    const auto curve = (float) envelopeCurves[(size_t) e].load();
+    if (values[0] != cache.attack || values[1] != cache.decay || values[2] != cache.sustain
+        || values[3] != cache.release || curve != cache.curve)
+    {
+        cache = { values[0], values[1], values[2], values[3], curve, true };
+    }
+}
+
 void SynthVoice::updateEnvelopeParameters (int e)
 {
     auto& settings = envelopeSettings[(size_t) e];
@@ -535,20 +545,7 @@ void SynthVoice::updateEnvelopeParameters (int e)
     const int curveType = envelopeCurves[(size_t) e];
 
     if (settings.attack->changed || settings.decay->changed || settings.sustain->changed || settings.release->changed)
-    {
-        float values[4] = { settings.attack->readFinalValue(), settings.decay->readFinalValue(),
-                            settings.sustain->readFinalValue(), settings.release->readFinalValue() };
-        if (e < 2)
-            for (size_t i = 0; i < 4; ++i)
-                values[i] += e == 0 ? ampEnvelopeOffsets[i].load() : filterEnvelopeOffsets[i].load();
-
-        const auto curve = (float) curveType;
-        if (values[0] != cache.attack || values[1] != cache.decay || values[2] != cache.sustain
-            || values[3] != cache.release || curve != cache.curve)
-        {
-            cache = { values[0], values[1], values[2], values[3], curve, true };
-        }
-    }
+        refreshEnvelopeCache (e);
 
     if (cache.changed)
     {

@@ -226,6 +226,7 @@ private:
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
     void retriggerLfos();
     void applyLfoRates();
+    void refreshEnvelopeCache (int e);
     void updateEnvelopeParameters (int e);
     void updateOscillatorControls (int k);
     void updateFilterParameters (int f);
