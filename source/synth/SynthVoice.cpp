@@ -1,0 +1,759 @@
+// One voice: construction, set-up, note lifecycle, pitch and glide, and the
+// per-sample render. See the header for who calls what on which thread.
+#include "synth/SynthVoice.h"
+
+#include "parameters/FloatCompare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Slot = SynthVoice::ModulationTargetSlot;
+using SlotOf = Slot& (*) (SynthVoice&, int);
+
+template <Slot SynthVoice::*member>
+Slot& single (SynthVoice& voice, int) { return voice.*member; }
+
+template <std::array<Slot, SynthVoice::numOscillators> SynthVoice::*member>
+Slot& oscillatorSlot (SynthVoice& voice, int index) { return (voice.*member)[(size_t) index]; }
+
+template <std::array<Slot, 3> SynthVoice::*member>
+Slot& tripleSlot (SynthVoice& voice, int index) { return (voice.*member)[(size_t) index]; }
+
+template <int filter, Slot SynthVoice::VoiceFilter::*member>
+Slot& filterSlot (SynthVoice& voice, int) { return voice.filters[filter].*member; }
+
+template <int envelope, Slot SynthVoice::EnvelopeSettings::*member>
+Slot& envelopeSlot (SynthVoice& voice, int) { return voice.envelopeSettings[envelope].*member; }
+
+constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+// The 70 values of a voice in registration order. '#' in an ID stands for the
+// number first .. first + count - 1, and the slot index is that number - 1.
+// Destinations are linked to their weak reference when built, sources (and, for
+// no deeper reason, "OSC1COARSE") only when registered. Where a range start is
+// NaN the value keeps its range; where the base is NaN it keeps its base.
+struct TargetGroup
+{
+    const char* id;
+    int first, count;
+    SlotOf slot;
+    bool linkedWhenBuilt;
+    float start, end;
+    float base;
+    bool exponential;
+};
+
+constexpr TargetGroup targetGroups[] = {
+    { "MODWHEEL",         1, 1, single<&SynthVoice::modWheel>,                                false, 0.0f, 127.0f, none, false },
+    { "AFTERTOUCH",       1, 1, single<&SynthVoice::aftertouch>,                              false, none, none, none, false },
+    { "KEYTRACK",         1, 1, single<&SynthVoice::keyTrack>,                                false, none, none, none, false },
+    { "VELOCITY",         1, 1, single<&SynthVoice::velocity>,                                false, none, none, none, false },
+    { "VOICEMOD",         1, 1, single<&SynthVoice::voiceMod>,                                false, 0.0f, 1.0f, 1.0f, false },
+    { "SLOP",             1, 1, single<&SynthVoice::slop>,                                    false, 0.0f, 2.0f, 1.0f, false },
+    { "LFO#",             1, 3, tripleSlot<&SynthVoice::lfoOutputs>,                          false, none, none, none, false },
+    { "ADSR#",            1, 3, tripleSlot<&SynthVoice::envelopeOutputs>,                     false, none, none, none, false },
+    { "OSC#COARSE",       1, 1, oscillatorSlot<&SynthVoice::oscCoarses>,                      false, -96.0f, 96.0f, none, false },
+    { "OSC#COARSE",       2, 6, oscillatorSlot<&SynthVoice::oscCoarses>,                      true, -96.0f, 96.0f, none, false },
+    { "OSC#FINE",         1, 7, oscillatorSlot<&SynthVoice::oscFines>,                        true, -100.0f, 100.0f, none, false },
+    { "OSC#GAIN",         1, 7, oscillatorSlot<&SynthVoice::oscGains>,                        true, 0.0f, 2.0f, 1.0f, false },
+    { "OSC#PAN",          1, 7, oscillatorSlot<&SynthVoice::oscPans>,                         true, -1.0f, 1.0f, 0.0f, false },
+    { "OSC#SHAPE",        1, 7, oscillatorSlot<&SynthVoice::oscShapes>,                       true, 0.0f, 1.0f, 0.5f, false },
+    { "FILTERFREQ",       1, 1, filterSlot<0, &SynthVoice::VoiceFilter::freq>,                true, 20.0f, 20000.0f, none, true },
+    { "FILTERRES",        1, 1, filterSlot<0, &SynthVoice::VoiceFilter::res>,                 true, 0.0f, 10.0f, none, false },
+    { "FILTEROVERDRIVE",  1, 1, filterSlot<0, &SynthVoice::VoiceFilter::overdrive>,           true, 0.0f, 1.0f, none, false },
+    { "FILTERMIX",        1, 1, filterSlot<0, &SynthVoice::VoiceFilter::mix>,                 true, 0.0f, 1.0f, none, false },
+    { "FILTER2FREQ",      1, 1, filterSlot<1, &SynthVoice::VoiceFilter::freq>,                true, 20.0f, 20000.0f, none, false },
+    { "FILTER2RES",       1, 1, filterSlot<1, &SynthVoice::VoiceFilter::res>,                 true, 0.0f, 10.0f, none, false },
+    { "FILTER2OVERDRIVE", 1, 1, filterSlot<1, &SynthVoice::VoiceFilter::overdrive>,           true, 0.0f, 1.0f, none, false },
+    { "FILTER2MIX",       1, 1, filterSlot<1, &SynthVoice::VoiceFilter::mix>,                 true, 0.0f, 1.0f, none, false },
+    { "LFO#FREQ",         1, 3, tripleSlot<&SynthVoice::lfoFreqs>,                            true, 0.001f, 60.0f, none, false },
+    { "ATTACK",           1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
+    { "DECAY",            1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
+    { "SUSTAIN",          1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
+    { "RELEASE",          1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
+    { "FILTERATTACK",     1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
+    { "FILTERDECAY",      1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
+    { "FILTERSUSTAIN",    1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
+    { "FILTERRELEASE",    1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
+    { "ATTACK3",          1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
+    { "DECAY3",           1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
+    { "SUSTAIN3",         1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
+    { "RELEASE3",         1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
+};
+
+// Calls fn (group, slot, id) for every value in registration order.
+template <typename Fn>
+void forEachTarget (SynthVoice& voice, Fn&& fn)
+{
+    for (const auto& group : targetGroups)
+    {
+        for (int n = group.first; n < group.first + group.count; ++n)
+        {
+            std::string id (group.id);
+            if (const auto hash = id.find ('#'); hash != std::string::npos)
+                id.replace (hash, 1, std::to_string (n));
+            fn (group, group.slot (voice, n - 1), id);
+        }
+    }
+}
+
+// 2^(cents / 1200) as the control-rate pitch update computes it: the [4/4] Padé
+// form of exp, which has no real pole, so every input gives a positive ratio.
+double padeExp (double x) noexcept
+{
+    const double numerator = (((x + 20.0) * x + 180.0) * x + 840.0) * x + 1680.0;
+    const double denominator = (((x - 20.0) * x + 180.0) * x - 840.0) * x + 1680.0;
+    return numerator / denominator;
+}
+
+float limitFrequency (float hz) noexcept
+{
+    // NaN and negative frequencies give 0.
+    return hz > 0.0f ? std::min (hz, SynthVoice::frequencyCeiling) : 0.0f;
+}
+
+void setTargetWhenMoved (juce::SmoothedValue<float>& smoother, float target) noexcept
+{
+    if (std::abs (target - smoother.getTargetValue()) > 0.001f)
+        setSmoothedTarget (smoother, target);
+}
+} // namespace
+
+SynthVoice::SynthVoice()
+{
+    forEachTarget (*this, [] (const TargetGroup& group, Slot& slot, const std::string& id) {
+        slot.value = std::make_shared<ConnectableValue> (juce::String (id), 1.0f);
+        if (group.linkedWhenBuilt)
+            slot.weakValue = slot.value;
+    });
+
+    writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
+    heldKeys.reserve (maxHeldKeys);
+    for (auto& oscillator : oscillators)
+        oscillatorList.add (&oscillator);
+}
+
+SynthVoice::~SynthVoice() = default;
+
+bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return sound != nullptr;
+}
+
+void SynthVoice::registerModulationTarget (const std::shared_ptr<ConnectableValue>& value, const std::string& id)
+{
+    value->isVoiceValue = true;
+    value->voiceNumber = voiceNumber;
+    modulationTargets[id] = DestinationBinding { value, true };
+}
+
+//==============================================================================
+// Set-up
+
+void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outputChannels)
+{
+    isPrepared = false;
+    blockSize = samplesPerBlock;
+    numOutputChannels = outputChannels;
+    setCurrentPlaybackSampleRate (sampleRate);
+
+    for (auto& oscillator : oscillators)
+        oscillator.prepareToPlay (sampleRate);
+    // Random starts (0 … 6.2 radians) for the oscillators whose flag is set, 0 for the others.
+    for (auto& oscillator : oscillators)
+        oscillator.resetPhase();
+
+    for (auto& envelope : envelopes)
+        envelope.setSampleRate (sampleRate);
+    for (auto& bank : filterBanks)
+        bank.prepare (samplesPerBlock, sampleRate);
+
+    // Every envelope starts on the "Linear" curve; the render moves it to the
+    // voice's chosen curve at its first control tick.
+    for (size_t e = 0; e < envelopes.size(); ++e)
+    {
+        envelopes[e].rebuildCurveTable (1);
+        appliedCurveTypes[e] = 1;
+    }
+
+    // Sent whether or not the cache changed; afterwards the cache holds what was sent.
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        refreshEnvelopeCache (e);
+        const auto& cache = envelopeCaches[(size_t) e];
+        envelopes[(size_t) e].setParameters (cache.attack, cache.decay, cache.sustain, cache.release, (int) cache.curve);
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        updateFilterParameters (f);
+        auto& cache = filters[(size_t) f].cache;
+        // Sent whether or not anything changed: the banks were just cleared.
+        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
+                                               cache.resonance, cache.mix, cache.drive);
+        cache.changed = false;
+    }
+
+    for (int k = 0; k < numLfos; ++k)
+    {
+        lfos[(size_t) k].prepareToPlay (sampleRate, samplesPerBlock, outputChannels);
+        lfos[(size_t) k].setFrequency (lfoFreqs[(size_t) k]->readFinalValue());
+    }
+
+    modWheel->setBaseValue (0.0f);
+    keyTrack->setBaseValue (0.0f);
+    velocity->setBaseValue (0.0f);
+    writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
+
+    for (auto& smoother : smoothers)
+        smoother.reset (smootherRampLength);
+    oscPitchCache.fill (0.0f);
+
+    forEachTarget (*this, [this] (const TargetGroup& group, Slot& slot, const std::string& id) {
+        slot.weakValue = slot.value;
+        registerModulationTarget (slot.value, id);
+        if (! std::isnan (group.start))
+            slot->setRange ({ group.start, group.end });
+        if (group.exponential)
+            slot->setExponential (true);
+        if (! std::isnan (group.base))
+            slot->setBaseValue (group.base);
+    });
+
+    isPrepared = true;
+}
+
+//==============================================================================
+// Note lifecycle
+
+void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
+{
+    for (auto& [id, binding] : modulationTargets)
+        if (auto value = binding.value.lock())
+            value->isLatestVoiceValue = true;
+
+    isNewestVoice = true;
+    triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
+
+    forgetOldestKeyIfFull();
+    heldKeys.push_back (midiNoteNumber);
+    heldKeyCount = (int) heldKeys.size();
+    newestKey = midiNoteNumber;
+    topHeldKey = midiNoteNumber;
+}
+
+void SynthVoice::forgetOldestKeyIfFull()
+{
+    if (heldKeys.size() >= maxHeldKeys)
+        heldKeys.erase (heldKeys.begin());
+}
+
+void SynthVoice::stopNote (float, bool) {}
+
+void SynthVoice::setEnvelopeFlags (bool legatoHold, bool keepCounters)
+{
+    for (auto& envelope : envelopes)
+    {
+        envelope.setLegatoHold (legatoHold);
+        envelope.setKeepCounters (keepCounters);
+    }
+}
+
+void SynthVoice::retriggerLfos()
+{
+    for (size_t k = 0; k < lfos.size(); ++k)
+        if (lfoRetrigger[k])
+            lfos[k].resetPhase();
+}
+
+void SynthVoice::startEnvelopes (bool freshStart)
+{
+    if (freshStart)
+    {
+        if (! randomPhase)
+            for (auto& oscillator : oscillators)
+                oscillator.resetPhase();
+        for (auto& envelope : envelopes)
+            envelope.setKeepCounters (false);
+    }
+
+    for (auto& envelope : envelopes)
+        envelope.noteOn();
+    noteActive = true;
+}
+
+void SynthVoice::applyLfoRates()
+{
+    for (size_t k = 0; k < lfos.size(); ++k)
+        lfos[k].setFrequency (lfoFreqs[k]->readFinalValue());
+}
+
+void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
+{
+    velocity->setBaseValue (noteVelocity);
+    keyTrack->setBaseValue ((float) ((double) note / 127.0));
+
+    currentNote = note;
+    if (currentPitch == -1.0)
+        currentPitch = note;
+
+    const int mode = voiceMode;
+    const bool glideAlways = alwaysGlide;
+
+    if (startedUnderSustain)
+    {
+        startEnvelopes (false);
+        retriggerLfos();
+    }
+    else if (mode == 2 && ! released)
+    {
+        // Legato continuation: the envelopes go on, phases and LFOs are left alone.
+        setEnvelopeFlags (true, true);
+        startEnvelopes (false);
+    }
+    else
+    {
+        startEnvelopes (true);
+        retriggerLfos();
+    }
+
+    targetPitch = (float) note;
+
+    if (mode == 2)
+    {
+        if (! released)
+        {
+            beginGlide();
+            setEnvelopeFlags (true, true);
+        }
+        else
+        {
+            setEnvelopeFlags (true, false);
+            tuneOscillators ((float) note, (float) pitchWheel);
+        }
+    }
+
+    if (glideAlways)
+    {
+        beginGlide();
+    }
+    else if (mode == 0 || mode == 1)
+    {
+        for (auto& envelope : envelopes)
+            envelope.setLegatoHold (false);
+        tuneOscillators ((float) note, (float) pitchWheel);
+    }
+
+    // After a release a later glide starts from this note, not from the old pitch.
+    if (released && ! glideAlways)
+        currentPitch = note;
+
+    lastNotePitch = (float) note;
+    released = false;
+
+    applyLfoRates();
+
+    if (! firstNoteSeen)
+    {
+        if (settingsRefreshCallback)
+            settingsRefreshCallback();
+        firstNoteSeen = true;
+    }
+}
+
+void SynthVoice::releaseKey (int key, float releaseVelocity)
+{
+    const auto removeKey = [this, key] { std::erase (heldKeys, key); };
+
+    if (heldKeyCount >= 2 && ! startedUnderSustain)
+    {
+        // Return to the key now on top of the held ones.
+        removeKey();
+        if (! heldKeys.empty())
+        {
+            heldKeyCount = (int) heldKeys.size();
+            topHeldKey = heldKeys.back();
+        }
+
+        triggerNote (topHeldKey, releaseVelocity, (int) pitchWheelPosition);
+
+        if (topHeldKey != key)
+        {
+            heldKeyCount = (int) heldKeys.size();
+            return;
+        }
+    }
+    else if (topHeldKey != key)
+    {
+        removeKey();
+        heldKeyCount = (int) heldKeys.size();
+        return;
+    }
+
+    for (auto& envelope : envelopes)
+        envelope.noteOff();
+    released = true;
+    noteActive = false;
+    heldKeys.clear();
+    heldKeyCount = 0;
+    for (auto& envelope : envelopes)
+        envelope.setKeepCounters (false);
+}
+
+//==============================================================================
+// Pitch, glide and controllers
+
+void SynthVoice::tuneOscillators (float pitch, float wheel)
+{
+    const double bend = ((double) wheel - 8191.5) / 8191.5;
+
+    for (size_t k = 0; k < oscillators.size(); ++k)
+    {
+        auto& oscillator = oscillators[k];
+        const float m = pitch + (float) (bend * (double) oscillator.pitchBendRange.load (std::memory_order_relaxed));
+        oscillator.baseFrequency = 440.0 * std::exp2 (((double) m - 69.0) / 12.0);
+
+        const float octaves = oscPitchCents[k] / 1200.0f;
+        const auto f = (float) (std::exp2 ((double) octaves) * (double) (float) oscillator.baseFrequency);
+        oscillator.setFrequency (std::min (std::abs (f), frequencyCeiling));
+    }
+}
+
+void SynthVoice::updatePitch()
+{
+    tuneOscillators ((float) currentPitch, pitchWheelPosition);
+}
+
+void SynthVoice::beginGlide()
+{
+    if (targetPitch > currentPitch)
+    {
+        glidingUp = true;
+        glidingDown = false;
+    }
+    else if (targetPitch < currentPitch)
+    {
+        glidingUp = false;
+        glidingDown = true;
+    }
+
+    // The parameter never goes below 0.01; anything else (0, NaN) would make the
+    // step infinite or undefined.
+    double amount = glideAmount;
+    if (! (amount >= 0.01))
+        amount = 0.01;
+
+    const double step = scaledGlide ? 0.2 / amount
+                                    : std::abs ((double) ((int) targetPitch - (int) currentPitch) * 0.01 / amount);
+    glideStep = (float) ((double) (float) step * 0.002);
+    updatePitch();
+}
+
+void SynthVoice::advanceGlide() noexcept
+{
+    if (glidingUp)
+    {
+        if (currentPitch < targetPitch)
+            currentPitch += glideStep;
+        else
+        {
+            glidingUp = false;
+            currentPitch = targetPitch;
+        }
+        updatePitch();
+    }
+
+    if (glidingDown)
+    {
+        if (targetPitch < currentPitch)
+            currentPitch -= glideStep;
+        else
+        {
+            glidingDown = false;
+            currentPitch = targetPitch;
+        }
+        updatePitch();
+    }
+}
+
+void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    if ((float) newPitchWheelValue == pitchWheelPosition)
+        return;
+
+    pitchWheelPosition = (float) newPitchWheelValue;
+    tuneOscillators (lastNotePitch, pitchWheelPosition);
+}
+
+void SynthVoice::controllerMoved (int, int) {}
+
+void SynthVoice::aftertouchChanged (int newAftertouchValue)
+{
+    aftertouch->setBaseValue ((float) newAftertouchValue);
+    writtenSourceBases[aftertouchSource] = std::numeric_limits<float>::quiet_NaN();
+}
+
+//==============================================================================
+// Per-sample render
+
+float SynthVoice::writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept
+{
+    // The matrix passes recompute the final value themselves whenever their sums
+    // move, so an unchanged base needs no new one; the comparison with the copy
+    // kept here spares a visit to the value itself, which only the render writes.
+    if (base != writtenSourceBases[source])
+    {
+        slot->setBaseValue (base);
+        writtenSourceBases[source] = slot->baseValue;
+    }
+    return writtenSourceBases[source];
+}
+
+void SynthVoice::setControllerSources (float modWheelValue, float pressureValue) noexcept
+{
+    writeSource (modWheelSource, modWheel, modWheelValue);
+    writeSource (aftertouchSource, aftertouch, pressureValue);
+}
+
+void SynthVoice::refreshEnvelopeCache (int e)
+{
+    auto& settings = envelopeSettings[(size_t) e];
+    float values[4] = { settings.attack->readFinalValue(), settings.decay->readFinalValue(),
+                        settings.sustain->readFinalValue(), settings.release->readFinalValue() };
+
+    // Envelope 3 has no variance offsets.
+    if (e < 2)
+        for (size_t i = 0; i < 4; ++i)
+            values[i] += e == 0 ? ampEnvelopeOffsets[i].load() : filterEnvelopeOffsets[i].load();
+
+    auto& cache = envelopeCaches[(size_t) e];
+    const auto curve = (float) envelopeCurves[(size_t) e].load();
+    if (values[0] != cache.attack || values[1] != cache.decay || values[2] != cache.sustain
+        || values[3] != cache.release || curve != cache.curve)
+    {
+        cache = { values[0], values[1], values[2], values[3], curve, true };
+    }
+}
+
+void SynthVoice::updateEnvelopeParameters (int e)
+{
+    auto& settings = envelopeSettings[(size_t) e];
+    auto& cache = envelopeCaches[(size_t) e];
+    const int curveType = envelopeCurves[(size_t) e];
+
+    if (settings.attack->changed || settings.decay->changed || settings.sustain->changed || settings.release->changed)
+        refreshEnvelopeCache (e);
+
+    if (cache.changed)
+    {
+        for (auto* slot : { &settings.attack, &settings.decay, &settings.sustain, &settings.release })
+            (*slot)->changed = false;
+        envelopes[(size_t) e].setParameters (cache.attack, cache.decay, cache.sustain, cache.release, (int) cache.curve);
+        cache.changed = false;
+    }
+
+    // The curve follows the voice's curve type even when it was chosen before the
+    // voice was built (a rebuild starts every envelope on "Linear").
+    if (curveType != appliedCurveTypes[(size_t) e])
+    {
+        envelopes[(size_t) e].rebuildCurveTable (curveType);
+        appliedCurveTypes[(size_t) e] = curveType;
+    }
+}
+
+void SynthVoice::updateOscillatorControls (int k)
+{
+    const auto index = (size_t) k;
+    auto& oscillator = oscillators[index];
+
+    const float cents = oscCoarses[index]->readFinalValue() * 100.0f + oscFines[index]->readFinalValue()
+                      + oscDetuneCents[index].load();
+    oscPitchCents[index] = cents;
+    if (cents != oscPitchCache[index])
+    {
+        const double x = (double) (cents / 1200.0f) * 0.69314718056;
+        const auto f = (float) ((double) (float) oscillator.baseFrequency * padeExp (x));
+        oscillator.setFrequency (limitFrequency (f));
+        oscPitchCache[index] = cents;
+    }
+
+    auto& gainSmoother = smoothers[index];
+    auto& panSmoother = smoothers[index + 7];
+    auto& gain = *oscGains[index].value;
+    auto& pan = *oscPans[index].value;
+    auto& shape = *oscShapes[index].value;
+
+    if (k == 0)
+    {
+        // Oscillator 1 compares with what it last applied instead of testing the flags.
+        setTargetWhenMoved (gainSmoother, gain.readFinalValue() * 2.0f);
+        setTargetWhenMoved (panSmoother, pan.readFinalValue());
+        const double s = shape.readFinalValue();
+        if (std::abs (s - osc1LastShape) > 0.001)
+        {
+            oscillator.setShapeAmount (s);
+            osc1LastShape = s;
+        }
+        return;
+    }
+
+    if (gain.changed)
+        setSmoothedTarget (gainSmoother, gain.readFinalValue() * 2.0f);
+    if (pan.changed)
+        setSmoothedTarget (panSmoother, pan.readFinalValue());
+    if (shape.changed)
+        oscillator.setShapeAmount (shape.readFinalValue());
+}
+
+void SynthVoice::updateFilterParameters (int f)
+{
+    auto& filter = filters[(size_t) f];
+    auto& cache = filter.cache;
+
+    // Runs every sample, so the values are only looked at here; their change
+    // marks are consumed below when the bank really gets new settings.
+    const float cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
+    const float amount = filter.envelopeAmount;
+    const float modulation = filterEnvelopeValue * amount * 0.01f;
+    const float resonance = filter.res->peekFinalValue() + resonanceOffset.load();
+    const float mix = filter.mix->peekFinalValue();
+    const float drive = filter.overdrive->peekFinalValue();
+    const int type = filter.type;
+
+    cache.changed = modulation != cache.envelopeModulation || cutoff != cache.cutoff || resonance != cache.resonance
+                 || mix != cache.mix || amount != cache.envelopeAmount || type != cache.type || drive != cache.drive;
+    if (! cache.changed)
+        return;
+
+    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+        (*slot)->changed = false;
+
+    cache.envelopeModulation = modulation;
+    cache.cutoff = cutoff;
+    cache.resonance = resonance;
+    cache.mix = mix;
+    cache.envelopeAmount = amount;
+    cache.type = type;
+    cache.drive = drive;
+    filterDisplayCutoff[(size_t) f] = FilterBank::workingCutoff (cutoff, modulation);
+}
+
+void SynthVoice::renderSample() noexcept
+{
+    advanceGlide();
+
+    // The counter stays below the divisor except just after the divisor was
+    // lowered, so the remainder is rarely needed.
+    const int divisor = std::max (1, controlRateDivisor.load());
+    const bool controlTick = controlCounter < divisor ? controlCounter == 0 : controlCounter % divisor == 0;
+
+    if (controlTick)
+        for (int e = 0; e < numEnvelopes; ++e)
+            if (envelopeOn[(size_t) e] != 0.0f)
+                updateEnvelopeParameters (e);
+
+    auto& voicePanSmoother = smoothers[14];
+    setTargetWhenMoved (voicePanSmoother, voicePan);
+    panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
+    panners[0].update();
+
+    float left = 0.0f, right = 0.0f;
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        const auto index = (size_t) k;
+        if (oscillatorOn[index] == 0.0f)
+            continue;
+
+        if (controlTick)
+            updateOscillatorControls (k);
+
+        const float x = oscillators[index].getNextSample();
+        const float gain = smoothers[index].getNextValue();
+        const float pan = smoothers[index + 7].getNextValue();
+        auto& panner = panners[index + 1];
+        if (pan != oscLastPans[index])
+        {
+            panner.pan = std::clamp (pan, -1.0f, 1.0f);
+            panner.update();
+        }
+        left += x * panner.leftGain * gain;
+        right += x * panner.rightGain * gain;
+        oscLastPans[index] = pan;
+    }
+
+    if (envelopeOn[0] != 0.0f)
+    {
+        const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
+        left *= level;
+        right *= level;
+    }
+    if (envelopeOn[1] != 0.0f)
+    {
+        filterEnvelopeValue = envelopes[1].getNextSample();
+        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelopeValue);
+    }
+    if (envelopeOn[2] != 0.0f)
+        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], envelopes[2].getNextSample());
+
+    for (size_t j = 0; j < lfos.size(); ++j)
+    {
+        if (lfoOn[j] == 0.0f)
+            continue;
+
+        auto& rate = *lfoFreqs[j].value;
+        if (rate.changed)
+            lfos[j].setFrequency (rate.readFinalValue());
+
+        // A shared LFO runs on one voice only; the processor copies its value into the others.
+        const bool drives = ! lfoGlobal[j] || (lfoRetrigger[j] ? isNewestVoice.load() : voiceNumber == 1);
+        if (drives)
+            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].getNextValue());
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        if (filterOn[(size_t) f] == 0.0f)
+            continue;
+
+        updateFilterParameters (f);
+        auto& cache = filters[(size_t) f].cache;
+        if (cache.changed)
+        {
+            filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
+                                                   cache.resonance, cache.mix, cache.drive);
+            cache.changed = false;
+        }
+    }
+
+    if (++controlCounter >= divisor && controlCounter % divisor == 0)
+        controlCounter = 0;
+
+    for (size_t f = 0; f < filterBanks.size(); ++f)
+    {
+        if (filterOn[f] == 0.0f)
+            continue;
+        left = (float) filterBanks[f].processSample (0, left);
+        right = (float) filterBanks[f].processSample (1, right);
+    }
+
+    lastLeft = left * panners[0].leftGain;
+    lastRight = right * panners[0].rightGain;
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    const int end = std::min (outputBuffer.getNumSamples(), startSample + numSamples);
+    for (int s = std::max (0, startSample); s < end; ++s)
+    {
+        if (! isVoiceActive() || ! isPrepared)
+            return;
+
+        renderSample();
+        outputBuffer.addSample (0, s, lastLeft);
+        if (outputBuffer.getNumChannels() > 1)
+            outputBuffer.addSample (1, s, lastRight);
+    }
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "parameters/ConnectableValue.h"
+#include "parameters/DestinationBinding.h"
+#include "parameters/RelaxedAtomic.h"
+#include "synth/AdsrEnvelope.h"
+#include "synth/FastPanner.h"
+#include "synth/FilterBank.h"
+#include "synth/LfoManager.h"
+#include "synth/OscManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One voice of the synthesizer: everything that sounds for one note. It owns its
+// own copies of the modulatable values (so the matrix can modulate every voice
+// separately), seven oscillators, two stereo filter banks in series, three
+// envelopes, three LFOs, eight panners and fifteen smoothers.
+//
+// Lifecycle: TavrinSynthesizer::setNumVoices builds voices (and deletes the old
+// ones) only on the audio thread at the start of a block or in the host's prepare
+// call; prepareToPlay sets a new voice up and registers its 70 values in
+// modulationTargets; the processor then copies its settings in. The synthesizer's
+// MIDI handling calls startNote / releaseKey and its per-sample render calls
+// renderSample, both on the audio thread.
+//
+// Threads: members are public and read or written directly. The settings the
+// processor copies in from its parameter listeners (any thread) are relaxed
+// atomics, and so are the ConnectableValue fields, so the render sees every such
+// setting whole, old or new. Everything else belongs to the audio thread.
+class SynthVoice final : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int numOscillators = 7;
+    static constexpr int numEnvelopes = 3;
+    static constexpr int numLfos = 3;
+    static constexpr int numFilters = 2;
+    static constexpr int numModulationTargets = 70;
+    static constexpr int smootherRampLength = 40;
+    static constexpr float frequencyCeiling = 21000.0f;
+    static constexpr float wheelCentre = 8191.5f;
+    // Keys a voice can hold at once; with more (note-ons whose note-offs never
+    // came) the oldest is forgotten, so the list never grows on the audio thread.
+    static constexpr size_t maxHeldKeys = 256;
+
+    // A value the voice owns, and the weak reference the registration publishes.
+    struct ModulationTargetSlot
+    {
+        std::shared_ptr<ConnectableValue> value;
+        std::weak_ptr<ConnectableValue> weakValue;
+
+        ConnectableValue* operator->() const noexcept { return value.get(); }
+    };
+
+    // What was last handed to an envelope, so it is re-parameterised only on change.
+    struct EnvelopeCache
+    {
+        float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f, curve = 0.0f;
+        bool changed = true;
+    };
+
+    // What was last handed to a filter bank. The envelope term is kept rather than
+    // the raw envelope value: with an envelope amount of 0 a moving envelope gives
+    // the bank the same settings, so nothing is recomputed.
+    struct FilterCache
+    {
+        float envelopeModulation = 0.0f, cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, envelopeAmount = 0.0f;
+        int type = 0;
+        float drive = 0.0f;
+        bool changed = false;
+    };
+
+    // One filter of the voice: its four modulatable values, the settings the
+    // processor writes once per block, and the render's cache.
+    struct VoiceFilter
+    {
+        ModulationTargetSlot freq, res, mix, overdrive;
+        RelaxedAtomic<int> type { 0 };                // filter model index
+        RelaxedAtomic<float> envelopeAmount { 0.0f }; // "AMOUNT" / "AMOUNT2", 0..100
+        FilterCache cache;
+    };
+
+    struct EnvelopeSettings
+    {
+        ModulationTargetSlot attack, decay, sustain, release;
+    };
+
+    SynthVoice();
+    ~SynthVoice() override;
+
+    // Framework overrides.
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
+    // A voice is released only through releaseKey; the framework's stops (all notes
+    // off, sostenuto release, restarting a busy voice) leave it sounding.
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+    void aftertouchChanged (int newAftertouchValue) override;
+    // The framework's block render, never used by the plug-in: renders the voice
+    // sample by sample exactly as the synthesizer's per-sample render does (only
+    // the controller sources are not refreshed).
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    // Set-up after a rebuild (audio thread at the start of a block, or the host's
+    // prepare call): prepares every unit at the rate, pushes the current values
+    // into envelopes, filters and LFOs, resets smoothers and pitch cache, registers
+    // the 70 values and sets isPrepared last. Allocates (map entries).
+    void prepareToPlay (double sampleRate, int samplesPerBlock, int numOutputChannels);
+
+    // Publishes a value under its ID in modulationTargets (replacing an entry of the
+    // same ID) and marks it as this voice's.
+    void registerModulationTarget (const std::shared_ptr<ConnectableValue>& value, const std::string& id);
+
+    // Note lifecycle.
+    void triggerNote (int note, float velocity, int pitchWheel);
+    void releaseKey (int key, float velocity);
+
+    // Pitch and glide.
+    void tuneOscillators (float pitch, float wheel);
+    void updatePitch();
+    void beginGlide();
+    void advanceGlide() noexcept;
+
+    // Per-sample render. setControllerSources runs for every voice every sample;
+    // renderSample only for an active, prepared voice and leaves the voice's
+    // output in lastLeft / lastRight.
+    void setControllerSources (float modWheelValue, float pressureValue) noexcept;
+    void renderSample() noexcept;
+
+    // ---- Modulatable values ------------------------------------------------
+    ModulationTargetSlot modWheel, keyTrack, velocity, aftertouch, voiceMod, slop;
+    std::array<VoiceFilter, numFilters> filters;
+    std::array<ModulationTargetSlot, numEnvelopes> envelopeOutputs;   // "ADSR1".."ADSR3"
+    std::array<ModulationTargetSlot, numLfos> lfoOutputs;             // "LFO1".."LFO3"
+    std::array<ModulationTargetSlot, numLfos> lfoFreqs;               // "LFO1FREQ".."LFO3FREQ"
+    std::array<ModulationTargetSlot, numOscillators> oscGains, oscCoarses, oscFines, oscPans, oscShapes;
+    std::array<EnvelopeSettings, numEnvelopes> envelopeSettings;
+
+    // The registered values by ID; filled by prepareToPlay, read by matrix editing.
+    std::unordered_map<std::string, DestinationBinding> modulationTargets;
+
+    // ---- Owned units -------------------------------------------------------
+    std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
+    std::array<LfoManager, numLfos> lfos;
+    std::array<OscManager, numOscillators> oscillators;
+    juce::Array<OscManager*> oscillatorList;              // the seven, in order
+    std::array<FilterBank, numFilters> filterBanks;
+    std::array<FastPanner, 8> panners;                    // [0] voice pan, [1 + k] oscillator k
+    std::array<juce::SmoothedValue<float>, 15> smoothers; // [k] gain k, [7 + k] pan k, [14] voice pan
+
+    // ---- Settings copied in by the processor ------------------------------
+    std::array<RelaxedAtomic<float>, numOscillators> oscillatorOn {};   // "OSC1ON".."OSC7ON"
+    std::array<RelaxedAtomic<float>, numLfos> lfoOn {};                 // "LFO1ONOFF".."LFO3ONOFF"
+    std::array<RelaxedAtomic<float>, numEnvelopes> envelopeOn {};       // "ADSR1ONOFF".."ADSR3ONOFF"
+    std::array<RelaxedAtomic<float>, numFilters> filterOn {};           // "FILTER1ONOFF", "FILTER2ONOFF"
+    std::array<RelaxedAtomic<bool>, numLfos> lfoRetrigger {};
+    std::array<RelaxedAtomic<bool>, numLfos> lfoGlobal {};
+    std::array<RelaxedAtomic<int>, numEnvelopes> envelopeCurves { 1, 1, 1 };
+    // Written by the processor for its own bookkeeping; the render reads neither.
+    std::array<RelaxedAtomic<float>, numLfos> lfoAmplitudes {};
+    std::array<RelaxedAtomic<float>, numLfos> lfoWaveTypes {};
+    RelaxedAtomic<float> voicePan { 0.0f };
+    RelaxedAtomic<bool> randomPhase { true };
+    RelaxedAtomic<int> voiceMode { 0 };          // 0 "Poly", 1 "Mono", 2 "Legato"
+    RelaxedAtomic<float> glideAmount { 1.0f };
+    RelaxedAtomic<bool> scaledGlide { false };
+    RelaxedAtomic<bool> alwaysGlide { false };
+
+    // ---- Voice-variance offsets (written by the processor) ----------------
+    std::array<RelaxedAtomic<float>, numOscillators> oscDetuneCents {};
+    RelaxedAtomic<int> cutoffOffset { 0 };
+    RelaxedAtomic<float> resonanceOffset { 0.0f };
+    std::array<RelaxedAtomic<float>, 4> ampEnvelopeOffsets {};
+    std::array<RelaxedAtomic<float>, 4> filterEnvelopeOffsets {};
+
+    // ---- Render state -------------------------------------------------------
+    int voiceNumber = 0;                          // 1..N, given by the rebuild
+    RelaxedAtomic<bool> isPrepared { false };
+    RelaxedAtomic<bool> isNewestVoice { false };
+    RelaxedAtomic<int> controlRateDivisor { 60 }; // the quality listener writes it
+    int controlCounter = 0;
+    std::array<EnvelopeCache, numEnvelopes> envelopeCaches;
+    float filterEnvelopeValue = 0.0f;
+    std::array<float, numOscillators> oscPitchCents {};
+    std::array<float, numOscillators> oscPitchCache {};
+    std::array<float, numOscillators> oscLastPans {};
+    double osc1LastShape = 0.0;
+    std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    int blockSize = 0;
+    int numOutputChannels = 0;
+
+    // ---- Note and glide state ---------------------------------------------
+    std::vector<int> heldKeys;                    // oldest first; capacity reserved
+    int heldKeyCount = 0;
+    int newestKey = 0;
+    int topHeldKey = 0;
+    int currentNote = 0;
+    float lastNotePitch = 0.0f;
+    bool noteActive = false;
+    bool released = true;
+    bool startedUnderSustain = false;
+    bool firstNoteSeen = false;
+    // Installed by the processor when it prepares the voices; runs once, at the
+    // voice's first note, on the audio thread.
+    std::function<void()> settingsRefreshCallback;
+    float pitchWheelPosition = wheelCentre;
+    // The gliding pitch; kept in double precision so that thousands of small glide
+    // steps add up to the interval (in single precision a one-semitone glide ran
+    // 5 % long). -1 means no note yet.
+    double currentPitch = -1.0;
+    float targetPitch = 0.0f;
+    float glideStep = 0.5f;
+    bool glidingUp = false;
+    bool glidingDown = false;
+
+private:
+    void startEnvelopes (bool freshStart);
+    void setEnvelopeFlags (bool legatoHold, bool keepCounters);
+    void retriggerLfos();
+    void applyLfoRates();
+    void refreshEnvelopeCache (int e);
+    void updateEnvelopeParameters (int e);
+    void updateOscillatorControls (int k);
+    void updateFilterParameters (int f);
+    void forgetOldestKeyIfFull();
+
+    // The per-sample sources and the bases the render last gave them (NaN: write
+    // at the next sample whatever the value).
+    enum : size_t { modWheelSource, aftertouchSource, firstEnvelopeSource, firstLfoSource = firstEnvelopeSource + numEnvelopes, numSources = firstLfoSource + numLfos };
+    float writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept;
+    std::array<float, numSources> writtenSourceBases;
+
+    // Curve table each envelope reads, so a curve chosen while the voice did not
+    // exist yet reaches it at the next control tick.
+    std::array<int, numEnvelopes> appliedCurveTypes { 1, 1, 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
+};

@@ -1,0 +1,290 @@
+// The synthesizer's MIDI handling, voice allocation, voice rebuild and
+// per-sample render; see the header for threads and locks.
+#include "synth/TavrinSynthesizer.h"
+
+#include <algorithm>
+
+namespace
+{
+bool appliesTo (juce::SynthesiserSound& sound, int midiChannel, int midiNoteNumber)
+{
+    return sound.appliesToNote (midiNoteNumber) && sound.appliesToChannel (midiChannel);
+}
+} // namespace
+
+TavrinSynthesizer::TavrinSynthesizer() = default;
+TavrinSynthesizer::~TavrinSynthesizer() = default;
+
+//==============================================================================
+// Voice set
+
+void TavrinSynthesizer::requestVoiceRebuild (int numVoices) noexcept
+{
+    requestedNumVoices.store (numVoices, std::memory_order_relaxed);
+    rebuildPending.store (true, std::memory_order_release);
+}
+
+void TavrinSynthesizer::requestVoiceRebuild() noexcept
+{
+    rebuildPending.store (true, std::memory_order_release);
+}
+
+void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels)
+{
+    // Taken first, so a request that arrives during the rebuild leads to another one.
+    rebuildPending.exchange (false, std::memory_order_acq_rel);
+
+    setCurrentPlaybackSampleRate (newSampleRate);
+    setNumVoices (requestedNumVoices.load (std::memory_order_relaxed));
+    prepareVoices (newSampleRate, blockSize, numOutputChannels);
+}
+
+void TavrinSynthesizer::setNumVoices (int numVoices)
+{
+    const std::scoped_lock renderGuard (renderLock);
+    const juce::ScopedLock voiceGuard (lock);
+
+    voicesReady = false;
+    numVoices = std::clamp (numVoices, 0, maxVoices);
+    requestedNumVoices.store (numVoices, std::memory_order_relaxed);
+
+    if (numVoices > 0 && ! voices.isEmpty())
+    {
+        const auto& last = asSynthVoice (voices.getLast());
+        for (size_t k = 0; k < savedWaveTypes.size(); ++k)
+            savedWaveTypes[k] = last.oscillators[k].getWaveType();
+    }
+
+    for (auto* voice : voices)
+        if (voice->isVoiceActive() && ! voice->isKeyDown())
+            asSynthVoice (voice).releaseKey (voice->getCurrentlyPlayingNote(), 1.0f);
+
+    voices.clear();   // deletes the last voice first and frees the list
+
+    for (int i = 0; i < numVoices; ++i)
+        addVoice (new SynthVoice());
+
+    for (int i = 0; i < voices.size(); ++i)
+    {
+        auto& voice = asSynthVoice (voices[i]);
+        voice.voiceMode = voiceMode.load();
+        voice.voiceNumber = i + 1;
+        for (size_t k = 0; k < savedWaveTypes.size(); ++k)
+            voice.oscillators[k].setWaveType (savedWaveTypes[k]);
+    }
+    for (auto* voice : voices)
+        asSynthVoice (voice).alwaysGlide = alwaysGlide.load();
+
+    voicesReady = true;
+}
+
+void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int numOutputChannels)
+{
+    const std::scoped_lock renderGuard (renderLock);
+    const juce::ScopedLock voiceGuard (lock);
+
+    for (auto* voice : voices)
+        asSynthVoice (voice).prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+}
+
+//==============================================================================
+// MIDI
+
+void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    // The framework indexes its per-channel tables with the channel.
+    if (midiChannel < 1 || midiChannel > 16)
+        return;
+
+    lastNoteOnNumber = midiNoteNumber;
+
+    if (unisonMode != 0.0f)
+    {
+        for (auto* sound : sounds)
+        {
+            if (! appliesTo (*sound, midiChannel, midiNoteNumber))
+                continue;
+
+            for (auto* voice : voices)
+                startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
+            return;
+        }
+    }
+
+    for (auto* sound : sounds)
+    {
+        if (! appliesTo (*sound, midiChannel, midiNoteNumber))
+            continue;
+
+        for (auto* voice : voices)
+        {
+            auto& synthVoice = asSynthVoice (voice);
+            synthVoice.setSustainPedalDown (sustainHeld);
+            synthVoice.startedUnderSustain = sustainHeld;
+            for (auto& [id, binding] : synthVoice.modulationTargets)
+                if (auto value = binding.value.lock())
+                    value->isLatestVoiceValue = false;
+            synthVoice.isNewestVoice = false;
+        }
+
+        startVoice (findFreeVoice (sound, midiChannel, midiNoteNumber, true), sound, midiChannel, midiNoteNumber, velocity);
+    }
+}
+
+void TavrinSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool)
+{
+    const juce::ScopedLock guard (lock);
+
+    for (auto* voice : voices)
+    {
+        auto& synthVoice = asSynthVoice (voice);
+
+        // Every voice counts as key-up after any note-off.
+        synthVoice.setKeyDown (false);
+
+        if (synthVoice.newestKey != midiNoteNumber && ! sustainHeld)
+            std::erase (synthVoice.heldKeys, midiNoteNumber);
+
+        if (! synthVoice.isPlayingChannel (midiChannel))
+            continue;
+
+        const auto sound = synthVoice.getCurrentlyPlayingSound();
+        if (sound != nullptr && appliesTo (*sound, midiChannel, midiNoteNumber)
+            && ! synthVoice.isSustainPedalDown() && ! synthVoice.isSostenutoPedalDown() && ! sustainHeld
+            && synthVoice.targetPitch == (float) midiNoteNumber)
+        {
+            synthVoice.releaseKey (midiNoteNumber, velocity);
+        }
+    }
+}
+
+void TavrinSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
+{
+    const juce::ScopedLock guard (lock);
+
+    if (isDown)
+    {
+        // Voices started from now on are marked by noteOn.
+        sustainHeld = true;
+        return;
+    }
+
+    sustainHeld = false;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        auto& synthVoice = asSynthVoice (voice);
+        synthVoice.setSustainPedalDown (false);
+
+        if (! synthVoice.isKeyDown() && ! synthVoice.isSostenutoPedalDown()
+            && synthVoice.targetPitch == (float) lastNoteOnNumber)
+        {
+            synthVoice.releaseKey (lastNoteOnNumber, 1.0f);
+        }
+
+        for (auto* other : voices)
+            if (other->isVoiceActive() && ! other->isKeyDown())
+                asSynthVoice (other).releaseKey (asSynthVoice (other).currentNote, 1.0f);
+
+        synthVoice.heldKeys.clear();
+    }
+}
+
+void TavrinSynthesizer::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    // Sustain (64), sostenuto (66) and soft pedal (67) go through the framework's
+    // handlers; the voices' own controller handler does nothing.
+    juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+
+    if (controllerNumber == 1)
+        modWheelValue = (float) controllerValue;
+}
+
+void TavrinSynthesizer::handleAftertouch (int, int, int)
+{
+    // Polyphonic aftertouch reaches no voice; "AFTERTOUCH" follows channel pressure.
+}
+
+void TavrinSynthesizer::handleChannelPressure (int, int newChannelPressureValue)
+{
+    channelPressureValue = (float) newChannelPressureValue;
+}
+
+//==============================================================================
+// Voice allocation
+
+juce::SynthesiserVoice* TavrinSynthesizer::findFreeVoice (juce::SynthesiserSound* sound, int midiChannel,
+                                                          int midiNoteNumber, bool stealIfNoneAvailable) const
+{
+    const juce::ScopedLock guard (lock);
+
+    if (voices.isEmpty() || ! stealIfNoneAvailable)
+        return nullptr;
+
+    // Whichever voice is chosen, the first one in the list counts as key-down.
+    voices.getFirst()->setKeyDown (true);
+    return findVoiceToSteal (sound, midiChannel, midiNoteNumber);
+}
+
+juce::SynthesiserVoice* TavrinSynthesizer::findVoiceToSteal (juce::SynthesiserSound* sound, int, int) const
+{
+    // Oldest first; voices never started share a stamp and keep their list order
+    // (an insertion sort is stable and needs no memory).
+    std::array<juce::SynthesiserVoice*, maxVoices> candidates {};
+    size_t count = 0;
+    for (auto* voice : voices)
+    {
+        if (count == candidates.size() || ! voice->canPlaySound (sound))
+            continue;
+
+        size_t position = count++;
+        for (; position > 0 && voice->wasStartedBefore (*candidates[position - 1]); --position)
+            candidates[position] = candidates[position - 1];
+        candidates[position] = voice;
+    }
+
+    const auto first = candidates.begin();
+    const auto last = first + (std::ptrdiff_t) count;
+    const auto firstWhere = [first, last] (auto&& predicate) { return std::find_if (first, last, predicate); };
+
+    if (auto it = firstWhere ([] (auto* v) { return ! v->isVoiceActive(); }); it != last)
+        return *it;
+    if (auto it = firstWhere ([] (auto* v) { return ! asSynthVoice (v).noteActive; }); it != last)
+        return *it;
+    if (auto it = firstWhere ([] (auto* v) { return ! v->isKeyDown(); }); it != last)
+        return *it;
+    return count > 0 ? *first : nullptr;
+}
+
+//==============================================================================
+// Render
+
+void TavrinSynthesizer::renderNextSample (juce::AudioBuffer<float>& buffer, int sampleIndex)
+{
+    const std::scoped_lock guard (renderLock);
+
+    const float wheel = modWheelValue * 0.0078125f;
+    const float pressure = channelPressureValue * 0.0078125f;
+
+    const bool inside = sampleIndex >= 0 && sampleIndex < buffer.getNumSamples() && buffer.getNumChannels() > 0;
+    float* left = inside ? buffer.getWritePointer (0) : nullptr;
+    float* right = inside && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (auto* voice : voices)
+    {
+        auto& synthVoice = asSynthVoice (voice);
+        synthVoice.setControllerSources (wheel, pressure);
+
+        if (! synthVoice.isVoiceActive() || ! synthVoice.isPrepared)
+            continue;
+
+        synthVoice.renderSample();
+        if (left != nullptr)
+            left[sampleIndex] += synthVoice.lastLeft;
+        if (right != nullptr)
+            right[sampleIndex] += synthVoice.lastRight;
+    }
+}

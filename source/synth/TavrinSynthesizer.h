@@ -1,0 +1,145 @@
+#pragma once
+
+#include "parameters/RelaxedAtomic.h"
+#include "synth/SynthVoice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// The synthesizer the processor owns: one SynthSound and 1..8 SynthVoices. It
+// keeps the framework's voice list, voice-list lock, per-channel pitch-wheel
+// memory, start stamps and MIDI dispatch, and replaces how notes find voices
+// (oldest-first stealing, unison on every voice), how note-offs and the sustain
+// pedal release them, and how the mod wheel and channel pressure reach them.
+//
+// The audio thread drives it one sample at a time: the MIDI events due at a
+// sample go through handleMidiEvent, then renderNextSample renders that sample of
+// every voice (renderBlock does both for a whole block). The framework's block
+// render is never used.
+//
+// Voice rebuilds: voices are deleted and re-created only on the audio thread at
+// the start of a block (rebuildVoices), or in the host's prepare call when no
+// block can run. Any other thread only asks for one (requestVoiceRebuild), so no
+// voice disappears under the MIDI handling, the render or a settings walk
+// (forEachVoice holds the voice-list lock, which the rebuild also takes). The
+// block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
+// sustain-pedal release in it is not lost.
+//
+// Lock order: the processor's matrix mutex, then renderLock, then the voice-list
+// lock.
+class TavrinSynthesizer : public juce::Synthesiser
+{
+public:
+    static constexpr int maxVoices = 8;
+
+    TavrinSynthesizer();
+    ~TavrinSynthesizer() override;
+
+    // The framework's MIDI dispatch, public: the processor hands it each event at
+    // the sample where it is due.
+    using juce::Synthesiser::handleMidiEvent;
+
+    // One sample of every voice, added to channel 0 (left) and 1 (right) of the
+    // buffer at the index. Audio thread.
+    void renderNextSample (juce::AudioBuffer<float>& buffer, int sampleIndex);
+
+    // A whole block: for every sample, beforeEachSample (sampleIndex) (the
+    // processor's matrix passes), then the MIDI events at that sample in buffer
+    // order, then renderNextSample. Events outside the block are dropped.
+    template <typename BeforeEachSample>
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, BeforeEachSample&& beforeEachSample)
+    {
+        // Held for the block, so the per-sample lock is only a recount.
+        const std::scoped_lock guard (renderLock);
+        auto event = midi.cbegin();
+        const auto end = midi.cend();
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+        {
+            beforeEachSample (s);
+            for (; event != end && (*event).samplePosition <= s; ++event)
+                if ((*event).samplePosition == s)
+                    handleMidiEvent ((*event).getMessage());
+            renderNextSample (buffer, s);
+        }
+    }
+
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+    {
+        renderBlock (buffer, midi, [] (int) {});
+    }
+
+    // ---- Voice set --------------------------------------------------------
+    // Any thread: asks for the voices to be rebuilt (with this many, or with the
+    // count asked for last) at the start of the next block.
+    void requestVoiceRebuild (int numVoices) noexcept;
+    void requestVoiceRebuild() noexcept;
+    bool isVoiceRebuildPending() const noexcept { return rebuildPending.load (std::memory_order_acquire); }
+    int getRequestedNumVoices() const noexcept { return requestedNumVoices.load (std::memory_order_relaxed); }
+
+    // Audio thread at the start of a block, or the host's prepare call: takes the
+    // pending request, rebuilds the voices (setNumVoices) and prepares every new
+    // voice at the rate. The caller then pushes its settings into the voices and
+    // hands the block's MIDI on as usual. Allocates.
+    void rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels);
+
+    // Deletes every voice and creates numVoices (0..8) new ones, numbered from 1,
+    // each with the voice mode, the always-glide flag and the saved oscillator
+    // wave types (taken from the last old voice). Same threads as rebuildVoices.
+    void setNumVoices (int numVoices);
+
+    // SynthVoice::prepareToPlay on every voice.
+    void prepareVoices (double newSampleRate, int blockSize, int numOutputChannels);
+
+    // Calls fn (SynthVoice&) for every voice while holding the voice-list lock, so
+    // a rebuild cannot delete a voice in the middle of the walk. For the
+    // processor's settings walks, from any thread; the audio thread may wait for
+    // a walk, so keep fn short, and fn must not take the matrix mutex or
+    // renderLock (they come before the voice-list lock).
+    template <typename Fn>
+    void forEachVoice (Fn&& fn)
+    {
+        const juce::ScopedLock guard (lock);
+        for (auto* voice : voices)
+            fn (static_cast<SynthVoice&> (*voice));
+    }
+
+    SynthVoice* getSynthVoice (int index) const { return static_cast<SynthVoice*> (getVoice (index)); }
+
+    // ---- Framework overrides ----------------------------------------------
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+    void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
+    void handleChannelPressure (int midiChannel, int channelPressureValue) override;
+    void handleSustainPedal (int midiChannel, bool isDown) override;
+
+    // ---- Settings and state -----------------------------------------------
+    // Installed by the processor; the synthesizer never calls it.
+    std::function<void (int, int)> controllerCallback;
+    RelaxedAtomic<int> voiceMode { 0 };          // copied into every rebuilt voice
+    RelaxedAtomic<bool> voicesReady { false };   // false while setNumVoices runs
+    std::recursive_mutex renderLock;
+    RelaxedAtomic<float> unisonMode { 0.0f };    // anything but 0 (NaN too) means unison
+    RelaxedAtomic<bool> alwaysGlide { false };   // copied into every rebuilt voice
+    float modWheelValue = 0.0f;                  // controller 1, 0..127
+    float channelPressureValue = 0.0f;           // 0..127
+    int lastNoteOnNumber = -1;
+    bool sustainHeld = false;                    // one flag for every channel
+    std::array<RelaxedAtomic<int>, SynthVoice::numOscillators> savedWaveTypes { 1, 1, 1, 1, 1, 1, 1 };
+
+protected:
+    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber,
+                                           bool stealIfNoneAvailable) const override;
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber) const override;
+
+private:
+    static SynthVoice& asSynthVoice (juce::SynthesiserVoice* voice) noexcept { return static_cast<SynthVoice&> (*voice); }
+
+    std::atomic<bool> rebuildPending { false };
+    std::atomic<int> requestedNumVoices { maxVoices };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSynthesizer)
+};

@@ -1,0 +1,402 @@
+#include "AllocationCounter.h"
+#include "SynthTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+using namespace synthtest;
+
+namespace
+{
+using Events = std::vector<juce::MidiMessage>;
+
+// Hands the messages to the synthesizer one per sample, in order.
+void play (SynthRig& rig, const Events& messages)
+{
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    for (size_t i = 0; i < messages.size(); ++i)
+        events.emplace_back ((int) i, messages[i]);
+    rig.render ((int) messages.size() + 1, events);
+}
+
+// Whether the rig still sounds: the level of the next tenth of a second.
+bool sounds (SynthRig& rig)
+{
+    const auto out = rig.render (4800);
+    return peak (out, 0, 2400, 2400) > 1.0e-3;
+}
+
+int voicePlaying (SynthRig& rig, int note)
+{
+    for (int i = 0; i < rig.synth.getNumVoices(); ++i)
+        if (rig.voice (i).isNewestVoice && rig.voice (i).currentNote == note)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (TavrinSynthesizer, AllocatesInListOrderThenStealsReleasedThenKeyUpThenOldest)
+{
+    SynthRig rig;
+    Events eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back (noteOn (60 + i));
+    play (rig, eight);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (rig.voice (i).currentNote, 60 + i) << i;
+
+    struct Case
+    {
+        const char* name;
+        Events beforeNinth;
+        int expectedVoice;
+    };
+    const Case cases[] = {
+        { "all eight held: the oldest", {}, 0 },
+        { "the one released voice", { noteOff (63) }, 3 },
+        { "the oldest of two released voices, not the last released", { noteOff (65), noteOff (62) }, 2 },
+        // Under the pedal nothing is released, and any note-off leaves every voice
+        // key-up except the first, which every note-on marks as held.
+        { "the oldest key-up voice", { controller (64, 127), noteOff (67) }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SynthRig caseRig;
+        play (caseRig, eight);
+        play (caseRig, c.beforeNinth);
+        play (caseRig, { noteOn (80) });
+        EXPECT_EQ (voicePlaying (caseRig, 80), c.expectedVoice);
+    }
+
+    // After a full round the stamps decide again: the ninth note restarted voice
+    // 1, so the tenth takes voice 2.
+    play (rig, { noteOn (80), noteOn (81) });
+    EXPECT_EQ (rig.voice (0).currentNote, 80);
+    EXPECT_EQ (voicePlaying (rig, 81), 1);
+}
+
+TEST (TavrinSynthesizer, UnisonStartsEveryNoteOnEveryVoice)
+{
+    Patch patch;
+    patch.waveTypes[0] = 1;
+    patch.unison = true;
+    SynthRig rig (4, 48000.0, 512, patch);
+
+    const auto out = rig.render (9600, { { 0, noteOn (69) } });
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (rig.voice (i).currentNote, 69) << i;
+        EXPECT_TRUE (rig.voice (i).noteActive) << i;
+    }
+    // Four voices in phase: four times one sine.
+    EXPECT_NEAR (rms (out, 0, 4800, 4800), 4.0 * std::sqrt (0.5), 0.02);
+
+    play (rig, { noteOff (69) });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE (rig.voice (i).noteActive) << i;
+    EXPECT_FALSE (sounds (rig));
+}
+
+TEST (TavrinSynthesizer, NoteOnWithVelocityZeroIsANoteOff)
+{
+    for (const auto& release : { noteOff (60), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0) })
+    {
+        SCOPED_TRACE (release.getDescription());
+        SynthRig rig;
+        play (rig, { noteOn (60) });
+        ASSERT_TRUE (sounds (rig));
+        play (rig, { release });
+        EXPECT_FALSE (rig.voice (0).noteActive);
+        EXPECT_FALSE (sounds (rig));
+    }
+}
+
+TEST (TavrinSynthesizer, SustainAndSostenutoHoldNotesAsThePedalsSay)
+{
+    struct Case
+    {
+        const char* name;
+        Events first;
+        bool soundsAfterFirst;
+        Events second;
+        bool soundsAfterSecond;
+    };
+    const Case cases[] = {
+        { "no pedal: the note-off releases", { noteOn (60), noteOff (60) }, false, {}, false },
+        { "sustain holds the note until the pedal goes up",
+          { controller (64, 127), noteOn (60), noteOff (60) }, true, { controller (64, 0) }, false },
+        { "pedal-up releases every key-up voice, whatever its channel",
+          { controller (64, 127), noteOn (60, 100, 2), noteOn (64), noteOff (60, 2), noteOff (64) }, true,
+          { controller (64, 0) }, false },
+        // One flag for every channel: the note-offs on channel 1 are ignored, and
+        // the pedal-up on channel 2 finds no voice of its channel to start from.
+        { "a pedal on another channel leaves the note hanging",
+          { controller (64, 127, 2), noteOn (60), noteOff (60) }, true, { controller (64, 0, 2) }, true },
+        { "sostenuto keeps a held key from its note-off",
+          { noteOn (60), controller (66, 127), controller (66, 0), noteOff (60) }, true,
+          { controller (64, 127), controller (64, 0) }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SynthRig rig;
+        play (rig, c.first);
+        EXPECT_EQ (sounds (rig), c.soundsAfterFirst);
+        play (rig, c.second);
+        EXPECT_EQ (sounds (rig), c.soundsAfterSecond);
+    }
+}
+
+TEST (TavrinSynthesizer, ModWheelAndChannelPressureReachEveryVoiceAtTheNextSample)
+{
+    SynthRig rig;
+    play (rig, { noteOn (60) });   // one voice sounding, seven never started
+
+    rig.render (1, { { 0, controller (1, 127) }, { 0, juce::MidiMessage::channelPressureChange (5, 64) } });
+    EXPECT_EQ (rig.synth.modWheelValue, 127.0f);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (rig.voice (i).modWheel->finalValue, 127.0f / 128.0f) << i;
+        EXPECT_EQ (rig.voice (i).aftertouch->finalValue, 0.5f) << i;
+    }
+
+    // Polyphonic aftertouch and other controllers change neither.
+    rig.render (1, { { 0, juce::MidiMessage::aftertouchChange (1, 60, 10) }, { 0, controller (2, 5) } });
+    EXPECT_EQ (rig.voice (0).aftertouch->finalValue, 0.5f);
+    EXPECT_EQ (rig.voice (0).modWheel->finalValue, 127.0f / 128.0f);
+}
+
+TEST (TavrinSynthesizer, AllNotesOffProgramChangeAndSoftPedalLeaveNotesSounding)
+{
+    for (const auto& message : { juce::MidiMessage::allNotesOff (1), juce::MidiMessage::allSoundOff (1),
+                                 juce::MidiMessage::programChange (1, 5), controller (67, 127) })
+    {
+        SCOPED_TRACE (message.getDescription());
+        SynthRig rig;
+        play (rig, { noteOn (60), message });
+        EXPECT_TRUE (sounds (rig));
+    }
+}
+
+TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
+{
+    SynthRig rig;
+    auto& last = rig.voice (7);
+    for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
+        last.oscillators[k].setWaveType ((int) k + 2);   // "Saw" .. "Noise"
+    rig.synth.voiceMode = 2;
+    play (rig, { noteOn (60) });
+
+    rig.synth.requestVoiceRebuild (4);
+    rig.synth.rebuildVoices (44100.0, 256, 2);
+
+    ASSERT_EQ (rig.synth.getNumVoices(), 4);
+    EXPECT_TRUE (rig.synth.voicesReady);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& voice = rig.voice (i);
+        EXPECT_EQ (voice.voiceNumber, i + 1);
+        EXPECT_EQ (voice.voiceMode, 2);
+        EXPECT_TRUE (voice.isPrepared);
+        EXPECT_FALSE (voice.isVoiceActive());
+        EXPECT_EQ (voice.modulationTargets.size(), 70u);
+        EXPECT_EQ (voice.getSampleRate(), 44100.0);
+        for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
+            EXPECT_EQ (voice.oscillators[k].getWaveType(), (int) k + 2) << k;
+    }
+
+    // Counts outside 0..8 are limited; with no voices a note starts nothing.
+    rig.synth.setNumVoices (12);
+    EXPECT_EQ (rig.synth.getNumVoices(), 8);
+    rig.synth.setNumVoices (0);
+    EXPECT_EQ (rig.synth.getNumVoices(), 0);
+    play (rig, { noteOn (60), noteOff (60) });
+}
+
+TEST (TavrinSynthesizer, RebuildAskedForOffTheAudioThreadWaitsForTheNextBlock)
+{
+    SynthRig rig;
+    play (rig, { noteOn (60) });
+    auto* before = rig.synth.getVoice (0);
+
+    std::thread ([&] { rig.synth.requestVoiceRebuild (3); }).join();
+    EXPECT_TRUE (rig.synth.isVoiceRebuildPending());
+    EXPECT_EQ (rig.synth.getNumVoices(), 8);
+    EXPECT_EQ (rig.synth.getVoice (0), before);
+
+    rig.render (1);   // the block starts with the rebuild
+    EXPECT_FALSE (rig.synth.isVoiceRebuildPending());
+    EXPECT_EQ (rig.synth.getNumVoices(), 3);
+}
+
+TEST (TavrinSynthesizer, BlockThatRebuildsStillPlaysItsMidi)
+{
+    SynthRig rig;
+    play (rig, { controller (64, 127), noteOn (60), noteOff (60) });
+    ASSERT_TRUE (rig.synth.sustainHeld);
+
+    // The pedal goes up in the very block that rebuilds the voices: the release
+    // must arrive, or every later note would hang under a pedal nobody holds.
+    rig.synth.requestVoiceRebuild (8);
+    rig.render (512, { { 10, controller (64, 0) } });
+    EXPECT_FALSE (rig.synth.sustainHeld);
+
+    play (rig, { noteOn (62), noteOff (62) });
+    EXPECT_FALSE (sounds (rig));
+}
+
+TEST (TavrinSynthesizer, RebuildsAndSettingsWalksFromOtherThreadsNeverMeetTheRender)
+{
+    Patch patch;
+    patch.oscillatorOn = { 1, 1, 1, 0, 0, 0, 0 };
+    SynthRig rig (8, 48000.0, 64, patch);
+
+    std::atomic<bool> done { false };
+    std::thread listener ([&] {
+        std::mt19937 random (7);
+        while (! done)
+        {
+            rig.synth.requestVoiceRebuild (1 + (int) (random() % 8));
+            rig.synth.forEachVoice ([&] (SynthVoice& v) {
+                v.voicePan = (float) (random() % 200) / 100.0f - 1.0f;
+                v.oscGains[1]->setBaseValue (0.5f);
+                v.oscillators[2].setWaveType ((int) (random() % 9));
+            });
+            std::this_thread::yield();
+        }
+    });
+
+    std::mt19937 random (11);
+    bool finite = true;
+    for (int block = 0; block < 400; ++block)
+    {
+        const int note = 40 + (int) (random() % 40);
+        const auto out = rig.render (64, { { 0, noteOn (note) }, { 32, noteOff (note) } });
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 64; ++n)
+                finite = finite && std::isfinite (out.getSample (c, n));
+    }
+    done = true;
+    listener.join();
+    EXPECT_TRUE (finite);
+}
+
+TEST (TavrinSynthesizer, RandomMidiAtAnySampleRateStaysFiniteWithoutAllocating)
+{
+    struct Case
+    {
+        double sampleRate;
+        bool unisonLegato;
+    };
+    const Case cases[] = { { 22050.0, false }, { 44100.0, true }, { 48000.0, false }, { 96000.0, true }, { 192000.0, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        Patch patch;
+        patch.waveTypes = { 1, 2, 3, 4, 5, 6, 8 };
+        patch.oscillatorOn = { 1, 1, 1, 1, 1, 1, 1 };
+        patch.filterOn = { 1, 1 };
+        patch.filterType = { 9, 10 };
+        patch.cutoff = { 3000.0f, 18000.0f };
+        patch.resonance = { 8.0f, 3.0f };
+        patch.coarse = 24.0f;
+        patch.unison = c.unisonLegato;
+        patch.voiceMode = c.unisonLegato ? 2 : 0;
+        patch.alwaysGlide = c.unisonLegato;
+        patch.glideAmount = 0.05f;
+        patch.attack = 0.01f;
+        patch.release = 0.05f;
+        SynthRig rig (8, c.sampleRate, 256, patch);
+        rig.synth.forEachVoice ([] (SynthVoice& v) {
+            v.envelopeOn = { 1.0f, 1.0f, 1.0f };
+            v.lfoOn = { 1.0f, 1.0f, 1.0f };
+            v.filters[0].envelopeAmount = 60.0f;
+            for (auto& lfo : v.lfos)
+                lfo.setWaveform (6);
+        });
+
+        // Every kind of message on every channel, notes with any velocity and
+        // note-offs for notes that never started, prepared before rendering.
+        std::mt19937 random (1234);
+        const auto pick = [&random] (int n) { return (int) (random() % (unsigned) n); };
+        const int numBlocks = (int) (2.0 * c.sampleRate / 256);
+        std::vector<juce::MidiBuffer> blocks ((size_t) numBlocks);
+        for (auto& midi : blocks)
+        {
+            for (int e = pick (6); e > 0; --e)
+            {
+                const int channel = 1 + pick (16);
+                juce::MidiMessage message;
+                switch (pick (8))
+                {
+                    case 0: case 1: message = juce::MidiMessage::noteOn (channel, pick (128), (juce::uint8) pick (128)); break;
+                    case 2: case 3: message = juce::MidiMessage::noteOff (channel, pick (128), (juce::uint8) pick (128)); break;
+                    case 4: message = juce::MidiMessage::pitchWheel (channel, pick (16384)); break;
+                    case 5: message = juce::MidiMessage::controllerEvent (channel, pick (128), pick (128)); break;
+                    case 6: message = juce::MidiMessage::channelPressureChange (channel, pick (128)); break;
+                    default: message = pick (2) == 0 ? juce::MidiMessage::aftertouchChange (channel, pick (128), pick (128))
+                                                     : juce::MidiMessage::programChange (channel, pick (128)); break;
+                }
+                midi.addEvent (message, pick (256));
+            }
+        }
+
+        juce::AudioBuffer<float> block (2, 256);
+        bool finite = true;
+        float largest = 0.0f;
+        long allocations = 0;
+        for (auto& midi : blocks)
+        {
+            block.clear();
+            {
+                ScopedAllocationCount count;
+                rig.synth.renderBlock (block, midi);
+                allocations += count.count();
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 256; ++n)
+                {
+                    finite = finite && std::isfinite (block.getSample (ch, n));
+                    largest = std::max (largest, std::abs (block.getSample (ch, n)));
+                }
+        }
+
+        EXPECT_TRUE (finite);
+        EXPECT_LT (largest, 1000.0f);
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0);
+        }
+    }
+}
+
+TEST (TavrinSynthesizer, HeldKeysStayBoundedWhenNoteOffsNeverCome)
+{
+    // Hundreds of note-ons on one voice without a single note-off: the voice
+    // keeps its newest keys, forgets the oldest, and never allocates for them.
+    SynthRig rig (1, 48000.0, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 600; ++i)
+        midi.addEvent (noteOn (i % 128), i * 512 / 600);
+
+    juce::AudioBuffer<float> block (2, 512);
+    ScopedAllocationCount count;
+    rig.synth.renderBlock (block, midi);
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (count.count(), 0);
+    }
+
+    auto& voice = rig.voice (0);
+    EXPECT_EQ (voice.heldKeys.size(), SynthVoice::maxHeldKeys);
+    EXPECT_EQ (voice.heldKeys.back(), 599 % 128);
+    EXPECT_EQ (voice.heldKeys.front(), (600 - (int) SynthVoice::maxHeldKeys) % 128);
+}
