@@ -1,17 +1,210 @@
+// The processor: construction and wiring, the host's questions, preparation,
+// the render loop, the editor hooks and teardown. Matrix editing, the settings
+// walks into the voices, the output stage, the state blob and the preset
+// library live in their own classes; see the header for threads and locks.
 #include "processor/QuorvaneAudioProcessor.h"
+
+#include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
+#include "parameters/MatrixPasses.h"
 #include "parameters/ParameterStateGuards.h"
+#include "parameters/VocabularyTables.h"
 #include "parameters/VoiceVarianceLayout.h"
+#include "presets/PresetFolder.h"
+#include "processor/ModulationDisplay.h"
+#include "processor/PluginState.h"
+#include "synth/SynthSound.h"
+
+#include <cmath>
+
+namespace
+{
+// The integer part of a stored float setting; 0 for NaN and absurd values.
+int wholePart (float value) noexcept
+{
+    return std::isfinite (value) && std::abs (value) < 1.0e9f ? (int) value : 0;
+}
+
+constexpr const char* exponentialDestinations[] = { "FILTERFREQ", "FILTER2FREQ", "FXFILTERFREQ",
+                                                    "LFO1FREQ", "LFO2FREQ", "LFO3FREQ" };
+
+// The effects in the order the constructor assigns their slots.
+constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
+    { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
+    { EffectType::chorus, "Chorus" }, { EffectType::delay, "Delay" }, { EffectType::reverb, "Reverb" },
+};
+} // namespace
+
+//==============================================================================
+// Construction
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
-      voiceVarParameters (*this, nullptr, "VoiceVarParams", createVoiceVarianceLayout())
+      voiceVarParameters (*this, nullptr, "VoiceVarParams", createVoiceVarianceLayout()),
+      mainPresetManager (parameters, voiceVarParameters, PresetType::main, matrixMutex,
+                         PresetFolder::mainFolder (PresetFolder::defaultRoot()), "qv"),
+      varPresetManager (voiceVarParameters, voiceVarParameters, PresetType::voiceVariation, matrixMutex,
+                        PresetFolder::voiceVariationFolder (PresetFolder::defaultRoot()), "qvv"),
+      settingsFolder (PresetFolder::defaultRoot().getChildFile ("Settings")),
+      matrixEditor (connections, matrixMutex, modulationRegistry, synth, mainPresetManager, modMatrixInterface,
+                    matrixXmlState, parameters),
+      lifetime (std::make_shared<Lifetime>())
 {
+    lifetime->processor = this;
     startModulatableParametersAtExactDefaults (parameters);
+
+    if (! settingsFolder.isDirectory())
+        settingsFolder.createDirectory();
+
+    for (size_t i = 0; i < EffectChain::parameterIds.size(); ++i)
+    {
+        effectPositionValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].positionId);
+        effectSwitchValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].onSwitchId);
+    }
+
+    constructEngine();
 }
 
-QuorvaneAudioProcessor::~QuorvaneAudioProcessor() = default;
+void QuorvaneAudioProcessor::constructEngine()
+{
+    const auto current = [this] (const juce::String& id) { return parameters.getRawParameterValue (id)->load(); };
+
+    presetLibrary.readStoredLocation();
+
+    voiceVariance.bind (voiceVarParameters);
+    voiceVariance.refresh();
+
+    modulationRegistry.addSources();
+    modulationRegistry.registerDestinations (*this);
+    modulationRegistry.initialiseDestinationValues();
+
+    installMatrixCallbacks();
+    mainPresetManager.setMatrixConnections (connections);
+
+    enabledOscCount = wholePart (current ("MACROOSCNUM"));
+
+    synth.addSound (new SynthSound());
+    for (auto& waveType : synth.savedWaveTypes)
+        waveType = 1;
+    numVoices = wholePart (current ("NUMVOICES"));
+    synth.setNumVoices (numVoices);
+
+    if (const int mode = wholePart (current ("VOICEMODE")); mode >= 0 && mode <= 2)
+        synth.voiceMode = mode;
+    synth.forEachVoice ([this] (SynthVoice& voice) { voice.voiceMode = synth.voiceMode.load(); });
+
+    for (int n = 1; n <= SynthVoice::numOscillators; ++n)
+    {
+        const int waveType = wholePart (current ("OSC" + juce::String (n) + "WAVETYPE"));
+        synth.forEachVoice ([n, waveType] (SynthVoice& voice) { voice.oscillators[(size_t) n - 1].setWaveType (waveType); });
+    }
+
+    updateVoicePans();
+    updateVoicePitches();
+    applyVoiceVariance();
+    updateVoiceGains();
+    updateVoiceEnvelopes();
+
+    for (const auto& [effect, name] : initialEffectOrder)
+        effectChain.assignEffect (wholePart (effectPositionValues[(size_t) effect]->load()), name);
+
+    {
+        const juce::ScopedLock guard (presetDataLock);
+        presetData.currentPresetName = "Default";
+        presetData.currentVarPresetName = "DefaultVar";
+    }
+
+    for (const auto* id : exponentialDestinations)
+        modulationRegistry.valueOf (id)->setExponential (true);
+
+    effectChain.setOrderReady (false);
+
+    addAllListeners();
+    installPresetManagerCallbacks();
+    mainPresetManager.presetVersion = pluginVersion;
+}
+
+void QuorvaneAudioProcessor::installMatrixCallbacks()
+{
+    matrixEditor.installInterfaceCallbacks();
+    matrixEditor.onRowsChanged = [this] { notifyMatrixChanged(); };
+
+    // Live to stored: the state save and restore leave what plays untouched.
+    matrixXmlState.loadedCallback = [this]
+    {
+        const std::scoped_lock lock (matrixMutex);
+        mainPresetManager.setMatrixConnections (connections);
+    };
+}
+
+void QuorvaneAudioProcessor::installPresetManagerCallbacks()
+{
+    mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
+
+    mainPresetManager.afterLoadHook = [this]
+    {
+        refreshSettingsFromParameters();
+        requestVoiceRebuild();
+        matrixEditor.loadMatrixXmlAndAddConnections();
+        startDeclick (true);
+        mainPresetManager.presetNameCallback (mainPresetManager.presetNameValue.toString());
+    };
+
+    varPresetManager.afterLoadHook = [this]
+    {
+        voiceVariance.refresh();
+        applyVoiceVariance();
+        updateVoiceEnvelopes();
+        varPresetManager.presetNameCallback (varPresetManager.presetNameValue.toString());
+    };
+
+    mainPresetManager.presetNameCallback = [this] (juce::String name)
+    {
+        {
+            const juce::ScopedLock guard (presetDataLock);
+            presetData.currentPresetName = name;
+        }
+        presetData.presetChanged = false;
+        notifyPresetLoaded (name);
+        presetLibraryRescanNeeded = true;
+    };
+
+    varPresetManager.presetNameCallback = [this] (juce::String name)
+    {
+        {
+            const juce::ScopedLock guard (presetDataLock);
+            presetData.currentVarPresetName = name;
+        }
+        presetData.varPresetChanged = false;
+        notifyVarPresetLoaded (name);
+    };
+}
+
+void QuorvaneAudioProcessor::addAllListeners()
+{
+    // ---- Parameter listeners -------------------------------------------------
+    // Left empty on purpose: the listeners of every parameter and their common
+    // tail (preset-changed flag, throttled editor notice, console record) are
+    // registered here. Until then the engine follows the parameters through
+    // refreshSettingsFromParameters (prepare, state restore, preset load), and
+    // the modulatable values reach the engine through their shared values.
+}
+
+QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
+{
+    // Nothing may call back into a half-destroyed processor: the display timer
+    // and the matrix retry stop, posted calls are disowned, and a display tick
+    // already running (it holds matrixMutex throughout) is waited for.
+    shuttingDown = true;
+    stopTimer (0);
+    matrixRetryTimer.stopTimer();
+    {
+        const std::scoped_lock guard (lifetime->lock);
+        lifetime->processor = nullptr;
+    }
+    const std::scoped_lock waitForTick (matrixMutex);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneAudioProcessor::createParameterLayout()
 {
@@ -23,30 +216,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneAudioProcessor::crea
     return createVoiceVarianceParameterLayout();
 }
 
+//==============================================================================
+// Host-facing answers
+
 const juce::String QuorvaneAudioProcessor::getName() const { return "Quorvane"; }
-
-void QuorvaneAudioProcessor::prepareToPlay (double, int) {}
-void QuorvaneAudioProcessor::releaseResources() {}
-
-bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    // The engine renders exactly one stereo pair and takes no audio input.
-    return layouts.inputBuses.isEmpty()
-        && layouts.outputBuses.size() == 1
-        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
-
-void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
-
 double QuorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuorvaneAudioProcessor::acceptsMidi() const { return true; }
 bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 bool QuorvaneAudioProcessor::isMidiEffect() const { return false; }
 
+// No editor yet: the host shows its generic parameter view.
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor() { return nullptr; }
 bool QuorvaneAudioProcessor::hasEditor() const { return false; }
 
@@ -56,33 +235,595 @@ void QuorvaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String QuorvaneAudioProcessor::getProgramName (int) { return {}; }
 void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The engine renders exactly one stereo pair and takes no audio input.
+    return layouts.inputBuses.isEmpty()
+        && layouts.outputBuses.size() == 1
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
 void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ValueTree master ("Master");
-    master.appendChild (parameters.copyState(), nullptr);
-    master.appendChild (voiceVarParameters.copyState(), nullptr);
-    if (auto xml = master.createXml())
-        copyXmlToBinary (*xml, destData);
+    PluginState::write (*this, destData);
 }
 
 void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName ("Master"))
+    if (sizeInBytes <= 0)
+        return;
+    if (const auto master = PluginState::parse (data, (size_t) sizeInBytes))
+        PluginState::restore (*this, *master);
+}
+
+//==============================================================================
+// Settings
+
+void QuorvaneAudioProcessor::requestVoiceRebuild() noexcept
+{
+    synth.requestVoiceRebuild (numVoices);
+}
+
+void QuorvaneAudioProcessor::updateEffectOrder()
+{
+    std::array<float, EffectChain::numSlots> positions {}, switches {};
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        positions[i] = effectPositionValues[i]->load (std::memory_order_relaxed);
+        switches[i] = effectSwitchValues[i]->load (std::memory_order_relaxed);
+    }
+    effectChain.updateEffectOrder (positions, switches);
+}
+
+void QuorvaneAudioProcessor::refreshSettingsFromParameters()
+{
+    // A modulatable parameter's own value holds its base; any other its raw value.
+    const auto valueOf = [this] (const juce::String& id)
+    {
+        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (id)))
+            return connectable->getConnectableValue()->baseValue.load();
+        if (auto* raw = parameters.getRawParameterValue (id))
+            return raw->load();
+        return 0.0f;
+    };
+    const auto numbered = [] (const char* prefix, size_t n, const char* suffix) { return prefix + juce::String (n + 1) + suffix; };
+
+    randomOscPhase = (float) wholePart (valueOf ("RANDOMOSCPHASE"));
+    unisonVoiceMode = valueOf ("UNISONVOICEMODE");
+    synth.unisonMode = unisonVoiceMode.load();
+    pitchBendRange = valueOf ("PITCHBENDRANGE");
+    scaledGlide = valueOf ("SCALEDTOGGLE");
+    setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
+
+    // Legato is the one voice mode a parameter switches; anything else keeps the mode.
+    const int mode = valueOf ("LEGATO") == 1.0f ? 2 : (synth.voiceMode == 2 ? 0 : synth.voiceMode.load());
+    const bool alwaysGlide = valueOf ("ALWAYSGLIDE") == 1.0f;
+    synth.voiceMode = mode;
+    synth.alwaysGlide = alwaysGlide;
+
+    std::array<int, SynthVoice::numOscillators> waveTypes {};
+    for (size_t k = 0; k < waveTypes.size(); ++k)
+    {
+        waveTypes[k] = wholePart (valueOf (numbered ("OSC", k, "WAVETYPE")));
+        synth.savedWaveTypes[k] = waveTypes[k];
+        oscOn[k] = valueOf (numbered ("OSC", k, "ON"));
+    }
+
+    synth.forEachVoice ([&] (SynthVoice& voice)
+    {
+        voice.voiceMode = mode;
+        voice.alwaysGlide = alwaysGlide;
+        for (size_t k = 0; k < waveTypes.size(); ++k)
+        {
+            voice.oscillators[k].setWaveType (waveTypes[k]);
+            voice.oscillators[k].pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
+        }
+    });
+
+    std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
+    for (size_t n = 0; n < 3; ++n)
+    {
+        lfoWaveType[n] = valueOf (numbered ("LFO", n, "WAVETYPE"));
+        lfoOn[n] = valueOf (numbered ("LFO", n, "ONOFF"));
+        lfoRetrigger[n] = valueOf (numbered ("LFO", n, "RETRIGGER"));
+        lfoGlobal[n] = valueOf (numbered ("LFO", n, "GLOBAL"));
+        lfoSync[n] = valueOf (numbered ("LFO", n, "SYNC"));
+        lfoSyncMultIndex[n] = valueOf (numbered ("LFO", n, "SYNCMULT"));
+        lfoAmp[n] = valueOf (numbered ("LFO", n, "AMP"));
+        lfoPhase[n] = valueOf (numbered ("LFO", n, "PHASE"));
+        envelopeOn[n] = valueOf (numbered ("ADSR", n, "ONOFF"));
+        globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
+    }
+
+    adsr1Shape = wholePart (valueOf ("ADSR1SHAPE"));
+    filterAdsrShape = wholePart (valueOf ("FILTERADSRSHAPE"));
+    adsr3Shape = wholePart (valueOf ("ADSR3SHAPE"));
+
+    filterType = valueOf ("FILTERTYPE");
+    filter1On = valueOf ("FILTER1ONOFF");
+    filter2Type = valueOf ("FILTER2TYPE");
+    filter2On = valueOf ("FILTER2ONOFF");
+    fxFilterType = valueOf ("FXFILTERTYPE");
+
+    saturationType = wholePart (valueOf ("SATTYPE"));
+    reverbLowPass = valueOf ("REVERBLP");
+    reverbHighPass = valueOf ("REVERBHP");
+    chorusLowPass = valueOf ("CHORUSLP");
+    chorusHighPass = valueOf ("CHORUSHP");
+    flutterLowPass = valueOf ("FLUTTERLP");
+    flutterHighPass = valueOf ("FLUTTERHP");
+    for (size_t n = 0; n < 2; ++n)
+    {
+        chorusOscShapeIndex[n] = wholePart (valueOf (numbered ("CHORUSOSC", n, "SHAPE")));
+        flutterOscShape[n] = wholePart (valueOf (numbered ("FLUTTEROSC", n, "SHAPE")));
+    }
+    delaySyncRate[0] = valueOf ("DELAYSYNCRATEL");
+    delaySyncRate[1] = valueOf ("DELAYSYNCRATER");
+    delayLowPass = valueOf ("DELAYLPF");
+    delayHighPass = valueOf ("DELAYHPF");
+    delayFreeze = valueOf ("DELAYFREEZE");
+    effectChain.setDelaySync (valueOf ("DELAYSYNC"));
+    effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
+    effectChain.setReverbDecay (valueOf ("REVERBFEEDBACK"));
+    updateEffectOrder();
+
+    numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));
+    if (numVoices != synth.getNumVoices())
+        requestVoiceRebuild();
+
+    voiceVariance.refresh();
+    pushAllSettingsIntoVoices();
+}
+
+//==============================================================================
+// Preparation
+
+void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // A rate the engine cannot run at is refused: the processor stays as it was.
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return;
 
-    auto master = juce::ValueTree::fromXml (*xml);
-    if (auto p = master.getChildWithName ("Parameters"); p.isValid())
+    samplesPerBlock = std::max (1, samplesPerBlock);
+    const int numChannels = std::max (2, getTotalNumOutputChannels());
+    preparedSampleRate = sampleRate;
+    blockSize = (float) samplesPerBlock;
+
+    refreshSettingsFromParameters();
+    outputStage.prepare (sampleRate, samplesPerBlock, numChannels);
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels);
+    effectChain.requestReverbClear();
+
+    prepareSynthVoices (sampleRate, samplesPerBlock, true);
+
+    std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
+    std::array<ConnectableValue*, 3> rates { lfo1Freq.get(), lfo2Freq.get(), lfo3Freq.get() };
+    for (size_t n = 0; n < 3; ++n)
     {
-        replaceNonFiniteParameterValues (p, parameters);
-        parameters.replaceState (p);
+        globalLfos[n]->prepareToPlay (sampleRate, samplesPerBlock, numChannels);
+        globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
+        globalLfos[n]->setFrequency (rates[n]->readFinalValue());
     }
-    if (auto v = master.getChildWithName ("VoiceVarParams"); v.isValid())
+
+    startTimer (0, 8);
+
+    for (const auto& id : modDestinationIds)
+        if (auto* parameter = parameters.getParameter (id))
+            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
+    for (const auto& [id, label] : modSourceLabels)
+        destinationNames.set (id, label);
+
+    for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
+        queue->prepare (samplesPerBlock);
+
+    effectChain.setOrderReady (true);
+    prepared = true;
+}
+
+void QuorvaneAudioProcessor::releaseResources() {}
+
+void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
+{
+    const std::scoped_lock lock (matrixMutex);
+
+    if (! fromPrepareToPlay)
+        startDeclick (false);
+
+    synth.requestVoiceRebuild (numVoices);
+    synth.rebuildVoices (sampleRate, samplesPerBlock, std::max (2, getTotalNumOutputChannels()));
+    synth.unisonMode = unisonVoiceMode.load();
+
+    bool everyVoicePrepared = true;
+    synth.forEachVoice ([&] (SynthVoice& voice)
     {
-        replaceNonFiniteParameterValues (v, voiceVarParameters);
-        voiceVarParameters.replaceState (v);
+        for (auto& oscillator : voice.oscillators)
+            oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
+        voice.settingsRefreshCallback = [this]
+        {
+            updateVoicePitches();
+            updateVoiceEnvelopes();
+        };
+        everyVoicePrepared = everyVoicePrepared && voice.isPrepared;
+    });
+    allVoicesPrepared = everyVoicePrepared;
+
+    // New voices start from the constructor's state: every setting goes in, and
+    // every matrix row is made again on them.
+    pushAllSettingsIntoVoices();
+    tryLoadMatrixXmlAndAddConnections();
+
+    effectChain.requestReverbClear();
+    initialising = false;
+}
+
+void QuorvaneAudioProcessor::tryLoadMatrixXmlAndAddConnections()
+{
+    if (matrixEditor.allInterfaceCallbacksInstalled())
+        matrixEditor.rebuildRowsKeepingIds();
+    else if (! shuttingDown)
+        matrixRetryTimer.startTimer (100);
+}
+
+void QuorvaneAudioProcessor::MatrixRetryTimer::timerCallback()
+{
+    stopTimer();
+    owner.tryLoadMatrixXmlAndAddConnections();
+}
+
+//==============================================================================
+// Render loop
+
+void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    // Output-only channels arrive with whatever the host left in them.
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (! prepared)
+        return;
+
+    hostRenderMode = isNonRealtime() ? 2 : 1;
+
+    if (synth.isVoiceRebuildPending())
+    {
+        // The block is silent; its MIDI goes to the new voices all the same, so
+        // no note-off or pedal release is lost.
+        prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
+        for (const auto metadata : midi)
+            if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
+                synth.handleMidiEvent (metadata.getMessage());
+        return;
+    }
+
+    renderBlock (buffer, midi);
+    initialising = false;
+}
+
+void QuorvaneAudioProcessor::readHostPosition()
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            positionInfo = *position;
+
+            // A tempo of 0, below 0 or not a number keeps the last usable one.
+            if (const auto tempo = position->getBpm(); tempo && DelayModule::isUsableTempo (*tempo))
+                bpm = (float) *tempo;
+            if (const auto signature = position->getTimeSignature(); signature && signature->numerator > 0)
+                timeSigNumerator = (float) signature->numerator;
+            if (const auto quarterNotes = position->getPpqPosition(); quarterNotes && std::isfinite (*quarterNotes))
+                ppq = (float) *quarterNotes;
+            isPlaying = position->getIsPlaying();
+        }
+    }
+
+    if (isPlaying && ! wasPlaying)
+        effectChain.requestReverbClear();
+    wasPlaying = isPlaying;
+
+    if (lfoSync[0] == 0.0f && lfoSync[1] == 0.0f && lfoSync[2] == 0.0f)
+        return;
+
+    if ((double) bpm.load() != lastSyncBpm)
+    {
+        updateVoiceLfos();
+        lastSyncBpm = bpm.load();
+    }
+
+    const auto bars = (double) (ppq / timeSigNumerator);
+    for (size_t k = 0; k < 3; ++k)
+        if (lfoSync[k] != 0.0f && std::fmod (bars, (double) lfoSyncMultiplier[k].load()) < 0.0001)
+            lfoBarReached[k] = true;
+}
+
+void QuorvaneAudioProcessor::runVoicePass()
+{
+    int index = 0;
+    synth.forEachVoice ([&] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            // A shared LFO runs on its leading voice only; the others take its value.
+            if (lfoGlobal[k] != 0.0f)
+            {
+                auto& output = *voice.lfoOutputs[k].value;
+                const bool leading = lfoRetrigger[k] != 0.0f ? voice.isNewestVoice.load() : voice.voiceNumber == 1;
+                if (leading)
+                {
+                    output.changed = false;
+                    globalLfoValue[k] = output.finalValue;
+                }
+                else
+                {
+                    output.finalValue = globalLfoValue[k];
+                    output.changed = true;
+                }
+            }
+
+            if (lfoSync[k] != 0.0f && lfoBarReached[k] && isPlaying)
+                voice.lfos[k].resetPhase();
+        }
+
+        if (index < (int) voicePan.size())
+            voice.voicePan = voicePan[(size_t) index]->readFinalValue();
+
+        const auto copyFilter = [&voice] (size_t f, float type, ConnectableValue& freq, ConnectableValue& res,
+                                          ConnectableValue& envelopeAmount, ConnectableValue& mix,
+                                          ConnectableValue& overdrive, float on)
+        {
+            auto& filter = voice.filters[f];
+            filter.type = wholePart (type);
+            filter.freq->setBaseValue (freq.baseValue);
+            filter.res->setBaseValue (res.readFinalValue());
+            filter.envelopeAmount = envelopeAmount.baseValue.load();
+            filter.mix->setBaseValue (mix.baseValue);
+            filter.overdrive->setBaseValue (overdrive.baseValue);
+            voice.filterOn[f] = on;
+        };
+        copyFilter (0, filterType, *filterFreq, *filterRes, *amount, *filterMix, *filterOverdrive, filter1On);
+        copyFilter (1, filter2Type, *filter2Freq, *filter2Res, *amount2, *filter2Mix, *filter2Overdrive, filter2On);
+
+        if (voice.envelopeOutputs[1]->isLatestVoiceValue)
+        {
+            liveCutoff1 = voice.filterDisplayCutoff[0].load();
+            liveCutoff2 = voice.filterDisplayCutoff[1].load();
+        }
+
+        // The voice-mod source of the voice that started the most recent note.
+        if (voice.isNewestVoice && voice.voiceNumber >= 1 && voice.voiceNumber <= 8)
+        {
+            for (auto& source : modulationRegistry.voiceModSources)
+                source->isLatestVoiceValue = false;
+            modulationRegistry.voiceModSources[(size_t) voice.voiceNumber - 1]->isLatestVoiceValue = true;
+        }
+
+        // A bar restarts the LFOs of the first voice only.
+        lfoBarReached.fill (false);
+        ++index;
+    });
+    lfoBarReached.fill (false);
+}
+
+void QuorvaneAudioProcessor::updateEffectModules()
+{
+    SaturationModule::Settings saturation;
+    saturation.type = saturationType;
+    saturation.input = satIn->readFinalValue();
+    saturation.output = satOut->readFinalValue();
+    saturation.frequency = satFreq->readFinalValue();
+    saturation.amount = satAmount->readFinalValue();
+    saturation.q = satQ->readFinalValue();
+    saturation.dryWet = satDryWet->readFinalValue();
+    effectChain.updateSaturation (saturation);
+
+    ReverbModule::Settings reverb;
+    reverb.dryWet = reverbDryWet->readFinalValue();
+    reverb.lowPass = reverbLowPass;
+    reverb.highPass = reverbHighPass;
+    reverb.delay = reverbDelay->readFinalValue();
+    reverb.delayMultiplier = reverbDelMult->readFinalValue();
+    reverb.feedback = reverbFeedback->readFinalValue();
+    reverb.predelay = reverbPreDelay->readFinalValue();
+    reverb.modulationDepth = reverbModDepth->readFinalValue();
+    reverb.modulationFrequency = reverbModFreq->readFinalValue();
+    effectChain.updateReverb (reverb);
+
+    ChorusModule::Settings chorus;
+    chorus.mix = chorusMix->readFinalValue();
+    chorus.feedback = chorusFeedback->readFinalValue();
+    chorus.lowPass = chorusLowPass;
+    chorus.highPass = chorusHighPass;
+    chorus.osc1Rate = chorusOsc1Freq->readFinalValue();
+    chorus.osc1Depth = chorusOsc1Depth->readFinalValue();
+    chorus.osc1Shape = chorusOscShapeIndex[0];
+    chorus.osc1Phase = chorusOsc1Phase->readFinalValue();
+    chorus.osc2Rate = chorusOsc2Freq->readFinalValue();
+    chorus.osc2Depth = chorusOsc2Depth->readFinalValue();
+    chorus.osc2Shape = chorusOscShapeIndex[1];
+    chorus.osc2Phase = chorusOsc2Phase->readFinalValue();
+    effectChain.updateChorus (chorus);
+
+    FlutterModule::Settings flutter;
+    flutter.feedback = flutterFeedback->readFinalValue();
+    flutter.lowPass = flutterLowPass;
+    flutter.highPass = flutterHighPass;
+    flutter.osc1Rate = flutterOsc1Freq->readFinalValue();
+    flutter.osc1Depth = flutterOsc1Depth->readFinalValue();
+    flutter.osc1Shape = flutterOscShape[0];
+    flutter.osc1Phase = flutterOsc1Phase->readFinalValue();
+    flutter.osc2Rate = flutterOsc2Freq->readFinalValue();
+    flutter.osc2Depth = flutterOsc2Depth->readFinalValue();
+    flutter.osc2Shape = flutterOscShape[1];
+    flutter.osc2Phase = flutterOsc2Phase->readFinalValue();
+    flutter.totalDepth = flutterTotalDepth->readFinalValue();
+    effectChain.updateFlutter (flutter);
+
+    DelayModule::Settings delay;
+    delay.rateLeft = delayRateL->readFinalValue();
+    delay.rateRight = delayRateR->readFinalValue();
+    delay.syncRateLeft = delaySyncRate[0];
+    delay.syncRateRight = delaySyncRate[1];
+    delay.dryWet = delayDryWet->readFinalValue();
+    delay.lowPass = delayLowPass;
+    delay.highPass = delayHighPass;
+    delay.feedback = delayFeedback->readFinalValue();
+    delay.freeze = delayFreeze;
+    effectChain.updateDelay (delay, bpm.load());
+
+    EffectFilterModule::Settings filter;
+    filter.type = wholePart (fxFilterType);
+    filter.frequency = fxFilterFreq->readFinalValue();
+    filter.resonance = fxFilterRes->readFinalValue();
+    filter.mix = fxFilterMix->readFinalValue();
+    filter.overdrive = fxFilterOverdrive->readFinalValue();
+    effectChain.updateFilter (filter);
+}
+
+void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    readHostPosition();
+    runVoicePass();
+
+    const int numSamples = buffer.getNumSamples();
+    const int fastDivisor = std::max (1, fastPassDivisor.load());
+    const int slowDivisor = std::max (1, slowPassDivisor.load());
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        // The passes see what the previous sample's render left; the mutex is
+        // taken only on the samples where a pass is due.
+        const int count = ++matrixSampleCounter;
+        const bool fastDue = count % fastDivisor == 0;
+        const bool slowDue = count % slowDivisor == 0;
+        if (fastDue || slowDue)
+        {
+            const std::scoped_lock lock (matrixMutex);
+            runMatrixPasses (connections, fastDue, slowDue);
+        }
+        if (slowDue)
+            matrixSampleCounter = 0;
+
+        for (; event != lastEvent && (*event).samplePosition <= s; ++event)
+            if ((*event).samplePosition == s)
+                synth.handleMidiEvent ((*event).getMessage());
+
+        synth.renderNextSample (buffer, s);
+    }
+
+    updateEffectModules();
+    if (effectChain.isOrderReady() && ! initialising)
+        effectChain.process (buffer);
+
+    if (! outputStage.process (buffer, hostRenderMode == 2))
+        return;
+
+    const int lastChannel = buffer.getNumChannels() - 1;
+    for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
+    {
+        const auto* samples = buffer.getReadPointer (std::min (queue->channel, lastChannel));
+        for (int s = 0; s < numSamples; ++s)
+            queue->pushSample (samples[s]);
     }
 }
+
+//==============================================================================
+// Modulation display
+
+void QuorvaneAudioProcessor::timerCallback (int timerId)
+{
+    if (timerId != 0 || shuttingDown)
+        return;
+
+    const std::scoped_lock lock (matrixMutex);
+    if (shuttingDown || synth.isVoiceRebuildPending() || ! allVoicesPrepared || connections.isEmpty())
+        return;
+
+    ModulationDisplay::refresh (connections, parameters);
+}
+
+//==============================================================================
+// Preset library
+
+PresetStatus QuorvaneAudioProcessor::setPresetsLocation (const juce::File& root)
+{
+    const auto status = presetLibrary.setLocation (root, varPresetManager);
+    if (status == PresetStatus::ok && varPresetManager.listChangedHook)
+        varPresetManager.listChangedHook();
+    return status;
+}
+
+void QuorvaneAudioProcessor::scanPresetLibrary()
+{
+    presetLibrary.scan (mainPresetManager, presetData, presetDataLock, presetLibraryRescanNeeded);
+}
+
+PersistentPresetData QuorvaneAudioProcessor::getPresetData() const
+{
+    const juce::ScopedLock guard (presetDataLock);
+    return presetData;
+}
+
+//==============================================================================
+// Editor hooks
+
+void QuorvaneAudioProcessor::callOnMessageThread (std::function<void()> call)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        call();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([owner = lifetime, call = std::move (call)]
+    {
+        const std::scoped_lock guard (owner->lock);
+        if (owner->processor != nullptr)
+            call();
+    });
+}
+
+void QuorvaneAudioProcessor::notifyPresetLoaded (const juce::String& name)
+{
+    callOnMessageThread ([this, name]
+    {
+        if (onPresetLoaded)
+            onPresetLoaded (name);
+        if (onPresetModified)
+            onPresetModified ((int) presetData.presetChanged.load());
+    });
+}
+
+void QuorvaneAudioProcessor::notifyVarPresetLoaded (const juce::String& name)
+{
+    callOnMessageThread ([this, name]
+    {
+        if (onVarPresetLoaded)
+            onVarPresetLoaded (name);
+        if (onVarPresetModified)
+            onVarPresetModified ((int) presetData.varPresetChanged.load());
+    });
+}
+
+void QuorvaneAudioProcessor::notifyMatrixChanged()
+{
+    callOnMessageThread ([this]
+    {
+        const std::scoped_lock lock (matrixMutex);
+        if (modMatrixInterface.onMatrixChanged)
+            modMatrixInterface.onMatrixChanged();
+        modMatrixInterface.callModulationRefreshCallbacks();
+    });
+}
+
+//==============================================================================
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

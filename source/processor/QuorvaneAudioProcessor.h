@@ -1,11 +1,56 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "effects/EffectChain.h"
+#include "parameters/ConnectableValue.h"
+#include "parameters/MatrixConnection.h"
+#include "parameters/ModMatrixInterface.h"
+#include "parameters/RelaxedAtomic.h"
+#include "presets/PresetManager.h"
+#include "processor/AudioBufferFifo.h"
+#include "processor/MatrixEditor.h"
+#include "processor/ModMatrixXmlState.h"
+#include "processor/ModulationRegistry.h"
+#include "processor/OutputStage.h"
+#include "processor/PersistentPresetData.h"
+#include "processor/PresetLibrary.h"
+#include "processor/VoicePropagation.h"
+#include "synth/LfoManager.h"
+#include "synth/TavrinSynthesizer.h"
+#include "synth/VoiceVarianceTable.h"
 
-// The object the host creates for every plug-in instance. It owns the two
-// parameter states and, later, the engine; the framework's VST3 client drives
-// it from the host's audio and message threads.
-class QuorvaneAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// The object the host creates for every plug-in instance. It owns the whole
+// engine by value: both parameter states, the live modulation connections and
+// their mutex, the matrix interface, the effects chain, both preset managers,
+// the synthesizer, the voice-variance table, the display queues, the output
+// stage, the modulation sources and one shared pointer per modulation
+// destination, plus the plain settings that the parameter listeners store and
+// the render loop and the settings walks read.
+//
+// Threads:
+// - the host's audio thread runs processBlock (and, with VST3 automation, the
+//   parameter listeners);
+// - the message thread runs the editor, the 8 ms modulation display timer, the
+//   100 ms matrix retry and every editor hook (hooks raised on other threads
+//   are posted to it);
+// - the host's own threads run construction, prepareToPlay, the state calls and
+//   destruction.
+// Voices are deleted and built again only at the start of a block on the audio
+// thread or in prepareToPlay; anyone else asks for it (requestVoiceRebuild).
+// Lock order: matrixMutex, then the synthesizer's renderLock, then its
+// voice-list lock. The settings walks (VoicePropagation) take only the
+// voice-list lock and never matrixMutex, so a parameter listener (which runs
+// under the framework's per-parameter listener lock) can never wait for a
+// thread that holds matrixMutex while setting parameters (a preset load).
+class QuorvaneAudioProcessor : public juce::AudioProcessor,
+                               private juce::MultiTimer
 {
 public:
     QuorvaneAudioProcessor();
@@ -14,33 +59,304 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static juce::AudioProcessorValueTreeState::ParameterLayout createVoiceVarianceLayout();
 
+    // ---- Host-facing operations ---------------------------------------------
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isMidiEffect() const override;
-
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
-
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
-
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The modulation display: timer 0, every 8 ms on the message thread.
+    void timerCallback (int timerId) override;
+
+    // ---- Voices -------------------------------------------------------------
+    // Any thread: the voices are rebuilt with numVoices voices at the start of
+    // the next block (that block is output silent and its MIDI reaches the new
+    // voices), followed by a declick. What the NUMVOICES and LEGATO listeners call.
+    void requestVoiceRebuild() noexcept;
+    bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending(); }
+
+    // Rebuilds and prepares the voices, pushes every setting into them and
+    // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
+    // Audio thread at the start of a block, or prepareToPlay (fromPrepareToPlay
+    // true, no declick) only.
+    void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
+
+    // ---- Processor-to-voice propagation (any thread; voice-list lock only) ---
+    void updateVoicePans()           { propagation.updateVoicePans(); }
+    void updateVoicePitches()        { propagation.updateVoicePitches(); }
+    void applyVoiceVariance()        { propagation.applyVoiceVariance(); }
+    void updateVoiceGains()          { propagation.updateVoiceGains(); }
+    void updateVoiceEnvelopes()      { propagation.updateVoiceEnvelopes(); }
+    void updateVoiceShapes()         { propagation.updateVoiceShapes(); }
+    void updateVoiceGlide (float scaledToggle, float glide) { propagation.updateVoiceGlide (scaledToggle, glide); }
+    void updateVoiceEnvelopeShapes() { propagation.updateVoiceEnvelopeShapes(); }
+    void readLfoSyncMultipliers()    { propagation.readLfoSyncMultipliers(); }
+    void updateVoiceLfoFlags()       { propagation.updateVoiceLfoFlags(); }
+    void updateVoiceLfos()           { propagation.updateVoiceLfos(); }
+    void pushAllSettingsIntoVoices() { propagation.pushAllSettings(); }
+
+    // Rereads the six effect positions and on switches and reorders the chain.
+    // Any thread (its order-changed callback runs on the caller's thread).
+    void updateEffectOrder();
+
+    // Rereads every setting that a parameter listener stores (the plain fields
+    // below, the effect order and switches, the voice count, the output gain)
+    // from both parameter states and pushes them into the voices and effects.
+    // Runs after a state restore, a preset load and in prepareToPlay, so the
+    // engine follows the restored parameters whichever listeners fired. Not on
+    // the audio thread.
+    void refreshSettingsFromParameters();
+
+    // ---- Output ---------------------------------------------------------------
+    // Any thread: the output gain (the OUTGAIN listener passes 1 − (1 − v)^0.2).
+    void setOutputGainTarget (float gain) noexcept { outputStage.setGainTarget (gain); }
+    // Any thread: fades the output out and back in around a change of voices.
+    void startDeclick (bool fadeInFromZero) noexcept { outputStage.startDeclick (fadeInFromZero); }
+
+    // ---- Modulation matrix (see MatrixEditor) ---------------------------------
+    void addConnection (const juce::String& sourceId, const juce::String& destinationId,
+                        const juce::String& secondSourceId, int rowId, bool clearFirst, float rowAmount)
+    {
+        matrixEditor.addConnection (sourceId, destinationId, secondSourceId, rowId, clearFirst, rowAmount);
+    }
+    void loadMatrixXmlAndAddConnections() { matrixEditor.loadMatrixXmlAndAddConnections(); }
+
+    // Rebuilds every row from the stored rows, keeping their ids, once all seven
+    // matrix callbacks are installed; otherwise tries again 100 ms later.
+    void tryLoadMatrixXmlAndAddConnections();
+
+    // ---- Preset library (see PresetLibrary) -----------------------------------
+    // Makes root the library root: creates root/"Presets"/"Main" and
+    // root/"Presets"/"Voice Variations" (or refuses the root, changing nothing),
+    // points the voice-variation manager there and remembers the location in the
+    // user settings. Callers point the main manager themselves.
+    PresetStatus setPresetsLocation (const juce::File& root);
+    void scanPresetLibrary();
+    PersistentPresetData getPresetData() const;
+
+    // =========================================================================
+    // Members, reached by reference by the editor, the listeners and the tests.
 
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorValueTreeState voiceVarParameters;
 
+    std::recursive_mutex matrixMutex;
+    MatrixConnectionArray connections;
+    ModMatrixXmlState matrixXmlState;
+    ModMatrixInterface modMatrixInterface { connections, matrixMutex };
+
+    EffectChain effectChain;
+
+    PresetManager mainPresetManager;
+    PresetManager varPresetManager;
+    PersistentPresetData presetData;          // strings under presetDataLock
+    juce::CriticalSection presetDataLock;
+
+    // Oscillator macros.
+    std::shared_ptr<ConnectableValue> macroOscDetune, macroOscPitch, macroOscPanSpread, macroOscMix,
+        macroOscGain, macroOscPulse;
+    float lastMacroPulse = 0.0f, lastMacroDetune = 0.0f, lastMacroPanSpread = 0.0f;
+    std::pair<float, float> lastMacroGainPair { 0.0f, 0.0f }, lastMacroMixPair { 0.0f, 0.0f };
+
+    // Host mode, settings folder, saved settings groups, state tree.
+    RelaxedAtomic<int> hostRenderMode { 1 };   // 1 real time, 2 offline
+    juce::File settingsFolder;
+    bool oversampling = false;
+    int processingMode = 0;
+    int oscilloscopeMode = 0;
+    bool lfoGraphics = true;
+    juce::ValueTree masterState { "Master" };
+    RelaxedAtomic<bool> initialising { true };
+
+    // Display queues, filled in this order by the output stage.
+    AudioBufferFifo scopeQueueRight { 1 }, scopeQueueLeft { 0 }, levelQueueRight { 1 }, levelQueueLeft { 0 };
+
+    // Editor hooks: empty until the editor installs them, tested before every
+    // call; raised off the message thread they are posted to it.
+    std::function<void (juce::String)> onPresetLoaded;
+    std::function<void (int)> onPresetModified;
+    std::function<void (juce::String)> onVarPresetLoaded;
+    std::function<void (int)> onVarPresetModified;
+    std::function<void (int)> onScopeRateChanged;
+
+    // The preset-modified throttle and the console read-out (written by the
+    // listeners' common tail under consoleLock).
+    std::chrono::steady_clock::time_point lastPresetModifiedNotice { std::chrono::steady_clock::now() };
+    std::int64_t presetModifiedNoticeIntervalMs = 500;
+    std::mutex presetModifiedNoticeMutex;
+    juce::CriticalSection consoleLock;
+    juce::String lastChangedParameterId;
+    float lastChangedParameterValue = 0.0f;
+
+    RelaxedAtomic<int> scopeRateDivisor { 10 };
+    RelaxedAtomic<float> randomOscPhase { 1.0f };
+    const float nominalSampleRate = 48000.0f;
+    RelaxedAtomic<float> blockSize { 512.0f };
+    RelaxedAtomic<bool> presetLibraryRescanNeeded { true };
+    const float pluginVersion = 1.1f;
+
+    // Render state.
+    RelaxedAtomic<int> slowPassDivisor { 250 };
+    RelaxedAtomic<int> fastPassDivisor { 250 };
+    RelaxedAtomic<bool> allVoicesPrepared { false };
+    RelaxedAtomic<bool> prepared { false };
+    RelaxedAtomic<float> liveCutoff1 { 0.0f }, liveCutoff2 { 0.0f };
+
+    // Voice settings.
+    RelaxedAtomic<int> numVoices { 1 };
+    RelaxedAtomic<float> pitchBendRange { 2.0f };
+    RelaxedAtomic<float> unisonVoiceMode { 0.0f };
+    RelaxedAtomic<float> scaledGlide { 0.0f };
+    std::shared_ptr<ConnectableValue> glideAmount;
+
+    TavrinSynthesizer synth;
+    VoiceVarianceTable voiceVariance;
+
+    // Tempo: read once per block from the host's play head (120 bpm in 4/4
+    // until a host gives a usable position); the LFO sync and the delay use bpm.
+    juce::AudioPlayHead::PositionInfo positionInfo;
+    RelaxedAtomic<float> bpm { 120.0f };
+    float ppq = 0.0f, timeSigNumerator = 4.0f;
+    bool isPlaying = false, wasPlaying = false;
+    double lastSyncBpm = 0.0;   // tempo at which the synced LFO rates were last set
+
+    // Oscillators and LFOs.
+    std::array<RelaxedAtomic<float>, 7> oscOn { 1, 1, 1, 1, 1, 1, 1 };
+    std::array<RelaxedAtomic<float>, 8> voicePanReadout {};
+    std::array<RelaxedAtomic<float>, 3> lfoWaveType { 1, 1, 1 };
+    std::array<RelaxedAtomic<float>, 3> lfoOn { 1, 1, 0 };
+    LfoManager globalLfo1, globalLfo2, globalLfo3;
+    std::array<RelaxedAtomic<float>, 3> lfoSyncMultiplier { 16, 16, 16 };
+    std::array<RelaxedAtomic<float>, 3> lfoRetrigger {};
+    std::array<RelaxedAtomic<float>, 3> lfoGlobal {};
+    std::array<float, 3> globalLfoValue {};
+    std::array<RelaxedAtomic<float>, 3> lfoPhase {};
+    std::shared_ptr<ConnectableValue> lfo1Freq, lfo2Freq, lfo3Freq;
+    std::array<RelaxedAtomic<float>, 3> lfoAmp { 0.1f, 0.1f, 0.1f };
+    std::array<RelaxedAtomic<float>, 3> lfoSync {};
+    std::array<RelaxedAtomic<float>, 3> lfoSyncMultIndex {};
+    std::array<bool, 3> lfoBarReached {};
+
+    // Modulation sources and the one registry of sources and destinations.
+    ModulationRegistry modulationRegistry;
+
+    // Saturation, slop, envelopes.
+    std::shared_ptr<ConnectableValue> satFreq, satQ, satAmount, satIn, satOut, satDryWet;
+    RelaxedAtomic<int> saturationType { 1 };
+    std::shared_ptr<ConnectableValue> slop, adsrSlop, filterAdsrSlop;
+    std::array<RelaxedAtomic<float>, 3> envelopeOn { 1, 1, 0 };
+    std::shared_ptr<ConnectableValue> attack, decay, sustain, release;
+    RelaxedAtomic<int> adsr1Shape { 1 };
+    std::shared_ptr<ConnectableValue> filterAttack, filterDecay, filterSustain, filterRelease;
+    RelaxedAtomic<int> filterAdsrShape { 1 };
+    std::shared_ptr<ConnectableValue> attack3, decay3, sustain3, release3;
+    RelaxedAtomic<int> adsr3Shape { 1 };
+
+    // Voice filters and the effect filter.
+    std::shared_ptr<ConnectableValue> filterFreq, filterRes, filterMix, filterOverdrive, amount;
+    RelaxedAtomic<float> filterType { 1.0f }, filter1On { 0.0f };
+    std::shared_ptr<ConnectableValue> filter2Freq, filter2Res, filter2Mix, filter2Overdrive, amount2;
+    RelaxedAtomic<float> filter2Type { 1.0f }, filter2On { 0.0f };
+    RelaxedAtomic<float> fxFilterType { 1.0f };
+    std::shared_ptr<ConnectableValue> fxFilterFreq, fxFilterRes, fxFilterMix, fxFilterOverdrive;
+
+    // Oscillator set (macros).
+    RelaxedAtomic<bool> enabledOscCountEven { false };
+    RelaxedAtomic<int> enabledOscCount { 7 };
+    RelaxedAtomic<bool> updatingOscillators { false };
+    std::array<std::shared_ptr<ConnectableValue>, 7> oscFine, oscCoarse, oscGain, oscPan, oscShape;
+    std::array<std::shared_ptr<ConnectableValue>, 8> voicePan;
+
+    // Effects.
+    std::shared_ptr<ConnectableValue> reverbDryWet, reverbDelay, reverbDelMult, reverbFeedback, reverbPreDelay,
+        reverbModDepth, reverbModFreq;
+    RelaxedAtomic<float> reverbLowPass { 3500.0f }, reverbHighPass { 20.0f };
+    std::shared_ptr<ConnectableValue> chorusMix, chorusFeedback, chorusOsc1Depth, chorusOsc1Freq, chorusOsc1Phase,
+        chorusOsc2Depth, chorusOsc2Freq, chorusOsc2Phase;
+    RelaxedAtomic<float> chorusLowPass { 21000.0f }, chorusHighPass { 20.0f };
+    std::array<RelaxedAtomic<int>, 2> chorusOscShapeIndex {};
+    RelaxedAtomic<float> flutterLowPass { 21000.0f }, flutterHighPass { 20.0f };
+    std::shared_ptr<ConnectableValue> flutterFeedback, flutterOsc1Depth, flutterOsc1Freq, flutterOsc1Phase,
+        flutterOsc2Depth, flutterOsc2Freq, flutterOsc2Phase, flutterTotalDepth;
+    std::array<RelaxedAtomic<int>, 2> flutterOscShape { 1, 1 };
+    std::shared_ptr<ConnectableValue> delayRateL, delayRateR, delayDryWet, delayFeedback;
+    std::array<RelaxedAtomic<float>, 2> delaySyncRate { 5.0f, 5.0f };
+    RelaxedAtomic<float> delayLowPass { 21000.0f }, delayHighPass { 20.0f };
+    RelaxedAtomic<float> delayFreeze { 0.0f };
+
+    // Gain, limit, history, declick.
+    OutputStage outputStage;
+
+    // Preset library root, stored location and the user settings file.
+    PresetLibrary presetLibrary;
+
+    // Matrix editing: rows into connections (rowCounter, addingConnection).
+    MatrixEditor matrixEditor;
+
+    // The settings walks into the voices.
+    VoicePropagation propagation { *this };
+
+    // Counts samples between two slow matrix passes (audio thread only).
+    int matrixSampleCounter = 0;
+
 private:
+    // Runs a call on the message thread: at once when already there, otherwise
+    // posted; a posted call is dropped when the processor has gone meanwhile.
+    void callOnMessageThread (std::function<void()> call);
+
+    // The editor hooks, each tested when it is finally called.
+    void notifyPresetLoaded (const juce::String& name);
+    void notifyVarPresetLoaded (const juce::String& name);
+    void notifyMatrixChanged();
+
+    void constructEngine();
+    void installMatrixCallbacks();
+    void installPresetManagerCallbacks();
+    void addAllListeners();
+
+    void readHostPosition();
+    void runVoicePass();
+    void updateEffectModules();
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    // The positions and on switches of the six effects, in parameter order.
+    std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};
+
+    double preparedSampleRate = 48000.0;
+    std::atomic<bool> shuttingDown { false };
+
+    // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.
+    struct MatrixRetryTimer : juce::Timer
+    {
+        explicit MatrixRetryTimer (QuorvaneAudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        QuorvaneAudioProcessor& owner;
+    };
+    MatrixRetryTimer matrixRetryTimer { *this };
+
+    // Shared with every posted call: cleared (under its lock) when the
+    // processor goes, so a call that arrives later does nothing.
+    struct Lifetime
+    {
+        std::mutex lock;
+        QuorvaneAudioProcessor* processor = nullptr;
+    };
+    std::shared_ptr<Lifetime> lifetime;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

@@ -5,6 +5,8 @@
 #include "parameters/VocabularyTables.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -47,6 +49,14 @@ void expectRange (const juce::NormalisableRange<float>& range, const LayoutRow& 
     EXPECT_EQ (range.interval, row.interval);
     EXPECT_EQ (range.skew, row.skew);
     EXPECT_EQ (range.symmetricSkew, row.symmetric);
+}
+
+std::optional<float> constructionBaseOf (const juce::String& id)
+{
+    static const std::map<juce::String, float> bases { { "AMOUNT", 0.0f }, { "AMOUNT2", 0.0f },
+                                                       { "ADSRSLOP", 1.0f }, { "FILTERADSRSLOP", 1.0f } };
+    const auto found = bases.find (id);
+    return found != bases.end() ? std::optional<float> (found->second) : std::nullopt;
 }
 
 float snappedNormalisedDefault (const juce::RangedAudioParameter& parameter, float defaultValue)
@@ -92,8 +102,11 @@ TEST (ParameterStates, HostSeesEveryParameterExactlyAsLaidOut)
                 auto value = connectable.getConnectableValue();
                 expectRange (connectable.getNormalisableRange(), row);
                 EXPECT_EQ (connectable.defaultValue, row.defaultValue);
-                EXPECT_EQ (value->baseValue, row.defaultValue);
-                EXPECT_EQ (value->finalValue, row.defaultValue);
+                // The processor starts four values away from their parameters'
+                // defaults (the envelope amounts at 0, the envelope slops at 1).
+                const auto start = constructionBaseOf (row.id).value_or (row.defaultValue);
+                EXPECT_EQ (value->baseValue, start);
+                EXPECT_EQ (value->finalValue, start);
                 EXPECT_EQ (value->id, row.id);
                 EXPECT_EQ (connectable.getDefaultValue(), snappedNormalisedDefault (connectable, row.defaultValue));
                 EXPECT_EQ (connectable.getNumSteps(), 2147483647);

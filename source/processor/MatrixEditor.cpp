@@ -1,0 +1,341 @@
+#include "processor/MatrixEditor.h"
+
+#include "parameters/AudioParameterConnectableValue.h"
+#include "parameters/RelaxedAtomic.h"
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+// "V1MOD".."V8MOD": voice n's own voice-mod value, found in that voice as
+// "VOICEMOD". Returns n, or 0 for any other name.
+int voiceModNumber (const juce::String& id)
+{
+    if (id.length() != 5 || id[0] != 'V' || ! id.endsWith ("MOD"))
+        return 0;
+    const auto digit = id[1];
+    return digit >= '1' && digit <= '8' ? (int) (digit - '0') : 0;
+}
+
+std::shared_ptr<ConnectableValue> lookUpInVoice (const SynthVoice& voice, const juce::String& id)
+{
+    const auto entry = voice.modulationTargets.find (id.toStdString());
+    return entry != voice.modulationTargets.end() ? entry->second.value.lock() : nullptr;
+}
+
+// Resets the values a removed connection left with a sum no pass will visit.
+void dropModulation (ConnectableValue& value)
+{
+    value.resetModulation();
+    if (value.onModulatedValueChanged)
+        value.onModulatedValueChanged();
+    value.setDisplayValue (0.0f);
+}
+} // namespace
+
+MatrixEditor::MatrixEditor (MatrixConnectionArray& connectionsToUse, std::recursive_mutex& mutexToUse,
+                            const ModulationRegistry& registryToUse, TavrinSynthesizer& synthToUse,
+                            PresetManager& mainManager, ModMatrixInterface& interfaceToUse,
+                            ModMatrixXmlState& xmlStateToUse, juce::AudioProcessorValueTreeState& parametersToUse)
+    : connections (connectionsToUse),
+      matrixMutex (mutexToUse),
+      registry (registryToUse),
+      synth (synthToUse),
+      mainPresetManager (mainManager),
+      modMatrixInterface (interfaceToUse),
+      matrixXmlState (xmlStateToUse),
+      parameters (parametersToUse)
+{
+}
+
+MatrixEditor::Resolved MatrixEditor::resolve (const juce::String& id) const
+{
+    if (const auto* binding = registry.find (id))
+        return { binding->value.lock(), binding->perVoice, true };
+    return {};
+}
+
+void MatrixEditor::addConnection (const juce::String& sourceId, const juce::String& destinationId,
+                                  const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
+{
+    const std::scoped_lock lock (matrixMutex);
+    const juce::ScopedValueSetter<bool> adding (addingConnection, true);
+
+    if (clearFirst)
+        clearAllConnections();
+
+    int id = rowId;
+    if (hasRow (rowId))
+        removeRow (rowId);
+    else
+        id = ++rowCounter;
+
+    if (buildRow (sourceId, destinationId, secondSourceId, id, amount))
+        notifyRowsChanged();
+}
+
+bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& destinationId,
+                             const juce::String& secondSourceId, int id, float amount)
+{
+    const auto& none = registry.noneSource;
+    const auto valueOrNone = [&none, this] (const juce::String& name)
+    {
+        return name == "NONE" ? Resolved { none, false, false } : resolve (name);
+    };
+
+    // A "NONE" source or destination makes a disabled placeholder, whatever the rest.
+    const auto first = valueOrNone (sourceId);
+    const auto target = valueOrNone (destinationId);
+    if (first.value == none || target.value == none)
+    {
+        connections.add ({ first.value, target.value, target.perVoice, false, amount, true, id,
+                           valueOrNone (secondSourceId).value });
+        storeMatrix();
+        return true;
+    }
+
+    auto source = resolve (sourceId);
+    auto destination = resolve (destinationId);
+    auto secondary = resolve (secondSourceId);
+    if (! source.registered || ! destination.registered)
+    {
+        storeMatrix();
+        return true;
+    }
+
+    if (voiceModNumber (sourceId) != 0)
+        source.perVoice = true;
+    if (voiceModNumber (secondSourceId) != 0)
+        secondary.perVoice = true;
+    if (! secondary.registered)
+        secondary = { none, false, true };
+
+    if (! source.perVoice && ! destination.perVoice && ! secondary.perVoice)
+    {
+        connections.add ({ source.value, destination.value, false, false, amount, false, id, secondary.value });
+        storeMatrix();
+        return false;
+    }
+
+    connections.add ({ source.value, destination.value, destination.perVoice, false, amount, true, id, secondary.value });
+    buildPerVoiceChildren (sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
+    storeMatrix();
+    return true;
+}
+
+void MatrixEditor::buildPerVoiceChildren (const juce::String& sourceId, const juce::String& destinationId,
+                                          const juce::String& secondSourceId,
+                                          const Resolved& source, const Resolved& destination,
+                                          const Resolved& secondary, int id, float amount)
+{
+    const auto& none = registry.noneSource;
+    const int sourceVoice = voiceModNumber (sourceId);
+    const int secondaryVoice = voiceModNumber (secondSourceId);
+    const juce::String sourceName = sourceVoice != 0 ? "VOICEMOD" : sourceId;
+    const juce::String secondaryName = secondaryVoice != 0 ? "VOICEMOD" : secondSourceId;
+
+    bool sourceFound = false, destinationFound = false;
+    std::shared_ptr<ConnectableValue> previousSource;
+    auto previousSecondary = secondary.value;
+
+    // Found in this voice, or in the processor's table for a global name.
+    const auto pick = [this, &none] (const SynthVoice& voice, bool perVoice, const juce::String& name, bool& found)
+    {
+        auto value = perVoice ? lookUpInVoice (voice, name) : resolve (name).value;
+        found = found || value != nullptr;
+        return value != nullptr ? value : none;
+    };
+
+    for (int index = 0; index < synth.getNumVoices(); ++index)
+    {
+        const auto* voice = synth.getSynthVoice (index);
+        if (voice == nullptr)
+            continue;
+
+        const bool otherSourceVoice = sourceVoice != 0 && voice->voiceNumber != sourceVoice;
+        const bool otherSecondaryVoice = secondaryVoice != 0 && voice->voiceNumber != secondaryVoice;
+
+        const auto voiceSource = source.perVoice && otherSourceVoice ? previousSource
+                                                                     : pick (*voice, source.perVoice, sourceName, sourceFound);
+        const auto voiceDestination = pick (*voice, destination.perVoice, destinationId, destinationFound);
+        std::shared_ptr<ConnectableValue> voiceSecondary;
+        if (secondary.perVoice && otherSecondaryVoice)
+            voiceSecondary = previousSecondary;
+        else
+        {
+            bool unused = false;
+            voiceSecondary = secondary.perVoice ? pick (*voice, true, secondaryName, unused)
+                                                : (secondary.value != nullptr ? secondary.value : none);
+        }
+
+        if (sourceFound && destinationFound)
+            connections.add ({ voiceSource, voiceDestination, destination.perVoice, true, amount,
+                               otherSourceVoice || otherSecondaryVoice, id, voiceSecondary });
+
+        previousSource = voiceSource;
+        previousSecondary = voiceSecondary;
+    }
+}
+
+bool MatrixEditor::hasRow (int id) const
+{
+    return std::any_of (connections.begin(), connections.end(),
+                        [id] (const MatrixConnection& connection) { return connection.parentId == id; });
+}
+
+void MatrixEditor::removeRow (int id)
+{
+    for (int index = connections.size(); --index >= 0;)
+    {
+        const auto& connection = connections.getReference (index);
+        if (connection.parentId != id)
+            continue;
+
+        const auto source = connection.source.lock();
+        const auto destination = connection.destination.lock();
+        const auto secondary = connection.secondarySource.lock();
+        if (source != nullptr && destination != nullptr && secondary != nullptr)
+        {
+            source->resetModulation();
+            destination->resetModulation();
+            secondary->resetModulation();
+        }
+        connections.remove (index);
+    }
+}
+
+void MatrixEditor::clearAllConnections()
+{
+    const std::scoped_lock lock (matrixMutex);
+
+    std::set<ConnectableValue*> seen;
+    std::vector<std::shared_ptr<ConnectableValue>> destinations;
+    for (const auto& connection : connections)
+        if (auto destination = connection.destination.lock())
+            if (seen.insert (destination.get()).second)
+                destinations.push_back (std::move (destination));
+
+    connections.clear();
+
+    for (const auto& destination : destinations)
+        dropModulation (*destination);
+}
+
+void MatrixEditor::loadMatrixXmlAndAddConnections()
+{
+    const std::scoped_lock lock (matrixMutex);
+
+    for (const auto& connection : connections)
+        if (const auto destination = connection.destination.lock(); destination != nullptr && ! connection.isChild)
+            if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (destination->id)))
+                parameter->getConnectableValue()->setDisplayValue (0.0f);
+
+    mainPresetManager.clearConnectionMirror();
+    const auto rows = mainPresetManager.getConnectionInfos();
+
+    // Emptied even when no row follows: the live list mirrors the stored rows.
+    clearAllConnections();
+    storeMatrix();
+
+    for (const auto& row : rows)
+        if (! row.isChild)
+            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
+
+    if (! addingConnection)
+        notifyRowsChanged();
+}
+
+void MatrixEditor::rebuildRowsKeepingIds()
+{
+    const std::scoped_lock lock (matrixMutex);
+
+    const auto rows = mainPresetManager.getConnectionInfos();
+    clearAllConnections();
+    storeMatrix();
+
+    std::set<int> used;
+    for (const auto& row : rows)
+    {
+        if (row.isChild)
+            continue;
+
+        // A damaged list could name one id twice (or none at all): such a row
+        // gets a fresh id rather than merging with another.
+        int id = row.parentId;
+        if (id <= 0 || ! used.insert (id).second)
+            id = rowCounter + 1;
+        used.insert (id);
+        rowCounter = std::max (rowCounter, id);
+
+        buildRow (row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
+    }
+
+    notifyRowsChanged();
+}
+
+void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
+{
+    const std::scoped_lock lock (matrixMutex);
+
+    std::stable_sort (rows.begin(), rows.end(),
+                      [] (const ConnectionInfo& a, const ConnectionInfo& b) { return a.parentId < b.parentId; });
+
+    rowCounter = 0;
+    clearAllConnections();
+    storeMatrix();
+
+    for (const auto& row : rows)
+        if (! row.isChild)
+            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
+
+    notifyRowsChanged();
+}
+
+void MatrixEditor::storeMatrix()
+{
+    mainPresetManager.setMatrixConnections (connections);
+    matrixXmlState.setFromConnections (connections);
+}
+
+void MatrixEditor::notifyRowsChanged()
+{
+    if (onRowsChanged)
+        onRowsChanged();
+}
+
+void MatrixEditor::installInterfaceCallbacks()
+{
+    modMatrixInterface.installCallback (modMatrixInterface.onAddRow, [this] (juce::String, juce::String)
+    {
+        addConnection ("NONE", "NONE", "NONE", -1, false, 0.5f);
+    });
+
+    modMatrixInterface.installCallback (modMatrixInterface.onRowEdited,
+                                        [this] (int rowId, juce::String source, juce::String destination, juce::String secondary)
+    {
+        const std::scoped_lock lock (matrixMutex);
+        if (connections.isEmpty())
+            return;
+
+        // The amount is a placeholder: the row restores its own right afterwards.
+        if (registry.contains (source) || registry.contains (destination) || hasRow (rowId))
+            addConnection (source, destination, secondary, rowId, false, 0.5f);
+    });
+
+    const auto store = [this]
+    {
+        const std::scoped_lock lock (matrixMutex);
+        storeMatrix();
+    };
+    modMatrixInterface.installCallback (modMatrixInterface.onAmountChanged, store);
+    modMatrixInterface.installCallback (modMatrixInterface.onConnectionRemoved, store);
+}
+
+bool MatrixEditor::allInterfaceCallbacksInstalled() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    const auto& i = modMatrixInterface;
+    return i.onAddRow && i.onMatrixChanged && i.onConnectionDropped && i.onAmountChanged && i.onRowEdited
+        && i.onEditFinished && i.onConnectionRemoved;
+}

@@ -1,0 +1,43 @@
+#include "processor/ModulationDisplay.h"
+
+#include "parameters/AudioParameterConnectableValue.h"
+
+#include <cmath>
+#include <map>
+
+namespace ModulationDisplay
+{
+void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValueTreeState& parameters)
+{
+    std::map<juce::String, float> sums;
+
+    for (const auto& row : connections)
+    {
+        if (row.isChild || row.parentId < 0)
+            continue;
+
+        for (const auto& connection : connections)
+        {
+            if (connection.parentId != row.parentId)
+                continue;
+
+            const auto destination = connection.destination.lock();
+            if (destination == nullptr)
+                continue;
+
+            bool counts = false;
+            if (row.sourceIsSlop)
+                counts = ! destination->isVoiceValue || destination->voiceNumber == 1;
+            else if (const auto source = connection.source.lock())
+                counts = source->isLatestVoiceValue;
+
+            if (counts)
+                sums[destination->id] += destination->peekFinalValue();
+        }
+    }
+
+    for (const auto& [id, sum] : sums)
+        if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (id)))
+            parameter->getConnectableValue()->setDisplayValue (std::isnan (sum) ? 0.0f : sum);
+}
+} // namespace ModulationDisplay

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "parameters/MatrixConnection.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What the editor's knobs show of the modulation matrix: per destination ID,
+// the sum of the modulated values its matrix rows reach, handed to the
+// parameter's modulatable value as its display value. Per-voice rows count the
+// voices that started the most recent note; a row from "SLOP" counts global
+// destinations and voice 1. The processor's 8 ms timer calls refresh on the
+// message thread with the matrix mutex held. It only reads the modulated
+// values: the voices consume their change marks themselves.
+namespace ModulationDisplay
+{
+void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValueTreeState& parameters);
+}

@@ -1,0 +1,171 @@
+#include "processor/PluginState.h"
+
+#include "parameters/ParameterStateGuards.h"
+#include "presets/PresetFolder.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <cstring>
+
+namespace
+{
+const juce::String masterTag ("Master"), groupsTag ("ParameterGroups"), presetDataTag ("PersistentPresetData");
+constexpr juce::uint32 magic = 0x21324356;   // "VC2!" read as a little-endian number
+constexpr size_t headerSize = 8;
+
+std::unique_ptr<juce::XmlElement> createGroup (const juce::String& name,
+                                               std::initializer_list<std::pair<const char*, juce::String>> values)
+{
+    auto group = std::make_unique<juce::XmlElement> ("Group");
+    group->setAttribute ("name", name);
+    for (const auto& [id, value] : values)
+    {
+        auto* parameter = group->createNewChildElement ("Parameter");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", value);
+    }
+    return group;
+}
+
+const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+// The state's own type, whatever case the stored tag had, so the next save
+// still writes the tags the readers look for.
+juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& type)
+{
+    juce::ValueTree tree { juce::Identifier (type) };
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    return tree;
+}
+
+void replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
+{
+    auto tree = stateTreeFrom (element, state.state.getType().toString());
+    replaceNonFiniteParameterValues (tree, state);
+    state.replaceState (tree);
+}
+} // namespace
+
+namespace PluginState
+{
+void write (QuorvaneAudioProcessor& processor, juce::MemoryBlock& destination)
+{
+    // The states are copied outside the matrix mutex: the audio thread waits
+    // for that mutex, never for the parameter states.
+    auto parametersTree = processor.parameters.copyState();
+    auto voiceVarianceTree = processor.voiceVarParameters.copyState();
+
+    std::unique_ptr<juce::XmlElement> matrix;
+    {
+        const std::scoped_lock lock (processor.matrixMutex);
+
+        // The live rows are what plays, so they are what is saved.
+        processor.mainPresetManager.setMatrixConnections (processor.connections);
+        matrix = processor.mainPresetManager.getMatrixXml();
+        processor.matrixXmlState.loadFromXml (*matrix);
+        processor.mainPresetManager.setMatrixXml (*matrix);
+        processor.mainPresetManager.readConnectionsFromXml (*matrix);
+    }
+
+    auto presetData = processor.getPresetData();
+    auto master = std::make_unique<juce::XmlElement> (masterTag);
+    master->addChildElement (parametersTree.createXml().release());
+    master->addChildElement (matrix.release());
+    master->addChildElement (voiceVarianceTree.createXml().release());
+
+    auto* groups = master->createNewChildElement (groupsTag);
+    groups->addChildElement (createGroup ("Audio Settings", { { "oversampling", processor.oversampling ? "1" : "0" },
+                                                              { "processing mode", juce::String (processor.processingMode) } })
+                                 .release());
+    groups->addChildElement (createGroup ("UI Settings", { { "lfo graphics", processor.lfoGraphics ? "1" : "0" },
+                                                           { "oscilloscope mode", juce::String (processor.oscilloscopeMode) } })
+                                 .release());
+
+    auto* names = master->createNewChildElement (presetDataTag);
+    names->setAttribute ("currentPresetName", presetData.currentPresetName);
+    names->setAttribute ("currentVarPresetName", presetData.currentVarPresetName);
+    names->setAttribute ("presetChanged", presetData.presetChanged ? "1" : "0");
+    names->setAttribute ("varPresetChanged", presetData.varPresetChanged ? "1" : "0");
+
+    {
+        const juce::ScopedLock guard (processor.presetDataLock);
+        processor.masterState = juce::ValueTree::fromXml (*master);
+    }
+
+    juce::AudioProcessor::copyXmlToBinary (*master, destination);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    juce::uint32 header[2];
+    std::memcpy (header, bytes, sizeof (header));
+    if (juce::ByteOrder::swapIfBigEndian (header[0]) != magic)
+        return nullptr;
+
+    const auto length = (size_t) juce::ByteOrder::swapIfBigEndian (header[1]);
+    if (length == 0 || length > maximumSize || length > sizeInBytes - headerSize)
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes + headerSize, (int) length);
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return nullptr;
+
+    auto root = juce::parseXML (text);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (masterTag))
+        return nullptr;
+    return root;
+}
+
+void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
+{
+    // A remembered library root takes effect now; one that cannot be made
+    // leaves the folders where they are.
+    if (const auto location = processor.presetLibrary.readStoredLocation(); location.isNotEmpty())
+    {
+        const juce::File root (location);
+        if (processor.setPresetsLocation (root) == PresetStatus::ok
+            && processor.mainPresetManager.setPresetFolder (PresetFolder::mainFolder (root)) == PresetStatus::ok
+            && processor.mainPresetManager.listChangedHook)
+            processor.mainPresetManager.listChangedHook();
+    }
+
+    if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
+        replaceState (processor.voiceVarParameters, *voiceVariance);
+
+    if (const auto* names = firstChildNamed (master, presetDataTag))
+    {
+        const auto mainName = names->getStringAttribute ("currentPresetName");
+        const auto varName = names->getStringAttribute ("currentVarPresetName");
+        processor.presetData.presetChanged = names->getBoolAttribute ("presetChanged");
+        processor.presetData.varPresetChanged = names->getBoolAttribute ("varPresetChanged");
+        const std::pair<PresetManager*, juce::String> handlers[] { { &processor.mainPresetManager, mainName },
+                                                                   { &processor.varPresetManager, varName } };
+        for (const auto& [manager, name] : handlers)
+            if (manager->presetNameCallback)
+                manager->presetNameCallback (name);
+    }
+
+    if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
+    {
+        processor.matrixXmlState.loadFromXml (*matrix);
+        processor.mainPresetManager.setMatrixXml (*matrix);
+        processor.mainPresetManager.readConnectionsFromXml (*matrix);
+        processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
+    }
+
+    if (const auto* first = master.getFirstChildElement();
+        first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
+        replaceState (processor.parameters, *first);
+
+    processor.refreshSettingsFromParameters();
+}
+} // namespace PluginState
