@@ -1,0 +1,284 @@
+// Matrix editing on the real processor with eight prepared voices: the shapes
+// rows take, their ids across edits and voice rebuilds, the resets when rows
+// go, and the callbacks the editor uses.
+#include "ProcessorTestSupport.h"
+
+using namespace processortest;
+
+namespace
+{
+class MatrixEditing : public ::testing::Test
+{
+protected:
+    std::unique_ptr<QuorvaneAudioProcessor> processor = makePrepared();
+
+    std::vector<MatrixConnection> rowOf (int id)
+    {
+        const std::scoped_lock lock (processor->matrixMutex);
+        std::vector<MatrixConnection> row;
+        for (const auto& connection : processor->connections)
+            if (connection.parentId == id)
+                row.push_back (connection);
+        return row;
+    }
+
+    std::shared_ptr<ConnectableValue> voiceValue (int voiceIndex, const std::string& id)
+    {
+        return processor->synth.getSynthVoice (voiceIndex)->modulationTargets.at (id).value.lock();
+    }
+
+    int lastRowId() { return processor->matrixEditor.rowCounter; }
+};
+} // namespace
+
+TEST_F (MatrixEditing, PerVoiceRowIsADisabledParentAndOneChildPerVoice)
+{
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    const int id = lastRowId();
+    const auto row = rowOf (id);
+    ASSERT_EQ (row.size(), 9u);
+
+    EXPECT_FALSE (row[0].isChild);
+    EXPECT_TRUE (row[0].disabled);
+    EXPECT_EQ (row[0].source.lock(), processor->modulationRegistry.valueOf ("LFO1"));
+    EXPECT_EQ (row[0].destination.lock(), processor->filterFreq);
+
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& child = row[(size_t) k + 1];
+        EXPECT_TRUE (child.isChild);
+        EXPECT_FALSE (child.disabled);
+        EXPECT_TRUE (child.destinationPerVoice);
+        EXPECT_EQ (child.amount, 0.5f);
+        EXPECT_EQ (child.source.lock(), voiceValue (k, "LFO1"));
+        EXPECT_EQ (child.destination.lock(), voiceValue (k, "FILTERFREQ"));
+        EXPECT_EQ (child.secondarySource.lock(), processor->modulationRegistry.noneSource);
+    }
+
+    // Replacing the row keeps its id and the counter.
+    processor->addConnection ("LFO1", "FILTER2FREQ", "NONE", id, false, 0.5f);
+    EXPECT_EQ (lastRowId(), id);
+    const auto replaced = rowOf (id);
+    ASSERT_EQ (replaced.size(), 9u);
+    EXPECT_EQ (replaced[3].destination.lock(), voiceValue (2, "FILTER2FREQ"));
+    EXPECT_EQ (processor->connections.size(), 9);
+}
+
+TEST_F (MatrixEditing, VoiceModNamesEnableOnlyTheirOwnVoice)
+{
+    struct Case { const char* source; const char* secondary; size_t children; int enabledVoice; };
+    const Case cases[] = {
+        { "V3MOD", "NONE", 6, 3 },     // voices 3..8; voices 1 and 2 get none
+        { "LFO1", "V2MOD", 8, 2 },
+        { "V8MOD", "NONE", 1, 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source + juce::String (" ") + c.secondary);
+        processor->addConnection (c.source, "FILTERFREQ", c.secondary, -1, false, 0.5f);
+        const auto row = rowOf (lastRowId());
+        ASSERT_EQ (row.size(), c.children + 1);
+        EXPECT_TRUE (row[0].disabled);
+
+        for (size_t i = 1; i < row.size(); ++i)
+        {
+            const auto destination = row[i].destination.lock();
+            const bool isEnabledVoice = destination->voiceNumber == c.enabledVoice;
+            EXPECT_EQ (row[i].disabled, ! isEnabledVoice) << "voice " << destination->voiceNumber;
+        }
+    }
+
+    // The voice-mod source of the enabled child is that voice's own value.
+    processor->addConnection ("V3MOD", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    const auto row = rowOf (lastRowId());
+    EXPECT_EQ (row[1].source.lock(), voiceValue (2, "VOICEMOD"));
+    EXPECT_EQ (row[2].source.lock(), voiceValue (2, "VOICEMOD"));
+}
+
+TEST_F (MatrixEditing, GlobalPlaceholderAndDropShapes)
+{
+    struct Case { const char* source; const char* destination; size_t connections; bool disabled; };
+    const Case cases[] = {
+        { "SLOP", "REVERBDRYWET", 1, false },   // global row: one live connection
+        { "LFO1", "AMOUNT", 1, true },          // no voice holds AMOUNT: the parent alone
+        { "NONE", "NONE", 1, true },            // placeholder
+        { "LFO2", "NONE", 1, true },            // placeholder
+        { "LFO1", "NOTAPARAMETER", 0, true },   // dropped
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source + juce::String (" -> ") + c.destination);
+        processor->addConnection (c.source, c.destination, "NONE", -1, false, 0.5f);
+        const auto row = rowOf (lastRowId());
+        ASSERT_EQ (row.size(), c.connections);
+        if (! row.empty())
+            EXPECT_EQ (row[0].disabled, c.disabled);
+    }
+
+    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.5f);
+    EXPECT_EQ (rowOf (lastRowId())[0].source.lock(), processor->slop);
+
+    // "+" in the matrix panel: a NONE/NONE/NONE placeholder with amount 0.5.
+    processor->modMatrixInterface.onAddRow ("anything", "ignored");
+    const auto placeholder = rowOf (lastRowId());
+    ASSERT_EQ (placeholder.size(), 1u);
+    EXPECT_EQ (placeholder[0].amount, 0.5f);
+    for (const auto& value : { placeholder[0].source, placeholder[0].destination, placeholder[0].secondarySource })
+        EXPECT_EQ (value.lock()->id, "NONE");
+
+    // An unregistered destination for an existing row removes the row, from
+    // the stored rows too.
+    const int existing = lastRowId();
+    processor->addConnection ("LFO1", "NOTAPARAMETER", "NONE", existing, false, 0.5f);
+    EXPECT_EQ (countRow (*processor, existing), 0);
+    for (const auto& info : processor->mainPresetManager.getConnectionInfos())
+        EXPECT_NE (info.parentId, existing);
+}
+
+TEST_F (MatrixEditing, RebuildFromStoredRowsGivesFreshIdsAndClearsTheKnobDisplays)
+{
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.25f);
+    processor->addConnection ("ADSR2", "OSC1FINE", "LFO2", -1, false, -0.75f);
+    ASSERT_EQ (lastRowId(), 3);
+    processor->filterFreq->setDisplayValue (123.0f);
+
+    processor->loadMatrixXmlAndAddConnections();
+
+    EXPECT_EQ (processor->filterFreq->displayValue.load(), 0.0f);
+    struct Case { int id; const char* destination; float amount; size_t size; };
+    const Case cases[] = { { 4, "FILTERFREQ", 0.5f, 9 }, { 5, "REVERBDRYWET", 0.25f, 1 }, { 6, "OSC1FINE", -0.75f, 9 } };
+    for (const auto& c : cases)
+    {
+        const auto row = rowOf (c.id);
+        ASSERT_EQ (row.size(), c.size) << c.id;
+        EXPECT_EQ (row[0].destination.lock()->id, c.destination);
+        EXPECT_EQ (row[0].amount, c.amount);
+    }
+    EXPECT_EQ (processor->connections.size(), 19);
+}
+
+TEST_F (MatrixEditing, RowIdsSurviveAVoiceRebuildSoEditsNeverDuplicateARow)
+{
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.25f);
+    const auto before = liveRows (*processor);
+
+    // A rebuild pending: the edit is recorded, and the next block rebuilds every row.
+    setParameter (processor->parameters, "NUMVOICES", 4.0f);
+    processor->refreshSettingsFromParameters();
+    ASSERT_TRUE (processor->voicesNeedPreparing());
+    processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
+    EXPECT_EQ (processor->synth.getNumVoices(), 8);
+
+    render (*processor, 1);
+    EXPECT_FALSE (processor->voicesNeedPreparing());
+    EXPECT_EQ (processor->synth.getNumVoices(), 4);
+    EXPECT_EQ (countRow (*processor, 1), 5);
+    EXPECT_EQ (countRow (*processor, 2), 1);
+    EXPECT_EQ (countRow (*processor, 3), 5);
+    EXPECT_EQ (rowOf (1)[4].destination.lock(), voiceValue (3, "FILTERFREQ"));
+
+    // Editing row 1 from its menu replaces it in place.
+    processor->modMatrixInterface.onRowEdited (1, "LFO3", "FILTERRES", "NONE");
+    EXPECT_EQ (countRow (*processor, 1), 5);
+    EXPECT_EQ (rowOf (1)[0].destination.lock(), processor->filterRes);
+    EXPECT_EQ (processor->connections.size(), 11);
+    EXPECT_EQ (lastRowId(), 3);
+    EXPECT_EQ (before.size(), 10u);
+}
+
+TEST_F (MatrixEditing, RowEditRequestsFollowTheRegistryAndTheRowsThatExist)
+{
+    // Nothing happens while the matrix is empty.
+    processor->modMatrixInterface.onRowEdited (7, "LFO1", "FILTERFREQ", "NONE");
+    EXPECT_TRUE (processor->connections.isEmpty());
+
+    processor->modMatrixInterface.onAddRow ({}, {});
+    const int placeholder = lastRowId();
+
+    // "NONE"/"NONE" on an existing row makes it a placeholder again; on a row
+    // that does not exist nothing is added.
+    processor->modMatrixInterface.onRowEdited (placeholder, "LFO1", "FILTERFREQ", "NONE");
+    EXPECT_EQ (countRow (*processor, placeholder), 9);
+    processor->modMatrixInterface.onRowEdited (placeholder, "NONE", "NONE", "NONE");
+    EXPECT_EQ (countRow (*processor, placeholder), 1);
+    processor->modMatrixInterface.onRowEdited (99, "NONE", "NONE", "NONE");
+    EXPECT_EQ (countRow (*processor, 99), 0);
+
+    // Every amount change stores the matrix in the main preset manager.
+    processor->modMatrixInterface.onRowEdited (placeholder, "SLOP", "REVERBDRYWET", "NONE");
+    processor->modMatrixInterface.setConnectionAmount (placeholder, 1.7f);
+    const auto stored = processor->mainPresetManager.getConnectionInfos();
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].amplitude, 1.7f);
+}
+
+TEST_F (MatrixEditing, AnLfoRowSweepsEveryVoicesCutoffAndRemovingItRestoresTheBaseExactly)
+{
+    auto& p = processor->parameters;
+    setParameter (p, "FILTERFREQ", 1000.0f);
+    setParameter (p, "LFO1FREQ", 4.0f);
+    processor->refreshSettingsFromParameters();
+
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    const int row = lastRowId();
+
+    // Each voice's cutoff moves over a range while its note plays.
+    Events events;
+    for (int k = 0; k < 8; ++k)
+        events.push_back ({ 0, synthtest::noteOn (48 + 5 * k) });
+
+    std::array<float, 8> lowest, highest;
+    lowest.fill (1.0e9f);
+    highest.fill (0.0f);
+    for (int b = 0; b < 60; ++b)
+    {
+        render (*processor, 1, b == 0 ? events : Events {});
+        for (int k = 0; k < 8; ++k)
+        {
+            const float cutoff = voiceValue (k, "FILTERFREQ")->peekFinalValue();
+            lowest[(size_t) k] = std::min (lowest[(size_t) k], cutoff);
+            highest[(size_t) k] = std::max (highest[(size_t) k], cutoff);
+        }
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE (k);
+        EXPECT_LT (lowest[(size_t) k], 600.0f);
+        EXPECT_GT (highest[(size_t) k], 1600.0f);
+    }
+
+    // The sweep is audible: the output's brightness moves with it.
+    const auto swept = render (*processor, 40);
+    std::vector<double> levels;
+    for (int b = 0; b < 40; ++b)
+        levels.push_back (synthtest::rms (swept, 0, b * blockSize, blockSize));
+    const auto [quietest, loudest] = std::minmax_element (levels.begin(), levels.end());
+    EXPECT_GT (*loudest, *quietest * 1.5);
+
+    processor->modMatrixInterface.removeConnection (row);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (voiceValue (k, "FILTERFREQ")->peekFinalValue(), 1000.0f) << k;
+
+    const auto steady = render (*processor, 20);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (voiceValue (k, "FILTERFREQ")->peekFinalValue(), 1000.0f) << k;
+    EXPECT_TRUE (allFinite (steady));
+}
+
+TEST_F (MatrixEditing, ClearingEveryRowLeavesNoDestinationOffset)
+{
+    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.3f);
+    render (*processor, 2);
+    ASSERT_NE (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
+
+    processor->matrixEditor.clearAllConnections();
+    EXPECT_TRUE (processor->connections.isEmpty());
+    EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
+    render (*processor, 2);
+    EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
+}

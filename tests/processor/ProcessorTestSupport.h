@@ -1,0 +1,166 @@
+#pragma once
+
+// The real processor, prepared as a host prepares it, with helpers that set
+// parameters as the host does, render blocks with MIDI and a play head, and
+// read back what a musician or a host would notice.
+
+#include "parameters/AudioParameterConnectableValue.h"
+#include "processor/QuorvaneAudioProcessor.h"
+#include "synth/SynthTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace processortest
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Sets a parameter from its plain value the way the host does (normalised,
+// with the host notified).
+inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)
+{
+    auto* parameter = state.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float plainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* parameter = state.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+// A host's play head: a position with whatever fields the test sets, or none.
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    juce::Optional<PositionInfo> position;
+
+    static PositionInfo withTempo (double bpm, bool playing = true, double ppq = 0.0)
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+using Events = std::vector<std::pair<int, juce::MidiMessage>>;
+
+// Renders numBlocks blocks; each event's position counts from the start of
+// this call. Returns the whole output, two channels.
+inline juce::AudioBuffer<float> render (QuorvaneAudioProcessor& processor, int numBlocks, const Events& events = {},
+                                        int block = blockSize)
+{
+    juce::AudioBuffer<float> out (2, numBlocks * block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        midi.clear();
+        for (const auto& [position, message] : events)
+            if (position >= b * block && position < (b + 1) * block)
+                midi.addEvent (message, position - b * block);
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * block, buffer, c, 0, block);
+    }
+    return out;
+}
+
+inline bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = start; i < start + length; ++i)
+            if (buffer.getSample (c, i) != 0.0f)
+                return false;
+    return true;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+// A plain, repeatable sound: one sine oscillator per voice at unity output
+// gain, no random start phases, the filters open, every effect off.
+inline void setPlainSound (QuorvaneAudioProcessor& processor)
+{
+    auto& p = processor.parameters;
+    setParameter (p, "OUTGAIN", 1.0f);
+    setParameter (p, "RANDOMOSCPHASE", 0.0f);
+    for (int n = 2; n <= 7; ++n)
+        setParameter (p, "OSC" + juce::String (n) + "ON", 0.0f);
+    setParameter (p, "OSC1WAVETYPE", 1.0f);
+    setParameter (p, "FILTER1ONOFF", 0.0f);
+    setParameter (p, "ATTACK", 0.0001f);
+}
+
+// A processor built and prepared at 48 kHz in blocks of 512.
+inline std::unique_ptr<QuorvaneAudioProcessor> makePrepared (std::function<void (QuorvaneAudioProcessor&)> beforePrepare = {})
+{
+    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    if (beforePrepare)
+        beforePrepare (*processor);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+// The rows of the live matrix as the stored-row records describe them.
+inline std::vector<ConnectionInfo> liveRows (QuorvaneAudioProcessor& processor)
+{
+    const std::scoped_lock lock (processor.matrixMutex);
+    std::vector<ConnectionInfo> rows;
+    for (const auto& connection : processor.connections)
+        rows.push_back (ConnectionInfo::fromConnection (connection));
+    return rows;
+}
+
+inline int countRow (QuorvaneAudioProcessor& processor, int rowId)
+{
+    const std::scoped_lock lock (processor.matrixMutex);
+    int count = 0;
+    for (const auto& connection : processor.connections)
+        count += connection.parentId == rowId ? 1 : 0;
+    return count;
+}
+
+// Every parameter of both states by ID, plain values.
+inline std::map<juce::String, float> allParameterValues (QuorvaneAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* state : { &processor.parameters, &processor.voiceVarParameters })
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr
+                && state->getParameter (ranged->paramID) == ranged)
+                values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
+
+inline juce::MemoryBlock stateOf (QuorvaneAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// Runs posted calls for a moment.
+inline void runMessages (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace processortest
