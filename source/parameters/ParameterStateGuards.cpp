@@ -38,3 +38,28 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
             stateToLoad.removeChild (i, nullptr);
     }
 }
+
+void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state)
+{
+    for (const auto& entry : storedState)
+    {
+        const auto id = entry.getProperty (idProperty).toString();
+        auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id));
+        if (parameter == nullptr || ! entry.hasProperty (valueProperty))
+            continue;
+
+        const auto stored = (double) entry.getProperty (valueProperty);
+        if (! std::isfinite (stored))
+            continue;
+        const auto exact = juce::jlimit (parameter->range.start, parameter->range.end, (float) stored);
+
+        auto& value = *parameter->getConnectableValue();
+        if (value.baseValue != exact)
+            value.setBaseValue (exact);
+
+        // The raw value first: the tree change below then finds nothing to do.
+        state.getRawParameterValue (id)->store (exact);
+        if (auto child = state.state.getChildWithProperty (idProperty, id); child.isValid())
+            child.setProperty (valueProperty, exact, nullptr);
+    }
+}

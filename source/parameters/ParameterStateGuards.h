@@ -22,3 +22,12 @@ void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeSta
 // dropped), so the parameter keeps what it had and a later save still carries
 // it. Call it wherever a state is restored or a preset loaded.
 void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::AudioProcessorValueTreeState& current);
+
+// The framework hands a restored value to its parameter as a normalised
+// value, and a modulatable parameter lands it on its grid, so a value stored
+// off the grid (the 0.01 s default attacks) would come back changed. Called
+// right after replaceState with a copy of the tree taken before it (the state
+// rewrites the tree it is given with the snapped values), this gives every
+// modulatable parameter the stored number exactly (limited to its range; a
+// value that is not a finite number is skipped).
+void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state);

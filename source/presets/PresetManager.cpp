@@ -91,7 +91,9 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
     if (preset.mainTree)
     {
         replaceNonFiniteParameterValues (*preset.mainTree, mainState);
+        const auto stored = preset.mainTree->createCopy();
         mainState.replaceState (*preset.mainTree);
+        restoreExactModulatableValues (stored, mainState);
     }
     if (preset.connections)
         connectionInfos = std::move (*preset.connections);

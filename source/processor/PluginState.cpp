@@ -4,6 +4,7 @@
 #include "presets/PresetFolder.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -47,7 +48,9 @@ void replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlEle
 {
     auto tree = stateTreeFrom (element, state.state.getType().toString());
     replaceNonFiniteParameterValues (tree, state);
+    const auto stored = tree.createCopy();
     state.replaceState (tree);
+    restoreExactModulatableValues (stored, state);
 }
 } // namespace
 

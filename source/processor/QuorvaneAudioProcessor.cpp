@@ -78,6 +78,7 @@ void QuorvaneAudioProcessor::constructEngine()
     modulationRegistry.addSources();
     modulationRegistry.registerDestinations (*this);
     modulationRegistry.initialiseDestinationValues();
+    storeConstructionValuesInState();
 
     installMatrixCallbacks();
     mainPresetManager.setMatrixConnections (connections);
@@ -123,6 +124,25 @@ void QuorvaneAudioProcessor::constructEngine()
     addAllListeners();
     installPresetManagerCallbacks();
     mainPresetManager.presetVersion = pluginVersion;
+}
+
+void QuorvaneAudioProcessor::storeConstructionValuesInState()
+{
+    // Some values start away from their parameters' defaults (the envelope
+    // slops at 1, the filter envelope amounts at 0). The host already sees them
+    // through the parameters; the state's stored values follow, so a saved
+    // untouched sound restores as it sounded.
+    const juce::Identifier idProperty ("id"), valueProperty ("value");
+    for (auto entry : parameters.state)
+    {
+        const auto id = entry.getProperty (idProperty).toString();
+        if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (id)))
+        {
+            const float base = parameter->getConnectableValue()->baseValue;
+            parameters.getRawParameterValue (id)->store (base);
+            entry.setProperty (valueProperty, base, nullptr);
+        }
+    }
 }
 
 void QuorvaneAudioProcessor::installMatrixCallbacks()
@@ -364,7 +384,6 @@ void QuorvaneAudioProcessor::refreshSettingsFromParameters()
     delayFreeze = valueOf ("DELAYFREEZE");
     effectChain.setDelaySync (valueOf ("DELAYSYNC"));
     effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
-    effectChain.setReverbDecay (valueOf ("REVERBFEEDBACK"));
     updateEffectOrder();
 
     numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));

@@ -325,6 +325,7 @@ private:
     void notifyMatrixChanged();
 
     void constructEngine();
+    void storeConstructionValuesInState();
     void installMatrixCallbacks();
     void installPresetManagerCallbacks();
     void addAllListeners();

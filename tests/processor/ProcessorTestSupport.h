@@ -139,15 +139,18 @@ inline int countRow (QuorvaneAudioProcessor& processor, int rowId)
     return count;
 }
 
-// Every parameter of both states by ID, plain values.
+// Every parameter of both states by ID, plain values (a modulatable one's
+// exact base, which can lie off its parameter's grid).
 inline std::map<juce::String, float> allParameterValues (QuorvaneAudioProcessor& processor)
 {
     std::map<juce::String, float> values;
-    for (auto* state : { &processor.parameters, &processor.voiceVarParameters })
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr
-                && state->getParameter (ranged->paramID) == ranged)
-                values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (parameter))
+            values[connectable->paramID] = connectable->getConnectableValue()->baseValue;
+        else if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+    }
     return values;
 }
 

@@ -1,0 +1,138 @@
+// A sound saved as a main preset through the processor's own preset manager,
+// changed completely and loaded again: every parameter and row is back, and
+// the instrument sounds exactly as it did once the load's declick is over.
+#include "ProcessorTestSupport.h"
+#include "presets/PresetFolder.h"
+
+using namespace processortest;
+
+namespace
+{
+// Saw and square, a resonant filter swept by an LFO, velocity on the pitch,
+// the filter envelope on a pan, voice variance, delay and reverb on. Nothing
+// random: fixed start phases and no noise or sample-and-hold sources.
+void setSound (QuorvaneAudioProcessor& processor)
+{
+    struct Setting { const char* id; float value; };
+    const Setting settings[] = {
+        { "RANDOMOSCPHASE", 0.0f }, { "OUTGAIN", 0.8f }, { "NUMVOICES", 6.0f },
+        { "OSC1WAVETYPE", 2.0f }, { "OSC2WAVETYPE", 5.0f }, { "OSC2COARSE", -12.0f }, { "OSC2GAIN", 0.6f },
+        { "OSC3ON", 0.0f }, { "OSC4ON", 0.0f }, { "OSC5ON", 0.0f }, { "OSC6ON", 0.0f }, { "OSC7ON", 0.0f },
+        { "FILTERFREQ", 3000.0f }, { "FILTERRES", 2.0f }, { "FILTERTYPE", 2.0f },
+        { "ATTACK", 0.02f }, { "DECAY", 0.3f }, { "SUSTAIN", 0.6f }, { "RELEASE", 0.2f },
+        { "LFO1FREQ", 3.0f }, { "DELAYBYPASS", 1.0f }, { "DELAYFEEDBACK", 0.4f }, { "REVERBBYPASS", 1.0f },
+    };
+    for (const auto& s : settings)
+        setParameter (processor.parameters, s.id, s.value);
+
+    setParameter (processor.voiceVarParameters, "V1CUTOFF", 300.0f);
+    setParameter (processor.voiceVarParameters, "V1MASTERDETUNE", 10.0f);
+    setParameter (processor.voiceVarParameters, "V2OSC2DETUNE", -15.0f);
+}
+
+void addRows (QuorvaneAudioProcessor& processor)
+{
+    processor.addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.4f);
+    processor.addConnection ("VELOCITY", "OSC1FINE", "NONE", -1, false, 0.3f);
+    processor.addConnection ("ADSR2", "OSC2PAN", "NONE", -1, false, -0.5f);
+}
+
+bool isEffectParameter (const juce::String& id)
+{
+    for (const char* prefix : { "SAT", "CHORUS", "FLUTTER", "DELAY", "REVERB", "FXFILTER" })
+        if (id.startsWith (prefix))
+            return true;
+    return id.endsWith ("_POSITION") || id.endsWith ("BYPASS");
+}
+
+// Renders silent blocks, counting those that only rebuilt the voices (they
+// run neither the matrix nor the effects).
+int renderSilence (QuorvaneAudioProcessor& processor, int numBlocks)
+{
+    int rebuilds = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        rebuilds += processor.voicesNeedPreparing() ? 1 : 0;
+        render (processor, 1);
+    }
+    return rebuilds;
+}
+
+std::vector<ConnectionInfo> rowsOnly (const std::vector<ConnectionInfo>& infos)
+{
+    std::vector<ConnectionInfo> rows;
+    for (const auto& info : infos)
+        if (! info.isChild)
+            rows.push_back (info);
+    return rows;
+}
+
+std::vector<ConnectionInfo> rowsWithoutIds (QuorvaneAudioProcessor& processor)
+{
+    std::vector<ConnectionInfo> rows;
+    for (auto row : liveRows (processor))
+    {
+        row.parentId = 0;
+        rows.push_back (row);
+    }
+    return rows;
+}
+} // namespace
+
+TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
+{
+    PresetFolder::defaultRoot().deleteRecursively();
+
+    auto processor = makePrepared (setSound);
+    addRows (*processor);
+    const auto savedValues = allParameterValues (*processor);
+    const auto savedRows = rowsWithoutIds (*processor);
+    int rendered = 10;
+    int rebuilds = renderSilence (*processor, rendered);
+
+    ASSERT_EQ (processor->mainPresetManager.savePreset ("Round Trip", "test", "Lead", 3, ""), PresetStatus::ok);
+    EXPECT_EQ (processor->getPresetData().currentPresetName, "Round Trip");
+
+    // Change everything: other values, other rows, other offsets.
+    // The effects are left alone: they carry a history of what they played
+    // (gliding delay times, smoothed reverb lines) that no preset holds.
+    int index = 0;
+    for (auto* parameter : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ! isEffectParameter (ranged->paramID))
+            parameter->setValueNotifyingHost (std::fmod (0.3f + 0.37f * (float) index++, 1.0f));
+    processor->refreshSettingsFromParameters();
+    processor->matrixEditor.clearAllConnections();
+    processor->addConnection ("LFO2", "REVERBDELAY", "NONE", -1, false, 0.9f);
+    rendered += 10;
+    rebuilds += renderSilence (*processor, 10);
+    ASSERT_NE (allParameterValues (*processor), savedValues);
+
+    ASSERT_EQ (processor->mainPresetManager.loadPreset ("Round Trip"), PresetStatus::ok);
+    EXPECT_EQ (allParameterValues (*processor), savedValues);
+    EXPECT_EQ (rowsOnly (rowsWithoutIds (*processor)), rowsOnly (savedRows));
+    EXPECT_EQ (processor->getPresetData().currentPresetName, "Round Trip");
+
+    // The load rebuilds the voices and declicks: wait for it to finish.
+    rendered += 50;
+    rebuilds += renderSilence (*processor, 50);
+    ASSERT_FALSE (processor->outputStage.declickActive);
+    EXPECT_EQ (processor->synth.getNumVoices(), 6);
+    EXPECT_EQ (rowsWithoutIds (*processor), savedRows);
+
+    // The same sound set directly, having run the same number of blocks.
+    auto reference = makePrepared (setSound);
+    addRows (*reference);
+    renderSilence (*reference, rendered - rebuilds);
+    ASSERT_EQ (reference->matrixSampleCounter, processor->matrixSampleCounter);
+
+    const Events notes { { 0, synthtest::noteOn (57, 100) }, { 700, synthtest::noteOn (64, 60) },
+                         { 9000, synthtest::noteOff (57) } };
+    const auto expected = render (*reference, 30, notes);
+    const auto actual = render (*processor, 30, notes);
+    ASSERT_GT (synthtest::rms (expected, 0, 0, expected.getNumSamples()), 0.01);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+
+    PresetFolder::defaultRoot().deleteRecursively();
+}
