@@ -159,6 +159,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
 
     if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
     {
+        const std::scoped_lock lock (processor.matrixMutex);
         processor.matrixXmlState.loadFromXml (*matrix);
         processor.mainPresetManager.setMatrixXml (*matrix);
         processor.mainPresetManager.readConnectionsFromXml (*matrix);

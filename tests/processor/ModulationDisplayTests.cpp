@@ -1,0 +1,42 @@
+// What the knobs show of the matrix: the sums the display timer hands them.
+#include "ProcessorTestSupport.h"
+
+using namespace processortest;
+
+TEST (ModulationDisplay, ShowsTheLatestVoiceAndSlopRowsShowVoiceOneWithoutTakingChangeMarks)
+{
+    auto processor = makePrepared();
+    auto& p = *processor;
+    p.addConnection ("VELOCITY", "OSC1FINE", "NONE", -1, false, 0.5f);   // per voice
+    p.addConnection ("SLOP", "OSC2FINE", "NONE", -1, false, 0.25f);      // slop into a per-voice value
+    p.addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.1f);   // slop into a global value
+
+    p.timerCallback (0);
+    EXPECT_EQ (p.oscFine[0]->displayValue.load(), 0.0f);   // no note yet: no voice is the latest
+
+    render (p, 4, { { 0, synthtest::noteOn (60, 127) } });
+    render (p, 4, { { 0, synthtest::noteOn (64, 64) } });
+
+    const auto* second = p.synth.getSynthVoice (1);
+    ASSERT_TRUE (second->isNewestVoice);
+    const float latestFine = second->oscFines[0]->peekFinalValue();
+    ASSERT_NE (latestFine, 0.0f);
+
+    // The display must not hide a change from the voices.
+    for (int i = 0; i < p.synth.getNumVoices(); ++i)
+        p.synth.getSynthVoice (i)->oscFines[0]->changed = true;
+
+    p.timerCallback (0);
+    EXPECT_FLOAT_EQ (p.oscFine[0]->displayValue.load(), latestFine);
+    EXPECT_FLOAT_EQ (p.oscFine[1]->displayValue.load(), p.synth.getSynthVoice (0)->oscFines[1]->peekFinalValue());
+    EXPECT_FLOAT_EQ (p.reverbDryWet->displayValue.load(), p.reverbDryWet->peekFinalValue());
+    for (int i = 0; i < p.synth.getNumVoices(); ++i)
+        EXPECT_TRUE (p.synth.getSynthVoice (i)->oscFines[0]->changed);
+
+    // Other timers and a pending rebuild write nothing.
+    p.oscFine[0]->displayValue = -1.0f;
+    p.timerCallback (1);
+    p.requestVoiceRebuild();
+    p.timerCallback (0);
+    EXPECT_EQ (p.oscFine[0]->displayValue.load(), -1.0f);
+}
