@@ -1,0 +1,109 @@
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+// The whole plug-in under load, as the host calls it: processBlock at 48 kHz in
+// blocks of 512, with an eight-note chord held on every voice (all seven
+// oscillators, Sine .. Saw-Square, both filters on with the filter envelope
+// sweeping), 16 matrix rows (half of them per voice) and all six effects on.
+// Variants: that full patch; the same with one voice; eight voices with every
+// effect off. Each iteration renders 10 s; "cpu_per_audio_second" is the CPU
+// time spent per second of audio (0.05 means 5 % of one core).
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double audioSeconds = 10.0;
+
+void set (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plain)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+struct Variant
+{
+    int voices;
+    bool effects;
+};
+
+constexpr Variant variants[] = { { 8, true }, { 1, true }, { 8, false } };
+
+void setUpPatch (QuorvaneAudioProcessor& processor, const Variant& variant)
+{
+    auto& p = processor.parameters;
+    set (p, "NUMVOICES", (float) variant.voices);
+    set (p, "OUTGAIN", 0.5f);
+    for (int n = 1; n <= 7; ++n)
+    {
+        const juce::String osc ("OSC" + juce::String (n));
+        set (p, osc + "ON", 1.0f);
+        set (p, osc + "WAVETYPE", (float) n);
+        set (p, osc + "GAIN", 0.2f);
+        set (p, osc + "FINE", (float) n * 3.0f - 12.0f);
+    }
+    set (p, "FILTER1ONOFF", 1.0f);
+    set (p, "FILTER2ONOFF", 1.0f);
+    set (p, "FILTERFREQ", 800.0f);
+    set (p, "FILTER2FREQ", 6000.0f);
+    set (p, "AMOUNT", 40.0f);
+    set (p, "FILTERATTACK", 0.2f);
+    set (p, "FILTERDECAY", 1.5f);
+    set (p, "FILTERSUSTAIN", 0.3f);
+    set (p, "ADSR3ONOFF", 1.0f);
+    set (p, "LFO3ONOFF", 1.0f);
+    for (const auto& ids : EffectChain::parameterIds)
+        set (p, ids.onSwitchId, variant.effects ? 1.0f : 0.0f);
+    set (p, "DELAYFEEDBACK", 0.4f);
+    set (p, "SATAMOUNT", 3.0f);
+}
+
+void addRows (QuorvaneAudioProcessor& processor)
+{
+    struct Row { const char* source; const char* destination; float amount; };
+    const Row rows[] = {
+        // per voice
+        { "LFO1", "FILTERFREQ", 0.3f }, { "LFO2", "OSC1PAN", 0.5f }, { "ADSR2", "OSC2SHAPE", 0.4f },
+        { "VELOCITY", "OSC3GAIN", 0.3f }, { "KEYTRACK", "FILTER2FREQ", 0.2f }, { "ADSR3", "OSC4FINE", 0.1f },
+        { "LFO3", "FILTERRES", 0.2f }, { "MODWHEEL", "OSC5PAN", -0.3f },
+        // global
+        { "SLOP", "REVERBDRYWET", 0.1f }, { "VOICEMOD", "CHORUSMIX", 0.2f }, { "V1MOD", "DELAYDRYWET", 0.1f },
+        { "SLOP", "FXFILTERFREQ", -0.2f }, { "VOICEMOD", "SATDRYWET", -0.1f }, { "SLOP", "FLUTTERTOTALDEPTH", -0.3f },
+        { "V2MOD", "REVERBMODDEPTH", 0.2f }, { "SLOP", "V1PAN", 0.1f },
+    };
+    for (const auto& row : rows)
+        processor.addConnection (row.source, row.destination, "NONE", -1, false, row.amount);
+}
+
+void wholeProcessBlock (benchmark::State& state)
+{
+    const auto& variant = variants[state.range (0)];
+    QuorvaneAudioProcessor processor;
+    setUpPatch (processor, variant);
+    processor.prepareToPlay (sampleRate, blockSize);
+    addRows (processor);
+
+    juce::MidiBuffer chord, nothing;
+    for (int note : { 48, 52, 55, 59, 62, 64, 67, 71 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    const int numBlocks = (int) (audioSeconds * sampleRate / blockSize);
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            block.clear();
+            processor.processBlock (block, b == 0 ? chord : nothing);
+            benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
+        }
+    }
+
+    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) state.iterations() * audioSeconds,
+                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (wholeProcessBlock)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1)->Arg (2)->ArgName ("variant");
