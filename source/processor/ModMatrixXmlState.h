@@ -16,11 +16,10 @@ class ModMatrixXmlState
 {
 public:
     // Empties the list (releasing its storage) and appends one entry per
-    // "Connection" child (tag in any case): sourceID, destinationID and
-    // secondarySourceID as given (empty when missing), the amplitude as a
-    // decimal number (0 when missing), isChild when its leading integer is 1,
-    // parentId from its leading integer (0 when missing). A connection whose
-    // amplitude is not a finite number is left out. Then calls loadedCallback.
+    // "Connection" child, read as the main preset manager reads them (tag in
+    // any case; amplitude 1, second source "NONE" and parent id 0 when
+    // missing; a connection whose amplitude is not a finite number is left
+    // out). Then calls loadedCallback.
     void loadFromXml (const juce::XmlElement& matrixElement);
 
     // The list follows the live connections, one entry per connection.

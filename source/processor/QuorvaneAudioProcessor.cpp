@@ -25,6 +25,26 @@ int wholePart (float value) noexcept
     return std::isfinite (value) && std::abs (value) < 1.0e9f ? (int) value : 0;
 }
 
+// Rate, depth and phase of one modulation oscillator of the chorus or flutter.
+using OscillatorValues = std::array<ConnectableValue*, 3>;
+
+void readModulatedDelaySettings (ModulatedDelay::Settings& settings, ConnectableValue& feedback, float lowPass,
+                                 float highPass, const OscillatorValues& first, const OscillatorValues& second,
+                                 const std::array<RelaxedAtomic<int>, 2>& shapes)
+{
+    settings.feedback = feedback.readFinalValue();
+    settings.lowPass = lowPass;
+    settings.highPass = highPass;
+    settings.osc1Rate = first[0]->readFinalValue();
+    settings.osc1Depth = first[1]->readFinalValue();
+    settings.osc1Shape = shapes[0];
+    settings.osc1Phase = first[2]->readFinalValue();
+    settings.osc2Rate = second[0]->readFinalValue();
+    settings.osc2Depth = second[1]->readFinalValue();
+    settings.osc2Shape = shapes[1];
+    settings.osc2Phase = second[2]->readFinalValue();
+}
+
 constexpr const char* exponentialDestinations[] = { "FILTERFREQ", "FILTER2FREQ", "FXFILTERFREQ",
                                                     "LFO1FREQ", "LFO2FREQ", "LFO3FREQ" };
 
@@ -186,7 +206,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
             presetData.currentPresetName = name;
         }
         presetData.presetChanged = false;
-        notifyPresetLoaded (name);
+        notifyPresetLoaded (&QuorvaneAudioProcessor::onPresetLoaded, &QuorvaneAudioProcessor::onPresetModified, name, false);
         presetLibraryRescanNeeded = true;
     };
 
@@ -197,7 +217,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
             presetData.currentVarPresetName = name;
         }
         presetData.varPresetChanged = false;
-        notifyVarPresetLoaded (name);
+        notifyPresetLoaded (&QuorvaneAudioProcessor::onVarPresetLoaded, &QuorvaneAudioProcessor::onVarPresetModified, name, false);
     };
 }
 
@@ -655,32 +675,18 @@ void QuorvaneAudioProcessor::updateEffectModules()
 
     ChorusModule::Settings chorus;
     chorus.mix = chorusMix->readFinalValue();
-    chorus.feedback = chorusFeedback->readFinalValue();
-    chorus.lowPass = chorusLowPass;
-    chorus.highPass = chorusHighPass;
-    chorus.osc1Rate = chorusOsc1Freq->readFinalValue();
-    chorus.osc1Depth = chorusOsc1Depth->readFinalValue();
-    chorus.osc1Shape = chorusOscShapeIndex[0];
-    chorus.osc1Phase = chorusOsc1Phase->readFinalValue();
-    chorus.osc2Rate = chorusOsc2Freq->readFinalValue();
-    chorus.osc2Depth = chorusOsc2Depth->readFinalValue();
-    chorus.osc2Shape = chorusOscShapeIndex[1];
-    chorus.osc2Phase = chorusOsc2Phase->readFinalValue();
+    readModulatedDelaySettings (chorus, *chorusFeedback, chorusLowPass, chorusHighPass,
+                                { chorusOsc1Freq.get(), chorusOsc1Depth.get(), chorusOsc1Phase.get() },
+                                { chorusOsc2Freq.get(), chorusOsc2Depth.get(), chorusOsc2Phase.get() },
+                                chorusOscShapeIndex);
     effectChain.updateChorus (chorus);
 
     FlutterModule::Settings flutter;
-    flutter.feedback = flutterFeedback->readFinalValue();
-    flutter.lowPass = flutterLowPass;
-    flutter.highPass = flutterHighPass;
-    flutter.osc1Rate = flutterOsc1Freq->readFinalValue();
-    flutter.osc1Depth = flutterOsc1Depth->readFinalValue();
-    flutter.osc1Shape = flutterOscShape[0];
-    flutter.osc1Phase = flutterOsc1Phase->readFinalValue();
-    flutter.osc2Rate = flutterOsc2Freq->readFinalValue();
-    flutter.osc2Depth = flutterOsc2Depth->readFinalValue();
-    flutter.osc2Shape = flutterOscShape[1];
-    flutter.osc2Phase = flutterOsc2Phase->readFinalValue();
     flutter.totalDepth = flutterTotalDepth->readFinalValue();
+    readModulatedDelaySettings (flutter, *flutterFeedback, flutterLowPass, flutterHighPass,
+                                { flutterOsc1Freq.get(), flutterOsc1Depth.get(), flutterOsc1Phase.get() },
+                                { flutterOsc2Freq.get(), flutterOsc2Depth.get(), flutterOsc2Phase.get() },
+                                flutterOscShape);
     effectChain.updateFlutter (flutter);
 
     DelayModule::Settings delay;
@@ -809,25 +815,17 @@ void QuorvaneAudioProcessor::callOnMessageThread (std::function<void()> call)
     });
 }
 
-void QuorvaneAudioProcessor::notifyPresetLoaded (const juce::String& name)
+void QuorvaneAudioProcessor::notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
+                                                 std::function<void (int)> QuorvaneAudioProcessor::* modified,
+                                                 const juce::String& name, bool changed)
 {
-    callOnMessageThread ([this, name]
+    // The hooks are looked at when the call runs: the editor may have gone.
+    callOnMessageThread ([this, loaded, modified, name, changed]
     {
-        if (onPresetLoaded)
-            onPresetLoaded (name);
-        if (onPresetModified)
-            onPresetModified ((int) presetData.presetChanged.load());
-    });
-}
-
-void QuorvaneAudioProcessor::notifyVarPresetLoaded (const juce::String& name)
-{
-    callOnMessageThread ([this, name]
-    {
-        if (onVarPresetLoaded)
-            onVarPresetLoaded (name);
-        if (onVarPresetModified)
-            onVarPresetModified ((int) presetData.varPresetChanged.load());
+        if (this->*loaded)
+            (this->*loaded) (name);
+        if (this->*modified)
+            (this->*modified) ((int) changed);
     });
 }
 

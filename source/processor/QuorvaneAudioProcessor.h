@@ -319,9 +319,11 @@ private:
     // posted; a posted call is dropped when the processor has gone meanwhile.
     void callOnMessageThread (std::function<void()> call);
 
-    // The editor hooks, each tested when it is finally called.
-    void notifyPresetLoaded (const juce::String& name);
-    void notifyVarPresetLoaded (const juce::String& name);
+    // A preset's name reached the editor's preset bar: its two hooks, each
+    // tested when it is finally called.
+    void notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
+                             std::function<void (int)> QuorvaneAudioProcessor::* modified,
+                             const juce::String& name, bool changed);
     void notifyMatrixChanged();
 
     void constructEngine();

@@ -115,7 +115,9 @@ TEST_F (MatrixEditing, GlobalPlaceholderAndDropShapes)
         const auto row = rowOf (lastRowId());
         ASSERT_EQ (row.size(), c.connections);
         if (! row.empty())
+        {
             EXPECT_EQ (row[0].disabled, c.disabled);
+        }
     }
 
     processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.5f);

@@ -47,15 +47,6 @@ juce::MemoryBlock blockFromText (const juce::String& text)
     return block;
 }
 
-std::vector<ConnectionInfo> rowsOnly (const std::vector<ConnectionInfo>& infos)
-{
-    std::vector<ConnectionInfo> rows;
-    for (const auto& info : infos)
-        if (! info.isChild)
-            rows.push_back (info);
-    return rows;
-}
-
 class PluginStateFixture : public ::testing::Test
 {
 protected:
@@ -198,10 +189,10 @@ TEST_F (PluginStateFixture, RestoredValuesThatAreNotNumbersAreDroppedAndPosition
     master->getChildByName ("VoiceVarParams")->getChildByAttribute ("id", "V2CUTOFF")->setAttribute ("value", "nan");
 
     auto* matrix = master->getChildByName ("ModMatrix");
-    for (const auto& [amplitude, source] : { std::pair { "nan", "LFO1" }, std::pair { "1.7", "LFO2" }, std::pair { "-inf", "LFO3" } })
+    for (const auto& [amplitude, sourceId] : { std::pair { "nan", "LFO1" }, std::pair { "1.7", "LFO2" }, std::pair { "-inf", "LFO3" } })
     {
         auto* row = matrix->createNewChildElement ("Connection");
-        row->setAttribute ("sourceID", source);
+        row->setAttribute ("sourceID", sourceId);
         row->setAttribute ("destinationID", "FILTERFREQ");
         row->setAttribute ("amplitude", amplitude);
     }

@@ -58,15 +58,6 @@ int renderSilence (QuorvaneAudioProcessor& processor, int numBlocks)
     return rebuilds;
 }
 
-std::vector<ConnectionInfo> rowsOnly (const std::vector<ConnectionInfo>& infos)
-{
-    std::vector<ConnectionInfo> rows;
-    for (const auto& info : infos)
-        if (! info.isChild)
-            rows.push_back (info);
-    return rows;
-}
-
 std::vector<ConnectionInfo> rowsWithoutIds (QuorvaneAudioProcessor& processor)
 {
     std::vector<ConnectionInfo> rows;

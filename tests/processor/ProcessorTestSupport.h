@@ -130,6 +130,16 @@ inline std::vector<ConnectionInfo> liveRows (QuorvaneAudioProcessor& processor)
     return rows;
 }
 
+// The rows alone, without the per-voice copies.
+inline std::vector<ConnectionInfo> rowsOnly (const std::vector<ConnectionInfo>& infos)
+{
+    std::vector<ConnectionInfo> rows;
+    for (const auto& info : infos)
+        if (! info.isChild)
+            rows.push_back (info);
+    return rows;
+}
+
 inline int countRow (QuorvaneAudioProcessor& processor, int rowId)
 {
     const std::scoped_lock lock (processor.matrixMutex);

@@ -97,9 +97,13 @@ TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutput
     for (const auto& connection : processor->connections)
         ++sizes[connection.parentId];
     for (const auto& connection : processor->connections)
-        if (! connection.isChild && connection.disabled && connection.destination.lock() != nullptr
-            && connection.destination.lock()->id == "OSC1FINE")
+    {
+        const auto destination = connection.destination.lock();
+        if (! connection.isChild && connection.disabled && destination != nullptr && destination->id == "OSC1FINE")
+        {
             EXPECT_EQ (sizes[connection.parentId], 1 + processor->synth.getNumVoices()) << connection.parentId;
+        }
+    }
 }
 
 TEST (ProcessorThreads, PresetLoadsAgainstAutomationOnTheAudioThreadNeverDeadlock)

@@ -34,12 +34,9 @@ TEST (QuorvaneAudioProcessor, RegistryHoldsEverySourceAndDestinationOnceWithItsF
     EXPECT_EQ (registry.size(), 134u);
     EXPECT_FALSE (registry.contains ("NONE"));
 
-    for (const auto& id : modSourceIds)
-        if (id != "NONE")
-            EXPECT_TRUE (registry.contains (id)) << id;
-    for (const auto& id : modDestinationIds)
-        if (id != "NONE")
-            EXPECT_TRUE (registry.contains (id)) << id;
+    for (const auto* ids : { &modSourceIds, &modDestinationIds })
+        for (const auto& id : *ids)
+            EXPECT_EQ (registry.contains (id), id != "NONE") << id;
 
     struct Case { const char* id; bool perVoice; };
     const Case cases[] = {
