@@ -108,3 +108,43 @@ TEST (RenderLoop, MatrixPassesRunEvery250SamplesAcrossBlocks)
     render (*processor, 1);
     EXPECT_EQ (processor->matrixSampleCounter, 24);
 }
+
+TEST (RenderLoop, BlockThatRebuildsTheVoicesIsSilentButItsMidiReachesTheNewVoices)
+{
+    // A note started in that block plays on; a pedal released in it no longer
+    // holds the notes played afterwards.
+    struct Case
+    {
+        const char* name;
+        Events rebuildBlock;
+        Events afterDeclick;
+        bool sounding;
+    };
+    const Case cases[] = {
+        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, true },
+        { "pedal held", {}, { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, true },
+        { "pedal released", { { 10, synthtest::controller (64, 0) } },
+          { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makePrepared ([] (QuorvaneAudioProcessor& p)
+        {
+            setPlainSound (p);
+            setParameter (p.parameters, "RELEASE", 0.001f);
+        });
+        render (*processor, 2, { { 0, synthtest::controller (64, 127) } });
+
+        processor->requestVoiceRebuild();
+        const auto rebuildBlock = render (*processor, 1, c.rebuildBlock);
+        EXPECT_TRUE (isSilent (rebuildBlock, 0, blockSize));
+        EXPECT_FALSE (processor->voicesNeedPreparing());
+
+        render (*processor, 45);   // the declick
+        render (*processor, 4, c.afterDeclick);
+        const auto later = render (*processor, 4);
+        EXPECT_EQ (synthtest::rms (later, 0, 0, later.getNumSamples()) > 0.01, c.sounding);
+    }
+}
