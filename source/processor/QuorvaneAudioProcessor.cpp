@@ -3,6 +3,7 @@
 // walks into the voices, the output stage, the state blob and the preset
 // library live in their own classes; see the header for threads and locks.
 #include "processor/QuorvaneAudioProcessor.h"
+#include "processor/SettingConversions.h"
 
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
@@ -13,18 +14,13 @@
 #include "presets/PresetFolder.h"
 #include "processor/ModulationDisplay.h"
 #include "processor/PluginState.h"
+#include "processor/SettingsRefresh.h"
 #include "synth/SynthSound.h"
 
 #include <cmath>
 
 namespace
 {
-// The integer part of a stored float setting; 0 for NaN and absurd values.
-int wholePart (float value) noexcept
-{
-    return std::isfinite (value) && std::abs (value) < 1.0e9f ? (int) value : 0;
-}
-
 // Rate, depth and phase of one modulation oscillator of the chorus or flutter.
 using OscillatorValues = std::array<ConnectableValue*, 3>;
 
@@ -317,101 +313,7 @@ void QuorvaneAudioProcessor::updateEffectOrder()
 
 void QuorvaneAudioProcessor::refreshSettingsFromParameters()
 {
-    // A modulatable parameter's own value holds its base; any other its raw value.
-    const auto valueOf = [this] (const juce::String& id)
-    {
-        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (id)))
-            return connectable->getConnectableValue()->baseValue.load();
-        if (auto* raw = parameters.getRawParameterValue (id))
-            return raw->load();
-        return 0.0f;
-    };
-    const auto numbered = [] (const char* prefix, size_t n, const char* suffix) { return prefix + juce::String (n + 1) + suffix; };
-
-    randomOscPhase = (float) wholePart (valueOf ("RANDOMOSCPHASE"));
-    unisonVoiceMode = valueOf ("UNISONVOICEMODE");
-    synth.unisonMode = unisonVoiceMode.load();
-    pitchBendRange = valueOf ("PITCHBENDRANGE");
-    scaledGlide = valueOf ("SCALEDTOGGLE");
-    setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
-
-    // Legato is the one voice mode a parameter switches; anything else keeps the mode.
-    const int mode = valueOf ("LEGATO") == 1.0f ? 2 : (synth.voiceMode == 2 ? 0 : synth.voiceMode.load());
-    const bool alwaysGlide = valueOf ("ALWAYSGLIDE") == 1.0f;
-    synth.voiceMode = mode;
-    synth.alwaysGlide = alwaysGlide;
-
-    std::array<int, SynthVoice::numOscillators> waveTypes {};
-    for (size_t k = 0; k < waveTypes.size(); ++k)
-    {
-        waveTypes[k] = wholePart (valueOf (numbered ("OSC", k, "WAVETYPE")));
-        synth.savedWaveTypes[k] = waveTypes[k];
-        oscOn[k] = valueOf (numbered ("OSC", k, "ON"));
-    }
-
-    synth.forEachVoice ([&] (SynthVoice& voice)
-    {
-        voice.voiceMode = mode;
-        voice.alwaysGlide = alwaysGlide;
-        for (size_t k = 0; k < waveTypes.size(); ++k)
-        {
-            voice.oscillators[k].setWaveType (waveTypes[k]);
-            voice.oscillators[k].pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
-        }
-    });
-
-    std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
-    for (size_t n = 0; n < 3; ++n)
-    {
-        lfoWaveType[n] = valueOf (numbered ("LFO", n, "WAVETYPE"));
-        lfoOn[n] = valueOf (numbered ("LFO", n, "ONOFF"));
-        lfoRetrigger[n] = valueOf (numbered ("LFO", n, "RETRIGGER"));
-        lfoGlobal[n] = valueOf (numbered ("LFO", n, "GLOBAL"));
-        lfoSync[n] = valueOf (numbered ("LFO", n, "SYNC"));
-        lfoSyncMultIndex[n] = valueOf (numbered ("LFO", n, "SYNCMULT"));
-        lfoAmp[n] = valueOf (numbered ("LFO", n, "AMP"));
-        lfoPhase[n] = valueOf (numbered ("LFO", n, "PHASE"));
-        envelopeOn[n] = valueOf (numbered ("ADSR", n, "ONOFF"));
-        globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
-    }
-
-    adsr1Shape = wholePart (valueOf ("ADSR1SHAPE"));
-    filterAdsrShape = wholePart (valueOf ("FILTERADSRSHAPE"));
-    adsr3Shape = wholePart (valueOf ("ADSR3SHAPE"));
-
-    filterType = valueOf ("FILTERTYPE");
-    filter1On = valueOf ("FILTER1ONOFF");
-    filter2Type = valueOf ("FILTER2TYPE");
-    filter2On = valueOf ("FILTER2ONOFF");
-    fxFilterType = valueOf ("FXFILTERTYPE");
-
-    saturationType = wholePart (valueOf ("SATTYPE"));
-    reverbLowPass = valueOf ("REVERBLP");
-    reverbHighPass = valueOf ("REVERBHP");
-    chorusLowPass = valueOf ("CHORUSLP");
-    chorusHighPass = valueOf ("CHORUSHP");
-    flutterLowPass = valueOf ("FLUTTERLP");
-    flutterHighPass = valueOf ("FLUTTERHP");
-    for (size_t n = 0; n < 2; ++n)
-    {
-        chorusOscShapeIndex[n] = wholePart (valueOf (numbered ("CHORUSOSC", n, "SHAPE")));
-        flutterOscShape[n] = wholePart (valueOf (numbered ("FLUTTEROSC", n, "SHAPE")));
-    }
-    delaySyncRate[0] = valueOf ("DELAYSYNCRATEL");
-    delaySyncRate[1] = valueOf ("DELAYSYNCRATER");
-    delayLowPass = valueOf ("DELAYLPF");
-    delayHighPass = valueOf ("DELAYHPF");
-    delayFreeze = valueOf ("DELAYFREEZE");
-    effectChain.setDelaySync (valueOf ("DELAYSYNC"));
-    effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
-    updateEffectOrder();
-
-    numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));
-    if (numVoices != synth.getNumVoices())
-        requestVoiceRebuild();
-
-    voiceVariance.refresh();
-    pushAllSettingsIntoVoices();
+    SettingsRefresh (*this).readAllSettings();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "parameters/VocabularyTables.h"
 #include "processor/QuorvaneAudioProcessor.h"
+#include "processor/SettingConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,6 @@ void forEachVoiceWithIndex (TavrinSynthesizer& synth, Fn&& fn)
 {
     int index = 0;
     synth.forEachVoice ([&] (SynthVoice& voice) { fn (voice, index++); });
-}
-
-// The integer part of a stored float setting, 0 for NaN or out-of-range values.
-int wholePart (float value) noexcept
-{
-    return std::isfinite (value) && std::abs (value) < 1.0e9f ? (int) value : 0;
 }
 
 double syncMultiplierAt (float choice) noexcept

@@ -1,0 +1,108 @@
+#include "processor/SettingsRefresh.h"
+
+#include "parameters/AudioParameterConnectableValue.h"
+#include "processor/QuorvaneAudioProcessor.h"
+#include "processor/SettingConversions.h"
+
+#include <cmath>
+
+void SettingsRefresh::readAllSettings()
+{
+    auto& p = processor;
+
+    // A modulatable parameter's own value holds its base; any other its raw value.
+    const auto valueOf = [&p] (const juce::String& id)
+    {
+        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (p.parameters.getParameter (id)))
+            return connectable->getConnectableValue()->baseValue.load();
+        if (auto* raw = p.parameters.getRawParameterValue (id))
+            return raw->load();
+        return 0.0f;
+    };
+    const auto numbered = [] (const char* prefix, size_t n, const char* suffix) { return prefix + juce::String (n + 1) + suffix; };
+
+    p.randomOscPhase = (float) wholePart (valueOf ("RANDOMOSCPHASE"));
+    p.unisonVoiceMode = valueOf ("UNISONVOICEMODE");
+    p.synth.unisonMode = p.unisonVoiceMode.load();
+    p.pitchBendRange = valueOf ("PITCHBENDRANGE");
+    p.scaledGlide = valueOf ("SCALEDTOGGLE");
+    p.setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
+
+    // Legato is the one voice mode a parameter switches; anything else keeps the mode.
+    const int mode = valueOf ("LEGATO") == 1.0f ? 2 : (p.synth.voiceMode == 2 ? 0 : p.synth.voiceMode.load());
+    const bool alwaysGlide = valueOf ("ALWAYSGLIDE") == 1.0f;
+    p.synth.voiceMode = mode;
+    p.synth.alwaysGlide = alwaysGlide;
+
+    std::array<int, SynthVoice::numOscillators> waveTypes {};
+    for (size_t k = 0; k < waveTypes.size(); ++k)
+    {
+        waveTypes[k] = wholePart (valueOf (numbered ("OSC", k, "WAVETYPE")));
+        p.synth.savedWaveTypes[k] = waveTypes[k];
+        p.oscOn[k] = valueOf (numbered ("OSC", k, "ON"));
+    }
+
+    p.synth.forEachVoice ([&] (SynthVoice& voice)
+    {
+        voice.voiceMode = mode;
+        voice.alwaysGlide = alwaysGlide;
+        for (size_t k = 0; k < waveTypes.size(); ++k)
+        {
+            voice.oscillators[k].setWaveType (waveTypes[k]);
+            voice.oscillators[k].pitchBendRange.store (p.pitchBendRange, std::memory_order_relaxed);
+        }
+    });
+
+    std::array<LfoManager*, 3> globalLfos { &p.globalLfo1, &p.globalLfo2, &p.globalLfo3 };
+    for (size_t n = 0; n < 3; ++n)
+    {
+        p.lfoWaveType[n] = valueOf (numbered ("LFO", n, "WAVETYPE"));
+        p.lfoOn[n] = valueOf (numbered ("LFO", n, "ONOFF"));
+        p.lfoRetrigger[n] = valueOf (numbered ("LFO", n, "RETRIGGER"));
+        p.lfoGlobal[n] = valueOf (numbered ("LFO", n, "GLOBAL"));
+        p.lfoSync[n] = valueOf (numbered ("LFO", n, "SYNC"));
+        p.lfoSyncMultIndex[n] = valueOf (numbered ("LFO", n, "SYNCMULT"));
+        p.lfoAmp[n] = valueOf (numbered ("LFO", n, "AMP"));
+        p.lfoPhase[n] = valueOf (numbered ("LFO", n, "PHASE"));
+        p.envelopeOn[n] = valueOf (numbered ("ADSR", n, "ONOFF"));
+        globalLfos[n]->setWaveform (wholePart (p.lfoWaveType[n]));
+    }
+
+    p.adsr1Shape = wholePart (valueOf ("ADSR1SHAPE"));
+    p.filterAdsrShape = wholePart (valueOf ("FILTERADSRSHAPE"));
+    p.adsr3Shape = wholePart (valueOf ("ADSR3SHAPE"));
+
+    p.filterType = valueOf ("FILTERTYPE");
+    p.filter1On = valueOf ("FILTER1ONOFF");
+    p.filter2Type = valueOf ("FILTER2TYPE");
+    p.filter2On = valueOf ("FILTER2ONOFF");
+    p.fxFilterType = valueOf ("FXFILTERTYPE");
+
+    p.saturationType = wholePart (valueOf ("SATTYPE"));
+    p.reverbLowPass = valueOf ("REVERBLP");
+    p.reverbHighPass = valueOf ("REVERBHP");
+    p.chorusLowPass = valueOf ("CHORUSLP");
+    p.chorusHighPass = valueOf ("CHORUSHP");
+    p.flutterLowPass = valueOf ("FLUTTERLP");
+    p.flutterHighPass = valueOf ("FLUTTERHP");
+    for (size_t n = 0; n < 2; ++n)
+    {
+        p.chorusOscShapeIndex[n] = wholePart (valueOf (numbered ("CHORUSOSC", n, "SHAPE")));
+        p.flutterOscShape[n] = wholePart (valueOf (numbered ("FLUTTEROSC", n, "SHAPE")));
+    }
+    p.delaySyncRate[0] = valueOf ("DELAYSYNCRATEL");
+    p.delaySyncRate[1] = valueOf ("DELAYSYNCRATER");
+    p.delayLowPass = valueOf ("DELAYLPF");
+    p.delayHighPass = valueOf ("DELAYHPF");
+    p.delayFreeze = valueOf ("DELAYFREEZE");
+    p.effectChain.setDelaySync (valueOf ("DELAYSYNC"));
+    p.effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
+    p.updateEffectOrder();
+
+    p.numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));
+    if (p.numVoices != p.synth.getNumVoices())
+        p.requestVoiceRebuild();
+
+    p.voiceVariance.refresh();
+    p.pushAllSettingsIntoVoices();
+}
