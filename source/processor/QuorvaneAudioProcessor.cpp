@@ -3,7 +3,6 @@
 // walks into the voices, the output stage, the state blob and the preset
 // library live in their own classes; see the header for threads and locks.
 #include "processor/QuorvaneAudioProcessor.h"
-#include "processor/SettingConversions.h"
 
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
@@ -14,6 +13,7 @@
 #include "presets/PresetFolder.h"
 #include "processor/ModulationDisplay.h"
 #include "processor/PluginState.h"
+#include "processor/SettingConversions.h"
 #include "processor/SettingsRefresh.h"
 #include "synth/SynthSound.h"
 

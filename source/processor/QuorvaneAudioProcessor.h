@@ -116,10 +116,10 @@ public:
 
     // Rereads every setting that a parameter listener stores (the plain fields
     // below, the effect order and switches, the voice count, the output gain)
-    // from both parameter states and pushes them into the voices and effects.
-    // Runs after a state restore, a preset load and in prepareToPlay, so the
-    // engine follows the restored parameters whichever listeners fired. Not on
-    // the audio thread.
+    // from both parameter states and pushes them into the voices and effects
+    // (see SettingsRefresh). Runs after a state restore, a preset load and in
+    // prepareToPlay, so the engine follows the restored parameters whichever
+    // listeners fired. Not on the audio thread.
     void refreshSettingsFromParameters();
 
     // ---- Output ---------------------------------------------------------------
