@@ -6,6 +6,42 @@
 
 #include <cmath>
 
+namespace
+{
+using Processor = QuorvaneAudioProcessor;
+
+// Settings stored as the parameter's value, and as its whole part.
+struct StoredSetting
+{
+    const char* id;
+    RelaxedAtomic<float> Processor::* member;
+};
+
+struct WholeSetting
+{
+    const char* id;
+    RelaxedAtomic<int> Processor::* member;
+};
+
+constexpr StoredSetting storedSettings[] = {
+    { "UNISONVOICEMODE", &Processor::unisonVoiceMode }, { "PITCHBENDRANGE", &Processor::pitchBendRange },
+    { "SCALEDTOGGLE", &Processor::scaledGlide },
+    { "FILTERTYPE", &Processor::filterType }, { "FILTER1ONOFF", &Processor::filter1On },
+    { "FILTER2TYPE", &Processor::filter2Type }, { "FILTER2ONOFF", &Processor::filter2On },
+    { "FXFILTERTYPE", &Processor::fxFilterType },
+    { "REVERBLP", &Processor::reverbLowPass }, { "REVERBHP", &Processor::reverbHighPass },
+    { "CHORUSLP", &Processor::chorusLowPass }, { "CHORUSHP", &Processor::chorusHighPass },
+    { "FLUTTERLP", &Processor::flutterLowPass }, { "FLUTTERHP", &Processor::flutterHighPass },
+    { "DELAYLPF", &Processor::delayLowPass }, { "DELAYHPF", &Processor::delayHighPass },
+    { "DELAYFREEZE", &Processor::delayFreeze },
+};
+
+constexpr WholeSetting wholeSettings[] = {
+    { "ADSR1SHAPE", &Processor::adsr1Shape }, { "FILTERADSRSHAPE", &Processor::filterAdsrShape },
+    { "ADSR3SHAPE", &Processor::adsr3Shape }, { "SATTYPE", &Processor::saturationType },
+};
+} // namespace
+
 void SettingsRefresh::readAllSettings()
 {
     auto& p = processor;
@@ -21,11 +57,13 @@ void SettingsRefresh::readAllSettings()
     };
     const auto numbered = [] (const char* prefix, size_t n, const char* suffix) { return prefix + juce::String (n + 1) + suffix; };
 
+    for (const auto& setting : storedSettings)
+        p.*setting.member = valueOf (setting.id);
+    for (const auto& setting : wholeSettings)
+        p.*setting.member = wholePart (valueOf (setting.id));
+
     p.randomOscPhase = (float) wholePart (valueOf ("RANDOMOSCPHASE"));
-    p.unisonVoiceMode = valueOf ("UNISONVOICEMODE");
     p.synth.unisonMode = p.unisonVoiceMode.load();
-    p.pitchBendRange = valueOf ("PITCHBENDRANGE");
-    p.scaledGlide = valueOf ("SCALEDTOGGLE");
     p.setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
 
     // Legato is the one voice mode a parameter switches; anything else keeps the mode.
@@ -68,23 +106,6 @@ void SettingsRefresh::readAllSettings()
         globalLfos[n]->setWaveform (wholePart (p.lfoWaveType[n]));
     }
 
-    p.adsr1Shape = wholePart (valueOf ("ADSR1SHAPE"));
-    p.filterAdsrShape = wholePart (valueOf ("FILTERADSRSHAPE"));
-    p.adsr3Shape = wholePart (valueOf ("ADSR3SHAPE"));
-
-    p.filterType = valueOf ("FILTERTYPE");
-    p.filter1On = valueOf ("FILTER1ONOFF");
-    p.filter2Type = valueOf ("FILTER2TYPE");
-    p.filter2On = valueOf ("FILTER2ONOFF");
-    p.fxFilterType = valueOf ("FXFILTERTYPE");
-
-    p.saturationType = wholePart (valueOf ("SATTYPE"));
-    p.reverbLowPass = valueOf ("REVERBLP");
-    p.reverbHighPass = valueOf ("REVERBHP");
-    p.chorusLowPass = valueOf ("CHORUSLP");
-    p.chorusHighPass = valueOf ("CHORUSHP");
-    p.flutterLowPass = valueOf ("FLUTTERLP");
-    p.flutterHighPass = valueOf ("FLUTTERHP");
     for (size_t n = 0; n < 2; ++n)
     {
         p.chorusOscShapeIndex[n] = wholePart (valueOf (numbered ("CHORUSOSC", n, "SHAPE")));
@@ -92,9 +113,6 @@ void SettingsRefresh::readAllSettings()
     }
     p.delaySyncRate[0] = valueOf ("DELAYSYNCRATEL");
     p.delaySyncRate[1] = valueOf ("DELAYSYNCRATER");
-    p.delayLowPass = valueOf ("DELAYLPF");
-    p.delayHighPass = valueOf ("DELAYHPF");
-    p.delayFreeze = valueOf ("DELAYFREEZE");
     p.effectChain.setDelaySync (valueOf ("DELAYSYNC"));
     p.effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
     p.updateEffectOrder();
