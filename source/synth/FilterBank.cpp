@@ -51,8 +51,7 @@ void FilterBank::prepare (int newBlockSize, double sampleRate)
         }
     }
 
-    leftFilter = &ladderFilters[0];
-    rightFilter = &ladderFilters[1];
+    selectPair (ladderFilters, Pair::ladder);
     prepared = true;
     blockSize = newBlockSize;
 }
@@ -88,11 +87,11 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
 
         switch (setting.model)
         {
-            case Model::ladder:         leftFilter = &ladderFilters[0];   rightFilter = &ladderFilters[1];   break;
+            case Model::ladder:         selectPair (ladderFilters, Pair::ladder);      break;
             case Model::korg35LowPass:
-            case Model::korg35HighPass: leftFilter = &korg35Filters[0];   rightFilter = &korg35Filters[1];   break;
-            case Model::diode:          leftFilter = &diodeFilters[0];    rightFilter = &diodeFilters[1];    break;
-            case Model::multiMode:      leftFilter = &krgMultiFilters[0]; rightFilter = &krgMultiFilters[1]; break;
+            case Model::korg35HighPass: selectPair (korg35Filters, Pair::korg35);      break;
+            case Model::diode:          selectPair (diodeFilters, Pair::diode);        break;
+            case Model::multiMode:      selectPair (krgMultiFilters, Pair::multiMode); break;
         }
 
         for (int i = 0; i < 2; ++i)
@@ -116,22 +115,4 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
     rightFilter->setDrive (drive);
     leftFilter->updateCutoff();
     rightFilter->updateCutoff();
-}
-
-double FilterBank::processSample (int channel, double input) noexcept
-{
-    Filter* filter = channel == 0 ? leftFilter : rightFilter;
-    const double y = filter->processSample (input);
-
-    double result = y;
-    if (type < multiModeType && dryLevel > 0.0f)
-        result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
-
-    if (! std::isfinite (result))
-    {
-        filter->reset();
-        return 0.0;
-    }
-
-    return result;
 }

@@ -60,16 +60,6 @@ void Korg35Filter::updateCutoff()
     }
 }
 
-double Korg35Filter::processSample (double x)
-{
-    const double y = isLowPass ? runLowPassNetwork (lpf1, lpf2, hpf1, coefficients, x)
-                               : runHighPassNetwork (hpf1, hpf2, lpf1, coefficients, x);
-
-    // Dividing by K' undoes the loop gain: the low-pass passes DC at unity for
-    // every resonance.
-    return saturate (y / coefficients.resonance, 3.0f);
-}
-
 void Korg35Filter::reset()
 {
     for (auto* stage : { &lpf1, &lpf2, &hpf1, &hpf2 })

@@ -36,17 +36,6 @@ void KrgMultiFilter::updateCutoff()
     highLpf.beta = coefficients.highFeedbackBeta;
 }
 
-double KrgMultiFilter::processSample (double x)
-{
-    double low = Korg35Filter::runLowPassNetwork (lowLpf1, lowLpf2, lowHpf, coefficients, x);
-    double high = Korg35Filter::runHighPassNetwork (highHpf1, highHpf2, highLpf, coefficients, x);
-
-    low = saturate (low / coefficients.resonance, 3.0f);
-    high = saturate (high / coefficients.resonance, 3.0f);
-
-    return (1.0 - mix) * low + mix * high;
-}
-
 void KrgMultiFilter::reset()
 {
     for (auto* stage : { &lowLpf1, &lowLpf2, &lowHpf, &highHpf1, &highHpf2, &highLpf })

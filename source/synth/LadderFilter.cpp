@@ -67,20 +67,6 @@ void LadderFilter::updateCutoff()
     e = weights.e;
 }
 
-double LadderFilter::processSample (double x)
-{
-    const double sigma = lpf1.beta * lpf1.z1 + lpf2.beta * lpf2.z1
-                       + lpf3.beta * lpf3.z1 + lpf4.beta * lpf4.z1;
-
-    const double u = (x - effectiveResonance * sigma) * alpha0;
-    const double y1 = lpf1.tickPlain (u);
-    const double y2 = lpf2.tickPlain (y1);
-    const double y3 = lpf3.tickPlain (y2);
-    const double y4 = lpf4.tickPlain (y3);
-
-    return saturate (a * u + b * y1 + c * y2 + d * y3 + e * y4, 3.5f);
-}
-
 void LadderFilter::reset()
 {
     for (auto* stage : { &lpf1, &lpf2, &lpf3, &lpf4 })

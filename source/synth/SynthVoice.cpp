@@ -735,8 +735,10 @@ void SynthVoice::renderSample() noexcept
     {
         if (filterOn[f] == 0.0f)
             continue;
-        left = (float) filterBanks[f].processSample (0, left);
-        right = (float) filterBanks[f].processSample (1, right);
+        double filteredLeft = left, filteredRight = right;
+        filterBanks[f].processStereo (filteredLeft, filteredRight);
+        left = (float) filteredLeft;
+        right = (float) filteredRight;
     }
 
     lastLeft = left * panners[0].leftGain;
