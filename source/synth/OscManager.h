@@ -148,8 +148,13 @@ private:
             skew = newSkew;
     }
 
+    // x − floor (x). The pulse generators only ask for phases in (0, 2), where
+    // floor (x) is 0 or 1: subtracting that constant gives the same bits
+    // without the rounding sequence floor compiles to.
     static double frac (double x) noexcept
     {
+        if (x > 0.0 && x < 2.0)
+            return x - (x >= 1.0 ? 1.0 : 0.0);
         return x - std::floor (x);
     }
 
