@@ -7,6 +7,12 @@ namespace
 {
     int wrap (long long index, int length) noexcept
     {
+        // Almost every index the line asks for lies less than one length past
+        // its end, where one subtraction gives the remainder without a 64-bit
+        // division on every sample.
+        if (index >= 0 && index < 2LL * length)
+            return (int) (index >= length ? index - length : index);
+
         const auto wrapped = index % length;
         return (int) (wrapped < 0 ? wrapped + length : wrapped);
     }
