@@ -75,6 +75,30 @@ protected:
     float outputCeiling = 1.0f;
 
 private:
+    // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
+    // with the same snapping of tiny outputs to zero) on its designed
+    // coefficients, kept here so the per-sample loop inlines it.
+    struct Biquad
+    {
+        float processSingleSampleRaw (float in) noexcept
+        {
+            auto out = coefficients.coefficients[0] * in + v1;
+
+            JUCE_SNAP_TO_ZERO (out);
+
+            v1 = coefficients.coefficients[1] * in - coefficients.coefficients[3] * out + v2;
+            v2 = coefficients.coefficients[2] * in - coefficients.coefficients[4] * out;
+
+            return out;
+        }
+
+        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
+        void reset() noexcept { v1 = v2 = 0.0f; }
+
+        juce::IIRCoefficients coefficients;
+        float v1 = 0.0f, v2 = 0.0f;
+    };
+
     double advanceSmoother (int channel) noexcept;
     float readLine (int channel, double position) const noexcept;
 
@@ -85,7 +109,7 @@ private:
     double smoothers[2] {};
     double modulatedDelay = 0.0;
     float lastLevelFactor = 0.0f;
-    juce::IIRFilter lowPass[2], highPass[2];
+    Biquad lowPass[2], highPass[2];
     float designedLowPass = -1.0f, designedHighPass = -1.0f;
     int designedRate = 0;
     ModulationOscillator oscillator1, oscillator2;
