@@ -16,16 +16,6 @@ constexpr std::uint_fast32_t minstdModulus = 2147483647u;
 // range, and a negative step would walk them off without end.
 constexpr double maxDriftIncrement = 0.9999;
 
-double fastSin (double x) noexcept
-{
-    return juce::dsp::FastMathApproximations::sin (x);
-}
-
-double sineOut (double x) noexcept
-{
-    return 0.5 + 0.5 * fastSin (x);
-}
-
 double triangleOf (double v) noexcept
 {
     return static_cast<float> (1.0 - std::abs (2.0 * v - 1.0));
@@ -70,20 +60,6 @@ void ModulationOscillator::setRandomSeed (juce::int64 seed)
     gaussian.reset();
 }
 
-double ModulationOscillator::stepIncrement (double cyclesPerSecondFactor, double rate) const noexcept
-{
-    const double increment = cyclesPerSecondFactor * rate / stepSampleRate;
-    return std::isfinite (increment) ? increment : 0.0;
-}
-
-int ModulationOscillator::advanceCycles (double increment) noexcept
-{
-    phase += increment;
-    const int startedCycles = phase > 2.0 ? 2 : (phase > 1.0 ? 1 : 0);
-    phase = oscmath::wrapUnitPhase (phase);
-    return startedCycles;
-}
-
 void ModulationOscillator::drift (double threshold, double rate) noexcept
 {
     randomValue += juce::jlimit (0.0, maxDriftIncrement, stepIncrement (0.75, rate));
@@ -105,12 +81,7 @@ float ModulationOscillator::gaussianDraw()
     return gaussian (gaussianEngine);
 }
 
-double ModulationOscillator::getNextValue (double rate, double phaseOffset) noexcept
-{
-    return getNextValueOfShape (shape, rate, phaseOffset);
-}
-
-double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept
+double ModulationOscillator::getNextValueOfOtherShape (int shapeNumber, double rate, double phaseOffset) noexcept
 {
     using oscmath::pi;
     using oscmath::twoPi;
@@ -118,22 +89,6 @@ double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, 
 
     switch (shapeNumber)
     {
-        case sine:
-            advanceCycles (stepIncrement (1.0, rate));
-            return sineOut (twoPi * (phase - shift));
-
-        case tri:
-            advanceCycles (stepIncrement (1.0, rate));
-            return 1.0 - std::abs (2.0 * (phase - shift) - 1.0);
-
-        case saw:
-            advanceCycles (stepIncrement (1.0, rate));
-            return std::abs (phase - shift);
-
-        case square:
-            advanceCycles (stepIncrement (1.0, rate));
-            return (phase - shift < 0.5) ? 1.0 : -1.0;
-
         case driftSine:
             drift (0.5, rate);
             return sineOut (twoPi * (triangleOf (randomValue) - shift));
