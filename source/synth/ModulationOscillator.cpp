@@ -50,6 +50,7 @@ void ModulationOscillator::setSampleRate (double newSampleRate) noexcept
     sampleRate = newSampleRate;
     const bool usable = std::isfinite (newSampleRate) && newSampleRate > 0.0;
     stepSampleRate = usable ? newSampleRate : std::numeric_limits<double>::infinity();
+    cycleIncrementValid = false;
 }
 
 void ModulationOscillator::setRandomSeed (juce::int64 seed)
@@ -102,13 +103,13 @@ double ModulationOscillator::getNextValueOfOtherShape (int shapeNumber, double r
             return (triangleOf (randomValue) - shift >= 0.5) ? 1.0 : 0.0;
 
         case sampleAndHold:
-            for (int cycles = advanceCycles (stepIncrement (1.0, rate)); cycles > 0; --cycles)
+            for (int cycles = advanceCycles (cycleIncrement (rate)); cycles > 0; --cycles)
                 randomValue = random.nextFloat();
             return std::abs (randomValue - shift);
 
         case sineSampleAndHold:
         {
-            for (int cycles = advanceCycles (stepIncrement (1.0, rate)); cycles > 0; --cycles)
+            for (int cycles = advanceCycles (cycleIncrement (rate)); cycles > 0; --cycles)
             {
                 previousRandomValue = randomValue;
                 randomValue = random.nextFloat() - 1.0f;
@@ -119,7 +120,7 @@ double ModulationOscillator::getNextValueOfOtherShape (int shapeNumber, double r
 
         case normalSampleAndHold:
         {
-            phase += stepIncrement (1.0, rate);
+            phase += cycleIncrement (rate);
             const bool cycleStarted = phase >= 1.0;
             phase = oscmath::wrapPhase (phase, 1.0);
             if (cycleStarted)

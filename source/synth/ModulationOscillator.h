@@ -4,7 +4,9 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 // The low-frequency modulation source shared by three owners: every LFO
@@ -71,19 +73,19 @@ public:
         switch (shapeNumber)
         {
             case sine:
-                advanceCycles (stepIncrement (1.0, rate));
+                advanceCycles (cycleIncrement (rate));
                 return sineOut (twoPi * (phase - shift));
 
             case tri:
-                advanceCycles (stepIncrement (1.0, rate));
+                advanceCycles (cycleIncrement (rate));
                 return 1.0 - std::abs (2.0 * (phase - shift) - 1.0);
 
             case saw:
-                advanceCycles (stepIncrement (1.0, rate));
+                advanceCycles (cycleIncrement (rate));
                 return std::abs (phase - shift);
 
             case square:
-                advanceCycles (stepIncrement (1.0, rate));
+                advanceCycles (cycleIncrement (rate));
                 return (phase - shift < 0.5) ? 1.0 : -1.0;
 
             default:
@@ -119,6 +121,20 @@ private:
         return std::isfinite (increment) ? increment : 0.0;
     }
 
+    // stepIncrement (1.0, rate), kept for the last rate: owners pass the same
+    // rate sample after sample, and the division would sit on every step's path.
+    double cycleIncrement (double rate) noexcept
+    {
+        const auto rateBits = std::bit_cast<std::uint64_t> (rate);
+        if (! cycleIncrementValid || rateBits != cycleIncrementRateBits)
+        {
+            cycleIncrementValue = stepIncrement (1.0, rate);
+            cycleIncrementRateBits = rateBits;
+            cycleIncrementValid = true;
+        }
+        return cycleIncrementValue;
+    }
+
     int advanceCycles (double increment) noexcept
     {
         phase += increment;
@@ -133,6 +149,9 @@ private:
     double phase = 0.0;
     double sampleRate = 44100.0;
     double stepSampleRate = 44100.0;   // sampleRate, or +inf when it cannot be divided by
+    double cycleIncrementValue = 0.0;
+    std::uint64_t cycleIncrementRateBits = 0;
+    bool cycleIncrementValid = false;
     juce::Random random;
     std::minstd_rand gaussianEngine;
     std::normal_distribution<float> gaussian { 0.0f, 0.3f };
