@@ -12,6 +12,7 @@
 #include "synth/ModulationOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
 
 class ModulatedDelay
 {
@@ -104,6 +105,7 @@ private:
 
     Voicing voicing;
     juce::AudioBuffer<float> line;
+    std::vector<double> delays;   // one block's modulated delays, sized by prepare
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
