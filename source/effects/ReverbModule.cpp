@@ -134,7 +134,12 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
     offset = (float) exactOffset;
     const auto whole = truncateToInt (exactOffset);
     fraction = (float) (exactOffset - (double) whole);
-    readIndex = (writeIndex + whole) % ringSize;
+    // The read position lies within a ring's length ahead of the write
+    // position except for absurd settings, so one subtraction nearly always
+    // gives the remainder.
+    const auto unwrapped = writeIndex + whole;
+    readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
+                                                            : unwrapped % ringSize;
 
     const auto before = read (readIndex, fraction);
     const auto written = gain * before + input;
@@ -142,7 +147,8 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
     ring[(size_t) writeIndex] = written;
 
     // Only a read that touches the slot just written sees the new value.
-    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1) % ringSize == writeIndex;
+    // (readIndex is below ringSize, so its successor only wraps at the end)
+    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
     const auto after = touchesWrite ? read (readIndex, fraction) : before;
     return after - gain * written;
 }
