@@ -64,8 +64,8 @@ public:
     // Phase 0, or a random start of 0 … about 6.2 radians when randomPhase is set.
     void resetPhase() noexcept;
 
-    // Inline: the voice calls it for seven oscillators on every sample.
-    float getNextSample() noexcept
+    // Forced inline: the voice calls it for seven oscillators on every sample.
+    forcedinline float getNextSample() noexcept
     {
         takePendingShapeAmount();
 
