@@ -81,11 +81,18 @@ private:
     // coefficients, kept here so the per-sample loop inlines it.
     struct Biquad
     {
+        // The framework's snapping of tiny outputs (JUCE_SNAP_TO_ZERO: 0 unless
+        // below -1e-8 or above 1e-8, NaN included) as one comparison of the
+        // magnitude: the same result, but no branch on the signal's sign, which
+        // noise-like audio makes unpredictable.
+        static float snapToZero (float x) noexcept
+        {
+            return std::abs (x) > 1.0e-8f ? x : 0.0f;
+        }
+
         float processSingleSampleRaw (float in) noexcept
         {
-            auto out = coefficients.coefficients[0] * in + v1;
-
-            JUCE_SNAP_TO_ZERO (out);
+            auto out = snapToZero (coefficients.coefficients[0] * in + v1);
 
             v1 = coefficients.coefficients[1] * in - coefficients.coefficients[3] * out + v2;
             v2 = coefficients.coefficients[2] * in - coefficients.coefficients[4] * out;
