@@ -11,6 +11,24 @@ void DiodeFilter::setResonance (double r)
         resonance = r * 6.4;
 }
 
+void DiodeFilter::copyCoefficientsFrom (const DiodeFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    gammaSum = twin.gammaSum;
+    sg1 = twin.sg1;
+    sg2 = twin.sg2;
+    sg3 = twin.sg3;
+    sg4 = twin.sg4;
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    lpf3.copyCoefficientsFrom (twin.lpf3);
+    lpf4.copyCoefficientsFrom (twin.lpf4);
+    epsilon1 = twin.epsilon1;
+    epsilon2 = twin.epsilon2;
+    epsilon3 = twin.epsilon3;
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void DiodeFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())

@@ -14,6 +14,13 @@ public:
 
     void updateCutoff() override;
 
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const DiodeFilter& twin) noexcept;
+
     // K = r * 6.4, read on every sample and limited there to 0..16.
     void setResonance (double r) override;
 

@@ -36,6 +36,17 @@ void Korg35Filter::setResonance (double r)
     lastCutoff = -1.0;
 }
 
+void Korg35Filter::copyCoefficientsFrom (const Korg35Filter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    coefficients = twin.coefficients;
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    hpf1.copyCoefficientsFrom (twin.hpf1);
+    hpf2.copyCoefficientsFrom (twin.hpf2);
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void Korg35Filter::updateCutoff()
 {
     if (! refreshCurrentCutoff())

@@ -58,6 +58,13 @@ public:
 
     void updateCutoff() override;
 
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const Korg35Filter& twin) noexcept;
+
     // K = r * 1.95 + 0.01, limited to 0.01..1.96 at the next recompute, which
     // this forces.
     void setResonance (double r) override;

@@ -20,6 +20,19 @@ void KrgMultiFilter::setMix (double m)
         mix = m;
 }
 
+void KrgMultiFilter::copyCoefficientsFrom (const KrgMultiFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    coefficients = twin.coefficients;
+    lowLpf1.copyCoefficientsFrom (twin.lowLpf1);
+    lowLpf2.copyCoefficientsFrom (twin.lowLpf2);
+    lowHpf.copyCoefficientsFrom (twin.lowHpf);
+    highHpf1.copyCoefficientsFrom (twin.highHpf1);
+    highHpf2.copyCoefficientsFrom (twin.highHpf2);
+    highLpf.copyCoefficientsFrom (twin.highLpf);
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void KrgMultiFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())

@@ -33,6 +33,24 @@ void LadderFilter::setResonance (double r)
     lastCutoff = -1.0;
 }
 
+void LadderFilter::copyCoefficientsFrom (const LadderFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    lpf3.copyCoefficientsFrom (twin.lpf3);
+    lpf4.copyCoefficientsFrom (twin.lpf4);
+    effectiveResonance = twin.effectiveResonance;
+    gamma = twin.gamma;
+    alpha0 = twin.alpha0;
+    a = twin.a;
+    b = twin.b;
+    c = twin.c;
+    d = twin.d;
+    e = twin.e;
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void LadderFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())

@@ -26,6 +26,13 @@ public:
 
     void updateCutoff() override;
 
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const LadderFilter& twin) noexcept;
+
     // r is the bank's 0..2 value; the feedback amount K = r * 3.88 is limited to
     // 0..3.88 when the coefficients are computed. Always forces a recompute.
     void setResonance (double r) override;
