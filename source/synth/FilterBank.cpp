@@ -78,11 +78,12 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
 
     dryLevel = 1.0f - lastMix;
     type = newType;
+    lastWorkingCutoff = workingCutoff (cutoff, envelopeModulation);
 
     if (newType >= 0 && newType < numTypes)
     {
         const auto& setting = typeSettings[newType];
-        const double fc = workingCutoff (cutoff, envelopeModulation);
+        const double fc = lastWorkingCutoff;
         const float r = resonance * 0.2f;
 
         switch (setting.model)

@@ -75,6 +75,10 @@ public:
     // shows the same value on the filter display.
     static float workingCutoff (float cutoff, float envelopeModulation) noexcept;
 
+    // workingCutoff of the last setParameters' cutoff and modulation (also when
+    // its type was out of range), for the voice's filter display.
+    float getWorkingCutoff() const noexcept { return lastWorkingCutoff; }
+
     bool isPrepared() const noexcept { return prepared; }
     int getType() const noexcept { return type; }
     float getDryLevel() const noexcept { return dryLevel; }
@@ -143,5 +147,6 @@ private:
     bool prepared = false;
     float dryLevel = 0.0f;
     float lastMix = 1.0f;
+    float lastWorkingCutoff = 0.0f;
     int type = 0;
 };

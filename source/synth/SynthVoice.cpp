@@ -194,6 +194,8 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         // Sent whether or not anything changed: the banks were just cleared.
         filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
                                                cache.resonance, cache.mix, cache.drive);
+        if (cache.changed)
+            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
         cache.changed = false;
     }
 
@@ -638,7 +640,6 @@ void SynthVoice::updateFilterParameters (int f)
     cache.envelopeAmount = amount;
     cache.type = type;
     cache.drive = drive;
-    filterDisplayCutoff[(size_t) f] = FilterBank::workingCutoff (cutoff, modulation);
 }
 
 void SynthVoice::renderSample() noexcept
@@ -724,6 +725,7 @@ void SynthVoice::renderSample() noexcept
         {
             filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
                                                    cache.resonance, cache.mix, cache.drive);
+            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
             cache.changed = false;
         }
     }
