@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
 #include "GoldenOutput.h"
 
@@ -284,7 +285,8 @@ namespace
 }
 
 // The chain's output for fixed scenarios, bit for bit (a recorded fingerprint):
-// work that makes the effects cheaper must leave every sample as it was.
+// work that makes the effects cheaper must leave every sample as it was. The
+// audio thread's part allocates nothing, also for blocks longer than prepared.
 TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 {
     struct Case
@@ -324,14 +326,25 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
         SCOPED_TRACE (c.name);
         auto chain = makeChain (c.positions, allOn);
         auto output = input;
-        render (*chain, output, c.blockSize, [&] (int start) {
-            const int block = start / c.blockSize;
-            c.settingsFor (block).pushInto (*chain);
-            if (block == 50)
-                chain->setReverbDecay (0.7f);
-            if (block == 120)
-                chain->requestReverbClear();
-        });
+        long allocations = 0;
+        {
+            // The settings pushes and the processing are the audio thread's work.
+            ScopedAllocationCount count;
+            render (*chain, output, c.blockSize, [&] (int start) {
+                const int block = start / c.blockSize;
+                c.settingsFor (block).pushInto (*chain);
+                if (block == 50)
+                    chain->setReverbDecay (0.7f);
+                if (block == 120)
+                    chain->requestReverbClear();
+            });
+            allocations = count.count();
+        }
+
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0);
+        }
 
         golden::Fingerprint fingerprint;
         fingerprint.add (output);
