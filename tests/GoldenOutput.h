@@ -7,7 +7,9 @@
 // sample (a reordered sum, a different maths function) changes the hash, so
 // work done to make the engine cheaper can prove that it left the sound alone.
 // When the sound is changed on purpose, the failing test prints the new hash
-// to record in its table.
+// to record in its table. A compiler setting that changes floating-point
+// results (fast-math, fused multiply-adds) changes the hashes as well, and
+// rightly fails these tests.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,6 +19,15 @@
 
 namespace golden
 {
+// The recorded hashes come from x86-64 Linux with the GNU C library, whose
+// maths functions (sin, exp, tanh ...) other libraries need not match to the
+// last bit; elsewhere the fingerprints are not compared.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GLIBC__)
+inline constexpr bool referencePlatform = true;
+#else
+inline constexpr bool referencePlatform = false;
+#endif
+
 class Fingerprint
 {
 public:

@@ -312,6 +312,9 @@ TEST (LfoManager, EveryShapeRendersItsReferenceOutputBitForBit)
             fingerprint.add (lfo.getNextValue());
         }
 
-        EXPECT_EQ (fingerprint.hex(), c.expected);
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
     }
 }
