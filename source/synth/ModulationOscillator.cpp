@@ -1,5 +1,6 @@
-// The shape steps of the shared modulation oscillator (LFO core, chorus, flutter);
-// audio thread only, see the header.
+// The drifting and random shape steps of the shared modulation oscillator (LFO
+// core, chorus, flutter), its seeding and rate; the periodic shapes step inline
+// in the header. Audio thread only, see the header.
 #include "synth/ModulationOscillator.h"
 
 #include "synth/OscillatorMath.h"

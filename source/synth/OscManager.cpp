@@ -1,4 +1,5 @@
-// The voice oscillator's generators; see the header for its owners and threads.
+// The voice oscillator's set-up, settings and start phase; its per-sample
+// generators are inline in the header, which also says who calls what on which thread.
 #include "synth/OscManager.h"
 
 #include <cstdlib>
