@@ -610,7 +610,7 @@ void SynthVoice::updateOscillatorControls (int k)
         oscillator.setShapeAmount (shape.readFinalValue());
 }
 
-void SynthVoice::updateFilterParameters (int f)
+forcedinline void SynthVoice::updateFilterParameters (int f)
 {
     auto& filter = filters[(size_t) f];
     auto& cache = filter.cache;
