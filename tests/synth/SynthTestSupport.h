@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace synthtest
@@ -109,8 +110,11 @@ public:
     }
 
     // Renders numSamples in blocks; each event's position counts from the start
-    // of this call.
-    juce::AudioBuffer<float> render (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+    // of this call. beforeEachSample (n), where given, runs where the processor
+    // runs its matrix passes: before the MIDI and the render of sample n (also
+    // counted from the start of this call).
+    juce::AudioBuffer<float> render (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events = {},
+                                     const std::function<void (int)>& beforeEachSample = {})
     {
         juce::AudioBuffer<float> out (2, numSamples);
         out.clear();
@@ -129,7 +133,10 @@ public:
 
             block.setSize (2, length, false, false, true);
             block.clear();
-            synth.renderBlock (block, midi);
+            if (beforeEachSample)
+                synth.renderBlock (block, midi, [&beforeEachSample, start] (int s) { beforeEachSample (start + s); });
+            else
+                synth.renderBlock (block, midi);
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, start, block, c, 0, length);
         }
