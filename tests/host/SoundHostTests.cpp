@@ -131,8 +131,10 @@ TEST (SoundHost, FullSoundSavedByTheHostComesBackInANewInstance)
     };
     for (const auto& s : sound)
         setPlain (*original, s.id, s.plain);
-    // The host hands the changes to the plug-in with the next block.
-    play (*original, 1, {});
+    // The host hands the changes to the plug-in with the next block, which
+    // rebuilds the voices for the new count; one more block plays, as the
+    // second instance plays one before its restore.
+    play (*original, 2, {});
 
     // Matrix rows only the editor can make go into the state the host saved.
     juce::MemoryBlock saved;
@@ -150,11 +152,19 @@ TEST (SoundHost, FullSoundSavedByTheHostComesBackInANewInstance)
         connection->setAttribute ("parentId", (int) (&row - rows) + 1);
         connection->setAttribute ("secondarySourceID", row.secondary);
     }
+    // One more voice than saved: both instances then rebuild their voices at
+    // the same block, so their free-running LFOs stand at the same phase.
+    for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())
+        if (parameter->getStringAttribute ("id") == "NUMVOICES")
+            parameter->setAttribute ("value", 6.0);
     const auto crafted = withMaster (saved, *master);
 
     auto restored = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (restored, nullptr);
     restored->prepareToPlay (sampleRate, blockSize);
+    // The reverb carries what it has run through (its line modulation moves
+    // on with every block it processes): it runs from the same block in both.
+    setPlain (*restored, "REVERBBYPASS", 1.0f);
     play (*restored, 1, {});
     original->setStateInformation (crafted.getData(), (int) crafted.getSize());
     restored->setStateInformation (crafted.getData(), (int) crafted.getSize());
