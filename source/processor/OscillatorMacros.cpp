@@ -86,7 +86,13 @@ float OscillatorMacros::plainValue (const juce::RangedAudioParameter& parameter)
 
 void OscillatorMacros::setTarget (Target& target, float normalisedValue)
 {
+    // A value the parameter already has is not written: no listener runs and
+    // the host hears nothing.
     auto& parameter = *target.parameter;
+    const float before = parameter.getValue();
+    if (before == normalisedValue)
+        return;
+
     if (isMessageThread())
     {
         parameter.setValueNotifyingHost (normalisedValue);
@@ -95,7 +101,6 @@ void OscillatorMacros::setTarget (Target& target, float normalisedValue)
 
     // Off the message thread: the value and the processor's own listener now,
     // the host and the parameter state from the message thread.
-    const float before = parameter.getValue();
     parameter.setValue (normalisedValue);
     if (parameter.getValue() == before)
         return;

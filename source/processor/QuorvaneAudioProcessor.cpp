@@ -140,7 +140,6 @@ void QuorvaneAudioProcessor::constructEngine()
 
     effectChain.setOrderReady (false);
 
-    addEditorNotices();
     addAllListeners();
     installPresetManagerCallbacks();
     mainPresetManager.presetVersion = pluginVersion;
@@ -237,59 +236,9 @@ void QuorvaneAudioProcessor::addAllListeners()
         for (const auto* field : VoiceVarianceTable::fieldNames)
             offsetIds.add ("V" + juce::String (voice) + field);
 
-    parameterListeners.listenShared (offsetIds, [this] (const juce::String&, float)
-    {
-        voiceVariance.refresh();
-        applyVoiceVariance();
-        updateVoiceEnvelopes();
-        presetData.varPresetChanged = true;
-        messageThreadRequests.runOrPost (varPresetModifiedNotice);
-    }, true);
+    parameterListeners.listenShared (offsetIds, [this] (const juce::String&, float) { changeTail.voiceVarianceChanged(); }, true);
 
     macros.bindListeners (parameterListeners);
-}
-
-void QuorvaneAudioProcessor::addEditorNotices()
-{
-    // A notice that waited for the message thread is dropped when the preset
-    // it was about has been loaded meanwhile (which clears the flag).
-    presetModifiedNotice = messageThreadRequests.addAction ([this]
-    {
-        if (presetData.presetChanged && onPresetModified)
-            onPresetModified (1);
-    });
-    varPresetModifiedNotice = messageThreadRequests.addAction ([this]
-    {
-        if (presetData.varPresetChanged && onVarPresetModified)
-            onVarPresetModified (1);
-    });
-    scopeRateNotice = messageThreadRequests.addAction ([this]
-    {
-        if (onScopeRateChanged)
-            onScopeRateChanged (scopeRateDivisor);
-    });
-}
-
-void QuorvaneAudioProcessor::onParameterChanged (const juce::String& parameterID, float value)
-{
-    const juce::ScopedLock console (consoleLock);
-    presetData.presetChanged = true;
-    {
-        const std::scoped_lock notice (presetModifiedNoticeMutex);
-        const auto now = noticeClock();
-        if (now - lastPresetModifiedNotice >= std::chrono::milliseconds (presetModifiedNoticeIntervalMs))
-        {
-            messageThreadRequests.runOrPost (presetModifiedNotice);
-            lastPresetModifiedNotice = now;
-        }
-    }
-    lastChangedParameterId = parameterID;
-    lastChangedParameterValue = value;
-}
-
-void QuorvaneAudioProcessor::notifyScopeRateChanged()
-{
-    messageThreadRequests.runOrPost (scopeRateNotice);
 }
 
 void QuorvaneAudioProcessor::beginSoundLoad() noexcept

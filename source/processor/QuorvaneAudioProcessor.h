@@ -13,6 +13,7 @@
 #include "processor/ModulationRegistry.h"
 #include "processor/OscillatorMacros.h"
 #include "processor/OutputStage.h"
+#include "processor/ParameterChangeTail.h"
 #include "processor/ParameterListeners.h"
 #include "processor/PersistentPresetData.h"
 #include "processor/PresetLibrary.h"
@@ -136,11 +137,11 @@ public:
     // once per presetModifiedNoticeIntervalMs (a notice inside the interval is
     // dropped, not deferred) and stores the console record. Allocates nothing;
     // the hook runs at once on the message thread and is posted from others.
-    void onParameterChanged (const juce::String& parameterID, float value);
+    void onParameterChanged (const juce::String& parameterID, float value) { changeTail.parameterChanged (parameterID, value); }
 
     // onScopeRateChanged (scopeRateDivisor), at once on the message thread,
     // posted from any other.
-    void notifyScopeRateChanged();
+    void notifyScopeRateChanged() { changeTail.scopeRateChanged(); }
 
     // A whole sound (a state or a main preset) is being loaded on the calling
     // thread between these two calls. Meanwhile the macros spread nothing
@@ -363,6 +364,7 @@ public:
     // Work that runs on the message thread only: the editor hooks the listeners
     // raise and the macros' parameter writes.
     MessageThreadRequests messageThreadRequests;
+    ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
 
     // Every listener of both parameter states.
@@ -385,7 +387,6 @@ private:
     void installMatrixCallbacks();
     void installPresetManagerCallbacks();
     void addAllListeners();
-    void addEditorNotices();
 
     void readHostPosition();
     void runVoicePass();
@@ -398,9 +399,6 @@ private:
     double preparedSampleRate = 48000.0;
 
     std::atomic<std::thread::id> loadingThread {};
-
-    // The editor notices the listeners raise (see addEditorNotices).
-    std::uint32_t presetModifiedNotice = 0, varPresetModifiedNotice = 0, scopeRateNotice = 0;
     std::atomic<bool> shuttingDown { false };
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.
