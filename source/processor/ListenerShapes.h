@@ -103,29 +103,26 @@ Body setBase (Processor& processor, const juce::String& id, size_t)
     };
 }
 
-// Store the value, fan-outs, tail when withTail.
-template <auto field, bool withTail, FanOut... fanOuts>
-Body store (Processor& processor, const juce::String&, size_t index)
+// How a stored value is converted: as it is, or its whole part (truncated toward zero).
+inline float asIs (float value) noexcept { return value; }
+inline int whole (float value) noexcept { return wholePart (value); }
+
+// Store the converted value, fan-outs, tail (with the received value) when withTail.
+template <auto field, bool withTail, auto convert, FanOut... fanOuts>
+Body storeConverted (Processor& processor, const juce::String&, size_t index)
 {
     return [&processor, index] (const juce::String& parameterId, float newValue)
     {
-        fieldOf (processor, field, index) = newValue;
+        fieldOf (processor, field, index) = convert (newValue);
         fanOut<fanOuts...> (processor);
         if constexpr (withTail)
             processor.onParameterChanged (parameterId, newValue);
     };
 }
 
-// Store the value's whole part (truncated toward zero), fan-outs, tail when withTail.
 template <auto field, bool withTail, FanOut... fanOuts>
-Body storeWhole (Processor& processor, const juce::String&, size_t index)
-{
-    return [&processor, index] (const juce::String& parameterId, float newValue)
-    {
-        fieldOf (processor, field, index) = wholePart (newValue);
-        fanOut<fanOuts...> (processor);
-        if constexpr (withTail)
-            processor.onParameterChanged (parameterId, newValue);
-    };
-}
+constexpr auto store = storeConverted<field, withTail, asIs, fanOuts...>;
+
+template <auto field, bool withTail, FanOut... fanOuts>
+constexpr auto storeWhole = storeConverted<field, withTail, whole, fanOuts...>;
 } // namespace ListenerShapes

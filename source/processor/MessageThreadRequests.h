@@ -23,7 +23,7 @@ class MessageThreadRequests : private juce::Timer
 {
 public:
     static constexpr int maxActions = 32;
-    static constexpr int intervalMs = 5;
+    static constexpr int intervalMs = 10;
 
     MessageThreadRequests();
     ~MessageThreadRequests() override;

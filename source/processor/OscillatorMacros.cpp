@@ -193,6 +193,17 @@ void OscillatorMacros::finishLoad()
     processor.updateVoiceGains();
 }
 
+// Writes each oscillator's target by its step in the pattern of the number of
+// oscillators on (0 for the centre).
+template <typename ValueForStep>
+void OscillatorMacros::spread (Targets& targets, ValueForStep&& valueForStep)
+{
+    const auto& steps = spreadFor (processor.enabledOscCountEven);
+    for (size_t k = 0; k < targets.size(); ++k)
+        setTarget (targets[k], valueForStep (steps[k]));
+    markTargets (targets);
+}
+
 void OscillatorMacros::applyOscDetuneMacro()
 {
     const float d = processor.macroOscDetune->readFinalValue();
@@ -200,15 +211,7 @@ void OscillatorMacros::applyOscDetuneMacro()
         return;
 
     if (! loading())
-    {
-        const auto& spread = spreadFor (processor.enabledOscCountEven);
-        for (size_t k = 0; k < fines.size(); ++k)
-        {
-            const int step = spread[k];
-            setTarget (fines[k], step == 0 ? 0.5f : ((float) (20 * step) * d + 50.0f) / 100.0f);
-        }
-        markTargets (fines);
-    }
+        spread (fines, [d] (int step) { return step == 0 ? 0.5f : ((float) (20 * step) * d + 50.0f) / 100.0f; });
     processor.lastMacroDetune = d;
 }
 
@@ -219,16 +222,11 @@ void OscillatorMacros::applyOscPanSpreadMacro()
         return;
 
     if (! loading())
-    {
-        const auto& spread = spreadFor (processor.enabledOscCountEven);
-        for (size_t k = 0; k < pans.size(); ++k)
+        spread (pans, [p] (int step)
         {
-            const int step = spread[k];
             const float size = panStep[(size_t) std::abs (step)];
-            setTarget (pans[k], (1.0f + (step < 0 ? -size : size) * p) * 0.5f);
-        }
-        markTargets (pans);
-    }
+            return (1.0f + (step < 0 ? -size : size) * p) * 0.5f;
+        });
     processor.lastMacroPanSpread = p;
 }
 

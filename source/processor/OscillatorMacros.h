@@ -102,6 +102,8 @@ private:
     using Targets = std::array<Target, numOscillators>;
 
     void setTarget (Target& target, float normalisedValue);
+    template <typename ValueForStep>
+    void spread (Targets& targets, ValueForStep&& valueForStep);
     static void markTargets (const Targets& targets) noexcept;
     static float plainValue (const juce::RangedAudioParameter& parameter) noexcept;
     bool loading() const noexcept;

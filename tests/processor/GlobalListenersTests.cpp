@@ -32,14 +32,6 @@ int lfoRampLength (LfoManager& lfo)
     return -1;
 }
 
-void forEveryVoice (QuorvaneAudioProcessor& processor, const std::function<void (SynthVoice&)>& check)
-{
-    for (int i = 0; i < processor.synth.getNumVoices(); ++i)
-    {
-        SCOPED_TRACE (testing::Message() << "voice " << i + 1);
-        check (*processor.synth.getSynthVoice (i));
-    }
-}
 
 // Calls a listener with a value as the parameter state would, whether or not
 // a knob could send it.

@@ -4,18 +4,6 @@
 
 using namespace processortest;
 
-namespace
-{
-void forEveryVoice (QuorvaneAudioProcessor& processor, const std::function<void (SynthVoice&)>& check)
-{
-    for (int i = 0; i < processor.synth.getNumVoices(); ++i)
-    {
-        SCOPED_TRACE (testing::Message() << "voice " << i + 1);
-        check (*processor.synth.getSynthVoice (i));
-    }
-}
-} // namespace
-
 TEST (OscillatorListeners, WaveTypesPickTheirGeneratorInEveryVoice)
 {
     auto processor = makePrepared();

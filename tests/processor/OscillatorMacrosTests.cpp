@@ -13,6 +13,18 @@ namespace
 using Normalised = std::array<float, 7>;
 constexpr float unchanged = -1.0f;
 
+// A macro set with some oscillators switched off, and the normalised values
+// the oscillators' target parameters end with.
+struct SpreadCase
+{
+    const char* name;
+    std::vector<int> off;
+    const char* macro;
+    float value;
+    const char* target;
+    Normalised expected;
+};
+
 class Macros : public ::testing::Test
 {
 protected:
@@ -42,13 +54,24 @@ protected:
             setParameter (processor->parameters, "OSC" + juce::String (n) + "ON", 0.0f);
     }
 
-    void forEveryVoice (const std::function<void (SynthVoice&)>& check)
+    void forEveryVoice (const std::function<void (SynthVoice&)>& check) { processortest::forEveryVoice (*processor, check); }
+
+    // From a fresh processor whose target values all differ, so that what a
+    // spread leaves alone shows.
+    void checkSpread (const SpreadCase& c)
     {
-        for (int i = 0; i < processor->synth.getNumVoices(); ++i)
+        SCOPED_TRACE (c.name);
+        processor = makePrepared();
+        for (int n = 1; n <= 7; ++n)
         {
-            SCOPED_TRACE (testing::Message() << "voice " << i + 1);
-            check (*processor->synth.getSynthVoice (i));
+            auto* parameter = processor->parameters.getParameter ("OSC" + juce::String (n) + c.target);
+            parameter->setValueNotifyingHost (0.1f * (float) n);
         }
+        for (int n : c.off)
+            switchOff ({ n });
+        const auto before = family (c.target);
+        setParameter (processor->parameters, c.macro, c.value);
+        expectFamily (c.target, c.expected, before);
     }
 
     std::unique_ptr<QuorvaneAudioProcessor> processor = makePrepared();
@@ -57,16 +80,7 @@ protected:
 
 TEST_F (Macros, DetuneAndPanSpreadFollowTheOddOrEvenPattern)
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<int> off;
-        const char* macro;
-        float value;
-        const char* target;
-        Normalised expected;
-    };
-    const Case cases[] = {
+    const SpreadCase cases[] = {
         { "six on, detune 0.5", { 7 }, "MACROOSCDETUNE", 0.5f, "FINE", { 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f, 0.5f } },
         { "seven on, detune 0.5", {}, "MACROOSCDETUNE", 0.5f, "FINE", { 0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f } },
         { "three on, detune -1", { 4, 5, 6, 7 }, "MACROOSCDETUNE", -1.0f, "FINE", { 0.5f, 0.3f, 0.7f, 0.1f, 0.9f, 0.0f, 1.0f } },
@@ -74,16 +88,7 @@ TEST_F (Macros, DetuneAndPanSpreadFollowTheOddOrEvenPattern)
         { "two on, pan spread 1", { 3, 4, 5, 6, 7 }, "MACROOSCPANSPREAD", 1.0f, "PAN", { 0.7f, 0.3f, 0.9f, 0.1f, 1.0f, 0.0f, 0.5f } },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        processor = makePrepared();
-        switchOff ({});
-        for (int n : c.off)
-            switchOff ({ n });
-        const auto before = family (c.target);
-        setParameter (processor->parameters, c.macro, c.value);
-        expectFamily (c.target, c.expected, before);
-    }
+        checkSpread (c);
 
     // The voices take the spread: the six-on detune is +20, −20, +40, −40, +60, −60 and 0 cents.
     processor = makePrepared();
@@ -99,35 +104,16 @@ TEST_F (Macros, DetuneAndPanSpreadFollowTheOddOrEvenPattern)
 
 TEST_F (Macros, MixAndGainSetTheGainsByTheNumberOfOscillatorsOn)
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<int> off;
-        const char* macro;
-        float value;
-        Normalised expected;
-    };
     // Gains are normalised: 0.5 is unity, negative values stop at 0.
-    const Case cases[] = {
-        { "seven on, mix 1", {}, "MACROOSCMIX", 1.0f, { 1.0f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f } },
-        { "four on, mix 0.5", { 5, 6, 7 }, "MACROOSCMIX", 0.5f, { 0.75f, 0.75f, 0.335f, 0.335f, 0.165f, 0.165f, unchanged } },
-        { "two on, mix -1", { 3, 4, 5, 6, 7 }, "MACROOSCMIX", -1.0f, { 0.0f, 0.0f, unchanged, unchanged, unchanged, unchanged, unchanged } },
-        { "seven on, gain 0.5", {}, "MACROOSCGAIN", 0.5f, { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f } },
-        { "six on, gain 2", { 7 }, "MACROOSCGAIN", 2.0f, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, unchanged } },
+    const SpreadCase cases[] = {
+        { "seven on, mix 1", {}, "MACROOSCMIX", 1.0f, "GAIN", { 1.0f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f } },
+        { "four on, mix 0.5", { 5, 6, 7 }, "MACROOSCMIX", 0.5f, "GAIN", { 0.75f, 0.75f, 0.335f, 0.335f, 0.165f, 0.165f, unchanged } },
+        { "two on, mix -1", { 3, 4, 5, 6, 7 }, "MACROOSCMIX", -1.0f, "GAIN", { 0.0f, 0.0f, unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "seven on, gain 0.5", {}, "MACROOSCGAIN", 0.5f, "GAIN", { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f } },
+        { "six on, gain 2", { 7 }, "MACROOSCGAIN", 2.0f, "GAIN", { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, unchanged } },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        processor = makePrepared();
-        // Off-default gains show which oscillators a spread leaves alone.
-        for (int n = 1; n <= 7; ++n)
-            setParameter (processor->parameters, "OSC" + juce::String (n) + "GAIN", 0.2f * (float) n);
-        for (int n : c.off)
-            switchOff ({ n });
-        const auto before = family ("GAIN");
-        setParameter (processor->parameters, c.macro, c.value);
-        expectFamily ("GAIN", c.expected, before);
-    }
+        checkSpread (c);
 
     // With two on, the gain macro alone gives the first two the gain itself;
     // its listener then runs the mix macro, which refines it.
