@@ -45,8 +45,8 @@
 //   parameter listeners);
 // - the message thread runs the editor, the 8 ms modulation display timer, the
 //   100 ms matrix retry, every editor hook (hooks raised on other threads
-//   are posted to it) and every parameter write an oscillator macro makes
-//   (asked for from other threads through messageThreadRequests);
+//   are posted to it) and the host notices of what the oscillator macros
+//   write off it (asked for through messageThreadRequests);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
@@ -59,7 +59,10 @@
 // voice-list lock. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
-// thread that holds matrixMutex while setting parameters (a preset load).
+// thread that holds matrixMutex while setting parameters (a preset load). Only
+// on the message thread does a listener set another parameter through the
+// framework (OscillatorMacros), so no other thread ever holds two parameters'
+// listener locks at once.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
                                private juce::MultiTimer
 {
@@ -361,8 +364,9 @@ public:
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
 
-    // Work that runs on the message thread only: the editor hooks the listeners
-    // raise and the macros' parameter writes.
+    // Work that runs on the message thread only (the editor hooks the
+    // listeners raise, the host notices of the macros' writes), the common
+    // tail and the oscillator macros.
     MessageThreadRequests messageThreadRequests;
     ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
