@@ -3,6 +3,7 @@
 // oscillators switched on.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "presets/PresetFolder.h"
 
 #include <thread>
 
@@ -333,4 +334,57 @@ TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
     EXPECT_NEAR (processor->synth.getSynthVoice (0)->oscFines[1]->baseValue, 40.0f * d, 0.01f);
     processor->messageThreadRequests.runPending();
     EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), 40.0f * d, 0.01f);
+}
+
+TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
+{
+    // A sound whose fine tunings were spread by the detune macro and then one
+    // of them set by hand, with six oscillators on.
+    PresetFolder::defaultRoot().deleteRecursively();
+    switchOff ({ 2 });
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    setParameter (processor->parameters, "OSC1FINE", 33.0f);
+    const auto fines = family ("FINE");
+    ASSERT_EQ (processor->mainPresetManager.savePreset ("Spread", "", "", 0, ""), PresetStatus::ok);
+    const auto state = stateOf (*processor);
+
+    struct Case
+    {
+        const char* name;
+        bool onHostThread;
+        bool fromPreset;
+    };
+    const Case cases[] = {
+        { "state, message thread", false, false }, { "state, host thread", true, false },
+        { "preset, message thread", false, true }, { "preset, host thread", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto loaded = makePrepared();
+        const auto load = [&]
+        {
+            if (c.fromPreset)
+                EXPECT_EQ (loaded->mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
+            else
+                loaded->setStateInformation (state.getData(), (int) state.getSize());
+        };
+        if (c.onHostThread)
+            std::thread (load).join();
+        else
+            load();
+        loaded->messageThreadRequests.runPending();
+
+        std::swap (processor, loaded);
+        EXPECT_EQ (family ("FINE"), fines);
+        EXPECT_EQ (family ("ON"), (Normalised { 1, 0, 1, 1, 1, 1, 1 }));
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 6.0f);
+        EXPECT_EQ (processor->enabledOscCount, 6);
+
+        // The macro counts as spread: a new count re-spreads nothing.
+        setParameter (processor->parameters, "MACROOSCNUM", 5.0f);
+        EXPECT_NEAR (processor->oscFine[0]->baseValue, 33.0f, 1.0e-3f);
+        std::swap (processor, loaded);
+    }
+    PresetFolder::defaultRoot().deleteRecursively();
 }
