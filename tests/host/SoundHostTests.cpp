@@ -1,59 +1,15 @@
 // The plug-in as a DAW uses it: it plays notes, and a full sound (parameters,
 // matrix rows, voice variance) saved by the host comes back in a new instance
 // with every value and row and renders the same audio.
-#include "HostedPlugin.h"
-#include "../processor/ParameterLayoutRows.h"
+#include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
+using namespace hosttest;
+
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-int indexOf (const char* id)
-{
-    for (int i = 0; i < (int) std::size (layout::layoutRows); ++i)
-        if (juce::String (layout::layoutRows[i].id) == id)
-            return i;
-    return -1;
-}
-
-// Sets a parameter from its plain value through the host's interface.
-void setPlain (juce::AudioPluginInstance& plugin, const char* id, float plain)
-{
-    const int index = indexOf (id);
-    ASSERT_GE (index, 0) << id;
-    const auto& row = layout::layoutRows[index];
-    auto* parameter = plugin.getParameters()[index];
-    if (row.choices != layout::Choices::none)
-    {
-        parameter->setValue (plain / (float) (parameter->getNumSteps() - 1));
-        return;
-    }
-    juce::NormalisableRange<float> range (row.start, row.end, row.interval, row.skew, row.symmetric);
-    parameter->setValue (range.convertTo0to1 (plain));
-}
-
-juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, int numBlocks, const std::vector<std::pair<int, juce::MidiMessage>>& events)
-{
-    juce::AudioBuffer<float> out (2, numBlocks * blockSize), block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        midi.clear();
-        for (const auto& [position, message] : events)
-            if (position >= b * blockSize && position < (b + 1) * blockSize)
-                midi.addEvent (message, position - b * blockSize);
-        block.clear();
-        plugin.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
-    }
-    return out;
-}
-
 // The plug-in's own state inside the host's: the "IComponent" stream holds the
 // plug-in's block followed by the framework's private data.
 std::unique_ptr<juce::XmlElement> masterOf (const juce::MemoryBlock& hostState)
@@ -131,8 +87,10 @@ TEST (SoundHost, FullSoundSavedByTheHostComesBackInANewInstance)
     };
     for (const auto& s : sound)
         setPlain (*original, s.id, s.plain);
-    // The host hands the changes to the plug-in with the next block.
-    play (*original, 1, {});
+    // The host hands the changes to the plug-in with the next block, which
+    // rebuilds the voices for the new count; one more block plays, as the
+    // second instance plays one before its restore.
+    play (*original, 2, {});
 
     // Matrix rows only the editor can make go into the state the host saved.
     juce::MemoryBlock saved;
@@ -150,11 +108,19 @@ TEST (SoundHost, FullSoundSavedByTheHostComesBackInANewInstance)
         connection->setAttribute ("parentId", (int) (&row - rows) + 1);
         connection->setAttribute ("secondarySourceID", row.secondary);
     }
+    // One more voice than saved: both instances then rebuild their voices at
+    // the same block, so their free-running LFOs stand at the same phase.
+    for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())
+        if (parameter->getStringAttribute ("id") == "NUMVOICES")
+            parameter->setAttribute ("value", 6.0);
     const auto crafted = withMaster (saved, *master);
 
     auto restored = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (restored, nullptr);
     restored->prepareToPlay (sampleRate, blockSize);
+    // The reverb carries what it has run through (its line modulation moves
+    // on with every block it processes): it runs from the same block in both.
+    setPlain (*restored, "REVERBBYPASS", 1.0f);
     play (*restored, 1, {});
     original->setStateInformation (crafted.getData(), (int) crafted.getSize());
     restored->setStateInformation (crafted.getData(), (int) crafted.getSize());
