@@ -1,5 +1,6 @@
 // The render loop heard from outside: sample-accurate notes, the matrix pass
-// timing and the host's tempo.
+// timing, the host's tempo, and reference renders of whole sounds bit for bit.
+#include "GoldenOutput.h"
 #include "ProcessorTestSupport.h"
 
 using namespace processortest;
@@ -146,5 +147,195 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesIsSilentButItsMidiReachesTheNewVoice
         render (*processor, 4, c.afterDeclick);
         const auto later = render (*processor, 4);
         EXPECT_EQ (synthtest::rms (later, 0, 0, later.getNumSamples()) > 0.01, c.sounding);
+    }
+}
+
+namespace
+{
+// One reference render of the whole plug-in through processBlock: a sound with
+// every oscillator, both filters, the effects and matrix rows, MIDI that plays,
+// bends, steals and releases, and host automation between blocks.
+struct ReferenceRender
+{
+    const char* name;
+    int voices;
+    bool effects;
+    int voiceMode;                      // 0 "Poly", 1 "Mono", 2 "Legato"
+    float quality;                      // "SYNTHQUALITY": control and matrix pass rates
+    std::array<int, 3> lfoShapes;       // only the periodic and table shapes: no random source
+    bool synced;                        // LFO 1 follows a playing host's bars
+    std::array<int, 4> blockSizes;      // taken in turn
+    bool rebuildVoices;                 // a voice count change halfway, with its declick
+    const char* expectedOutput;
+    const char* expectedDisplays;       // what the four display queues received
+};
+
+const ReferenceRender referenceRenders[] = {
+    { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
+      false, "0xcfd904c936081b2a", "0xe6287ec319cf6339" },
+    { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
+      false, "0x17a20b2f6dc6168b", "0x0956bb2e680c60e5" },
+    { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
+      true, "0xa67e71c95c1a321b", "0x0c733999cae27d59" },
+};
+
+void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)
+{
+    auto& p = processor.parameters;
+    setParameter (p, "NUMVOICES", (float) r.voices);
+    setParameter (p, "VOICEMODE", r.voiceMode / 2.0f);
+    setParameter (p, "SYNTHQUALITY", r.quality);
+    setParameter (p, "RANDOMOSCPHASE", 0.0f);
+    setParameter (p, "GLIDEAMOUNT", 0.2f);
+    setParameter (p, "OUTGAIN", 0.5f);
+    for (int n = 1; n <= 7; ++n)
+    {
+        const juce::String osc ("OSC" + juce::String (n));
+        setParameter (p, osc + "ON", 1.0f);
+        setParameter (p, osc + "WAVETYPE", (float) n);
+        setParameter (p, osc + "GAIN", 0.2f);
+        setParameter (p, osc + "FINE", (float) n * 3.0f - 12.0f);
+    }
+    const std::pair<const char*, float> settings[] = {
+        { "FILTER1ONOFF", 1.0f }, { "FILTER2ONOFF", 1.0f }, { "FILTERFREQ", 800.0f }, { "FILTER2FREQ", 6000.0f },
+        { "FILTERRES", 3.0f }, { "AMOUNT", 40.0f }, { "FILTERATTACK", 0.2f }, { "FILTERDECAY", 0.5f },
+        { "FILTERSUSTAIN", 0.3f }, { "ADSR3ONOFF", 1.0f }, { "LFO2ONOFF", 1.0f }, { "LFO3ONOFF", 1.0f },
+        { "LFO2GLOBAL", 1.0f }, { "LFO1FREQ", 3.0f }, { "LFO2FREQ", 0.7f }, { "LFO3FREQ", 5.0f },
+        { "DELAYFEEDBACK", 0.4f }, { "SATAMOUNT", 3.0f },
+    };
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+    for (int k = 0; k < 3; ++k)
+        setParameter (p, "LFO" + juce::String (k + 1) + "WAVETYPE", (float) r.lfoShapes[(size_t) k]);
+    if (r.synced)
+    {
+        setParameter (p, "LFO1SYNC", 1.0f);
+        setParameter (p, "LFO1SYNCMULT", 2.0f);
+    }
+    for (const auto& ids : EffectChain::parameterIds)
+        setParameter (p, ids.onSwitchId, r.effects ? 1.0f : 0.0f);
+}
+
+void addReferenceRows (QuorvaneAudioProcessor& processor)
+{
+    struct Row { const char* source; const char* destination; const char* secondSource; float amount; };
+    const Row rows[] = {
+        { "LFO1", "FILTERFREQ", "NONE", 0.3f }, { "LFO2", "OSC1PAN", "NONE", 0.5f }, { "ADSR2", "OSC2SHAPE", "NONE", 0.4f },
+        { "VELOCITY", "OSC3GAIN", "NONE", 0.3f }, { "KEYTRACK", "FILTER2FREQ", "NONE", 0.2f }, { "ADSR3", "OSC4FINE", "MODWHEEL", 0.1f },
+        { "LFO3", "FILTERRES", "NONE", 0.2f }, { "MODWHEEL", "OSC5PAN", "NONE", -0.3f }, { "AFTERTOUCH", "OSC6SHAPE", "NONE", 0.5f },
+        { "SLOP", "REVERBDRYWET", "NONE", 0.1f }, { "VOICEMOD", "CHORUSMIX", "NONE", 0.2f }, { "V1MOD", "DELAYDRYWET", "NONE", 0.1f },
+        { "SLOP", "FXFILTERFREQ", "NONE", -0.2f }, { "VOICEMOD", "SATDRYWET", "NONE", -0.1f }, { "LFO1", "LFO3FREQ", "NONE", -0.3f },
+        { "V2MOD", "REVERBMODDEPTH", "NONE", 0.2f }, { "SLOP", "V1PAN", "NONE", 0.1f },
+    };
+    for (const auto& row : rows)
+        processor.addConnection (row.source, row.destination, row.secondSource, -1, false, row.amount);
+}
+
+Events referenceEvents (const ReferenceRender& r)
+{
+    const auto at = [] (double seconds) { return (int) (seconds * sampleRate); };
+    const int chord[] = { 48, 52, 55, 59, 62, 64, 67, 71 };
+    Events events;
+    for (int i = 0; i < 8; ++i)
+        events.emplace_back (i * 5, synthtest::noteOn (chord[i], 60 + 8 * i));
+    events.emplace_back (at (0.2), juce::MidiMessage::pitchWheel (1, 12000));
+    events.emplace_back (at (0.3), synthtest::controller (1, 90));
+    events.emplace_back (at (0.35), juce::MidiMessage::channelPressureChange (1, 100));
+    for (int i = 0; i < 8; i += 2)
+        events.emplace_back (at (0.45), synthtest::noteOff (chord[i]));
+    events.emplace_back (at (0.5), synthtest::noteOn (74, 127));
+    events.emplace_back (at (0.55), synthtest::controller (64, 127));
+    events.emplace_back (at (0.6), synthtest::noteOff (74));
+    events.emplace_back (at (0.7), synthtest::controller (64, 0));
+    events.emplace_back (at (0.8), juce::MidiMessage::pitchWheel (1, 3000));
+    if (r.rebuildVoices)
+    {
+        // The declick takes 45 blocks; new notes come after it.
+        events.emplace_back (at (1.5), synthtest::noteOn (57, 90));
+        events.emplace_back (at (1.5) + 7, synthtest::noteOn (64, 70));
+    }
+    else
+    {
+        events.emplace_back (at (1.0), synthtest::noteOn (76, 40));
+    }
+    return events;
+}
+
+// Host automation, applied before the first block that starts at or after its time.
+struct Automation
+{
+    double seconds;
+    const char* id;
+    float value;
+};
+
+constexpr Automation referenceAutomation[] = {
+    { 0.25, "FILTERFREQ", 1500.0f }, { 0.4, "OUTGAIN", 0.7f }, { 0.5, "CHORUSMIX", 0.8f },
+    { 0.65, "OSC3GAIN", 0.05f },     { 0.75, "FILTER2TYPE", 9.0f }, { 0.9, "REVERBDRYWET", 0.6f },
+    { 1.1, "OSC1FINE", 7.0f },       { 1.2, "FILTERTYPE", 7.0f },
+};
+} // namespace
+
+// The whole plug-in's output and what its displays receive, for fixed sounds,
+// bit for bit: work that makes processBlock cheaper must leave every sample as
+// it was.
+TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
+{
+    for (const auto& r : referenceRenders)
+    {
+        SCOPED_TRACE (r.name);
+        TestPlayHead head;
+        head.position = TestPlayHead::withTempo (128.0);
+        auto processor = makePrepared ([&r] (QuorvaneAudioProcessor& p) { setUpReferenceSound (p, r); });
+        addReferenceRows (*processor);
+        if (r.synced)
+            processor->setPlayHead (&head);
+
+        const int length = (int) (2.0 * sampleRate);
+        const auto events = referenceEvents (r);
+        golden::Fingerprint output, displays;
+        juce::AudioBuffer<float> buffer (2, blockSize), shown;
+        juce::MidiBuffer midi;
+        double outputEnergy = 0.0;
+        size_t nextAutomation = 0;
+
+        for (int start = 0, b = 0; start < length; ++b)
+        {
+            const int size = std::min (r.blockSizes[(size_t) b % r.blockSizes.size()], length - start);
+            for (; nextAutomation < std::size (referenceAutomation)
+                   && referenceAutomation[nextAutomation].seconds * sampleRate <= start; ++nextAutomation)
+                setParameter (processor->parameters, referenceAutomation[nextAutomation].id,
+                              referenceAutomation[nextAutomation].value);
+            if (r.rebuildVoices && start <= (int) sampleRate && (int) sampleRate < start + size)
+                setParameter (processor->parameters, "NUMVOICES", 5.0f);
+
+            midi.clear();
+            for (const auto& [position, message] : events)
+                if (position >= start && position < start + size)
+                    midi.addEvent (message, position - start);
+
+            buffer.setSize (2, size, false, false, true);
+            buffer.clear();
+            if (r.synced)
+                head.position = TestPlayHead::withTempo (128.0, true, start / sampleRate * 128.0 / 60.0);
+            processor->processBlock (buffer, midi);
+
+            output.add (buffer);
+            for (int c = 0; c < 2; ++c)
+                outputEnergy += synthtest::rms (buffer, c, 0, size);
+            for (auto* queue : { &processor->scopeQueueRight, &processor->scopeQueueLeft,
+                                 &processor->levelQueueRight, &processor->levelQueueLeft })
+                while (queue->pop (shown))
+                    displays.add (shown);
+            start += size;
+        }
+        processor->setPlayHead (nullptr);
+
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (output.hex(), r.expectedOutput);
+            EXPECT_EQ (displays.hex(), r.expectedDisplays);
+        }
+        EXPECT_GT (outputEnergy, 1.0);
     }
 }
