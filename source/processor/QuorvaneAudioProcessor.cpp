@@ -20,6 +20,7 @@
 #include "processor/SettingsRefresh.h"
 #include "synth/SynthSound.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -653,7 +654,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     auto event = midi.cbegin();
     const auto lastEvent = midi.cend();
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < numSamples;)
     {
         // The passes see what the previous sample's render left; the mutex is
         // taken only on the samples where a pass is due.
@@ -672,7 +673,18 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
             if ((*event).samplePosition == s)
                 synth.handleMidiEvent ((*event).getMessage());
 
-        synth.renderNextSample (buffer, s);
+        // Up to the next sample with a pass due or a MIDI event nothing happens
+        // between samples, so the voices render those samples as one run; the
+        // counter moves on over them as it would sample by sample.
+        const int counter = matrixSampleCounter;
+        int runEnd = std::min ({ numSamples, s + fastDivisor - counter % fastDivisor,
+                                 s + slowDivisor - counter % slowDivisor });
+        if (event != lastEvent)
+            runEnd = std::min (runEnd, (*event).samplePosition);
+        matrixSampleCounter = counter + (runEnd - s - 1);
+
+        synth.renderSamples (buffer, s, runEnd - s);
+        s = runEnd;
     }
 
     updateEffectModules();

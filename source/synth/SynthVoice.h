@@ -128,9 +128,10 @@ public:
     void beginGlide();
     void advanceGlide() noexcept;
 
-    // Per-sample render. setControllerSources runs for every voice every sample;
-    // renderSample only for an active, prepared voice and leaves the voice's
-    // output in lastLeft / lastRight.
+    // Render. setControllerSources runs for every voice at the start of every
+    // run of samples the synthesizer renders; renderSample, once per sample,
+    // only for an active, prepared voice, and leaves the voice's output in
+    // lastLeft / lastRight.
     void setControllerSources (float modWheelValue, float pressureValue) noexcept;
     void renderSample() noexcept;
 

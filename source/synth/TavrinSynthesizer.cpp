@@ -262,29 +262,57 @@ juce::SynthesiserVoice* TavrinSynthesizer::findVoiceToSteal (juce::SynthesiserSo
 //==============================================================================
 // Render
 
-void TavrinSynthesizer::renderNextSample (juce::AudioBuffer<float>& buffer, int sampleIndex)
+void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const std::scoped_lock guard (renderLock);
 
     const float wheel = modWheelValue * 0.0078125f;
     const float pressure = channelPressureValue * 0.0078125f;
 
-    const bool inside = sampleIndex >= 0 && sampleIndex < buffer.getNumSamples() && buffer.getNumChannels() > 0;
-    float* left = inside ? buffer.getWritePointer (0) : nullptr;
-    float* right = inside && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    // Only samples inside the buffer are written; the run as a whole is rendered.
+    const int bufferLength = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
+    float* left = bufferLength > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = bufferLength > 0 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int first = startSample, end = startSample + std::max (0, numSamples);
 
     for (auto* voice : voices)
     {
+        // The controllers only move with MIDI, which never arrives inside a run:
+        // one look per run gives every sample the same sources.
         auto& synthVoice = asSynthVoice (voice);
         synthVoice.setControllerSources (wheel, pressure);
 
         if (! synthVoice.isVoiceActive() || ! synthVoice.isPrepared)
             continue;
 
-        synthVoice.renderSample();
-        if (left != nullptr)
-            left[sampleIndex] += synthVoice.lastLeft;
-        if (right != nullptr)
-            right[sampleIndex] += synthVoice.lastRight;
+        for (int s = first; s < end; ++s)
+        {
+            synthVoice.renderSample();
+            if (s >= 0 && s < bufferLength)
+            {
+                left[s] += synthVoice.lastLeft;
+                if (right != nullptr)
+                    right[s] += synthVoice.lastRight;
+            }
+        }
+    }
+}
+
+void TavrinSynthesizer::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const std::scoped_lock guard (renderLock);
+    const int numSamples = buffer.getNumSamples();
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
+
+    for (int s = 0; s < numSamples;)
+    {
+        for (; event != lastEvent && (*event).samplePosition <= s; ++event)
+            if ((*event).samplePosition == s)
+                handleMidiEvent ((*event).getMessage());
+
+        const int runEnd = event != lastEvent ? std::min (numSamples, (*event).samplePosition) : numSamples;
+        renderSamples (buffer, s, runEnd - s);
+        s = runEnd;
     }
 }

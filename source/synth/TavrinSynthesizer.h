@@ -15,9 +15,13 @@
 // (oldest-first stealing, unison on every voice), how note-offs and the sustain
 // pedal release them, and how the mod wheel and channel pressure reach them.
 //
-// The audio thread drives it one sample at a time: the MIDI events due at a
-// sample go through handleMidiEvent, then renderNextSample renders that sample of
-// every voice (renderBlock does both for a whole block). The framework's block
+// The audio thread drives it in runs of samples: the MIDI events due at a
+// sample go through handleMidiEvent, then renderSamples renders every voice from
+// that sample up to the next sample where something happens between samples (a
+// MIDI event, a matrix pass of the processor); renderBlock does both for a whole
+// block. Nothing passes between voices inside a run, so each voice renders the
+// whole run before the next one starts: its state stays in the cache, and every
+// output sample still sums the voices in list order. The framework's block
 // render is never used.
 //
 // Voice rebuilds: voices are deleted and re-created only on the audio thread at
@@ -42,13 +46,20 @@ public:
     // the sample where it is due.
     using juce::Synthesiser::handleMidiEvent;
 
-    // One sample of every voice, added to channel 0 (left) and 1 (right) of the
-    // buffer at the index. Audio thread.
-    void renderNextSample (juce::AudioBuffer<float>& buffer, int sampleIndex);
+    // Samples startSample .. startSample + numSamples - 1 of every voice, added
+    // to channel 0 (left) and 1 (right) of the buffer; samples outside the
+    // buffer are rendered but not written. No MIDI may arrive and nothing may
+    // change a voice's values in between: callers split runs where it does.
+    // Audio thread.
+    void renderSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
-    // A whole block: for every sample, beforeEachSample (sampleIndex) (the
-    // processor's matrix passes), then the MIDI events at that sample in buffer
-    // order, then renderNextSample. Events outside the block are dropped.
+    // One sample of every voice: renderSamples (buffer, sampleIndex, 1).
+    void renderNextSample (juce::AudioBuffer<float>& buffer, int sampleIndex) { renderSamples (buffer, sampleIndex, 1); }
+
+    // A whole block: for every sample, beforeEachSample (sampleIndex) (values
+    // moved before every sample, as tests and benchmarks do), then the MIDI
+    // events at that sample in buffer order, then renderNextSample. Events
+    // outside the block are dropped.
     template <typename BeforeEachSample>
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, BeforeEachSample&& beforeEachSample)
     {
@@ -66,10 +77,9 @@ public:
         }
     }
 
-    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
-    {
-        renderBlock (buffer, midi, [] (int) {});
-    }
+    // A whole block with nothing between samples but its MIDI: the same output
+    // as above, rendered in runs from one MIDI event to the next.
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
     // ---- Voice set --------------------------------------------------------
     // Any thread: asks for the voices to be rebuilt (with this many, or with the

@@ -576,3 +576,34 @@ TEST (TavrinSynthesizer, RendersTheReferenceScenariosBitForBit)
         EXPECT_GT (rms (out, 1, 0, out.getNumSamples()), 1.0e-3);
     }
 }
+
+// Rendered in runs from one MIDI event to the next, voice by voice, the engine
+// gives every sample exactly as rendering sample by sample does.
+TEST (TavrinSynthesizer, RunsBetweenMidiEventsRenderAsSampleBySample)
+{
+    for (const auto& scenario : { referenceScenarios[1], referenceScenarios[4] })
+    {
+        SCOPED_TRACE (scenario.name);
+        std::array<juce::AudioBuffer<float>, 2> outputs;
+        for (size_t way = 0; way < outputs.size(); ++way)
+        {
+            Patch patch;
+            patch.voiceMode = scenario.legatoLine ? 2 : 0;
+            patch.unison = scenario.legatoLine;
+            patch.glideAmount = 0.3f;
+            patch.controlRateDivisor = scenario.controlRateDivisor;
+            SynthRig rig (8, scenario.sampleRate, scenario.blockSize, patch);
+            rig.synth.forEachVoice ([&scenario] (SynthVoice& v) { setUpReferenceVoice (v, scenario); });
+
+            const int length = (int) (1.3 * scenario.sampleRate);
+            outputs[way] = way == 0 ? rig.render (length, referenceEvents (scenario))
+                                    : rig.render (length, referenceEvents (scenario), [] (int) {});
+        }
+
+        golden::Fingerprint runs, samples;
+        runs.add (outputs[0]);
+        samples.add (outputs[1]);
+        EXPECT_EQ (runs.hex(), samples.hex());
+        EXPECT_GT (rms (outputs[0], 0, 0, outputs[0].getNumSamples()), 1.0e-3);
+    }
+}
