@@ -8,8 +8,8 @@
 #include <atomic>
 
 // One audio oscillator of a voice; every voice owns seven. The voice's pitch code
-// sets its frequency and start phase, the per-sample render calls getNextSample
-// once per sample (audio thread) and applies gain and pan, the voice set-up calls
+// sets its frequency and start phase, the voice's render calls render for each
+// stretch of samples (audio thread) and applies gain and pan, the voice set-up calls
 // prepareToPlay, and the processor's parameter listeners choose the waveform and
 // the shape amount from whatever thread changed the parameter.
 //
@@ -21,7 +21,7 @@
 //
 // Threads: setWaveType, setShapeAmount, randomPhase and pitchBendRange may be
 // written from any thread; a shape-amount change is taken over by the audio thread
-// at the start of the next sample. Everything else belongs to the audio thread.
+// at the start of the next render call. Everything else belongs to the audio thread.
 class OscManager
 {
 public:
@@ -64,30 +64,39 @@ public:
     // Phase 0, or a random start of 0 … about 6.2 radians when randomPhase is set.
     void resetPhase() noexcept;
 
-    // Forced inline: the voice calls it for seven oscillators on every sample.
-    forcedinline float getNextSample() noexcept
+    // The next numSamples samples into out. A shape-amount change posted while
+    // they run is taken over at the next call. Forced inline: the voice renders
+    // its seven oscillators this way over every stretch of samples, and each
+    // waveform then runs as its own loop.
+    forcedinline void render (float* out, int numSamples) noexcept
     {
         takePendingShapeAmount();
 
-        const double t = phase * reciprocalTwoPi;
-        const double dt = phaseIncrement * reciprocalTwoPi;
-        double y = 0.0;
-
         switch (shape.load (std::memory_order_relaxed))
         {
-            case sineGen:         y = std::sin (phase); break;
-            case sawGen:          y = sawValue (t, dt); break;
-            case variableSineGen: y = variableSineValue(); break;
-            case triangleGen:     y = triangleValue (t, dt); break;
-            case squareGen:       y = squareValue (t, dt); break;
-            case pulseGen:        y = pulseValue (t, dt); break;
-            case noiseGen:        y = noiseValue(); break;
-            case sawSquareGen:    y = squareValue (t, dt) * shapeAmount + (1.0 - shapeAmount) * sawValue (t, dt); break;
-            default:              break;
+            case sineGen:         generate (out, numSamples, [this] (double, double) { return std::sin (phase); }); break;
+            case sawGen:          generate (out, numSamples, [] (double t, double dt) { return sawValue (t, dt); }); break;
+            case variableSineGen: generate (out, numSamples, [this] (double, double) { return variableSineValue(); }); break;
+            case triangleGen:     generate (out, numSamples, [this] (double t, double dt) { return triangleValue (t, dt); }); break;
+            case squareGen:       generate (out, numSamples, [] (double t, double dt) { return squareValue (t, dt); }); break;
+            case pulseGen:        generate (out, numSamples, [this] (double t, double dt) { return pulseValue (t, dt); }); break;
+            case noiseGen:        generate (out, numSamples, [this] (double, double) { return noiseValue(); }); break;
+            case sawSquareGen:
+                generate (out, numSamples, [this] (double t, double dt)
+                {
+                    return squareValue (t, dt) * shapeAmount + (1.0 - shapeAmount) * sawValue (t, dt);
+                });
+                break;
+            default:              generate (out, numSamples, [] (double, double) { return 0.0; }); break;
         }
+    }
 
-        phase = oscmath::wrapPhase (phase + phaseIncrement, oscmath::twoPi);
-        return static_cast<float> (y * 0.5);
+    // One sample: render (&sample, 1).
+    forcedinline float getNextSample() noexcept
+    {
+        float sample;
+        render (&sample, 1);
+        return sample;
     }
 
     // Restarts the noise generator from a known seed (tests, reproducible renders).
@@ -136,6 +145,21 @@ private:
     static constexpr double maxWidth = 0.99;
 
     double incrementFor (double hz) const noexcept;
+
+    // Runs a waveform's per-sample value (of the normalised phase and
+    // increment) over the samples, stepping the phase after each.
+    template <typename Waveform>
+    forcedinline void generate (float* out, int numSamples, Waveform&& waveform) noexcept
+    {
+        const double dt = phaseIncrement * reciprocalTwoPi;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = phase * reciprocalTwoPi;
+            const double y = waveform (t, dt);
+            phase = oscmath::wrapPhase (phase + phaseIncrement, oscmath::twoPi);
+            out[i] = static_cast<float> (y * 0.5);
+        }
+    }
 
     void takePendingShapeAmount() noexcept
     {

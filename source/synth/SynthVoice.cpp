@@ -499,7 +499,7 @@ void SynthVoice::aftertouchChanged (int newAftertouchValue)
 }
 
 //==============================================================================
-// Per-sample render
+// Render
 
 float SynthVoice::writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept
 {
@@ -642,109 +642,205 @@ forcedinline void SynthVoice::updateFilterParameters (int f)
     cache.drive = drive;
 }
 
-void SynthVoice::renderSample() noexcept
+SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
+{
+    RunSettings settings;
+    for (size_t k = 0; k < oscillatorOn.size(); ++k)
+        if (oscillatorOn[k] != 0.0f)
+            settings.oscillatorsOn[(size_t) settings.numOscillatorsOn++] = k;
+    for (size_t e = 0; e < envelopeOn.size(); ++e)
+        settings.envelopeOn[e] = envelopeOn[e] != 0.0f;
+    for (size_t j = 0; j < lfoOn.size(); ++j)
+    {
+        settings.lfoOn[j] = lfoOn[j] != 0.0f;
+        // A shared LFO runs on one voice only; the processor copies its value into the others.
+        settings.lfoDrives[j] = ! lfoGlobal[j] || (lfoRetrigger[j] ? isNewestVoice.load() : voiceNumber == 1);
+    }
+    for (size_t f = 0; f < filterOn.size(); ++f)
+        settings.filterOn[f] = filterOn[f] != 0.0f;
+    settings.voicePan = voicePan;
+    settings.controlDivisor = std::max (1, controlRateDivisor.load());
+    return settings;
+}
+
+int SynthVoice::nextStretch (int divisor, int maxLength, bool& controlTick) noexcept
+{
+    // The counter moves on once per sample as the stretch is measured, and
+    // stays below the divisor except just after the divisor was lowered, so
+    // the remainder is rarely needed.
+    const auto isTick = [this, divisor] { return controlCounter < divisor ? controlCounter == 0 : controlCounter % divisor == 0; };
+    const auto count = [this, divisor]
+    {
+        if (++controlCounter >= divisor && controlCounter % divisor == 0)
+            controlCounter = 0;
+    };
+
+    controlTick = isTick();
+    count();
+
+    // A glide moves the pitch of every oscillator on every sample.
+    const int limit = glidingUp || glidingDown ? 1 : maxLength;
+    int length = 1;
+    for (; length < limit && ! isTick(); ++length)
+        count();
+    return length;
+}
+
+void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
+                                float* outLeft, float* outRight) noexcept
 {
     advanceGlide();
 
-    // The counter stays below the divisor except just after the divisor was
-    // lowered, so the remainder is rarely needed.
-    const int divisor = std::max (1, controlRateDivisor.load());
-    const bool controlTick = controlCounter < divisor ? controlCounter == 0 : controlCounter % divisor == 0;
-
     if (controlTick)
         for (int e = 0; e < numEnvelopes; ++e)
-            if (envelopeOn[(size_t) e] != 0.0f)
+            if (settings.envelopeOn[(size_t) e])
                 updateEnvelopeParameters (e);
 
+    // The voice's own pan, and the gains it gives every sample.
+    std::array<float, maxStretch> voicePanLeft, voicePanRight;
     auto& voicePanSmoother = smoothers[14];
-    setTargetWhenMoved (voicePanSmoother, voicePan);
-    panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
-    panners[0].update();
-
-    float left = 0.0f, right = 0.0f;
-    for (int k = 0; k < numOscillators; ++k)
+    setTargetWhenMoved (voicePanSmoother, settings.voicePan);
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto index = (size_t) k;
-        if (oscillatorOn[index] == 0.0f)
-            continue;
+        panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
+        panners[0].update();
+        voicePanLeft[(size_t) i] = panners[0].leftGain;
+        voicePanRight[(size_t) i] = panners[0].rightGain;
+    }
 
+    // Each oscillator over the stretch, added into the mix in oscillator order,
+    // so every sample sums exactly as a sample-by-sample render does.
+    std::array<float, maxStretch> left, right, wave;
+    std::fill_n (left.begin(), numSamples, 0.0f);
+    std::fill_n (right.begin(), numSamples, 0.0f);
+    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+    {
+        const auto index = settings.oscillatorsOn[(size_t) n];
         if (controlTick)
-            updateOscillatorControls (k);
+            updateOscillatorControls ((int) index);
 
-        const float x = oscillators[index].getNextSample();
-        const float gain = smoothers[index].getNextValue();
-        const float pan = smoothers[index + 7].getNextValue();
+        oscillators[index].render (wave.data(), numSamples);
+
+        auto& gainSmoother = smoothers[index];
+        auto& panSmoother = smoothers[index + 7];
         auto& panner = panners[index + 1];
-        if (pan != oscLastPans[index])
+        float lastPan = oscLastPans[index];
+        for (int i = 0; i < numSamples; ++i)
         {
-            panner.pan = std::clamp (pan, -1.0f, 1.0f);
-            panner.update();
+            const float x = wave[(size_t) i];
+            const float gain = gainSmoother.getNextValue();
+            const float pan = panSmoother.getNextValue();
+            if (pan != lastPan)
+            {
+                panner.pan = std::clamp (pan, -1.0f, 1.0f);
+                panner.update();
+            }
+            left[(size_t) i] += x * panner.leftGain * gain;
+            right[(size_t) i] += x * panner.rightGain * gain;
+            lastPan = pan;
         }
-        left += x * panner.leftGain * gain;
-        right += x * panner.rightGain * gain;
-        oscLastPans[index] = pan;
+        oscLastPans[index] = lastPan;
     }
 
-    if (envelopeOn[0] != 0.0f)
+    if (settings.envelopeOn[0])
     {
-        const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
-        left *= level;
-        right *= level;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
+            left[(size_t) i] *= level;
+            right[(size_t) i] *= level;
+        }
     }
-    if (envelopeOn[1] != 0.0f)
+
+    // The filter envelope moves the filters on every sample; switched off it
+    // holds its last value.
+    std::array<float, maxStretch> filterEnvelope;
+    if (settings.envelopeOn[1])
     {
-        filterEnvelopeValue = envelopes[1].getNextSample();
-        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelopeValue);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            filterEnvelope[(size_t) i] = envelopes[1].getNextSample();
+            writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) i]);
+        }
     }
-    if (envelopeOn[2] != 0.0f)
-        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], envelopes[2].getNextSample());
+    else
+    {
+        std::fill_n (filterEnvelope.begin(), numSamples, filterEnvelopeValue);
+    }
+
+    if (settings.envelopeOn[2])
+        for (int i = 0; i < numSamples; ++i)
+            writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], envelopes[2].getNextSample());
 
     for (size_t j = 0; j < lfos.size(); ++j)
     {
-        if (lfoOn[j] == 0.0f)
+        if (! settings.lfoOn[j])
             continue;
 
         auto& rate = *lfoFreqs[j].value;
         if (rate.changed)
             lfos[j].setFrequency (rate.readFinalValue());
 
-        // A shared LFO runs on one voice only; the processor copies its value into the others.
-        const bool drives = ! lfoGlobal[j] || (lfoRetrigger[j] ? isNewestVoice.load() : voiceNumber == 1);
-        if (drives)
-            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].getNextValue());
+        if (settings.lfoDrives[j])
+            for (int i = 0; i < numSamples; ++i)
+                writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].getNextValue());
     }
 
-    for (int f = 0; f < numFilters; ++f)
+    for (int i = 0; i < numSamples; ++i)
     {
-        if (filterOn[(size_t) f] == 0.0f)
-            continue;
-
-        updateFilterParameters (f);
-        auto& cache = filters[(size_t) f].cache;
-        if (cache.changed)
+        filterEnvelopeValue = filterEnvelope[(size_t) i];
+        for (int f = 0; f < numFilters; ++f)
         {
-            filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                                   cache.resonance, cache.mix, cache.drive);
-            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
-            cache.changed = false;
+            if (! settings.filterOn[(size_t) f])
+                continue;
+
+            updateFilterParameters (f);
+            auto& cache = filters[(size_t) f].cache;
+            if (cache.changed)
+            {
+                filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
+                                                       cache.resonance, cache.mix, cache.drive);
+                filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
+                cache.changed = false;
+            }
         }
+
+        float sampleLeft = left[(size_t) i], sampleRight = right[(size_t) i];
+        for (size_t f = 0; f < filterBanks.size(); ++f)
+        {
+            if (! settings.filterOn[f])
+                continue;
+            double filteredLeft = sampleLeft, filteredRight = sampleRight;
+            filterBanks[f].processStereo (filteredLeft, filteredRight);
+            sampleLeft = (float) filteredLeft;
+            sampleRight = (float) filteredRight;
+        }
+
+        lastLeft = sampleLeft * voicePanLeft[(size_t) i];
+        lastRight = sampleRight * voicePanRight[(size_t) i];
+        if (outLeft != nullptr)
+            outLeft[i] += lastLeft;
+        if (outRight != nullptr)
+            outRight[i] += lastRight;
     }
+}
 
-    if (++controlCounter >= divisor && controlCounter % divisor == 0)
-        controlCounter = 0;
-
-    for (size_t f = 0; f < filterBanks.size(); ++f)
+void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
+{
+    const auto settings = readRunSettings();
+    for (int done = 0; done < numSamples;)
     {
-        if (filterOn[f] == 0.0f)
-            continue;
-        double filteredLeft = left, filteredRight = right;
-        filterBanks[f].processStereo (filteredLeft, filteredRight);
-        left = (float) filteredLeft;
-        right = (float) filteredRight;
+        bool controlTick = false;
+        const int length = nextStretch (settings.controlDivisor, std::min (maxStretch, numSamples - done), controlTick);
+        renderStretch (settings, controlTick, length, outLeft != nullptr ? outLeft + done : nullptr,
+                       outRight != nullptr ? outRight + done : nullptr);
+        done += length;
     }
+}
 
-    lastLeft = left * panners[0].leftGain;
-    lastRight = right * panners[0].rightGain;
+void SynthVoice::renderSample() noexcept
+{
+    renderSamples (nullptr, nullptr, 1);
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

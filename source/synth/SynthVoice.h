@@ -26,8 +26,8 @@
 // ones) only on the audio thread at the start of a block or in the host's prepare
 // call; prepareToPlay sets a new voice up and registers its 70 values in
 // modulationTargets; the processor then copies its settings in. The synthesizer's
-// MIDI handling calls startNote / releaseKey and its per-sample render calls
-// renderSample, both on the audio thread.
+// MIDI handling calls startNote / releaseKey and its render calls renderSamples
+// for each run of samples, both on the audio thread.
 //
 // Threads: members are public and read or written directly. The settings the
 // processor copies in from its parameter listeners (any thread) are relaxed
@@ -129,10 +129,15 @@ public:
     void advanceGlide() noexcept;
 
     // Render. setControllerSources runs for every voice at the start of every
-    // run of samples the synthesizer renders; renderSample, once per sample,
-    // only for an active, prepared voice, and leaves the voice's output in
-    // lastLeft / lastRight.
+    // run of samples the synthesizer renders; renderSamples renders the run of
+    // an active, prepared voice and adds it to outLeft / outRight (either may be
+    // null: rendered, not written). Nothing may change the voice's values from
+    // the audio thread during a run (the matrix passes and MIDI come between
+    // runs); a switch or pan written from another thread is taken up at the next
+    // run. renderSample renders one sample. Both leave the last sample's output
+    // in lastLeft / lastRight.
     void setControllerSources (float modWheelValue, float pressureValue) noexcept;
+    void renderSamples (float* outLeft, float* outRight, int numSamples) noexcept;
     void renderSample() noexcept;
 
     // ---- Modulatable values ------------------------------------------------
@@ -223,6 +228,31 @@ public:
     bool glidingDown = false;
 
 private:
+    // A run is rendered in stretches of at most this many samples, each
+    // starting at a control tick or running to the next one; within a stretch
+    // every unit (oscillator, envelope, LFO, filter) runs over all its samples
+    // in turn.
+    static constexpr int maxStretch = 64;
+
+    // What a run looks at once rather than on every sample.
+    struct RunSettings
+    {
+        std::array<size_t, numOscillators> oscillatorsOn {};   // the indices switched on, in order
+        int numOscillatorsOn = 0;
+        std::array<bool, numEnvelopes> envelopeOn {};
+        std::array<bool, numLfos> lfoOn {}, lfoDrives {};
+        std::array<bool, numFilters> filterOn {};
+        float voicePan = 0.0f;
+        int controlDivisor = 1;
+    };
+
+    RunSettings readRunSettings() const noexcept;
+    // Counts the samples of the next stretch (at most maxLength) and tells
+    // whether its first sample is a control tick.
+    int nextStretch (int divisor, int maxLength, bool& controlTick) noexcept;
+    void renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
+                        float* outLeft, float* outRight) noexcept;
+
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
     void retriggerLfos();

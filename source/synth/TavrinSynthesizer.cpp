@@ -285,16 +285,13 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
         if (! synthVoice.isVoiceActive() || ! synthVoice.isPrepared)
             continue;
 
-        for (int s = first; s < end; ++s)
-        {
-            synthVoice.renderSample();
-            if (s >= 0 && s < bufferLength)
-            {
-                left[s] += synthVoice.lastLeft;
-                if (right != nullptr)
-                    right[s] += synthVoice.lastRight;
-            }
-        }
+        // Before, inside and after the buffer.
+        const int insideStart = std::clamp (first, 0, bufferLength);
+        const int insideEnd = std::clamp (end, insideStart, bufferLength);
+        synthVoice.renderSamples (nullptr, nullptr, std::max (0, std::min (end, insideStart) - first));
+        if (insideEnd > insideStart)
+            synthVoice.renderSamples (left + insideStart, right != nullptr ? right + insideStart : nullptr, insideEnd - insideStart);
+        synthVoice.renderSamples (nullptr, nullptr, end - std::max (first, insideEnd));
     }
 }
 
