@@ -725,9 +725,8 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         auto& panSmoother = smoothers[index + 7];
         auto& panner = panners[index + 1];
         float lastPan = oscLastPans[index];
-        for (int i = 0; i < numSamples; ++i)
+        const auto nextGainAndPan = [&]
         {
-            const float x = wave[(size_t) i];
             const float gain = gainSmoother.getNextValue();
             const float pan = panSmoother.getNextValue();
             if (pan != lastPan)
@@ -735,9 +734,30 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
                 panner.pan = std::clamp (pan, -1.0f, 1.0f);
                 panner.update();
             }
-            left[(size_t) i] += x * panner.leftGain * gain;
-            right[(size_t) i] += x * panner.rightGain * gain;
             lastPan = pan;
+            return gain;
+        };
+
+        if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
+        {
+            // Neither gain nor pan moves in this stretch (a smoother at rest
+            // gives its target every sample): the same products, looked up once.
+            const float gain = nextGainAndPan();
+            const float leftGain = panner.leftGain, rightGain = panner.rightGain;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[(size_t) i] += wave[(size_t) i] * leftGain * gain;
+                right[(size_t) i] += wave[(size_t) i] * rightGain * gain;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float gain = nextGainAndPan();
+                left[(size_t) i] += wave[(size_t) i] * panner.leftGain * gain;
+                right[(size_t) i] += wave[(size_t) i] * panner.rightGain * gain;
+            }
         }
         oscLastPans[index] = lastPan;
     }
