@@ -172,54 +172,79 @@ double LfoManager::tableValue() noexcept
     return value;
 }
 
-double LfoManager::rawValue (int type) noexcept
+template <typename RawValue>
+void LfoManager::run (float* out, int numSamples, RawValue&& rawValue) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double raw = rawValue();
+        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+        {
+            lastRawValue = static_cast<float> (raw);
+            setSmoothedTarget (smoother, lastRawValue);
+        }
+
+        phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
+        out[i] = smoother.getNextValue();
+    }
+}
+
+void LfoManager::render (float* out, int numSamples) noexcept
 {
     using Core = ModulationOscillator::Shape;
+
+    takePendingSettings();
+    const int type = shape.load (std::memory_order_acquire);
     const double offset = phaseOffset.load (std::memory_order_relaxed);
 
     switch (type)
     {
         case off:
-            return 0.0;
+            run (out, numSamples, [] { return 0.0; });
+            break;
         case sine:
-            return juce::dsp::FastMathApproximations::sin (phase);
+            run (out, numSamples, [this] { return juce::dsp::FastMathApproximations::sin (phase); });
+            break;
         case saw:
-        {
-            const double s = phase / twoPi;
-            return -((2.0 * s - 1.0) - oscmath::polyBlep (s, phaseIncrement / twoPi));
-        }
+            run (out, numSamples, [this]
+            {
+                const double s = phase / twoPi;
+                return -((2.0 * s - 1.0) - oscmath::polyBlep (s, phaseIncrement / twoPi));
+            });
+            break;
         case triangle:
-            return coreStep (Core::tri, 0.0);   // the offset plays no part
+            run (out, numSamples, [this] { return coreStep (Core::tri, 0.0); });   // the offset plays no part
+            break;
         case square:
-            return core.getNextValueOfShape (Core::square, frequency, offset);
+            run (out, numSamples, [this, offset] { return core.getNextValueOfShape (Core::square, frequency, offset); });
+            break;
         case noise:
-            return noiseValue();
+            run (out, numSamples, [this] { return noiseValue(); });
+            break;
         case sampleAndHold:
-            return coreStep (Core::sampleAndHold, offset);
+            run (out, numSamples, [this, offset] { return coreStep (Core::sampleAndHold, offset); });
+            break;
         case driftTriangle:
-            return coreStep (Core::driftTri, offset);
+            run (out, numSamples, [this, offset] { return coreStep (Core::driftTri, offset); });
+            break;
         case normalSampleAndHold:
-            return coreStep (Core::normalSampleAndHold, offset);
+            run (out, numSamples, [this, offset] { return coreStep (Core::normalSampleAndHold, offset); });
+            break;
         case cauchySampleAndHold:
-            return coreStep (Core::cauchySampleAndHold, offset);
+            run (out, numSamples, [this, offset] { return coreStep (Core::cauchySampleAndHold, offset); });
+            break;
         case sineSpeedVariable:
-            return coreStep (Core::sineSpeedVar, offset);
+            run (out, numSamples, [this, offset] { return coreStep (Core::sineSpeedVar, offset); });
+            break;
         default:
-            return tableValue();
+            run (out, numSamples, [this] { return tableValue(); });
+            break;
     }
 }
 
 float LfoManager::getNextValue() noexcept
 {
-    takePendingSettings();
-
-    const double raw = rawValue (shape.load (std::memory_order_acquire));
-    if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
-    {
-        lastRawValue = static_cast<float> (raw);
-        setSmoothedTarget (smoother, lastRawValue);
-    }
-
-    phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
-    return smoother.getNextValue();
+    float value;
+    render (&value, 1);
+    return value;
 }

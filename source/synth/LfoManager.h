@@ -10,7 +10,7 @@
 // One low-frequency oscillator. Every voice holds three, whose outputs become the
 // voice's "LFO1" … "LFO3" modulation sources; the processor holds three more that
 // it configures but never runs. The voice render calls setFrequency with the
-// modulated rate and getNextValue once per sample (audio thread); a note start
+// modulated rate and render for each stretch of samples (audio thread); a note start
 // calls resetPhase when retrigger is on, and so does the processor on tempo-synced
 // beat positions. The processor's listeners set the shape, the phase offset, the
 // free or tempo-synced frequency and the control divisor from whatever thread
@@ -27,8 +27,8 @@
 // Threads: setWaveform, setFrequency, setControlDivisor and setPhaseOffset may be
 // called from any thread. The curve tables are the process-wide immutable ones,
 // so a shape change is a pointer swap that never frees a table under a reader;
-// frequency and divisor changes are taken over by the audio thread at the start of
-// the next getNextValue. prepareToPlay and resetPhase belong to the audio thread
+// shape, phase offset, frequency and divisor changes are taken over by the audio
+// thread at the start of the next render or getNextValue. prepareToPlay and resetPhase belong to the audio thread
 // (or to set-up while the LFO does not run). Nothing per sample allocates or locks.
 class LfoManager
 {
@@ -79,6 +79,10 @@ public:
     // Restarts the cycle at the phase offset.
     void resetPhase() noexcept;
 
+    // The next numSamples values into out, each as getNextValue gives it. A
+    // setting posted while they run is taken over at the next call.
+    void render (float* out, int numSamples) noexcept;
+
     float getNextValue() noexcept;
 
     // Restarts the LFO's and its core's random generators from a known seed.
@@ -101,7 +105,9 @@ private:
     void applyFrequency (double hz) noexcept;
     void applyControlDivisor (int n) noexcept;
     bool sampleRateUsable() const noexcept;
-    double rawValue (int type) noexcept;
+    // Steps the LFO numSamples times with a shape's raw value.
+    template <typename RawValue>
+    void run (float* out, int numSamples, RawValue&& rawValue) noexcept;
     double noiseValue() noexcept;
     double tableValue() noexcept;
     double coreStep (int coreShape, double offset) noexcept;

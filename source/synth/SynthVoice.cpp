@@ -802,8 +802,12 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
             lfos[j].setFrequency (rate.readFinalValue());
 
         if (settings.lfoDrives[j])
+        {
+            std::array<float, maxStretch> values;
+            lfos[j].render (values.data(), numSamples);
             for (int i = 0; i < numSamples; ++i)
-                writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].getNextValue());
+                writeSource (firstLfoSource + j, lfoOutputs[j], values[(size_t) i]);
+        }
     }
 
     for (int i = 0; i < numSamples; ++i)
