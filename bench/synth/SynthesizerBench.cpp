@@ -2,15 +2,18 @@
 #include "synth/TavrinSynthesizer.h"
 
 #include <benchmark/benchmark.h>
+#include <array>
+#include <cmath>
 
 // The whole engine under its heaviest ordinary load: an eight-note chord on eight
 // voices with all seven oscillators sounding (Sine .. Saw-Square), both filters
 // on with the filter envelope sweeping the first, the three envelopes running, at
 // 48 kHz in blocks of 512. Each iteration plays the chord again and renders 10 s;
 // "cpu_per_audio_second" is the CPU time spent per second of audio (0.05 means
-// 5 % of one core). Two filter set-ups: the default model ("Ladder-LP2") in both
-// slots without drive, and the costliest pair (the diode ladder and a four-pole
-// ladder, both driven).
+// 5 % of one core). Three filter set-ups: the default model ("Ladder-LP2") in
+// both slots without drive; the costliest pair (the diode ladder and a four-pole
+// ladder, both driven); and the default pair with both cutoffs of every voice
+// moved before every sample, as matrix rows from an LFO move them.
 
 namespace
 {
@@ -22,9 +25,10 @@ struct FilterSetUp
 {
     int types[2];
     float drive;
+    bool modulatedCutoffs;
 };
 
-constexpr FilterSetUp filterSetUps[] = { { { 1, 1 }, 0.0f }, { { 9, 2 }, 0.2f } };
+constexpr FilterSetUp filterSetUps[] = { { { 1, 1 }, 0.0f, false }, { { 9, 2 }, 0.2f, false }, { { 1, 1 }, 0.0f, true } };
 
 void setUpChordPatch (SynthVoice& voice, const FilterSetUp& filterSetUp)
 {
@@ -79,12 +83,30 @@ void eightVoiceChord (benchmark::State& state)
     juce::AudioBuffer<float> block (2, blockSize);
     const int numBlocks = (int) (audioSeconds * sampleRate / blockSize);
 
+    // A 3 Hz sine around each filter's cutoff, written into every voice.
+    std::array<SynthVoice*, TavrinSynthesizer::maxVoices> voices {};
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        voices[(size_t) v] = synth.getSynthVoice (v);
+    double lfoPhase = 0.0;
+    const auto moveCutoffs = [&] (int)
+    {
+        lfoPhase += 3.0 / sampleRate;
+        const auto lfo = (float) std::sin (6.283185307179586 * lfoPhase);
+        for (auto* voice : voices)
+            if (voice != nullptr)
+                for (size_t f = 0; f < 2; ++f)
+                    voice->filters[f].freq->setBaseValue ((f == 0 ? 800.0f : 6000.0f) * (1.0f + 0.5f * lfo));
+    };
+
     for (auto _ : state)
     {
         for (int b = 0; b < numBlocks; ++b)
         {
             block.clear();
-            synth.renderBlock (block, b == 0 ? chord : nothing);
+            if (filterSetUp.modulatedCutoffs)
+                synth.renderBlock (block, b == 0 ? chord : nothing, moveCutoffs);
+            else
+                synth.renderBlock (block, b == 0 ? chord : nothing);
             benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
         }
     }
@@ -94,4 +116,4 @@ void eightVoiceChord (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (eightVoiceChord)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1)->ArgName ("costliestFilters");
+BENCHMARK (eightVoiceChord)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1)->Arg (2)->ArgName ("filterSetUp");

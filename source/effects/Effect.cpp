@@ -1,6 +1,8 @@
 #include "effects/Effect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -8,17 +10,21 @@ namespace
 
     bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept
     {
-        // x × 0 is 0 for every finite x and NaN otherwise; one sum per channel
-        // keeps the scan branch-free.
+        // A float is infinite or NaN exactly when its exponent bits are all
+        // set. Gathering that test with an OR keeps the scan branch-free, and
+        // unlike a running float sum it does not make every sample wait for
+        // the one before, so the compiler can test several at once.
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+
         for (int c = 0; c < buffer.getNumChannels(); ++c)
         {
             const auto* samples = buffer.getReadPointer (c);
-            auto probe = 0.0f;
+            std::uint32_t nonFinite = 0;
 
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                probe += samples[i] * 0.0f;
+                nonFinite |= (std::bit_cast<std::uint32_t> (samples[i]) & exponentBits) == exponentBits ? 1u : 0u;
 
-            if (probe != 0.0f)
+            if (nonFinite != 0)
                 return false;
         }
 

@@ -7,6 +7,12 @@ namespace
 {
     int wrap (long long index, int length) noexcept
     {
+        // Almost every index the line asks for lies less than one length past
+        // its end, where one subtraction gives the remainder without a 64-bit
+        // division on every sample.
+        if (index >= 0 && index < 2LL * length)
+            return (int) (index >= length ? index - length : index);
+
         const auto wrapped = index % length;
         return (int) (wrapped < 0 ? wrapped + length : wrapped);
     }
@@ -36,6 +42,8 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
         line.clear();
         writePositions[0] = writePositions[1] = 0;
     }
+
+    delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
 
     updateCoefficients();
     oscillator1.setShape (settings.osc1Shape);
@@ -158,7 +166,7 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
     const auto length = line.getNumSamples();
     const auto numSamples = buffer.getNumSamples();
 
-    if (length == 0 || integerSampleRate <= 0)
+    if (length == 0 || integerSampleRate <= 0 || delays.empty())
         return;
 
     const auto wetGain = std::sqrt (wetShare);
@@ -179,19 +187,31 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
 
         updateCoefficients();
 
-        for (int i = 0, at = write; i < numSamples; ++i, at = (at + 1 == length ? 0 : at + 1))
+        // The modulation of a run of samples first, then the line for them.
+        // Each sample's oscillator steps and smoother form a long chain that
+        // touches nothing of the line; computed apart, the chains of
+        // consecutive samples overlap instead of waiting for each other.
+        const auto runLength = (int) delays.size();
+        for (int start = 0, at = write; start < numSamples; start += runLength)
         {
-            const auto x = voicing.isFlutter ? block[i] : block[i] * 0.5f;
-            const auto delay = advanceSmoother (c);
-            const auto delayed = readLine (c, (double) at - delay + length);
+            const auto count = juce::jmin (runLength, numSamples - start);
 
-            auto wet = lowPass[c].processSingleSampleRaw (wetGain * delayed);
-            wet = highPass[c].processSingleSampleRaw (wet);
+            for (int i = 0; i < count; ++i)
+                delays[(size_t) i] = advanceSmoother (c);
 
-            const auto out = voicing.isFlutter ? juce::jmin (dryGain * x + wet, outputCeiling)
-                                               : 2.0f * (dryGain * x + wet);
-            block[i] = out;
-            lineSamples[at] += feedbackFactor * out;
+            for (int i = 0; i < count; ++i, at = (at + 1 == length ? 0 : at + 1))
+            {
+                const auto x = voicing.isFlutter ? block[start + i] : block[start + i] * 0.5f;
+                const auto delayed = readLine (c, (double) at - delays[(size_t) i] + length);
+
+                auto wet = lowPass[c].processSingleSampleRaw (wetGain * delayed);
+                wet = highPass[c].processSingleSampleRaw (wet);
+
+                const auto out = voicing.isFlutter ? juce::jmin (dryGain * x + wet, outputCeiling)
+                                                   : 2.0f * (dryGain * x + wet);
+                block[start + i] = out;
+                lineSamples[at] += feedbackFactor * out;
+            }
         }
 
         write = wrap ((long long) write + numSamples, length);

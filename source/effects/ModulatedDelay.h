@@ -12,6 +12,7 @@
 #include "synth/ModulationOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
 
 class ModulatedDelay
 {
@@ -75,17 +76,49 @@ protected:
     float outputCeiling = 1.0f;
 
 private:
+    // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
+    // with the same snapping of tiny outputs to zero) on its designed
+    // coefficients, kept here so the per-sample loop inlines it.
+    struct Biquad
+    {
+        // The framework's snapping of tiny outputs (JUCE_SNAP_TO_ZERO: 0 unless
+        // below -1e-8 or above 1e-8, NaN included) as one comparison of the
+        // magnitude: the same result, but no branch on the signal's sign, which
+        // noise-like audio makes unpredictable.
+        static float snapToZero (float x) noexcept
+        {
+            return std::abs (x) > 1.0e-8f ? x : 0.0f;
+        }
+
+        float processSingleSampleRaw (float in) noexcept
+        {
+            auto out = snapToZero (coefficients.coefficients[0] * in + v1);
+
+            v1 = coefficients.coefficients[1] * in - coefficients.coefficients[3] * out + v2;
+            v2 = coefficients.coefficients[2] * in - coefficients.coefficients[4] * out;
+
+            return out;
+        }
+
+        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
+        void reset() noexcept { v1 = v2 = 0.0f; }
+
+        juce::IIRCoefficients coefficients;
+        float v1 = 0.0f, v2 = 0.0f;
+    };
+
     double advanceSmoother (int channel) noexcept;
     float readLine (int channel, double position) const noexcept;
 
     Voicing voicing;
     juce::AudioBuffer<float> line;
+    std::vector<double> delays;   // one block's modulated delays, sized by prepare
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
     double modulatedDelay = 0.0;
     float lastLevelFactor = 0.0f;
-    juce::IIRFilter lowPass[2], highPass[2];
+    Biquad lowPass[2], highPass[2];
     float designedLowPass = -1.0f, designedHighPass = -1.0f;
     int designedRate = 0;
     ModulationOscillator oscillator1, oscillator2;

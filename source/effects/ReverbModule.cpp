@@ -97,15 +97,12 @@ float ReverbLine::read (int index, float fractionOfNext) const noexcept
     return (1.0f - fractionOfNext) * ring[(size_t) index] + fractionOfNext * ring[(size_t) next];
 }
 
-float ReverbLine::step (float input, float lengthFraction, float depth, float rate, bool quadraturePhase) noexcept
+void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noexcept
 {
-    if (++writeIndex == ringSize)
-        writeIndex = 0;
+    targetOffset = (double) ((float) ringSize - (float) ringSize * lengthFraction);
 
-    const auto target = (double) ((float) ringSize - (float) ringSize * lengthFraction);
-    smoothedOffset = smoothingA * target + smoothingB * smoothedOffset;
-
-    // (written so that a NaN setting counts as changed)
+    // (written so that a NaN setting counts as changed; it then gives the same
+    // oscillator again)
     if (! (depth == cachedDepth && rate == cachedRate))
     {
         increment = 2.0f * pi * rate / (float) sampleRate;
@@ -114,6 +111,14 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
         cachedDepth = depth;
         cachedRate = rate;
     }
+}
+
+float ReverbLine::step (float input, bool quadraturePhase) noexcept
+{
+    if (++writeIndex == ringSize)
+        writeIndex = 0;
+
+    smoothedOffset = smoothingA * targetOffset + smoothingB * smoothedOffset;
 
     auto modulation = 0.0f;
     const auto next = oscillatorB - oscillatorCoefficient * oscillatorA;
@@ -134,7 +139,12 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
     offset = (float) exactOffset;
     const auto whole = truncateToInt (exactOffset);
     fraction = (float) (exactOffset - (double) whole);
-    readIndex = (writeIndex + whole) % ringSize;
+    // The read position lies within a ring's length ahead of the write
+    // position except for absurd settings, so one subtraction nearly always
+    // gives the remainder.
+    const auto unwrapped = writeIndex + whole;
+    readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
+                                                            : unwrapped % ringSize;
 
     const auto before = read (readIndex, fraction);
     const auto written = gain * before + input;
@@ -142,7 +152,8 @@ float ReverbLine::step (float input, float lengthFraction, float depth, float ra
     ring[(size_t) writeIndex] = written;
 
     // Only a read that touches the slot just written sees the new value.
-    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1) % ringSize == writeIndex;
+    // (readIndex is below ringSize, so its successor only wraps at the end)
+    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
     const auto after = touchesWrite ? read (readIndex, fraction) : before;
     return after - gain * written;
 }
@@ -301,11 +312,14 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             for (auto& line : channelLines)
                 line.clear();
 
+        for (int k = 0; k < numLines; ++k)
+            channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+
         for (int n = 0; n < numSamples; ++n)
         {
             const auto x = data[n];
 
-            const auto predelayed = channelLines[0].step (0.25f * wet * x, controls[0].lengthFraction, controls[0].depth, controls[0].rate, quadrature);
+            const auto predelayed = channelLines[0].step (0.25f * wet * x, quadrature);
             f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
 
             const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
@@ -313,12 +327,12 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             f.highPassOutput = high;
             f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
 
-            auto y = channelLines[1].step (f.lowPassState - f.feedback, controls[1].lengthFraction, controls[1].depth, controls[1].rate, quadrature);
+            auto y = channelLines[1].step (f.lowPassState - f.feedback, quadrature);
             f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
             f.feedback = f.dampingState;
 
             for (int k = 2; k < numLines; ++k)
-                y = channelLines[(size_t) k].step (y, controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate, quadrature);
+                y = channelLines[(size_t) k].step (y, quadrature);
 
             const auto result = (double) dry * (double) x - (double) y * outputScale;
 

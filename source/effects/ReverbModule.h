@@ -24,9 +24,14 @@ struct ReverbLine
     void prepare (int sampleRate, float allpassGain) noexcept;
     void clear() noexcept;
 
+    // Before a block's steps: the read offset the line glides toward for its
+    // length fraction, and the modulation's depth and rate (the oscillator is
+    // re-tuned only when they changed). They hold for the whole block.
+    void beginBlock (float lengthFraction, float depth, float rate) noexcept;
+
     // One sample through the line: returns its output for input u. The second
     // channel's modulation takes the oscillator's other phase (quadrature).
-    float step (float input, float lengthFraction, float depth, float rate, bool quadraturePhase) noexcept;
+    float step (float input, bool quadraturePhase) noexcept;
 
     float read (int index, float fractionOfNext) const noexcept;
 
@@ -39,6 +44,7 @@ struct ReverbLine
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;
     double smoothedOffset = 0.0;
+    double targetOffset = 0.0;
     float oscillatorA = 1.0f, oscillatorB = 0.0f;    // coupled-form sine state
     float increment = 0.0f;
     float oscillatorCoefficient = 0.0f;

@@ -88,6 +88,8 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
     auto preset = preparePreset (*read.root, name);
 
     const std::scoped_lock lock (matrixMutex);
+    if (beforeLoadHook)
+        beforeLoadHook();
     if (preset.mainTree)
     {
         replaceNonFiniteParameterValues (*preset.mainTree, mainState);

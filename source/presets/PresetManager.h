@@ -137,6 +137,13 @@ public:
     // setMatrixConnections.
     std::function<void()> beforeSaveHook;
 
+    // Called by a load just before the file's states replace the parameter
+    // states, on the loading thread, with matrixMutex held; afterLoadHook
+    // always follows. The processor installs on the main manager: mark the
+    // thread as loading a whole sound, so the oscillator macros leave the
+    // loaded oscillator values alone.
+    std::function<void()> beforeLoadHook;
+
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
     // re-prepare the voices, clear the modulation sums and rebuild the matrix

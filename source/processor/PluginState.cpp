@@ -141,21 +141,10 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.listChangedHook();
     }
 
+    processor.beginSoundLoad();
+
     if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
         replaceState (processor.voiceVarParameters, *voiceVariance);
-
-    if (const auto* names = firstChildNamed (master, presetDataTag))
-    {
-        const auto mainName = names->getStringAttribute ("currentPresetName");
-        const auto varName = names->getStringAttribute ("currentVarPresetName");
-        processor.presetData.presetChanged = names->getBoolAttribute ("presetChanged");
-        processor.presetData.varPresetChanged = names->getBoolAttribute ("varPresetChanged");
-        const std::pair<PresetManager*, juce::String> handlers[] { { &processor.mainPresetManager, mainName },
-                                                                   { &processor.varPresetManager, varName } };
-        for (const auto& [manager, name] : handlers)
-            if (manager->presetNameCallback)
-                manager->presetNameCallback (name);
-    }
 
     if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
     {
@@ -169,6 +158,23 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     if (const auto* first = master.getFirstChildElement();
         first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         replaceState (processor.parameters, *first);
+    processor.endSoundLoad();
+
+    // The names and changed flags come last: the parameters just replaced ran
+    // their listeners, which mark the preset changed, and a restored sound is
+    // the preset it names, unchanged.
+    if (const auto* names = firstChildNamed (master, presetDataTag))
+    {
+        const auto mainName = names->getStringAttribute ("currentPresetName");
+        const auto varName = names->getStringAttribute ("currentVarPresetName");
+        processor.presetData.presetChanged = names->getBoolAttribute ("presetChanged");
+        processor.presetData.varPresetChanged = names->getBoolAttribute ("varPresetChanged");
+        const std::pair<PresetManager*, juce::String> handlers[] { { &processor.mainPresetManager, mainName },
+                                                                   { &processor.varPresetManager, varName } };
+        for (const auto& [manager, name] : handlers)
+            if (manager->presetNameCallback)
+                manager->presetNameCallback (name);
+    }
 
     processor.refreshSettingsFromParameters();
 }

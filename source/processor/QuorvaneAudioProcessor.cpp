@@ -11,7 +11,10 @@
 #include "parameters/VocabularyTables.h"
 #include "parameters/VoiceVarianceLayout.h"
 #include "presets/PresetFolder.h"
+#include "processor/EffectListeners.h"
+#include "processor/GlobalListeners.h"
 #include "processor/ModulationDisplay.h"
+#include "processor/OscillatorListeners.h"
 #include "processor/PluginState.h"
 #include "processor/SettingConversions.h"
 #include "processor/SettingsRefresh.h"
@@ -140,6 +143,7 @@ void QuorvaneAudioProcessor::constructEngine()
     addAllListeners();
     installPresetManagerCallbacks();
     mainPresetManager.presetVersion = pluginVersion;
+    messageThreadRequests.start();
 }
 
 void QuorvaneAudioProcessor::storeConstructionValuesInState()
@@ -178,8 +182,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 {
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
+        endSoundLoad();
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
@@ -219,20 +225,42 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
 void QuorvaneAudioProcessor::addAllListeners()
 {
-    // ---- Parameter listeners -------------------------------------------------
-    // Left empty on purpose: the listeners of every parameter and their common
-    // tail (preset-changed flag, throttled editor notice, console record) are
-    // registered here. Until then the engine follows the parameters through
-    // refreshSettingsFromParameters (prepare, state restore, preset load), and
-    // the modulatable values reach the engine through their shared values.
+    GlobalListeners::addTo (*this, parameterListeners);
+    EffectListeners::addTo (*this, parameterListeners);
+    OscillatorListeners::addTo (*this, parameterListeners);
+
+    // One listener for every per-voice offset of the voice-variance state (the
+    // spreads and limits of its randomisers have none).
+    juce::StringArray offsetIds;
+    for (int voice = 1; voice <= VoiceVarianceTable::numRecords; ++voice)
+        for (const auto* field : VoiceVarianceTable::fieldNames)
+            offsetIds.add ("V" + juce::String (voice) + field);
+
+    parameterListeners.listenShared (offsetIds, [this] (const juce::String&, float) { changeTail.voiceVarianceChanged(); }, true);
+
+    macros.bindListeners (parameterListeners);
+}
+
+void QuorvaneAudioProcessor::beginSoundLoad() noexcept
+{
+    loadingThread = std::this_thread::get_id();
+}
+
+void QuorvaneAudioProcessor::endSoundLoad()
+{
+    macros.finishLoad();
+    auto self = std::this_thread::get_id();
+    loadingThread.compare_exchange_strong (self, std::thread::id {});
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
-    // Nothing may call back into a half-destroyed processor: the display timer
-    // and the matrix retry stop, posted calls are disowned, and a display tick
-    // already running (it holds matrixMutex throughout) is waited for.
+    // Nothing may call back into a half-destroyed processor: the message-thread
+    // requests (a running round is waited for), the display timer and the
+    // matrix retry stop, posted calls are disowned, and a display tick already
+    // running (it holds matrixMutex throughout) is waited for.
     shuttingDown = true;
+    messageThreadRequests.stop();
     stopTimer (0);
     matrixRetryTimer.stopTimer();
     {
@@ -390,9 +418,11 @@ void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesP
     });
     allVoicesPrepared = everyVoicePrepared;
 
-    // New voices start from the constructor's state: every setting goes in, and
-    // every matrix row is made again on them.
+    // New voices start from the constructor's state: every setting goes in
+    // (the quality rates too, once the quality was set), and every matrix row
+    // is made again on them.
     pushAllSettingsIntoVoices();
+    updateVoiceControlRates();
     tryLoadMatrixXmlAndAddConnections();
 
     effectChain.requestReverbClear();

@@ -8,9 +8,13 @@
 #include "presets/PresetManager.h"
 #include "processor/AudioBufferFifo.h"
 #include "processor/MatrixEditor.h"
+#include "processor/MessageThreadRequests.h"
 #include "processor/ModMatrixXmlState.h"
 #include "processor/ModulationRegistry.h"
+#include "processor/OscillatorMacros.h"
 #include "processor/OutputStage.h"
+#include "processor/ParameterChangeTail.h"
+#include "processor/ParameterListeners.h"
 #include "processor/PersistentPresetData.h"
 #include "processor/PresetLibrary.h"
 #include "processor/VoicePropagation.h"
@@ -22,8 +26,10 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 // The object the host creates for every plug-in instance. It owns the whole
@@ -38,17 +44,25 @@
 // - the host's audio thread runs processBlock (and, with VST3 automation, the
 //   parameter listeners);
 // - the message thread runs the editor, the 8 ms modulation display timer, the
-//   100 ms matrix retry and every editor hook (hooks raised on other threads
-//   are posted to it);
+//   100 ms matrix retry, every editor hook (hooks raised on other threads
+//   are posted to it) and the host notices of what the oscillator macros
+//   write off it (asked for through messageThreadRequests);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
+// Every parameter has its listener (GlobalListeners, OscillatorListeners,
+// EffectListeners, the voice-variance listener), which carries a change into
+// the processor's fields, the voices and the effects on the thread that made
+// it; SettingsRefresh reads everything again after a bulk change.
 // Voices are deleted and built again only at the start of a block on the audio
 // thread or in prepareToPlay; anyone else asks for it (requestVoiceRebuild).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
 // voice-list lock. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
-// thread that holds matrixMutex while setting parameters (a preset load).
+// thread that holds matrixMutex while setting parameters (a preset load). Only
+// on the message thread does a listener set another parameter through the
+// framework (OscillatorMacros), so no other thread ever holds two parameters'
+// listener locks at once.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
                                private juce::MultiTimer
 {
@@ -108,7 +122,38 @@ public:
     void readLfoSyncMultipliers()    { propagation.readLfoSyncMultipliers(); }
     void updateVoiceLfoFlags()       { propagation.updateVoiceLfoFlags(); }
     void updateVoiceLfos()           { propagation.updateVoiceLfos(); }
+    void updateVoiceControlRates()   { propagation.updateVoiceControlRates(); }
     void pushAllSettingsIntoVoices() { propagation.pushAllSettings(); }
+
+    // ---- Oscillator macros (see OscillatorMacros) ----------------------------
+    void updateEnabledOscillators (int count, bool apply) { macros.updateEnabledOscillators (count, apply); }
+    void applyOscDetuneMacro()    { macros.applyOscDetuneMacro(); }
+    void applyOscPanSpreadMacro() { macros.applyOscPanSpreadMacro(); }
+    void applyOscMixMacro()       { macros.applyOscMixMacro(); }
+    void applyOscGainMacro()      { macros.applyOscGainMacro(); }
+    void applyOscPulseMacro()     { macros.applyOscPulseMacro(); }
+    void applyOscPitchMacro()     { macros.applyOscPitchMacro(); }
+
+    // ---- Parameter listeners ---------------------------------------------------
+    // The common tail of the listeners, on the thread that changed the
+    // parameter: marks the preset changed, raises onPresetModified (1) at most
+    // once per presetModifiedNoticeIntervalMs (a notice inside the interval is
+    // dropped, not deferred) and stores the console record. Allocates nothing;
+    // the hook runs at once on the message thread and is posted from others.
+    void onParameterChanged (const juce::String& parameterID, float value) { changeTail.parameterChanged (parameterID, value); }
+
+    // onScopeRateChanged (scopeRateDivisor), at once on the message thread,
+    // posted from any other.
+    void notifyScopeRateChanged() { changeTail.scopeRateChanged(); }
+
+    // A whole sound (a state or a main preset) is being loaded on the calling
+    // thread between these two calls. Meanwhile the macros spread nothing
+    // there (the sound carries the oscillators' own values) and only remember
+    // the macro values; the end brings the oscillator count in line with the
+    // loaded switches.
+    void beginSoundLoad() noexcept;
+    void endSoundLoad();
+    bool isLoadingSoundOnThisThread() const noexcept { return loadingThread.load() == std::this_thread::get_id(); }
 
     // Rereads the six effect positions and on switches and reorders the chain.
     // Any thread (its order-changed callback runs on the caller's thread).
@@ -117,9 +162,9 @@ public:
     // Rereads every setting that a parameter listener stores (the plain fields
     // below, the effect order and switches, the voice count, the output gain)
     // from both parameter states and pushes them into the voices and effects
-    // (see SettingsRefresh). Runs after a state restore, a preset load and in
-    // prepareToPlay, so the engine follows the restored parameters whichever
-    // listeners fired. Not on the audio thread.
+    // (see SettingsRefresh): the same values the listeners write, read once
+    // more after a state restore, a preset load and in prepareToPlay. Not on
+    // the audio thread.
     void refreshSettingsFromParameters();
 
     // ---- Output ---------------------------------------------------------------
@@ -167,11 +212,12 @@ public:
     PersistentPresetData presetData;          // strings under presetDataLock
     juce::CriticalSection presetDataLock;
 
-    // Oscillator macros.
+    // Oscillator macros and the values they last spread (mix and gain as a
+    // pair); written on the message thread and by a thread loading a sound.
     std::shared_ptr<ConnectableValue> macroOscDetune, macroOscPitch, macroOscPanSpread, macroOscMix,
         macroOscGain, macroOscPulse;
-    float lastMacroPulse = 0.0f, lastMacroDetune = 0.0f, lastMacroPanSpread = 0.0f;
-    std::pair<float, float> lastMacroGainPair { 0.0f, 0.0f }, lastMacroMixPair { 0.0f, 0.0f };
+    RelaxedAtomic<float> lastMacroPulse { 0.0f }, lastMacroDetune { 0.0f }, lastMacroPanSpread { 0.0f };
+    RelaxedAtomic<OscillatorMacros::MixGain> lastMacroGainPair { { 0.0f, 0.0f } }, lastMacroMixPair { { 0.0f, 0.0f } };
 
     // Host mode, settings folder, saved settings groups, state tree.
     RelaxedAtomic<int> hostRenderMode { 1 };   // 1 real time, 2 offline
@@ -195,7 +241,9 @@ public:
     std::function<void (int)> onScopeRateChanged;
 
     // The preset-modified throttle and the console read-out (written by the
-    // listeners' common tail under consoleLock).
+    // listeners' common tail under consoleLock). The throttle reads its clock
+    // through noticeClock, which tests may replace.
+    std::function<std::chrono::steady_clock::time_point()> noticeClock { [] { return std::chrono::steady_clock::now(); } };
     std::chrono::steady_clock::time_point lastPresetModifiedNotice { std::chrono::steady_clock::now() };
     std::int64_t presetModifiedNoticeIntervalMs = 500;
     std::mutex presetModifiedNoticeMutex;
@@ -204,6 +252,8 @@ public:
     float lastChangedParameterValue = 0.0f;
 
     RelaxedAtomic<int> scopeRateDivisor { 10 };
+    // The last SYNTHQUALITY applied, for voices built after it (NaN: none yet).
+    RelaxedAtomic<float> appliedSynthQuality { std::numeric_limits<float>::quiet_NaN() };
     RelaxedAtomic<float> randomOscPhase { 1.0f };
     const float nominalSampleRate = 48000.0f;
     RelaxedAtomic<float> blockSize { 512.0f };
@@ -314,6 +364,16 @@ public:
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
 
+    // Work that runs on the message thread only (the editor hooks the
+    // listeners raise, the host notices of the macros' writes), the common
+    // tail and the oscillator macros.
+    MessageThreadRequests messageThreadRequests;
+    ParameterChangeTail changeTail { *this, messageThreadRequests };
+    OscillatorMacros macros { *this, messageThreadRequests };
+
+    // Every listener of both parameter states.
+    ParameterListeners parameterListeners { parameters, voiceVarParameters };
+
 private:
     // Runs a call on the message thread: at once when already there, otherwise
     // posted; a posted call is dropped when the processor has gone meanwhile.
@@ -341,6 +401,8 @@ private:
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};
 
     double preparedSampleRate = 48000.0;
+
+    std::atomic<std::thread::id> loadingThread {};
     std::atomic<bool> shuttingDown { false };
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.

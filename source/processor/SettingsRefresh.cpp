@@ -46,13 +46,16 @@ void SettingsRefresh::readAllSettings()
 {
     auto& p = processor;
 
-    // A modulatable parameter's own value holds its base; any other its raw value.
+    // A modulatable parameter's own value holds its base; any other is read
+    // from the parameter itself, which a macro may have written a moment
+    // before the parameter state hears of it.
     const auto valueOf = [&p] (const juce::String& id)
     {
-        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (p.parameters.getParameter (id)))
+        auto* parameter = p.parameters.getParameter (id);
+        if (auto* connectable = dynamic_cast<AudioParameterConnectableValue*> (parameter))
             return connectable->getConnectableValue()->baseValue.load();
-        if (auto* raw = p.parameters.getRawParameterValue (id))
-            return raw->load();
+        if (parameter != nullptr)
+            return parameter->convertFrom0to1 (parameter->getValue());
         return 0.0f;
     };
     const auto numbered = [] (const char* prefix, size_t n, const char* suffix) { return prefix + juce::String (n + 1) + suffix; };
@@ -77,8 +80,8 @@ void SettingsRefresh::readAllSettings()
     {
         waveTypes[k] = wholePart (valueOf (numbered ("OSC", k, "WAVETYPE")));
         p.synth.savedWaveTypes[k] = waveTypes[k];
-        p.oscOn[k] = valueOf (numbered ("OSC", k, "ON"));
     }
+    p.macros.countEnabledOscillators();
 
     p.synth.forEachVoice ([&] (SynthVoice& voice)
     {

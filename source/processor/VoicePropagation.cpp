@@ -242,6 +242,24 @@ void VoicePropagation::updateVoiceLfos()
     });
 }
 
+void VoicePropagation::updateVoiceControlRates()
+{
+    const float q = processor.appliedSynthQuality;
+    if (std::isnan (q))
+        return;
+
+    const int controlInterval = (int) (500.0f - 499.0f * q);
+    const int lfoInterval = (int) (1000.0f - 999.0f * q);
+    processor.synth.forEachVoice ([&] (SynthVoice& voice)
+    {
+        voice.controlRateDivisor = controlInterval;
+        for (auto& envelope : voice.envelopes)
+            envelope.setLookupInterval (controlInterval);
+        for (auto& lfo : voice.lfos)
+            lfo.setControlDivisor (lfoInterval);
+    });
+}
+
 void VoicePropagation::pushAllSettings()
 {
     updateVoicePans();

@@ -58,7 +58,16 @@ public:
     // prepared voices; LFO and envelope switches on every voice.
     void updateVoiceLfos();
 
-    // All of the above, for voices that were just built or a whole new sound.
+    // The quality setting last applied (SYNTHQUALITY, 0..1): every voice's
+    // control interval and envelope lookup interval (trunc (500 − 499 q)
+    // samples) and its LFOs' smoothing (trunc (1000 − 999 q) samples).
+    // Nothing before the setting first changes: voices keep their own rates.
+    // Not part of pushAllSettings: the processor gives it to rebuilt voices,
+    // and a settings refresh leaves the running LFOs' smoothing alone.
+    void updateVoiceControlRates();
+
+    // All of the above but the control rates, for voices that were just built
+    // or a whole new sound.
     void pushAllSettings();
 
 private:

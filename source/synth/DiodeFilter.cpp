@@ -11,6 +11,24 @@ void DiodeFilter::setResonance (double r)
         resonance = r * 6.4;
 }
 
+void DiodeFilter::copyCoefficientsFrom (const DiodeFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    gammaSum = twin.gammaSum;
+    sg1 = twin.sg1;
+    sg2 = twin.sg2;
+    sg3 = twin.sg3;
+    sg4 = twin.sg4;
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    lpf3.copyCoefficientsFrom (twin.lpf3);
+    lpf4.copyCoefficientsFrom (twin.lpf4);
+    epsilon1 = twin.epsilon1;
+    epsilon2 = twin.epsilon2;
+    epsilon3 = twin.epsilon3;
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void DiodeFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())
@@ -57,37 +75,6 @@ void DiodeFilter::updateCutoff()
     epsilon1 = G2;
     epsilon2 = G3;
     epsilon3 = G4;
-}
-
-double DiodeFilter::processSample (double x)
-{
-    lpf4.feedback = 0.0;
-    const double f4 = lpf4.feedbackOutput();
-    lpf3.feedback = f4;
-    const double f3 = lpf3.feedbackOutput();
-    lpf2.feedback = f3;
-    const double f2 = lpf2.feedbackOutput();
-    lpf1.feedback = f2;
-    const double f1 = lpf1.feedbackOutput();
-
-    const double sigma = sg1 * f1 + sg2 * f2 + sg3 * f3 + sg4 * f4;
-
-    float K = (float) resonance;
-    if (! (K >= 0.0f))
-        K = 0.0f;
-    else if (K > maximumResonance)
-        K = maximumResonance;
-
-    const double u = ((double) (1.0f + 0.3f * K) * x - (double) K * sigma) / (1.0 + (double) K * gammaSum);
-
-    // Each stage's own feedback output, taken before it runs, is exactly the
-    // f computed above for it.
-    const double y1 = lpf1.tick (u, epsilon1 * f1);
-    const double y2 = lpf2.tick (y1, epsilon2 * f2);
-    const double y3 = lpf3.tick (y2, epsilon3 * f3);
-    const double y4 = lpf4.tick (y3);
-
-    return saturate (y4, 3.5f);
 }
 
 void DiodeFilter::reset()

@@ -94,6 +94,14 @@ protected:
     // recompute its coefficients.
     bool refreshCurrentCutoff() noexcept;
 
+    // The state refreshCurrentCutoff leaves, taken from a twin that received
+    // the same settings (see the models' copyCoefficientsFrom).
+    void copyCutoffStateFrom (const Filter& twin) noexcept
+    {
+        currentCutoff = twin.currentCutoff;
+        lastCutoff = twin.lastCutoff;
+    }
+
     // g of the trapezoidal one-pole at currentCutoff; twoPi is the model's own
     // rounding of 2 pi, which is part of its sound.
     double prewarpedGain (double twoPi) const noexcept

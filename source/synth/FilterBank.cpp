@@ -51,8 +51,7 @@ void FilterBank::prepare (int newBlockSize, double sampleRate)
         }
     }
 
-    leftFilter = &ladderFilters[0];
-    rightFilter = &ladderFilters[1];
+    selectPair (ladderFilters, Pair::ladder);
     prepared = true;
     blockSize = newBlockSize;
 }
@@ -79,20 +78,21 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
 
     dryLevel = 1.0f - lastMix;
     type = newType;
+    lastWorkingCutoff = workingCutoff (cutoff, envelopeModulation);
 
     if (newType >= 0 && newType < numTypes)
     {
         const auto& setting = typeSettings[newType];
-        const double fc = workingCutoff (cutoff, envelopeModulation);
+        const double fc = lastWorkingCutoff;
         const float r = resonance * 0.2f;
 
         switch (setting.model)
         {
-            case Model::ladder:         leftFilter = &ladderFilters[0];   rightFilter = &ladderFilters[1];   break;
+            case Model::ladder:         selectPair (ladderFilters, Pair::ladder);      break;
             case Model::korg35LowPass:
-            case Model::korg35HighPass: leftFilter = &korg35Filters[0];   rightFilter = &korg35Filters[1];   break;
-            case Model::diode:          leftFilter = &diodeFilters[0];    rightFilter = &diodeFilters[1];    break;
-            case Model::multiMode:      leftFilter = &krgMultiFilters[0]; rightFilter = &krgMultiFilters[1]; break;
+            case Model::korg35HighPass: selectPair (korg35Filters, Pair::korg35);      break;
+            case Model::diode:          selectPair (diodeFilters, Pair::diode);        break;
+            case Model::multiMode:      selectPair (krgMultiFilters, Pair::multiMode); break;
         }
 
         for (int i = 0; i < 2; ++i)
@@ -114,24 +114,15 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
 
     leftFilter->setDrive (drive);
     rightFilter->setDrive (drive);
+
+    // The two filters of a pair receive exactly the same settings, so the
+    // right one's coefficients are the left one's: computed once, copied.
     leftFilter->updateCutoff();
-    rightFilter->updateCutoff();
-}
-
-double FilterBank::processSample (int channel, double input) noexcept
-{
-    Filter* filter = channel == 0 ? leftFilter : rightFilter;
-    const double y = filter->processSample (input);
-
-    double result = y;
-    if (type < multiModeType && dryLevel > 0.0f)
-        result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
-
-    if (! std::isfinite (result))
+    switch (activePair)
     {
-        filter->reset();
-        return 0.0;
+        case Pair::ladder:    ladderFilters[1].copyCoefficientsFrom (ladderFilters[0]); break;
+        case Pair::korg35:    korg35Filters[1].copyCoefficientsFrom (korg35Filters[0]); break;
+        case Pair::diode:     diodeFilters[1].copyCoefficientsFrom (diodeFilters[0]); break;
+        case Pair::multiMode: krgMultiFilters[1].copyCoefficientsFrom (krgMultiFilters[0]); break;
     }
-
-    return result;
 }

@@ -5,6 +5,9 @@
 #include "synth/Korg35Filter.h"
 #include "synth/LadderFilter.h"
 
+#include <cmath>
+#include <cstddef>
+
 // The stereo filter unit: a left and a right instance of every filter model,
 // one pair active at a time, chosen by the user's filter type (the positions of
 // the filter model names: 0 "NA", 1..6 the ladder modes, 7/8 Korg-35 low/high
@@ -38,12 +41,43 @@ public:
     // shares the right one. Blends with the dry input except for type 10 and
     // above. A non-finite result (only a non-finite input can cause one) clears
     // that filter and gives silence.
-    double processSample (int channel, double input) noexcept;
+    double processSample (int channel, double input) noexcept
+    {
+        const size_t side = channel == 0 ? 0 : 1;
+        switch (activePair)
+        {
+            case Pair::korg35:    return finishSample (korg35Filters[side], input);
+            case Pair::diode:     return finishSample (diodeFilters[side], input);
+            case Pair::multiMode: return finishSample (krgMultiFilters[side], input);
+            case Pair::ladder:    break;
+        }
+        return finishSample (ladderFilters[side], input);
+    }
+
+    // One sample of both channels, exactly as processSample (0, left) and
+    // processSample (1, right) give them. The voices call this every sample:
+    // one dispatch serves the pair and the two channels' independent filter
+    // chains compile into one body, where they can run side by side.
+    void processStereo (double& left, double& right) noexcept
+    {
+        switch (activePair)
+        {
+            case Pair::korg35:    processPair (korg35Filters, left, right); return;
+            case Pair::diode:     processPair (diodeFilters, left, right); return;
+            case Pair::multiMode: processPair (krgMultiFilters, left, right); return;
+            case Pair::ladder:    break;
+        }
+        processPair (ladderFilters, left, right);
+    }
 
     // The cutoff the bank works at for a base cutoff and an envelope
     // modulation: full modulation reaches 97.1 % of the way to 20 kHz. The voice
     // shows the same value on the filter display.
     static float workingCutoff (float cutoff, float envelopeModulation) noexcept;
+
+    // workingCutoff of the last setParameters' cutoff and modulation (also when
+    // its type was out of range), for the voice's filter display.
+    float getWorkingCutoff() const noexcept { return lastWorkingCutoff; }
 
     bool isPrepared() const noexcept { return prepared; }
     int getType() const noexcept { return type; }
@@ -56,6 +90,49 @@ public:
     int blockSize = 0;
 
 private:
+    // Which pair leftFilter and rightFilter point at.
+    enum class Pair : unsigned char
+    {
+        ladder,
+        korg35,
+        diode,
+        multiMode
+    };
+
+    // The models are final classes, so these calls bind statically and inline.
+    template <typename Model>
+    double finishSample (Model& filter, double input) noexcept
+    {
+        const double y = filter.processSample (input);
+
+        double result = y;
+        if (type < multiModeType && dryLevel > 0.0f)
+            result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
+
+        if (! std::isfinite (result))
+        {
+            filter.reset();
+            return 0.0;
+        }
+
+        return result;
+    }
+
+    template <typename Model>
+    void selectPair (Model (&pair)[2], Pair newActivePair) noexcept
+    {
+        leftFilter = &pair[0];
+        rightFilter = &pair[1];
+        activePair = newActivePair;
+    }
+
+    template <typename Model>
+    void processPair (Model (&pair)[2], double& left, double& right) noexcept
+    {
+        left = finishSample (pair[0], left);
+        right = finishSample (pair[1], right);
+    }
+
     Korg35Filter korg35Filters[2];
     LadderFilter ladderFilters[2];
     DiodeFilter diodeFilters[2];
@@ -65,9 +142,11 @@ private:
     // prepare filters silence instead of dereferencing nothing.
     Filter* leftFilter = &ladderFilters[0];
     Filter* rightFilter = &ladderFilters[1];
+    Pair activePair = Pair::ladder;
 
     bool prepared = false;
     float dryLevel = 0.0f;
     float lastMix = 1.0f;
+    float lastWorkingCutoff = 0.0f;
     int type = 0;
 };

@@ -36,6 +36,17 @@ void Korg35Filter::setResonance (double r)
     lastCutoff = -1.0;
 }
 
+void Korg35Filter::copyCoefficientsFrom (const Korg35Filter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    coefficients = twin.coefficients;
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    hpf1.copyCoefficientsFrom (twin.hpf1);
+    hpf2.copyCoefficientsFrom (twin.hpf2);
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void Korg35Filter::updateCutoff()
 {
     if (! refreshCurrentCutoff())
@@ -58,16 +69,6 @@ void Korg35Filter::updateCutoff()
         hpf2.beta = coefficients.highLoopBeta;
         lpf1.beta = coefficients.highFeedbackBeta;
     }
-}
-
-double Korg35Filter::processSample (double x)
-{
-    const double y = isLowPass ? runLowPassNetwork (lpf1, lpf2, hpf1, coefficients, x)
-                               : runHighPassNetwork (hpf1, hpf2, lpf1, coefficients, x);
-
-    // Dividing by K' undoes the loop gain: the low-pass passes DC at unity for
-    // every resonance.
-    return saturate (y / coefficients.resonance, 3.0f);
 }
 
 void Korg35Filter::reset()

@@ -58,10 +58,28 @@ public:
 
     void updateCutoff() override;
 
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const Korg35Filter& twin) noexcept;
+
     // K = r * 1.95 + 0.01, limited to 0.01..1.96 at the next recompute, which
     // this forces.
     void setResonance (double r) override;
-    double processSample (double x) override;
+
+    // Inline so that the bank's per-sample dispatch compiles into one body.
+    double processSample (double x) override
+    {
+        const double y = isLowPass ? runLowPassNetwork (lpf1, lpf2, hpf1, coefficients, x)
+                                   : runHighPassNetwork (hpf1, hpf2, lpf1, coefficients, x);
+
+        // Dividing by K' undoes the loop gain: the low-pass passes DC at unity for
+        // every resonance.
+        return saturate (y / coefficients.resonance, 3.0f);
+    }
+
     void reset() override;
 
     // The bank switches the network only together with a forced recompute.

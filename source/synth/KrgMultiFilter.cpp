@@ -20,6 +20,19 @@ void KrgMultiFilter::setMix (double m)
         mix = m;
 }
 
+void KrgMultiFilter::copyCoefficientsFrom (const KrgMultiFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    coefficients = twin.coefficients;
+    lowLpf1.copyCoefficientsFrom (twin.lowLpf1);
+    lowLpf2.copyCoefficientsFrom (twin.lowLpf2);
+    lowHpf.copyCoefficientsFrom (twin.lowHpf);
+    highHpf1.copyCoefficientsFrom (twin.highHpf1);
+    highHpf2.copyCoefficientsFrom (twin.highHpf2);
+    highLpf.copyCoefficientsFrom (twin.highLpf);
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void KrgMultiFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())
@@ -34,17 +47,6 @@ void KrgMultiFilter::updateCutoff()
     lowHpf.beta = coefficients.lowFeedbackBeta;
     highHpf2.beta = coefficients.highLoopBeta;
     highLpf.beta = coefficients.highFeedbackBeta;
-}
-
-double KrgMultiFilter::processSample (double x)
-{
-    double low = Korg35Filter::runLowPassNetwork (lowLpf1, lowLpf2, lowHpf, coefficients, x);
-    double high = Korg35Filter::runHighPassNetwork (highHpf1, highHpf2, highLpf, coefficients, x);
-
-    low = saturate (low / coefficients.resonance, 3.0f);
-    high = saturate (high / coefficients.resonance, 3.0f);
-
-    return (1.0 - mix) * low + mix * high;
 }
 
 void KrgMultiFilter::reset()

@@ -33,6 +33,24 @@ void LadderFilter::setResonance (double r)
     lastCutoff = -1.0;
 }
 
+void LadderFilter::copyCoefficientsFrom (const LadderFilter& twin) noexcept
+{
+    copyCutoffStateFrom (twin);
+    lpf1.copyCoefficientsFrom (twin.lpf1);
+    lpf2.copyCoefficientsFrom (twin.lpf2);
+    lpf3.copyCoefficientsFrom (twin.lpf3);
+    lpf4.copyCoefficientsFrom (twin.lpf4);
+    effectiveResonance = twin.effectiveResonance;
+    gamma = twin.gamma;
+    alpha0 = twin.alpha0;
+    a = twin.a;
+    b = twin.b;
+    c = twin.c;
+    d = twin.d;
+    e = twin.e;
+}
+
+// copyCoefficientsFrom takes over everything this writes.
 void LadderFilter::updateCutoff()
 {
     if (! refreshCurrentCutoff())
@@ -65,20 +83,6 @@ void LadderFilter::updateCutoff()
     c = weights.c;
     d = weights.d;
     e = weights.e;
-}
-
-double LadderFilter::processSample (double x)
-{
-    const double sigma = lpf1.beta * lpf1.z1 + lpf2.beta * lpf2.z1
-                       + lpf3.beta * lpf3.z1 + lpf4.beta * lpf4.z1;
-
-    const double u = (x - effectiveResonance * sigma) * alpha0;
-    const double y1 = lpf1.tickPlain (u);
-    const double y2 = lpf2.tickPlain (y1);
-    const double y3 = lpf3.tickPlain (y2);
-    const double y4 = lpf4.tickPlain (y3);
-
-    return saturate (a * u + b * y1 + c * y2 + d * y3 + e * y4, 3.5f);
 }
 
 void LadderFilter::reset()

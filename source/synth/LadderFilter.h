@@ -26,10 +26,32 @@ public:
 
     void updateCutoff() override;
 
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const LadderFilter& twin) noexcept;
+
     // r is the bank's 0..2 value; the feedback amount K = r * 3.88 is limited to
     // 0..3.88 when the coefficients are computed. Always forces a recompute.
     void setResonance (double r) override;
-    double processSample (double x) override;
+
+    // Inline so that the bank's per-sample dispatch compiles into one body.
+    double processSample (double x) override
+    {
+        const double sigma = lpf1.beta * lpf1.z1 + lpf2.beta * lpf2.z1
+                           + lpf3.beta * lpf3.z1 + lpf4.beta * lpf4.z1;
+
+        const double u = (x - effectiveResonance * sigma) * alpha0;
+        const double y1 = lpf1.tickPlain (u);
+        const double y2 = lpf2.tickPlain (y1);
+        const double y3 = lpf3.tickPlain (y2);
+        const double y4 = lpf4.tickPlain (y3);
+
+        return saturate (a * u + b * y1 + c * y2 + d * y3 + e * y4, 3.5f);
+    }
+
     void reset() override;
 
     // Takes effect at the next coefficient computation; unknown modes act as

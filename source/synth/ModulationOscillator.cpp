@@ -1,5 +1,6 @@
-// The shape steps of the shared modulation oscillator (LFO core, chorus, flutter);
-// audio thread only, see the header.
+// The drifting and random shape steps of the shared modulation oscillator (LFO
+// core, chorus, flutter), its seeding and rate; the periodic shapes step inline
+// in the header. Audio thread only, see the header.
 #include "synth/ModulationOscillator.h"
 
 #include "synth/OscillatorMath.h"
@@ -15,16 +16,6 @@ constexpr std::uint_fast32_t minstdModulus = 2147483647u;
 // unit or more (a rate above 4/3 of the sample rate) would throw them out of
 // range, and a negative step would walk them off without end.
 constexpr double maxDriftIncrement = 0.9999;
-
-double fastSin (double x) noexcept
-{
-    return juce::dsp::FastMathApproximations::sin (x);
-}
-
-double sineOut (double x) noexcept
-{
-    return 0.5 + 0.5 * fastSin (x);
-}
 
 double triangleOf (double v) noexcept
 {
@@ -60,6 +51,7 @@ void ModulationOscillator::setSampleRate (double newSampleRate) noexcept
     sampleRate = newSampleRate;
     const bool usable = std::isfinite (newSampleRate) && newSampleRate > 0.0;
     stepSampleRate = usable ? newSampleRate : std::numeric_limits<double>::infinity();
+    cycleIncrementValid = false;
 }
 
 void ModulationOscillator::setRandomSeed (juce::int64 seed)
@@ -68,20 +60,6 @@ void ModulationOscillator::setRandomSeed (juce::int64 seed)
     const auto engineSeed = static_cast<std::uint_fast32_t> (static_cast<juce::uint64> (seed) % minstdModulus);
     gaussianEngine.seed (engineSeed);   // the engine itself turns a seed of 0 into 1
     gaussian.reset();
-}
-
-double ModulationOscillator::stepIncrement (double cyclesPerSecondFactor, double rate) const noexcept
-{
-    const double increment = cyclesPerSecondFactor * rate / stepSampleRate;
-    return std::isfinite (increment) ? increment : 0.0;
-}
-
-int ModulationOscillator::advanceCycles (double increment) noexcept
-{
-    phase += increment;
-    const int startedCycles = phase > 2.0 ? 2 : (phase > 1.0 ? 1 : 0);
-    phase = oscmath::wrapUnitPhase (phase);
-    return startedCycles;
 }
 
 void ModulationOscillator::drift (double threshold, double rate) noexcept
@@ -105,12 +83,7 @@ float ModulationOscillator::gaussianDraw()
     return gaussian (gaussianEngine);
 }
 
-double ModulationOscillator::getNextValue (double rate, double phaseOffset) noexcept
-{
-    return getNextValueOfShape (shape, rate, phaseOffset);
-}
-
-double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept
+double ModulationOscillator::getNextValueOfOtherShape (int shapeNumber, double rate, double phaseOffset) noexcept
 {
     using oscmath::pi;
     using oscmath::twoPi;
@@ -118,22 +91,6 @@ double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, 
 
     switch (shapeNumber)
     {
-        case sine:
-            advanceCycles (stepIncrement (1.0, rate));
-            return sineOut (twoPi * (phase - shift));
-
-        case tri:
-            advanceCycles (stepIncrement (1.0, rate));
-            return 1.0 - std::abs (2.0 * (phase - shift) - 1.0);
-
-        case saw:
-            advanceCycles (stepIncrement (1.0, rate));
-            return std::abs (phase - shift);
-
-        case square:
-            advanceCycles (stepIncrement (1.0, rate));
-            return (phase - shift < 0.5) ? 1.0 : -1.0;
-
         case driftSine:
             drift (0.5, rate);
             return sineOut (twoPi * (triangleOf (randomValue) - shift));
@@ -147,13 +104,13 @@ double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, 
             return (triangleOf (randomValue) - shift >= 0.5) ? 1.0 : 0.0;
 
         case sampleAndHold:
-            for (int cycles = advanceCycles (stepIncrement (1.0, rate)); cycles > 0; --cycles)
+            for (int cycles = advanceCycles (cycleIncrement (rate)); cycles > 0; --cycles)
                 randomValue = random.nextFloat();
             return std::abs (randomValue - shift);
 
         case sineSampleAndHold:
         {
-            for (int cycles = advanceCycles (stepIncrement (1.0, rate)); cycles > 0; --cycles)
+            for (int cycles = advanceCycles (cycleIncrement (rate)); cycles > 0; --cycles)
             {
                 previousRandomValue = randomValue;
                 randomValue = random.nextFloat() - 1.0f;
@@ -164,7 +121,7 @@ double ModulationOscillator::getNextValueOfShape (int shapeNumber, double rate, 
 
         case normalSampleAndHold:
         {
-            phase += stepIncrement (1.0, rate);
+            phase += cycleIncrement (rate);
             const bool cycleStarted = phase >= 1.0;
             phase = oscmath::wrapPhase (phase, 1.0);
             if (cycleStarted)

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "synth/OscillatorMath.h"
+
 #include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <random>
 
 // The low-frequency modulation source shared by three owners: every LFO
@@ -51,11 +57,41 @@ public:
     // Advances the selected shape by one sample at `rate` Hz and returns its value.
     // `phaseOffset` (0 … 1) moves the read position back by a quarter of itself in
     // the shapes that use it.
-    double getNextValue (double rate, double phaseOffset) noexcept;
+    double getNextValue (double rate, double phaseOffset) noexcept
+    {
+        return getNextValueOfShape (shape, rate, phaseOffset);
+    }
 
     // One step of the given shape, whatever shape is selected (the LFO drives its
-    // core this way). Same rules as getNextValue.
-    double getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept;
+    // core this way). Same rules as getNextValue. The four periodic shapes, which
+    // the chorus and flutter run several times a sample, are inline here.
+    double getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept
+    {
+        using oscmath::twoPi;
+        const double shift = 0.25 * phaseOffset;
+
+        switch (shapeNumber)
+        {
+            case sine:
+                advanceCycles (cycleIncrement (rate));
+                return sineOut (twoPi * (phase - shift));
+
+            case tri:
+                advanceCycles (cycleIncrement (rate));
+                return 1.0 - std::abs (2.0 * (phase - shift) - 1.0);
+
+            case saw:
+                advanceCycles (cycleIncrement (rate));
+                return std::abs (phase - shift);
+
+            case square:
+                advanceCycles (cycleIncrement (rate));
+                return (phase - shift < 0.5) ? 1.0 : -1.0;
+
+            default:
+                return getNextValueOfOtherShape (shapeNumber, rate, phaseOffset);
+        }
+    }
 
     void setShape (int newShape) noexcept { shape = newShape; }
     int getShape() const noexcept { return shape; }
@@ -71,14 +107,51 @@ public:
     void setRandomSeed (juce::int64 seed);
 
 private:
-    double stepIncrement (double cyclesPerSecondFactor, double rate) const noexcept;
-    int advanceCycles (double increment) noexcept;
+    // The drifting, random and unknown shapes.
+    double getNextValueOfOtherShape (int shapeNumber, double rate, double phaseOffset) noexcept;
+
+    static double sineOut (double x) noexcept
+    {
+        return 0.5 + 0.5 * juce::dsp::FastMathApproximations::sin (x);
+    }
+
+    double stepIncrement (double cyclesPerSecondFactor, double rate) const noexcept
+    {
+        const double increment = cyclesPerSecondFactor * rate / stepSampleRate;
+        return std::isfinite (increment) ? increment : 0.0;
+    }
+
+    // stepIncrement (1.0, rate), kept for the last rate: owners pass the same
+    // rate sample after sample, and the division would sit on every step's path.
+    double cycleIncrement (double rate) noexcept
+    {
+        const auto rateBits = std::bit_cast<std::uint64_t> (rate);
+        if (! cycleIncrementValid || rateBits != cycleIncrementRateBits)
+        {
+            cycleIncrementValue = stepIncrement (1.0, rate);
+            cycleIncrementRateBits = rateBits;
+            cycleIncrementValid = true;
+        }
+        return cycleIncrementValue;
+    }
+
+    int advanceCycles (double increment) noexcept
+    {
+        phase += increment;
+        const int startedCycles = phase > 2.0 ? 2 : (phase > 1.0 ? 1 : 0);
+        phase = oscmath::wrapUnitPhase (phase);
+        return startedCycles;
+    }
+
     void drift (double threshold, double rate) noexcept;
     float gaussianDraw();
 
     double phase = 0.0;
     double sampleRate = 44100.0;
     double stepSampleRate = 44100.0;   // sampleRate, or +inf when it cannot be divided by
+    double cycleIncrementValue = 0.0;
+    std::uint64_t cycleIncrementRateBits = 0;
+    bool cycleIncrementValid = false;
     juce::Random random;
     std::minstd_rand gaussianEngine;
     std::normal_distribution<float> gaussian { 0.0f, 0.3f };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "synth/OscillatorMath.h"
 #include "synth/PendingValue.h"
 
 #include <juce_core/juce_core.h>
+#include <array>
 #include <atomic>
 
 // One audio oscillator of a voice; every voice owns seven. The voice's pitch code
@@ -62,7 +64,31 @@ public:
     // Phase 0, or a random start of 0 … about 6.2 radians when randomPhase is set.
     void resetPhase() noexcept;
 
-    float getNextSample() noexcept;
+    // Forced inline: the voice calls it for seven oscillators on every sample.
+    forcedinline float getNextSample() noexcept
+    {
+        takePendingShapeAmount();
+
+        const double t = phase * reciprocalTwoPi;
+        const double dt = phaseIncrement * reciprocalTwoPi;
+        double y = 0.0;
+
+        switch (shape.load (std::memory_order_relaxed))
+        {
+            case sineGen:         y = std::sin (phase); break;
+            case sawGen:          y = sawValue (t, dt); break;
+            case variableSineGen: y = variableSineValue(); break;
+            case triangleGen:     y = triangleValue (t, dt); break;
+            case squareGen:       y = squareValue (t, dt); break;
+            case pulseGen:        y = pulseValue (t, dt); break;
+            case noiseGen:        y = noiseValue(); break;
+            case sawSquareGen:    y = squareValue (t, dt) * shapeAmount + (1.0 - shapeAmount) * sawValue (t, dt); break;
+            default:              break;
+        }
+
+        phase = oscmath::wrapPhase (phase + phaseIncrement, oscmath::twoPi);
+        return static_cast<float> (y * 0.5);
+    }
 
     // Restarts the noise generator from a known seed (tests, reproducible renders).
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
@@ -87,15 +113,129 @@ public:
     std::atomic<float> pitchBendRange { 2.0f };
 
 private:
+    // Generator numbers (the "OFF" entry points at 8, which outputs nothing).
+    enum Generator : int { sineGen = 0, sawGen, variableSineGen, triangleGen, squareGen, pulseGen, noiseGen, sawSquareGen };
+
+    static constexpr std::array<int, numWaveTypes> waveTypeToShape {
+        8,                 // "OFF"
+        sineGen,           // "Sine"
+        sawGen,            // "Saw"
+        variableSineGen,   // "Variable-Sine"
+        triangleGen,       // "Triangle"
+        squareGen,         // "Square"
+        pulseGen,          // "Pulsewidth"
+        sawSquareGen,      // "Saw-Square"
+        noiseGen,          // "Noise"
+    };
+
+    // 1 / 2π with 2π taken in single precision: the normalised phase the edge
+    // corrections see.
+    static constexpr double reciprocalTwoPi = 0.15915493866300567;
+
+    static constexpr double minWidth = 0.01;
+    static constexpr double maxWidth = 0.99;
+
     double incrementFor (double hz) const noexcept;
-    void takePendingShapeAmount() noexcept;
-    static double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept;
-    static double sawValue (double t, double dt) noexcept;
-    static double squareValue (double t, double dt) noexcept;
-    double variableSineValue() const noexcept;
-    double triangleValue (double t, double dt) noexcept;
-    double pulseValue (double t, double dt) noexcept;
-    double noiseValue() noexcept;
+
+    void takePendingShapeAmount() noexcept
+    {
+        if (double amount; pendingShapeAmount.take (amount))
+        {
+            shapeAmount = amount;
+            pwmPending = true;
+        }
+        if (double newSkew; pendingSkew.take (newSkew))
+            skew = newSkew;
+    }
+
+    // x − floor (x). The pulse generators only ask for phases in (0, 2), where
+    // floor (x) is 0 or 1: subtracting that constant gives the same bits
+    // without the rounding sequence floor compiles to.
+    static double frac (double x) noexcept
+    {
+        if (x > 0.0 && x < 2.0)
+            return x - (x >= 1.0 ? 1.0 : 0.0);
+        return x - std::floor (x);
+    }
+
+    // A pulse that is high for the first `width` of the cycle, with its rise at phase 0
+    // and its fall softened; `shiftedPhase` is the normalised phase measured from the
+    // fall. The naive step is placed on the same normalised phase t as the corrections:
+    // t runs a hair (about 3e-8) slow against the phase in radians, and a step decided
+    // in radians put a sample that lands in that sliver just past the edge on the wrong
+    // side of its correction, a one-sample spike of full height. Every other sample is
+    // the same either way.
+    static double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept
+    {
+        const double naive = t < width ? 1.0 : -1.0;
+        return naive + oscmath::polyBlep (t, dt) - oscmath::polyBlep (frac (shiftedPhase), dt);
+    }
+
+    static double sawValue (double t, double dt) noexcept
+    {
+        return -((2.0 * t - 1.0) - oscmath::polyBlep (t, dt));
+    }
+
+    static double squareValue (double t, double dt) noexcept
+    {
+        return bandLimitedPulse (0.5, t + 0.5, t, dt);
+    }
+
+    double variableSineValue() const noexcept
+    {
+        const double split = skew * oscmath::twoPi;
+        if (phase < split)
+        {
+            const double u = phase / split;
+            return 1.0 - 2.0 * (3.0 - 2.0 * u) * (u * u);
+        }
+        const double u = (phase - split) / ((1.0 - skew) * oscmath::twoPi);
+        return 2.0 * (3.0 - 2.0 * u) * (u * u) - 1.0;
+    }
+
+    double triangleValue (double t, double dt) noexcept
+    {
+        shapeAmount = juce::jlimit (minWidth, maxWidth, shapeAmount);
+        const double width = shapeAmount;
+        const double pulse = bandLimitedPulse (width, t + 1.0 - width, t, dt);
+        const double gain = juce::jlimit (0.0, 1.0, phaseIncrement);
+        const double y = gain * pulse + (1.0 - gain) * integrator;
+        integrator = y;
+        return y;
+    }
+
+    double pulseValue (double t, double dt) noexcept
+    {
+        // A new width sounds at once, unclamped, and is clamped to 0.01 … 0.99 at the
+        // first sample at or past its falling edge, so a change never cuts a cycle short.
+        const double clamped = juce::jlimit (minWidth, maxWidth, shapeAmount);
+        if (! pwmPending)
+        {
+            shapeAmount = static_cast<float> (clamped);
+        }
+        else
+        {
+            const double edge = oscmath::twoPi * shapeAmount;
+            if (edge > 0.0 && phase >= edge)
+            {
+                shapeAmount = static_cast<float> (clamped);
+                pwmPending = false;
+            }
+        }
+        const double width = shapeAmount;
+        return bandLimitedPulse (width, t + 1.0 - width, t, dt);
+    }
+
+    double noiseValue() noexcept
+    {
+        const float white = 2.0f * random.nextFloat() - 1.0f;
+        double walk = integrator + white;
+        if (walk > 32.0 || walk < -32.0)
+            walk = walk - white;
+        walk = walk * static_cast<double> (0.998f);
+        integrator = walk;
+        return walk * 0.0625 * shapeAmount + (1.0 - shapeAmount) * white;
+    }
 
     std::atomic<int> waveType { sine };
     std::atomic<int> shape { 1 };   // generator number, see waveTypeToShape

@@ -194,6 +194,8 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         // Sent whether or not anything changed: the banks were just cleared.
         filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
                                                cache.resonance, cache.mix, cache.drive);
+        if (cache.changed)
+            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
         cache.changed = false;
     }
 
@@ -608,7 +610,7 @@ void SynthVoice::updateOscillatorControls (int k)
         oscillator.setShapeAmount (shape.readFinalValue());
 }
 
-void SynthVoice::updateFilterParameters (int f)
+forcedinline void SynthVoice::updateFilterParameters (int f)
 {
     auto& filter = filters[(size_t) f];
     auto& cache = filter.cache;
@@ -638,7 +640,6 @@ void SynthVoice::updateFilterParameters (int f)
     cache.envelopeAmount = amount;
     cache.type = type;
     cache.drive = drive;
-    filterDisplayCutoff[(size_t) f] = FilterBank::workingCutoff (cutoff, modulation);
 }
 
 void SynthVoice::renderSample() noexcept
@@ -724,6 +725,7 @@ void SynthVoice::renderSample() noexcept
         {
             filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
                                                    cache.resonance, cache.mix, cache.drive);
+            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
             cache.changed = false;
         }
     }
@@ -735,8 +737,10 @@ void SynthVoice::renderSample() noexcept
     {
         if (filterOn[f] == 0.0f)
             continue;
-        left = (float) filterBanks[f].processSample (0, left);
-        right = (float) filterBanks[f].processSample (1, right);
+        double filteredLeft = left, filteredRight = right;
+        filterBanks[f].processStereo (filteredLeft, filteredRight);
+        left = (float) filteredLeft;
+        right = (float) filteredRight;
     }
 
     lastLeft = left * panners[0].leftGain;

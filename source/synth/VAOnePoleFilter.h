@@ -39,6 +39,16 @@ public:
         return isLowPass ? lp : x - lp;
     }
 
+    // The coefficients (not the state) of the stage in the same place of a twin model.
+    void copyCoefficientsFrom (const VAOnePoleFilter& twin) noexcept
+    {
+        alpha = twin.alpha;
+        beta = twin.beta;
+        gamma = twin.gamma;
+        delta = twin.delta;
+        a0 = twin.a0;
+    }
+
     double alpha = 1.0;     // integrator gain G = g / (1 + g)
     double beta = 0.0;      // weight of the state in the owner's feedback sum
     double gamma = 1.0;     // input gain

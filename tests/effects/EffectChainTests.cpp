@@ -1,7 +1,11 @@
+#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
+#include "GoldenOutput.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+#include <random>
 
 using namespace effecttest;
 
@@ -214,4 +218,141 @@ TEST (EffectChain, PreparingAgainForANewRateKeepsTheOrder)
 
     const auto last = ramp.getNumSamples() - 1;
     EXPECT_EQ (last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f), 23999);
+}
+
+namespace
+{
+    // The benchmark's settings: the parameter defaults with saturation and chorus audible.
+    ChainSettings plainSettings (int)
+    {
+        ChainSettings settings;
+        settings.saturation = { 1, 1.0f, 1.0f, 250.0f, 0.0f, 0.1f, 1.0f };
+        settings.chorus.osc1Shape = settings.chorus.osc2Shape = 0;
+        settings.chorus.osc1Depth = 0.05f;
+        settings.chorus.osc1Rate = settings.chorus.osc2Rate = 10.0f;
+        settings.chorus.osc1Phase = settings.chorus.osc2Phase = 0.5f;
+        settings.chorus.osc2Depth = 0.03f;
+        settings.chorus.lowPass = 21000.0f;
+        settings.flutter.osc1Shape = settings.flutter.osc2Shape = 0;
+        settings.flutter.osc1Depth = 0.05f;
+        settings.flutter.osc2Depth = 0.06f;
+        settings.flutter.osc1Rate = settings.flutter.osc2Rate = 10.0f;
+        settings.flutter.osc1Phase = 0.5f;
+        settings.flutter.lowPass = 21000.0f;
+        settings.filter = { 1, 20000.0f, 1.0f, 1.0f, 0.0f };
+        return settings;
+    }
+
+    // Every effect audible, its settings moving from block to block: saturation
+    // curves, filter types and modulation shapes in turn, feedback in both
+    // modulated delays, a synced ping-pong delay that freezes for a while.
+    ChainSettings movingSettings (int block)
+    {
+        ChainSettings settings;
+        settings.saturation = { 1 + (block / 20) % 5, 2.0f + (float) (block % 3), 0.8f, 300.0f + 50.0f * (float) (block % 10), 2.0f, 0.5f, 0.8f };
+        settings.filter = { (block / 9) % 11, 800.0f + 300.0f * (float) (block % 13), 4.0f, 0.9f, 0.4f };
+
+        settings.chorus.osc1Shape = (block / 30) % 4;
+        settings.chorus.osc2Shape = (block / 45) % 4;
+        settings.chorus.osc1Rate = 3.0f + (float) (block % 5);
+        settings.chorus.osc2Rate = 0.7f;
+        settings.chorus.osc1Depth = 0.04f;
+        settings.chorus.osc2Depth = 0.02f;
+        settings.chorus.osc1Phase = 0.25f;
+        settings.chorus.feedback = -12.0f;
+        settings.chorus.mix = 0.6f;
+        settings.chorus.lowPass = 8000.0f;
+        settings.chorus.highPass = 100.0f;
+
+        settings.flutter.osc1Shape = (block / 25) % 4;
+        settings.flutter.osc2Shape = 1;
+        settings.flutter.osc1Depth = 0.03f;
+        settings.flutter.osc2Depth = 0.02f;
+        settings.flutter.osc1Rate = 5.0f;
+        settings.flutter.osc2Rate = 1.5f;
+        settings.flutter.osc2Phase = 0.75f;
+        settings.flutter.totalDepth = 0.7f;
+        settings.flutter.feedback = -20.0f;
+
+        settings.delay = { 0.1f, 0.15f, 2.0f, 3.0f, 0.4f, 21000.0f, 20.0f, 0.45f, block >= 100 && block < 110 ? 1.0f : 0.0f };
+        settings.delaySync = block >= 60 ? 1.0f : 0.0f;
+        settings.pingPong = 1.0f;
+        settings.bpm = 133.0;
+
+        settings.reverb = { 0.5f, 5000.0f, 80.0f, 0.7f, 0.2f, 0.6f, 0.01f, 0.5f, 0.3f };
+        return settings;
+    }
+}
+
+// The chain's output for fixed scenarios, bit for bit (a recorded fingerprint):
+// work that makes the effects cheaper must leave every sample as it was. The
+// audio thread's part allocates nothing, also for blocks longer than prepared.
+TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        Values positions;
+        int blockSize;
+        ChainSettings (*settingsFor) (int block);
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x25ecee9830985024" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x3c8845e6a9bf0ba4" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf1cfe1616688bc65" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x77aa5be20661a7d1" },
+    };
+
+    // Noise bursts, then a decaying chord, then silence for the tails.
+    std::mt19937 generator (31);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    const auto input = makeSignal (2, 96000, [&] (int channel, int i) {
+        if (i < 24000)
+            return (i / 3000) % 2 == 0 ? noise (generator) : 0.0f;
+        if (i < 72000)
+        {
+            const double t = (i - 24000) / 48000.0;
+            const double chord = std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)
+                               + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 277.2 : 329.6) * t);
+            return (float) (0.4 * std::exp (-3.0 * t) * chord);
+        }
+        return 0.0f;
+    });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto chain = makeChain (c.positions, allOn);
+        auto output = input;
+        long allocations = 0;
+        {
+            // The settings pushes and the processing are the audio thread's work.
+            ScopedAllocationCount count;
+            render (*chain, output, c.blockSize, [&] (int start) {
+                const int block = start / c.blockSize;
+                c.settingsFor (block).pushInto (*chain);
+                if (block == 50)
+                    chain->setReverbDecay (0.7f);
+                if (block == 120)
+                    chain->requestReverbClear();
+            });
+            allocations = count.count();
+        }
+
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0);
+        }
+
+        golden::Fingerprint fingerprint;
+        fingerprint.add (output);
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
+        EXPECT_GT (rms (output, 0, 0, output.getNumSamples()), 1.0e-3);
+        EXPECT_TRUE (allFinite (output));
+    }
 }

@@ -1,16 +1,168 @@
-// Host automation as a DAW plays it back: changes to every one of our
-// parameters arrive on the audio thread with the blocks while notes play.
+// Host automation as a DAW sends it: the new value reaches the plug-in with
+// the next block, inside its audio processing, and the sound changes as the
+// parameter says. A macro's writes to the oscillators' own parameters also
+// reach the host's view of them. And every parameter, driven to its ends and
+// at random while notes play, never breaks the output.
 #include "HostTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <random>
+#include <thread>
 
 using namespace hosttest;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+// Level of the component at one frequency (channel 0), from a plain DFT bin
+// over a whole number of its periods.
+double levelAt (const juce::AudioBuffer<float>& buffer, int start, double hz)
+{
+    const int periods = (int) std::floor (8192.0 * hz / sampleRate);
+    const int length = (int) std::round (periods * sampleRate / hz);
+    double re = 0.0, im = 0.0;
+    for (int n = 0; n < length; ++n)
+    {
+        const double angle = 2.0 * juce::MathConstants<double>::pi * hz * n / sampleRate;
+        re += buffer.getSample (0, start + n) * std::cos (angle);
+        im += buffer.getSample (0, start + n) * std::sin (angle);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / length;
+}
+
+double rmsOf (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    return buffer.getRMSLevel (0, start, length);
+}
+
+juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
+juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+
+// Waits for the host's view of a parameter to reach a value the plug-in
+// writes from its own message thread.
+bool hostSees (juce::AudioPluginInstance& plugin, const char* id, float normalised)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (std::abs (parameterOf (plugin, id)->getValue() - normalised) < 1.0e-4f)
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return false;
+}
+} // namespace
+
+TEST (AutomationHost, AutomatedParametersChangeTheSoundAsTheySay)
+{
+    // A4 (440 Hz) on one sine oscillator, unity output, filters and effects off.
+    constexpr int note = 69;
+    constexpr double a4 = 440.0;
+    const Events held { { 0, on (note) }, { 12 * blockSize, off (note) } };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> setup;
+        const char* id;
+        float value;
+        Events events;
+        std::function<void (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after)> check;
+    };
+    const Case cases[] = {
+        { "a filter cutoff takes the saw's upper harmonics away", { { "OSC1WAVETYPE", 2.0f }, { "FILTER1ONOFF", 1.0f } },
+          "FILTERFREQ", 500.0f, held,
+          [] (auto& before, auto& after) { EXPECT_LT (levelAt (after, 2048, 6 * a4), 0.1 * levelAt (before, 2048, 6 * a4)); } },
+        { "a wave type: the square brings the third harmonic", {}, "OSC1WAVETYPE", 5.0f, held,
+          [] (auto& before, auto& after)
+          {
+              EXPECT_LT (levelAt (before, 2048, 3 * a4), 0.01 * levelAt (before, 2048, a4));
+              EXPECT_GT (levelAt (after, 2048, 3 * a4), 0.2 * levelAt (after, 2048, a4));
+          } },
+        { "an envelope time: a half-second attack starts quietly", {}, "ATTACK", 0.5f, held,
+          [] (auto& before, auto& after) { EXPECT_LT (rmsOf (after, 0, 2400), 0.1 * rmsOf (before, 0, 2400)); } },
+        { "an effect mix: the saturation, all wet, adds the third harmonic",
+          { { "SATURATIONBYPASS", 1.0f }, { "SATAMOUNT", 20.0f }, { "SATIN", 8.0f }, { "SATDRYWET", 0.0f } },
+          "SATDRYWET", 1.0f, held,
+          [] (auto& before, auto& after)
+          {
+              EXPECT_LT (levelAt (before, 2048, 3 * a4), 0.01 * levelAt (before, 2048, a4));
+              EXPECT_GT (levelAt (after, 2048, 3 * a4), 0.05 * levelAt (after, 2048, a4));
+          } },
+        { "a macro: gain 0.5 halves the oscillator", {}, "MACROOSCGAIN", 0.5f, held,
+          [] (auto& before, auto& after) { EXPECT_NEAR (rmsOf (after, 2048, 4096) / rmsOf (before, 2048, 4096), 0.5, 0.02); } },
+        { "the voice count: one voice plays only the last note of a chord", {}, "NUMVOICES", 1.0f,
+          { { 0, on (57) }, { 0, on (64) }, { 0, on (69) }, { 12 * blockSize, off (57) }, { 12 * blockSize, off (64) }, { 12 * blockSize, off (69) } },
+          [] (auto& before, auto& after)
+          {
+              for (const double hz : { 220.0, 329.63 })
+              {
+                  EXPECT_GT (levelAt (before, 2048, hz), 0.3 * levelAt (before, 2048, a4)) << hz;
+                  EXPECT_LT (levelAt (after, 2048, hz), 0.1 * levelAt (after, 2048, a4)) << hz;
+              }
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        setPlain (*plugin, "OUTGAIN", 1.0f);
+        setPlain (*plugin, "RANDOMOSCPHASE", 0.0f);
+        setPlain (*plugin, "FILTER1ONOFF", 0.0f);
+        setPlain (*plugin, "ATTACK", 0.0001f);
+        setPlain (*plugin, "OSC1WAVETYPE", 1.0f);
+        for (const char* id : { "OSC2ON", "OSC3ON", "OSC4ON", "OSC5ON", "OSC6ON", "OSC7ON" })
+            setPlain (*plugin, id, 0.0f);
+        for (const auto& [id, value] : c.setup)
+            setPlain (*plugin, id, value);
+        play (*plugin, 8);
+
+        const auto before = play (*plugin, 16, c.events);
+        play (*plugin, 30);
+
+        // Applied inside the next block; a new voice count rebuilds the voices
+        // and fades the output back in.
+        setPlain (*plugin, c.id, c.value);
+        play (*plugin, 60);
+        const auto after = play (*plugin, 16, c.events);
+
+        ASSERT_GT (rmsOf (before, 2048, 4096), 0.01);
+        c.check (before, after);
+        plugin->releaseResources();
+    }
+}
+
+TEST (AutomationHost, AMacroAutomatedInTheBlockTellsTheHostItsOscillatorValues)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // Six oscillators on: the detune spreads +1, −1, +2, −2, +3, −3 steps and centre.
+    setPlain (*plugin, "OSC7ON", 0.0f);
+    play (*plugin, 2);
+    EXPECT_TRUE (hostSees (*plugin, "MACROOSCNUM", normalisedOf (*plugin, "MACROOSCNUM", 6.0f)));
+
+    setPlain (*plugin, "MACROOSCDETUNE", 0.5f);
+    play (*plugin, 2);
+    const float expected[] = { 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f, 0.5f };
+    for (int n = 1; n <= 7; ++n)
+    {
+        const auto id = "OSC" + juce::String (n) + "FINE";
+        EXPECT_TRUE (hostSees (*plugin, id.toRawUTF8(), expected[n - 1])) << id;
+    }
+    plugin->releaseResources();
+}
+
+namespace
+{
 constexpr int changesPerBlock = 24;
 constexpr int randomRounds = 6;
 } // namespace

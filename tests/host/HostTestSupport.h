@@ -1,11 +1,13 @@
 #pragma once
 
-// What the host tests share: the plug-in's parameters by ID (from the layout
-// the tests know it by), patches set through the host's interface, blocks
-// rendered with MIDI at any block sizes, the checks a host makes on every
-// output sample, pitch from the spectrum (AudioMeasures.h), the plug-in's own state inside the
-// host's blob, and an audio thread of its own while this thread goes on
+// What the host tests share: finding a parameter by ID in the layout, setting
+// it as a host does (the change reaches the plug-in with the next block, on
+// the audio thread), playing blocks with MIDI at any block sizes, patches the
+// engine takes at once, the checks a host makes on every output sample, pitch
+// from the spectrum (AudioMeasures.h), the plug-in's own state inside the
+// host's blob, and audio threads of their own while this thread goes on
 // dispatching messages, as in a DAW.
+
 #include "HostedPlugin.h"
 #include "../AudioMeasures.h"
 #include "../processor/ParameterLayoutRows.h"
@@ -20,7 +22,11 @@
 
 namespace hosttest
 {
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 constexpr int ourParameterCount = (int) std::size (layout::layoutRows);
+
+using Events = std::vector<std::pair<int, juce::MidiMessage>>;
 
 inline int indexOf (const char* id)
 {
@@ -30,23 +36,28 @@ inline int indexOf (const char* id)
     return -1;
 }
 
-// The normalised value of a plain value of a parameter, as its layout row maps it.
-inline float normalisedValue (juce::AudioPluginInstance& plugin, int index, float plain)
+inline juce::AudioProcessorParameter* parameterOf (juce::AudioPluginInstance& plugin, const char* id)
 {
-    const auto& row = layout::layoutRows[index];
+    const int index = indexOf (id);
+    return index >= 0 ? plugin.getParameters()[index] : nullptr;
+}
+
+// The normalised value of a plain one, by the layout's range.
+inline float normalisedOf (juce::AudioPluginInstance& plugin, const char* id, float plain)
+{
+    const auto& row = layout::layoutRows[indexOf (id)];
     if (row.choices != layout::Choices::none)
-        return plain / (float) (plugin.getParameters()[index]->getNumSteps() - 1);
+        return plain / (float) (parameterOf (plugin, id)->getNumSteps() - 1);
     juce::NormalisableRange<float> range (row.start, row.end, row.interval, row.skew, row.symmetric);
     return range.convertTo0to1 (plain);
 }
 
-// Sets a parameter from its plain value through the host's interface; the
-// plug-in receives it with the next block.
+// Sets a parameter from its plain value through the host's interface.
 inline void setPlain (juce::AudioPluginInstance& plugin, const char* id, float plain)
 {
-    const int index = indexOf (id);
-    ASSERT_GE (index, 0) << id;
-    plugin.getParameters()[index]->setValue (normalisedValue (plugin, index, plain));
+    auto* parameter = parameterOf (plugin, id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValue (normalisedOf (plugin, id, plain));
 }
 
 struct Setting
@@ -54,8 +65,6 @@ struct Setting
     const char* id;
     float plain;
 };
-
-using Events = std::vector<std::pair<int, juce::MidiMessage>>;
 
 // Renders blocks of the given sizes one after the other (a size may be 0);
 // each event's position counts from the start of this call. Returns the
@@ -91,29 +100,29 @@ inline juce::AudioBuffer<float> playBlocks (juce::AudioPluginInstance& plugin, c
 }
 
 inline juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, int numBlocks, const Events& events = {},
-                                      int blockSize = 512)
+                                      int size = blockSize)
 {
-    return playBlocks (plugin, std::vector<int> ((size_t) numBlocks, blockSize), events);
+    return playBlocks (plugin, std::vector<int> ((size_t) numBlocks, size), events);
 }
 
 // The host stops and prepares the plug-in again (message thread; the host
 // skips a preparation that changes nothing unless it released first).
-inline void prepareAgain (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+inline void prepareAgain (juce::AudioPluginInstance& plugin, double rate = sampleRate, int size = blockSize)
 {
     plugin.releaseResources();
-    plugin.prepareToPlay (sampleRate, blockSize);
+    plugin.prepareToPlay (rate, size);
 }
 
 // Sets a patch through the host's interface, hands it over with one block,
-// then prepares again: preparation makes the engine read every setting, so
-// the sound does not depend on which parameter changes reach it while it plays.
+// then prepares again: the engine starts from the whole patch at once, without
+// the voice rebuild and declick a change of voices makes while it plays.
 inline void applyPatch (juce::AudioPluginInstance& plugin, const std::vector<Setting>& patch,
-                        double sampleRate = 48000.0, int blockSize = 512)
+                        double rate = sampleRate, int size = blockSize)
 {
     for (const auto& setting : patch)
         setPlain (plugin, setting.id, setting.plain);
-    play (plugin, 1, {}, blockSize);
-    prepareAgain (plugin, sampleRate, blockSize);
+    play (plugin, 1, {}, size);
+    prepareAgain (plugin, rate, size);
 }
 
 // One plain saw on every voice: no other oscillator, no filter, no effect, no

@@ -7,8 +7,6 @@ using namespace hosttest;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 // Once the delay lines have glided to their new time (a third of a second per step).
 constexpr int noteAt = 250 * blockSize;
 

@@ -9,8 +9,6 @@ using namespace hosttest;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
 juce::MidiMessage randomMessage (std::mt19937& random)
 {

@@ -4,12 +4,6 @@
 
 using namespace hosttest;
 
-namespace
-{
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-} // namespace
-
 TEST (SoundHost, PlaysANote)
 {
     auto plugin = HostedPlugin::create (sampleRate, blockSize);

@@ -10,8 +10,6 @@ using namespace hosttest;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
 struct Row { const char* source; const char* destination; const char* secondary; double amount; };
 const Row rows[] = {
@@ -46,8 +44,10 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
     };
     for (const auto& s : sound)
         setPlain (plugin, s.id, s.plain);
-    // The host hands the changes to the plug-in with the next block.
-    play (plugin, 1, {});
+    // The host hands the changes to the plug-in with the next block, which
+    // rebuilds the voices for the new count; one more block plays, as the
+    // second instance plays one before its restore.
+    play (plugin, 2, {});
 
     const auto saved = stateOf (plugin);
     auto master = masterOf (saved);
@@ -63,6 +63,11 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
         connection->setAttribute ("parentId", (int) (&row - rows) + 1);
         connection->setAttribute ("secondarySourceID", row.secondary);
     }
+    // One more voice than saved: both instances then rebuild their voices at
+    // the same block, so their free-running LFOs stand at the same phase.
+    for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())
+        if (parameter->getStringAttribute ("id") == "NUMVOICES")
+            parameter->setAttribute ("value", 6.0);
     return withMaster (saved, *master);
 }
 } // namespace
@@ -78,6 +83,9 @@ TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
     auto restored = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (restored, nullptr);
     restored->prepareToPlay (sampleRate, blockSize);
+    // The reverb carries what it has run through (its line modulation moves
+    // on with every block it processes): it runs from the same block in both.
+    setPlain (*restored, "REVERBBYPASS", 1.0f);
     play (*restored, 1, {});
     original->setStateInformation (crafted.getData(), (int) crafted.getSize());
 

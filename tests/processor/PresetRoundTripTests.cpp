@@ -86,10 +86,12 @@ TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
 
     // Change everything: other values, other rows, other offsets.
     // The effects are left alone: they carry a history of what they played
-    // (gliding delay times, smoothed reverb lines) that no preset holds.
+    // (gliding delay times, smoothed reverb lines) that no preset holds. So is
+    // the quality: its matrix pass rate sets where the pass counter stands.
     int index = 0;
     for (auto* parameter : processor->getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ! isEffectParameter (ranged->paramID))
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ! isEffectParameter (ranged->paramID) && ranged->paramID != "SYNTHQUALITY")
             parameter->setValueNotifyingHost (std::fmod (0.3f + 0.37f * (float) index++, 1.0f));
     processor->refreshSettingsFromParameters();
     processor->matrixEditor.clearAllConnections();

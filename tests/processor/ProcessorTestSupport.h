@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -169,6 +170,16 @@ inline juce::MemoryBlock stateOf (QuorvaneAudioProcessor& processor)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+// Runs a check on every voice, naming the voice when it fails.
+inline void forEveryVoice (QuorvaneAudioProcessor& processor, const std::function<void (SynthVoice&)>& check)
+{
+    for (int i = 0; i < processor.synth.getNumVoices(); ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "voice " << i + 1);
+        check (*processor.synth.getSynthVoice (i));
+    }
 }
 
 // Runs posted calls for a moment.

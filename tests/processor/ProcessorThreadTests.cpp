@@ -1,8 +1,10 @@
 // The processor under the threads a host runs it on: the editor editing the
-// matrix while the audio thread renders, and a preset load (which holds the
+// matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
-// listeners walk the voices.
+// listeners walk the voices, the oscillator switches and count changed from
+// two threads at once, and automation on the audio thread.
 #include "ProcessorTestSupport.h"
+#include "AllocationCounter.h"
 #include "presets/PresetFolder.h"
 
 #include <atomic>
@@ -132,4 +134,120 @@ TEST (ProcessorThreads, PresetLoadsAgainstAutomationOnTheAudioThreadNeverDeadloc
     for (const char* id : { "NUMVOICES", "LEGATO", "OSC1COARSE", "LFO1FREQ", "SAT_POSITION" })
         processor->parameters.removeParameterListener (id, &listener);
     PresetFolder::defaultRoot().deleteRecursively();
+}
+
+TEST (ProcessorThreads, SwitchesAndTheOscillatorCountFromTwoThreadsNeverDeadlockAndEndInAgreement)
+{
+    // The message thread (this one: the editor) and the audio thread (host
+    // automation, then a block) both change the oscillator switches, whose
+    // listeners write the count back, and the count, whose listener writes the
+    // switches.
+    auto processor = makePrepared();
+    auto& p = *processor;
+    const auto set = [&p] (const juce::String& id, float plain)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    };
+    const auto change = [&set] (int round)
+    {
+        if (round % 3 == 0)
+            set ("MACROOSCNUM", (float) (1 + (round * 5) % 7));
+        else
+            set ("OSC" + juce::String (1 + (round * 3) % 7) + "ON", (float) ((round / 7) % 2));
+    };
+
+    std::atomic<bool> finished { false };
+    std::thread watchdog ([&finished]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+        while (! finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (! finished)
+        {
+            ADD_FAILURE() << "the two threads never finished: a lock-order deadlock";
+            std::abort();
+        }
+    });
+
+    auto audio = std::async (std::launch::async, [&]
+    {
+        for (int round = 0; round < 4000; ++round)
+        {
+            change (round + 1);
+            if (round % 16 == 0)
+                render (p, 1, { { 0, synthtest::noteOn (48 + round % 24) } }, 64);
+        }
+    });
+    for (int round = 0; round < 4000; ++round)
+    {
+        change (round);
+        if (round % 4 == 0)
+            p.messageThreadRequests.runPending();
+    }
+    audio.wait();
+    finished = true;
+    watchdog.join();
+
+    for (int i = 0; i < 3; ++i)
+        p.messageThreadRequests.runPending();
+
+    // One story everywhere: the switches, the count, what the processor and
+    // the voices hold, and what the parameter state will save.
+    int count = 0;
+    for (int n = 1; n <= 7; ++n)
+    {
+        const auto id = "OSC" + juce::String (n) + "ON";
+        const float on = plainValue (p.parameters, id);
+        SCOPED_TRACE (id);
+        EXPECT_EQ (*p.parameters.getRawParameterValue (id), on);
+        EXPECT_EQ (p.oscOn[(size_t) n - 1], on);
+        for (int v = 0; v < p.synth.getNumVoices(); ++v)
+            EXPECT_EQ (p.synth.getSynthVoice (v)->oscillatorOn[(size_t) n - 1], on);
+        count += (int) on;
+    }
+    EXPECT_EQ (p.enabledOscCount, count);
+    EXPECT_EQ (plainValue (p.parameters, "MACROOSCNUM"), (float) std::max (1, count));
+    EXPECT_EQ (*p.parameters.getRawParameterValue ("MACROOSCNUM"), (float) std::max (1, count));
+}
+
+TEST (ProcessorThreads, AutomationOfAnyParameterOnTheAudioThreadAllocatesNothing)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "no allocation count under the sanitizers";
+
+    auto processor = makePrepared();
+    processor->addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    std::vector<std::pair<juce::String, long>> allocating;
+    std::thread audio ([&]
+    {
+        for (auto* parameter : processor->getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+            const float value = parameter->getValue() < 0.5f ? 0.9f : 0.1f;
+            long allocations = 0;
+            {
+                ScopedAllocationCount count;
+                parameter->setValueNotifyingHost (value);
+                allocations = count.count();
+            }
+            // A block that rebuilds the voices allocates them; any other may not.
+            const bool rebuilds = processor->voicesNeedPreparing();
+            {
+                ScopedAllocationCount count;
+                processor->processBlock (buffer, midi);
+                allocations += rebuilds ? 0 : count.count();
+            }
+            if (allocations != 0)
+                allocating.emplace_back (id, allocations);
+        }
+    });
+    audio.join();
+    processor->messageThreadRequests.runPending();
+
+    for (const auto& [id, allocations] : allocating)
+        ADD_FAILURE() << id << " allocated " << allocations << " times";
 }

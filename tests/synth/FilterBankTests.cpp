@@ -1,6 +1,8 @@
 #include "synth/FilterBank.h"
 #include "FilterTestHelpers.h"
+#include "GoldenOutput.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -423,6 +425,61 @@ TEST (FilterBank, UnusableSampleRatesNeverProduceNonFiniteOutput)
             kept->setParameters (type, 0.5f, 2000.0f, 5.0f, 0.5f, 0.5f);
             auto reference = makeBank (type, 0.5f, 2000.0f, 5.0f, 0.5f, 0.5f);
             EXPECT_EQ (renderChannel (*kept, 0, input), renderChannel (*reference, 0, input));
+        }
+    }
+}
+
+// Every type's output for a fixed input while the cutoff sweeps with the
+// envelope term, resonance, drive and mix step and some samples bring no new
+// settings, bit for bit (a recorded fingerprint); and a run that switches the
+// type back and forth, also to numbers outside the table.
+TEST (FilterBank, EveryTypeRendersItsReferenceOutputBitForBit)
+{
+    struct Case
+    {
+        int type;       // -1: switch types every 1500 samples
+        double rate;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { 0, 48000.0, "0xba0590b75305b1ab" }, { 1, 48000.0, "0x989857243442c751" }, { 2, 48000.0, "0xba0590b75305b1ab" }, { 3, 48000.0, "0xd9e1f376a246e07f" }, { 4, 48000.0, "0x5b2b817f9948c341" },
+        { 5, 48000.0, "0xdbeb9004b86112ad" }, { 6, 48000.0, "0x84c9a008fe626ac7" }, { 7, 48000.0, "0xa55100e7cd662ca4" }, { 8, 48000.0, "0xcb60dcc5a54bb6b7" }, { 9, 48000.0, "0x0fd4b2b6ff88bb98" },
+        { 10, 48000.0, "0x941202817d38332d" }, { 2, 22050.0, "0x65829a29e30eeb1d" }, { 9, 22050.0, "0x037989579a8e61f2" }, { -1, 48000.0, "0x5064e5c417394d1f" },
+    };
+    const float resonances[] = { 0.0f, 2.5f, 5.0f, 8.0f, 10.0f };
+    const float drives[] = { 0.0f, 0.005f, 0.5f, 1.0f, 1.5f };
+    const int switchedTypes[] = { 3, 9, 10, 7, 11, 1, 8, -4, 6, 0, 2, 5, 4 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " at " << c.rate);
+        FilterBank bank;
+        bank.prepare (512, c.rate);
+        juce::Random random (99);
+        golden::Fingerprint fingerprint;
+        double phase = 0.0;
+
+        for (int n = 0; n < 24000; ++n)
+        {
+            const int type = c.type >= 0 ? c.type : switchedTypes[(size_t) (n / 1500) % std::size (switchedTypes)];
+            const float sweep = 0.5f + 0.5f * (float) std::sin (n * 0.0007);
+            if (n % 3 != 2)
+                bank.setParameters (type, sweep, 400.0f + (float) (n % 7) * 150.0f, resonances[(n / 2000) % 5],
+                                    (n / 5000) % 2 == 0 ? 1.0f : 0.6f, drives[(n / 3000) % 5]);
+
+            phase += 0.013;
+            if (phase >= 1.0)
+                phase -= 1.0;
+            const double left = (2.0 * phase - 1.0) * 0.8 + 0.1 * (double) random.nextFloat();
+            const double right = 0.5 * std::sin (n * 0.05) + 0.3 * (double) random.nextFloat() - 0.15;
+            fingerprint.add (bank.processSample (0, left));
+            fingerprint.add (bank.processSample (1, right));
+        }
+
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
         }
     }
 }

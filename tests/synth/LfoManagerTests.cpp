@@ -1,6 +1,7 @@
 #include "synth/LfoManager.h"
 
 #include "synth/RunLengths.h"
+#include "GoldenOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -276,5 +277,44 @@ TEST (LfoManager, RateZeroHoldsAndUnusableRatesNeverStall)
         const auto values = stalled.render (1000);
         for (float v : values)
             ASSERT_EQ (v, values.back());
+    }
+}
+
+// Every shape's output bit for bit (a recorded fingerprint) while the rate
+// steps (as a modulated rate arrives), the output ramp is on and the cycle is
+// restarted at its offset now and then.
+TEST (LfoManager, EveryShapeRendersItsReferenceOutputBitForBit)
+{
+    struct Case
+    {
+        int type;
+        const char* expected;
+    };
+
+    const Case cases[] = { { 0, "0x9ebf9a6ec921bb25" }, { 1, "0x2c0d717a635ca6a0" }, { 2, "0xcef4d3ee0689f5c6" }, { 3, "0x3310ec02bfd84bce" }, { 4, "0x61bf7f8bcb2d529d" }, { 5, "0x6862fdbb06d3db19" }, { 6, "0xb4a047697740de5c" },
+                           { 7, "0x41600a2b398802fb" }, { 8, "0x354f9836dbf9c262" }, { 9, "0xf010df8a4c62f827" }, { 10, "0xef77bac442f37c57" }, { 11, "0xccfe4932ce9e6ca3" }, { 12, "0x7875b0ff335f8139" }, { 13, "0x300b73105e8be5c8" },
+                           { 14, "0x39c485ed2196d90a" }, { 15, "0xa95987818ee974ec" }, { 16, "0xce9f402d34fc8089" }, { 17, "0xe4d4a2d714fa5caa" }, { 18, "0x10ac5e5f5623e8dc" }, { 19, "0x64da8d2d91860503" }, { 20, "0x1a688cd3698f0ca8" } };
+    const float rates[] = { 2.0f, 0.5f, 13.0f, 0.1f, 40.0f, 7.3f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        Lfo lfo (c.type, 3.0f, 0.25);
+        lfo.setControlDivisor (60);
+        golden::Fingerprint fingerprint;
+
+        for (int n = 0; n < 48000; ++n)
+        {
+            if (n % 5000 == 0)
+                lfo.setFrequency (rates[(size_t) (n / 5000) % std::size (rates)]);
+            if (n % 12000 == 11999)
+                lfo.resetPhase();
+            fingerprint.add (lfo.getNextValue());
+        }
+
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "synth/ModulationOscillator.h"
 
 #include "synth/RunLengths.h"
+#include "GoldenOutput.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -339,5 +340,37 @@ TEST (ModulationOscillator, TheSeedMakesRandomShapesReproducible)
         const auto first = render (a, 300.0, 0.0, 20000);
         EXPECT_EQ (first, render (b, 300.0, 0.0, 20000));
         EXPECT_NE (first, render (c, 300.0, 0.0, 20000));
+    }
+}
+
+// Every shape's output bit for bit (a recorded fingerprint) from fixed seeds,
+// with the rate and the phase offset stepping.
+TEST (ModulationOscillator, EveryShapeRendersItsReferenceOutputBitForBit)
+{
+    struct Case
+    {
+        int shape;
+        const char* expected;
+    };
+
+    const Case cases[] = { { 0, "0x546bbe5abcbb7205" }, { 1, "0xfa54cdadc964971d" }, { 2, "0x10699dc33696999d" }, { 3, "0xf7e7899060436fa5" }, { 4, "0x5a215a59ed348b3f" }, { 5, "0x394ecb6e01156cf3" },
+                           { 6, "0x16d0622bbeba6d85" }, { 7, "0x86009bc9fd007cb3" }, { 8, "0x25533049dbc6662c" }, { 9, "0x6efacc3e7107507b" }, { 10, "0x8216fdb453cbd7bf" }, { 11, "0x6641261827d0b743" } };
+    const double rates[] = { 1.0, 7.0, 0.3, 25.0, 0.0, 3.3 };
+    const double offsets[] = { 0.0, 0.5, 0.2 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shape);
+        auto osc = seeded (c.shape, 77);
+        osc.setSampleRate (48000.0);
+        golden::Fingerprint fingerprint;
+
+        for (int n = 0; n < 48000; ++n)
+            fingerprint.add (osc.getNextValue (rates[(size_t) (n / 4000) % std::size (rates)], offsets[(size_t) (n / 7000) % std::size (offsets)]));
+
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
     }
 }

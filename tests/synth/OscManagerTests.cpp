@@ -1,5 +1,7 @@
 #include "synth/OscManager.h"
 
+#include "GoldenOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,4 +384,44 @@ TEST (OscManager, UnusableSampleRatesAndFrequenciesLeaveItStandingOrUnchanged)
     osc.setShapeAmount (std::numeric_limits<double>::quiet_NaN());
     osc.getNextSample();
     EXPECT_EQ (osc.getShapeAmount(), 0.7);
+}
+
+// Every wave type's output bit for bit (a recorded fingerprint): a steady
+// 441 Hz, then a sweep with a new frequency every sample as a glide gives it,
+// while the shape amount steps through ordinary and out-of-range values and a
+// random start phase is drawn from a fixed generator state.
+TEST (OscManager, EveryWaveTypeRendersItsReferenceOutputBitForBit)
+{
+    struct Case
+    {
+        int type;
+        const char* expected;
+    };
+
+    const Case cases[] = { { 0, "0xe94d157b19346225" }, { 1, "0x07eb11752e40932f" }, { 2, "0x70b1559dd262a9da" }, { 3, "0xcfa4403d7c711de3" }, { 4, "0xbe3de0d82fd9abb7" }, { 5, "0x42c54505d1bad44a" }, { 6, "0x375e1c8ab8cfb78f" }, { 7, "0x2b6b27fb5a43726e" }, { 8, "0x3943fb33f83ae173" } };
+    const double amounts[] = { 0.5, 0.1, 0.9, 0.0, 1.0, 0.37, 1.3, -0.2 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        Oscillator oscillator (c.type, 441.0, 48000.0);
+        std::srand (5);
+        oscillator.randomPhase = true;
+        oscillator.resetPhase();
+        golden::Fingerprint fingerprint;
+
+        for (int n = 0; n < 30000; ++n)
+        {
+            if (n % 700 == 0)
+                oscillator.setShapeAmount (amounts[(size_t) (n / 700) % std::size (amounts)]);
+            if (n >= 10000)
+                oscillator.setFrequency (50.0 * std::exp2 ((n - 10000) / 3000.0));
+            fingerprint.add (oscillator.getNextSample());
+        }
+
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
+    }
 }

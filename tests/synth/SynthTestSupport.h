@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace synthtest
@@ -108,8 +109,11 @@ public:
     }
 
     // Renders numSamples in blocks; each event's position counts from the start
-    // of this call.
-    juce::AudioBuffer<float> render (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+    // of this call. beforeEachSample (n), where given, runs where the processor
+    // runs its matrix passes: before the MIDI and the render of sample n (also
+    // counted from the start of this call).
+    juce::AudioBuffer<float> render (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events = {},
+                                     const std::function<void (int)>& beforeEachSample = {})
     {
         juce::AudioBuffer<float> out (2, numSamples);
         out.clear();
@@ -128,7 +132,10 @@ public:
 
             block.setSize (2, length, false, false, true);
             block.clear();
-            synth.renderBlock (block, midi);
+            if (beforeEachSample)
+                synth.renderBlock (block, midi, [&beforeEachSample, start] (int s) { beforeEachSample (start + s); });
+            else
+                synth.renderBlock (block, midi);
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, start, block, c, 0, length);
         }

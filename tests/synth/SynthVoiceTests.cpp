@@ -435,6 +435,45 @@ TEST (SynthVoice, FiltersRunInSeriesAfterTheAmplitudeEnvelope)
     EXPECT_GT (levelAfterRelease (1.0f), 1.0e-3);
 }
 
+TEST (SynthVoice, FilterDisplayShowsTheWorkingCutoffTheFilterUses)
+{
+    // The filter envelope sweeps filter 1 (amount 80) through attack, decay and
+    // release; filter 2 sits at its cutoff. After every block each display
+    // holds the working cutoff of the settings last handed to its filter,
+    // whose left filter works at exactly that cutoff.
+    Patch patch;
+    patch.filterOn = { 1.0f, 1.0f };
+    patch.cutoff = { 300.0f, 5000.0f };
+    SynthRig rig (1, 48000.0, 256, patch);
+    auto& voice = rig.voice (0);
+    voice.envelopeOn[1] = 1.0f;
+    voice.filters[0].envelopeAmount = 80.0f;
+    voice.envelopeSettings[1].attack->setBaseValue (0.05f);
+    voice.envelopeSettings[1].decay->setBaseValue (0.1f);
+    voice.envelopeSettings[1].sustain->setBaseValue (0.4f);
+    voice.envelopeSettings[1].release->setBaseValue (0.1f);
+
+    std::set<float> shown;
+    for (int block = 0; block < 60; ++block)
+    {
+        rig.render (256, block == 0 ? std::vector<std::pair<int, juce::MidiMessage>> { { 0, noteOn (57) } }
+                                    : block == 40 ? std::vector<std::pair<int, juce::MidiMessage>> { { 0, noteOff (57) } }
+                                                  : std::vector<std::pair<int, juce::MidiMessage>> {});
+        for (size_t f = 0; f < 2; ++f)
+        {
+            SCOPED_TRACE (testing::Message() << "block " << block << " filter " << f);
+            const auto& cache = voice.filters[f].cache;
+            const float working = FilterBank::workingCutoff (cache.cutoff, cache.envelopeModulation);
+            EXPECT_EQ (voice.filterDisplayCutoff[f].load(), working);
+            EXPECT_EQ (voice.filterBanks[f].getLeftFilter().getCurrentCutoff(), (double) working);
+        }
+        shown.insert (voice.filterDisplayCutoff[0].load());
+    }
+
+    EXPECT_GT (shown.size(), 30u);
+    EXPECT_EQ (voice.filterDisplayCutoff[1].load(), 5000.0f);
+}
+
 TEST (SynthVoice, ControlRateDecidesWhenTuningChangesArrive)
 {
     for (int divisor : { 1, 60, 250 })

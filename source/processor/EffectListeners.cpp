@@ -1,0 +1,145 @@
+#include "processor/EffectListeners.h"
+
+#include "processor/ListenerShapes.h"
+
+using namespace ListenerShapes;
+
+namespace
+{
+using P = Processor;
+
+Body satType (P& p, const juce::String&, size_t)
+{
+    // The console shows the type that was stored.
+    return [&p] (const juce::String& id, float v)
+    {
+        const int type = wholePart (v);
+        p.saturationType = type;
+        p.onParameterChanged (id, (float) type);
+    };
+}
+
+Body delayPingPong (P& p, const juce::String&, size_t)
+{
+    return [&p] (const juce::String& id, float v)
+    {
+        p.effectChain.setDelayPingPong (v);
+        p.onParameterChanged (id, v);
+    };
+}
+
+Body delaySync (P& p, const juce::String&, size_t)
+{
+    return [&p] (const juce::String& id, float v)
+    {
+        p.effectChain.setDelaySync (v);
+        p.onParameterChanged (id, v);
+    };
+}
+
+// The allpass gains follow the unmodulated decay; a reverb not yet prepared
+// takes it from its stored decay when it is.
+Body reverbFeedback (P& p, const juce::String&, size_t)
+{
+    return [&p] (const juce::String& id, float v)
+    {
+        p.reverbFeedback->setBaseValue (v);
+        p.effectChain.setReverbDecay (v);
+        p.onParameterChanged (id, v);
+    };
+}
+
+// Left (0) or right (1) sync division.
+template <size_t side>
+Body delaySyncRate (P& p, const juce::String& id, size_t)
+{
+    return store<&P::delaySyncRate, true> (p, id, side);
+}
+
+// An on switch acts on the slot at its effect's position; all but the
+// reverb's then let the whole order be decided again.
+template <EffectType effect>
+Body onSwitch (P& p, const juce::String&, size_t)
+{
+    return [&p] (const juce::String&, float v)
+    {
+        p.effectChain.setEffectOn (effect, v);
+        if constexpr (effect != EffectType::reverb)
+            p.updateEffectOrder();
+    };
+}
+
+const Row rows[] = {
+    // Reverb
+    { "REVERBDRYWET", 1, setBase<true> },
+    { "REVERBLP", 1, store<&P::reverbLowPass, true> },
+    { "REVERBHP", 1, store<&P::reverbHighPass, true> },
+    { "REVERBDELAY", 1, setBase<true> },
+    { "REVERBDELMULT", 1, setBase<true> },
+    { "REVERBFEEDBACK", 1, reverbFeedback },
+    { "REVERBPREDELAY", 1, setBase<true> },
+    { "REVERBMODDEPTH", 1, setBase<true> },
+    { "REVERBMODFREQ", 1, setBase<true> },
+
+    // Saturation
+    { "SATIN", 1, setBase<true> },
+    { "SATOUT", 1, setBase<true> },
+    { "SATFREQ", 1, setBase<true> },
+    { "SATAMOUNT", 1, setBase<true> },
+    { "SATQ", 1, setBase<true> },
+    { "SATTYPE", 1, satType },
+    { "SATDRYWET", 1, setBase<true> },
+
+    // Delay
+    { "DELAYRATEL", 1, setBase<true> },
+    { "DELAYRATER", 1, setBase<true> },
+    { "DELAYSYNCRATEL", 1, delaySyncRate<0> },
+    { "DELAYSYNCRATER", 1, delaySyncRate<1> },
+    { "DELAYDRYWET", 1, setBase<true> },
+    { "DELAYLPF", 1, store<&P::delayLowPass, true> },
+    { "DELAYHPF", 1, store<&P::delayHighPass, true> },
+    { "DELAYFEEDBACK", 1, setBase<true> },
+    { "DELAYPINGPONG", 1, delayPingPong },
+    { "DELAYFREEZE", 1, store<&P::delayFreeze, true> },
+    { "DELAYSYNC", 1, delaySync },
+
+    // Chorus
+    { "CHORUSMIX", 1, setBase<true> },
+    { "CHORUSLP", 1, store<&P::chorusLowPass, true> },
+    { "CHORUSHP", 1, store<&P::chorusHighPass, true> },
+    { "CHORUSFEEDBACK", 1, setBase<true> },
+    { "CHORUSOSC#SHAPE", 2, storeWhole<&P::chorusOscShapeIndex, true> },
+    { "CHORUSOSC#DEPTH", 2, setBase<true> },
+    { "CHORUSOSC#FREQ", 2, setBase<true> },
+    { "CHORUSOSC#PHASE", 2, setBase<true> },
+
+    // Flutter
+    { "FLUTTERLP", 1, store<&P::flutterLowPass, true> },
+    { "FLUTTERHP", 1, store<&P::flutterHighPass, true> },
+    { "FLUTTERFEEDBACK", 1, setBase<true> },
+    { "FLUTTEROSC#SHAPE", 2, storeWhole<&P::flutterOscShape, true> },
+    { "FLUTTEROSC#DEPTH", 2, setBase<true> },
+    { "FLUTTEROSC#FREQ", 2, setBase<true> },
+    { "FLUTTEROSC#PHASE", 2, setBase<true> },
+    { "FLUTTERTOTALDEPTH", 1, setBase<true> },
+
+    // On switches
+    { "REVERBBYPASS", 1, onSwitch<EffectType::reverb> },
+    { "SATURATIONBYPASS", 1, onSwitch<EffectType::saturation> },
+    { "FLUTTERBYPASS", 1, onSwitch<EffectType::flutter> },
+    { "CHORUSBYPASS", 1, onSwitch<EffectType::chorus> },
+    { "DELAYBYPASS", 1, onSwitch<EffectType::delay> },
+    { "FILTERBYPASS", 1, onSwitch<EffectType::filter> },
+};
+} // namespace
+
+void EffectListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListeners& listeners)
+{
+    addRows (processor, listeners, rows);
+
+    // The positions share one listener: any move rereads all six.
+    juce::StringArray positionIds;
+    for (const auto& effect : EffectChain::parameterIds)
+        positionIds.add (effect.positionId);
+    listeners.listenShared (positionIds, [&processor] (const juce::String&, float) { processor.updateEffectOrder(); });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Work that must run on the message thread, asked for from any thread
+// without allocating, locking or calling into the operating system: the host
+// notices of what the oscillator macros wrote off the message thread, the
+// oscillator count they write back into MACROOSCNUM, and the editor hooks that
+// parameter listeners raise. Each kind of work is an action registered once, at construction;
+// asking for it sets its bit in one atomic word. A message-thread timer takes
+// the whole word every few milliseconds and runs the actions whose bits were
+// set, in registration order, each once however often it was asked for.
+//
+// The processor owns one. Actions run on the message thread only, so the work
+// they do never overlaps itself and never nests one parameter's listener lock
+// inside another's on any other thread. The timer runs from start() (once
+// every action is registered) until stop().
+class MessageThreadRequests : private juce::Timer
+{
+public:
+    static constexpr int maxActions = 32;
+    static constexpr int intervalMs = 10;
+
+    MessageThreadRequests();
+    ~MessageThreadRequests() override;
+
+    // Construction only: registers an action and returns its request.
+    std::uint32_t addAction (std::function<void()> action);
+
+    // Once every action is registered: the ticks begin.
+    void start() { startTimer (intervalMs); }
+
+    // Any thread, never blocks: the actions of these requests run at the next tick.
+    void post (std::uint32_t requests) noexcept { pending.fetch_or (requests, std::memory_order_acq_rel); }
+
+    bool isPending (std::uint32_t requests) const noexcept { return (pending.load (std::memory_order_acquire) & requests) != 0; }
+
+    // Message thread: runs what was asked for so far (the timer does it too).
+    void runPending();
+
+    // On the message thread the actions run at once (inside whatever called
+    // this); on any other thread they are posted.
+    void runOrPost (std::uint32_t requests);
+
+    // Stops the ticks and waits for one that is running; nothing runs after it.
+    // The owner calls it first thing in its destructor.
+    void stop();
+
+    // Whether the calling thread is the message thread, where actions run at once.
+    static bool onMessageThread() noexcept { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+private:
+    void timerCallback() override { runPending(); }
+    void runActions (std::uint32_t requests);
+
+    std::array<std::function<void()>, maxActions> actions;
+    int numActions = 0;
+    std::atomic<std::uint32_t> pending { 0 };
+    std::atomic<bool> stopped { false };
+    std::mutex running;
+};

@@ -1,0 +1,308 @@
+#include "processor/OscillatorMacros.h"
+
+#include "gui/toolkit/TavrinParamListener.h"
+#include "parameters/AudioParameterConnectableValue.h"
+#include "processor/MessageThreadRequests.h"
+#include "processor/ParameterListeners.h"
+#include "processor/QuorvaneAudioProcessor.h"
+#include "processor/SettingConversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The spreading pattern: the signed step of each oscillator, 0 for the centre.
+// With an even number of oscillators on, OSC7 is the centre; with an odd
+// number, OSC1.
+constexpr std::array<int, 7> evenSpread { 1, -1, 2, -2, 3, -3, 0 };
+constexpr std::array<int, 7> oddSpread { 0, 1, -1, 2, -2, 3, -3 };
+
+// Pan spread per step size 1, 2, 3.
+constexpr std::array<float, 4> panStep { 0.0f, 0.4f, 0.8f, 1.2f };
+
+// The gains as (0.5 + c · mix) · gain per oscillator; NaN leaves the gain alone.
+constexpr double keep = std::numeric_limits<double>::quiet_NaN();
+using GainRow = std::array<double, 7>;
+constexpr GainRow twoOrFewer { 0.5, 0.5, keep, keep, keep, keep, keep };
+constexpr GainRow fourOrSix { 0.5, 0.5, -0.33, -0.33, -0.67, -0.67, keep };
+constexpr GainRow threeFiveOrSeven { 0.5, -0.25, -0.25, -0.5, -0.5, -0.75, -0.75 };
+
+const std::array<int, 7>& spreadFor (bool evenCount) noexcept
+{
+    return evenCount ? evenSpread : oddSpread;
+}
+
+bool isMessageThread() noexcept
+{
+    return MessageThreadRequests::onMessageThread();
+}
+} // namespace
+
+OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, MessageThreadRequests& requestsToUse)
+    : processor (processorToUse), requests (requestsToUse)
+{
+    auto& state = processor.parameters;
+    std::uint64_t nextBit = 1;
+    const auto bind = [&state, &nextBit] (Target& target, const juce::String& id)
+    {
+        target.parameter = state.getParameter (id);
+        target.connectable = dynamic_cast<AudioParameterConnectableValue*> (target.parameter);
+        target.noticeBit = nextBit;
+        nextBit <<= 1;
+    };
+
+    const std::pair<Targets*, const char*> families[] = { { &onSwitches, "ON" }, { &waveTypes, "WAVETYPE" },
+                                                          { &fines, "FINE" },    { &pans, "PAN" },
+                                                          { &gains, "GAIN" },    { &shapes, "SHAPE" },
+                                                          { &coarses, "COARSE" } };
+    for (const auto& [targets, suffix] : families)
+        for (size_t k = 0; k < targets->size(); ++k)
+            bind ((*targets)[k], "OSC" + juce::String (k + 1) + suffix);
+    bind (oscillatorCount, "MACROOSCNUM");
+
+    syncCountRequest = requests.addAction ([this] { updateEnabledOscillators (-1, false); });
+    noticeRequest = requests.addAction ([this] { sendHostNotices(); });
+}
+
+void OscillatorMacros::bindListeners (const ParameterListeners& listeners)
+{
+    for (auto* targets : { &onSwitches, &waveTypes, &fines, &pans, &gains, &shapes, &coarses })
+        for (auto& target : *targets)
+            target.listener = listeners.find (target.parameter->paramID);
+    oscillatorCount.listener = listeners.find (oscillatorCount.parameter->paramID);
+}
+
+bool OscillatorMacros::loading() const noexcept
+{
+    return processor.isLoadingSoundOnThisThread();
+}
+
+float OscillatorMacros::plainValue (const juce::RangedAudioParameter& parameter) noexcept
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+void OscillatorMacros::setTarget (Target& target, float normalisedValue)
+{
+    // A value the parameter already has is not written: no listener runs and
+    // the host hears nothing.
+    auto& parameter = *target.parameter;
+    const float before = parameter.getValue();
+    if (before == normalisedValue)
+        return;
+
+    if (isMessageThread())
+    {
+        parameter.setValueNotifyingHost (normalisedValue);
+        return;
+    }
+
+    // Off the message thread: the value and the processor's own listener now,
+    // the host and the parameter state from the message thread.
+    parameter.setValue (normalisedValue);
+    if (parameter.getValue() == before)
+        return;
+    if (target.listener != nullptr)
+        target.listener->parameterChanged (parameter.paramID, plainValue (parameter));
+    pendingNotices.fetch_or (target.noticeBit, std::memory_order_acq_rel);
+    requests.post (noticeRequest);
+}
+
+void OscillatorMacros::sendHostNotices()
+{
+    const auto notices = pendingNotices.exchange (0, std::memory_order_acq_rel);
+    for (auto* targets : { &onSwitches, &waveTypes, &fines, &pans, &gains, &shapes, &coarses })
+        for (auto& target : *targets)
+            if ((notices & target.noticeBit) != 0)
+                target.parameter->sendValueChangedMessageToListeners (target.parameter->getValue());
+}
+
+void OscillatorMacros::markTargets (const Targets& targets) noexcept
+{
+    for (const auto& target : targets)
+        if (target.connectable != nullptr)
+            target.connectable->syncKnobFromBase = true;
+}
+
+void OscillatorMacros::countEnabledOscillators() noexcept
+{
+    float sum = 0.0f;
+    for (size_t k = 0; k < onSwitches.size(); ++k)
+    {
+        const float value = plainValue (*onSwitches[k].parameter);
+        processor.oscOn[k] = value;
+        sum += value;
+    }
+    const int count = wholePart (sum);
+    processor.enabledOscCount = count;
+    processor.enabledOscCountEven = count % 2 == 0;
+}
+
+void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
+{
+    if (apply && ! loading())
+    {
+        count = std::clamp (count, 0, numOscillators);
+        for (int k = 0; k < numOscillators; ++k)
+            setTarget (onSwitches[(size_t) k], k < count ? 1.0f : 0.0f);
+    }
+
+    countEnabledOscillators();
+
+    // The count goes back into MACROOSCNUM on the message thread only; the
+    // guard tells the count's own listener that the write comes from here. A
+    // load brings the count in line when it ends.
+    if (loading())
+        ;
+    else if (! isMessageThread())
+        requests.post (syncCountRequest);
+    else if (! ((float) processor.enabledOscCount.load() == plainValue (*oscillatorCount.parameter))
+             && ! processor.updatingOscillators)
+        writeOscillatorCount();
+
+    if (apply)
+    {
+        applyOscDetuneMacro();
+        applyOscMixMacro();
+        applyOscPanSpreadMacro();
+        processor.updateVoicePans();
+        processor.updateVoiceGains();
+        applyOscMixMacro();
+        applyOscPanSpreadMacro();
+        processor.updateVoicePans();
+    }
+
+    processor.updateVoiceGains();
+}
+
+void OscillatorMacros::writeOscillatorCount()
+{
+    processor.updatingOscillators = true;
+    oscillatorCount.parameter->setValueNotifyingHost ((float) ((processor.enabledOscCount.load() - 1) / 6.0));
+    processor.updatingOscillators = false;
+}
+
+void OscillatorMacros::finishLoad()
+{
+    // Still marked as loading: the count's own listener spreads nothing.
+    countEnabledOscillators();
+    if (! ((float) processor.enabledOscCount.load() == plainValue (*oscillatorCount.parameter)))
+        writeOscillatorCount();
+    processor.updateVoiceGains();
+}
+
+// Writes each oscillator's target by its step in the pattern of the number of
+// oscillators on (0 for the centre).
+template <typename ValueForStep>
+void OscillatorMacros::spread (Targets& targets, ValueForStep&& valueForStep)
+{
+    const auto& steps = spreadFor (processor.enabledOscCountEven);
+    for (size_t k = 0; k < targets.size(); ++k)
+        setTarget (targets[k], valueForStep (steps[k]));
+    markTargets (targets);
+}
+
+void OscillatorMacros::applyOscDetuneMacro()
+{
+    const float d = processor.macroOscDetune->readFinalValue();
+    if (d == processor.lastMacroDetune)
+        return;
+
+    if (! loading())
+        spread (fines, [d] (int step) { return step == 0 ? 0.5f : ((float) (20 * step) * d + 50.0f) / 100.0f; });
+    processor.lastMacroDetune = d;
+}
+
+void OscillatorMacros::applyOscPanSpreadMacro()
+{
+    const float p = processor.macroOscPanSpread->readFinalValue();
+    if (p == processor.lastMacroPanSpread)
+        return;
+
+    if (! loading())
+        spread (pans, [p] (int step)
+        {
+            const float size = panStep[(size_t) std::abs (step)];
+            return (1.0f + (step < 0 ? -size : size) * p) * 0.5f;
+        });
+    processor.lastMacroPanSpread = p;
+}
+
+void OscillatorMacros::setGains (float mix, float gain, bool gainAlone)
+{
+    if (loading())
+        return;
+
+    const int count = processor.enabledOscCount;
+    const auto& row = count <= 2 ? twoOrFewer : (count % 2 == 0 ? fourOrSix : threeFiveOrSeven);
+    const bool firstTwoTakeGainAlone = gainAlone && count <= 2;
+
+    for (size_t k = 0; k < gains.size(); ++k)
+    {
+        if (std::isnan (row[k]))
+            continue;
+        const double value = firstTwoTakeGainAlone ? (double) gain : (0.5 + row[k] * (double) mix) * (double) gain;
+        setTarget (gains[k], (float) value);
+    }
+    markTargets (gains);
+}
+
+void OscillatorMacros::applyOscMixMacro()
+{
+    const float m = processor.macroOscMix->readFinalValue();
+    const float g = processor.macroOscGain->readFinalValue();
+    const MixGain last = processor.lastMacroMixPair;
+    if (m == last.first && g == last.second)
+        return;
+
+    setGains (m, g, false);
+    processor.lastMacroMixPair = MixGain { m, g };
+}
+
+void OscillatorMacros::applyOscGainMacro()
+{
+    const float m = processor.macroOscMix->readFinalValue();
+    const float g = processor.macroOscGain->readFinalValue();
+    const MixGain last = processor.lastMacroGainPair;
+    if (std::abs ((double) m - (double) last.first) <= 0.001 && std::abs ((double) g - (double) last.second) <= 0.001)
+        return;
+
+    setGains (m, g, true);
+    processor.lastMacroGainPair = MixGain { m, g };
+}
+
+void OscillatorMacros::applyOscPulseMacro()
+{
+    const float b = processor.macroOscPulse->readFinalValue();
+    if (b == processor.lastMacroPulse)
+        return;
+
+    if (! loading())
+        for (auto& shape : shapes)
+            setTarget (shape, b);
+    processor.lastMacroPulse = b;
+}
+
+void OscillatorMacros::applyOscPitchMacro()
+{
+    if (loading())
+        return;
+
+    const float c = processor.macroOscPitch->readFinalValue();
+    for (auto& coarse : processor.oscCoarse)
+        coarse->setBaseValue (c);
+    markTargets (coarses);
+    processor.updateVoicePitches();
+}
+
+void OscillatorMacros::applyOscShapeMacro (float waveType)
+{
+    if (loading())
+        return;
+
+    const float normalised = (float) wholePart (waveType) * 0.125f;
+    for (auto& target : waveTypes)
+        setTarget (target, normalised);
+}

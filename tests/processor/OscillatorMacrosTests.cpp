@@ -1,0 +1,390 @@
+// The oscillator macros through the real processor: one macro value spread
+// over the seven oscillators' own parameters, by the odd or even number of
+// oscillators switched on.
+#include "ProcessorTestSupport.h"
+#include "AllocationCounter.h"
+#include "presets/PresetFolder.h"
+
+#include <thread>
+
+using namespace processortest;
+
+namespace
+{
+using Normalised = std::array<float, 7>;
+constexpr float unchanged = -1.0f;
+
+// A macro set with some oscillators switched off, and the normalised values
+// the oscillators' target parameters end with.
+struct SpreadCase
+{
+    const char* name;
+    std::vector<int> off;
+    const char* macro;
+    float value;
+    const char* target;
+    Normalised expected;
+};
+
+class Macros : public ::testing::Test
+{
+protected:
+    float normalised (const juce::String& id) { return processor->parameters.getParameter (id)->getValue(); }
+
+    Normalised family (const char* suffix)
+    {
+        Normalised values {};
+        for (int k = 0; k < 7; ++k)
+            values[(size_t) k] = normalised ("OSC" + juce::String (k + 1) + suffix);
+        return values;
+    }
+
+    void expectFamily (const char* suffix, const Normalised& expected, const Normalised& before)
+    {
+        const auto actual = family (suffix);
+        for (size_t k = 0; k < 7; ++k)
+        {
+            SCOPED_TRACE (testing::Message() << "OSC" << k + 1 << suffix);
+            EXPECT_NEAR (actual[k], expected[k] == unchanged ? before[k] : expected[k], 1.0e-5f);
+        }
+    }
+
+    void switchOff (std::initializer_list<int> oscillators)
+    {
+        for (int n : oscillators)
+            setParameter (processor->parameters, "OSC" + juce::String (n) + "ON", 0.0f);
+    }
+
+    void forEveryVoice (const std::function<void (SynthVoice&)>& check) { processortest::forEveryVoice (*processor, check); }
+
+    // From a fresh processor whose target values all differ, so that what a
+    // spread leaves alone shows.
+    void checkSpread (const SpreadCase& c)
+    {
+        SCOPED_TRACE (c.name);
+        processor = makePrepared();
+        for (int n = 1; n <= 7; ++n)
+        {
+            auto* parameter = processor->parameters.getParameter ("OSC" + juce::String (n) + c.target);
+            parameter->setValueNotifyingHost (0.1f * (float) n);
+        }
+        for (int n : c.off)
+            switchOff ({ n });
+        const auto before = family (c.target);
+        setParameter (processor->parameters, c.macro, c.value);
+        expectFamily (c.target, c.expected, before);
+    }
+
+    std::unique_ptr<QuorvaneAudioProcessor> processor = makePrepared();
+};
+} // namespace
+
+TEST_F (Macros, DetuneAndPanSpreadFollowTheOddOrEvenPattern)
+{
+    const SpreadCase cases[] = {
+        { "six on, detune 0.5", { 7 }, "MACROOSCDETUNE", 0.5f, "FINE", { 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f, 0.5f } },
+        { "seven on, detune 0.5", {}, "MACROOSCDETUNE", 0.5f, "FINE", { 0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f } },
+        { "three on, detune -1", { 4, 5, 6, 7 }, "MACROOSCDETUNE", -1.0f, "FINE", { 0.5f, 0.3f, 0.7f, 0.1f, 0.9f, 0.0f, 1.0f } },
+        { "seven on, pan spread 0.5", {}, "MACROOSCPANSPREAD", 0.5f, "PAN", { 0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f } },
+        { "two on, pan spread 1", { 3, 4, 5, 6, 7 }, "MACROOSCPANSPREAD", 1.0f, "PAN", { 0.7f, 0.3f, 0.9f, 0.1f, 1.0f, 0.0f, 0.5f } },
+    };
+    for (const auto& c : cases)
+        checkSpread (c);
+
+    // The voices take the spread: the six-on detune is +20, −20, +40, −40, +60, −60 and 0 cents.
+    processor = makePrepared();
+    switchOff ({ 7 });
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    const float cents[] = { 20.0f, -20.0f, 40.0f, -40.0f, 60.0f, -60.0f, 0.0f };
+    forEveryVoice ([&cents] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 7; ++k)
+            EXPECT_NEAR (voice.oscFines[k]->baseValue, cents[k], 1.0e-3f);
+    });
+}
+
+TEST_F (Macros, MixAndGainSetTheGainsByTheNumberOfOscillatorsOn)
+{
+    // Gains are normalised: 0.5 is unity, negative values stop at 0.
+    const SpreadCase cases[] = {
+        { "seven on, mix 1", {}, "MACROOSCMIX", 1.0f, "GAIN", { 1.0f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f } },
+        { "four on, mix 0.5", { 5, 6, 7 }, "MACROOSCMIX", 0.5f, "GAIN", { 0.75f, 0.75f, 0.335f, 0.335f, 0.165f, 0.165f, unchanged } },
+        { "two on, mix -1", { 3, 4, 5, 6, 7 }, "MACROOSCMIX", -1.0f, "GAIN", { 0.0f, 0.0f, unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "seven on, gain 0.5", {}, "MACROOSCGAIN", 0.5f, "GAIN", { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f } },
+        { "six on, gain 2", { 7 }, "MACROOSCGAIN", 2.0f, "GAIN", { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, unchanged } },
+    };
+    for (const auto& c : cases)
+        checkSpread (c);
+
+    // With two on, the gain macro alone gives the first two the gain itself;
+    // its listener then runs the mix macro, which refines it.
+    processor = makePrepared();
+    switchOff ({ 3, 4, 5, 6, 7 });
+    setParameter (processor->parameters, "MACROOSCMIX", -1.0f);
+    ASSERT_EQ (normalised ("OSC1GAIN"), 0.0f);
+    processor->applyOscGainMacro();
+    EXPECT_EQ (normalised ("OSC1GAIN"), 1.0f);
+    EXPECT_EQ (normalised ("OSC2GAIN"), 1.0f);
+
+    // The voices follow the spread gains.
+    processor = makePrepared();
+    setParameter (processor->parameters, "MACROOSCMIX", 1.0f);
+    forEveryVoice ([] (SynthVoice& voice)
+    {
+        EXPECT_NEAR (voice.oscGains[0]->baseValue, 2.0f, 1.0e-4f);
+        EXPECT_NEAR (voice.oscGains[1]->baseValue, 0.5f, 1.0e-4f);
+        EXPECT_NEAR (voice.oscGains[6]->baseValue, 0.0f, 1.0e-4f);
+    });
+}
+
+TEST_F (Macros, PulseAndShapeSetEveryOscillator)
+{
+    setParameter (processor->parameters, "MACROOSCPULSE", 0.3f);
+    expectFamily ("SHAPE", { 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f }, {});
+    forEveryVoice ([] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 7; ++k)
+            EXPECT_NEAR (voice.oscShapes[k]->baseValue, 0.3f, 1.0e-5f);
+    });
+
+    // "Variable-Sine" on all seven, through their wave-type parameters.
+    setParameter (processor->parameters, "MACROOSCSHAPE", 3.0f);
+    expectFamily ("WAVETYPE", { 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f }, {});
+    forEveryVoice ([] (SynthVoice& voice)
+    {
+        for (auto& oscillator : voice.oscillators)
+            EXPECT_EQ (oscillator.getWaveType(), OscManager::variableSine);
+    });
+}
+
+TEST_F (Macros, ARepeatedValueWritesNothingButThePitchMacroWritesEveryTime)
+{
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    setParameter (processor->parameters, "OSC2FINE", 10.0f);
+    processor->applyOscDetuneMacro();
+    EXPECT_NEAR (processor->oscFine[1]->baseValue, 10.0f, 1.0e-3f);
+
+    // The pitch macro sets the coarse tunings' bases, for the voices too.
+    setParameter (processor->parameters, "MACROOSCPITCH", 5.0f);
+    for (size_t k = 0; k < 7; ++k)
+        EXPECT_NEAR (processor->oscCoarse[k]->baseValue, 5.0f, 1.0e-4f);
+    setParameter (processor->parameters, "OSC3COARSE", -7.0f);
+    processor->applyOscPitchMacro();
+    EXPECT_NEAR (processor->oscCoarse[2]->baseValue, 5.0f, 1.0e-4f);
+    forEveryVoice ([] (SynthVoice& voice) { EXPECT_NEAR (voice.oscCoarses[2]->baseValue, 5.0f, 1.0e-4f); });
+}
+
+TEST_F (Macros, CountFromSevenToThreeSwitchesTheLastFourOffOneByOne)
+{
+    std::vector<float> counts;
+    TavrinParamListener countWatcher ([&counts] (const juce::String&, float value) { counts.push_back (value); });
+    processor->parameters.addParameterListener ("MACROOSCNUM", &countWatcher);
+
+    const auto fines = family ("FINE"), pans = family ("PAN"), gains = family ("GAIN");
+    setParameter (processor->parameters, "MACROOSCNUM", 3.0f);
+    processor->parameters.removeParameterListener ("MACROOSCNUM", &countWatcher);
+
+    // The watcher hears the outer change first (the framework calls the
+    // listener registered last first); then each switch's own listener wrote
+    // the count of that moment back, nested inside the outer change, and the
+    // outer call found 3 and wrote no more. The switches that stay on were
+    // left alone.
+    EXPECT_EQ (counts, (std::vector<float> { 3.0f, 6.0f, 5.0f, 4.0f, 3.0f }));
+    EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 3.0f);
+    EXPECT_EQ (family ("ON"), (Normalised { 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (processor->enabledOscCount, 3);
+    EXPECT_FALSE (processor->enabledOscCountEven);
+
+    // The spreads ran with unchanged macro values: nothing moved.
+    EXPECT_EQ (family ("FINE"), fines);
+    EXPECT_EQ (family ("PAN"), pans);
+    EXPECT_EQ (family ("GAIN"), gains);
+    forEveryVoice ([] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 7; ++k)
+            EXPECT_EQ (voice.oscillatorOn[k], k < 3 ? 1.0f : 0.0f);
+    });
+}
+
+TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
+{
+    setParameter (processor->parameters, "SCOPEON", 0.0f);
+    processor->presetData.presetChanged = false;
+
+    struct Case
+    {
+        int off;
+        Normalised stored;
+        int count;
+    };
+    const Case cases[] = {
+        { 7, { 1, 1, 1, 1, 1, 1, 0 }, 6 },
+        { 3, { 1, 1, 0, 1, 1, 1, 1 }, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "OSC" << c.off << "ON off");
+        processor = makePrepared();
+        setParameter (processor->parameters, "SCOPEON", 0.0f);
+        processor->presetData.presetChanged = false;
+
+        switchOff ({ c.off });
+        for (size_t k = 0; k < 7; ++k)
+            EXPECT_EQ (processor->oscOn[k], c.stored[k]);
+        EXPECT_EQ (processor->enabledOscCount, c.count);
+        EXPECT_TRUE (processor->enabledOscCountEven);
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), (float) c.count);
+        EXPECT_NEAR (normalised ("MACROOSCNUM"), 5.0f / 6.0f, 1.0e-6f);
+        forEveryVoice ([&c] (SynthVoice& voice)
+        {
+            for (size_t k = 0; k < 7; ++k)
+                EXPECT_EQ (voice.oscillatorOn[k], c.stored[k]);
+        });
+
+        // The count's own change reaches the tail; the switch itself does not.
+        const juce::ScopedLock lock (processor->consoleLock);
+        EXPECT_EQ (processor->lastChangedParameterId, "SCOPEON");
+        EXPECT_FALSE (processor->presetData.presetChanged);
+    }
+}
+
+TEST_F (Macros, NothingSpreadsBeforeTheFirstPreparationButThePulse)
+{
+    processor = std::make_unique<QuorvaneAudioProcessor>();
+    const auto fines = family ("FINE");
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    setParameter (processor->parameters, "MACROOSCNUM", 2.0f);
+    setParameter (processor->parameters, "MACROOSCSHAPE", 5.0f);
+    EXPECT_EQ (family ("FINE"), fines);
+    EXPECT_EQ (family ("ON"), (Normalised { 1, 1, 1, 1, 1, 1, 1 }));
+    EXPECT_NEAR (normalised ("OSC4WAVETYPE"), 0.25f, 1.0e-6f);
+    {
+        const juce::ScopedLock lock (processor->consoleLock);
+        EXPECT_EQ (processor->lastChangedParameterId, "MACROOSCNUM");
+    }
+
+    setParameter (processor->parameters, "MACROOSCPULSE", 0.2f);
+    expectFamily ("SHAPE", { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f }, {});
+}
+
+TEST_F (Macros, WrittenOffTheMessageThreadTheValuesFollowAtOnceAndTheHostHearsLater)
+{
+    // Host automation of a macro on the audio thread: the fine tunings and the
+    // voices follow in the same call, without allocating; the parameter state
+    // and the host hear of it from the message thread.
+    std::vector<std::pair<juce::String, float>> heard;
+    TavrinParamListener hostSide ([&heard] (const juce::String& id, float value) { heard.emplace_back (id, value); });
+    processor->parameters.addParameterListener ("OSC2FINE", &hostSide);
+    switchOff ({ 7 });
+
+    long allocations = 0;
+    std::thread audio ([&]
+    {
+        auto* detune = processor->parameters.getParameter ("MACROOSCDETUNE");
+        const float value = detune->convertTo0to1 (0.5f);
+        ScopedAllocationCount count;
+        detune->setValueNotifyingHost (value);
+        allocations = count.count();
+    });
+    audio.join();
+
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+    expectFamily ("FINE", { 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f, 0.5f }, {});
+    forEveryVoice ([] (SynthVoice& voice) { EXPECT_NEAR (voice.oscFines[1]->baseValue, -20.0f, 1.0e-3f); });
+    EXPECT_TRUE (heard.empty());
+    EXPECT_EQ (*processor->parameters.getRawParameterValue ("OSC2FINE"), 0.0f);
+
+    processor->messageThreadRequests.runPending();
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_NEAR (heard[0].second, -20.0f, 1.0e-3f);
+    EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), -20.0f, 1.0e-3f);
+    processor->parameters.removeParameterListener ("OSC2FINE", &hostSide);
+}
+
+TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
+{
+    setParameter (processor->parameters, "LFO1FREQ", 3.0f);
+    processor->addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
+    render (*processor, 2, { { 0, synthtest::noteOn (60) } });
+
+    long allocations = 0;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::thread audio ([&]
+    {
+        ScopedAllocationCount count;
+        for (int block = 0; block < 8; ++block)
+            processor->processBlock (buffer, midi);
+        allocations = count.count();
+    });
+    audio.join();
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+
+    // Seven on: the second oscillator is one step up, 40 · d cents for the
+    // modulated d (normalised (20 d + 50) / 100 of −100..100).
+    const float d = processor->macroOscDetune->peekFinalValue();
+    EXPECT_NE (d, 0.0f);
+    EXPECT_NEAR (processor->oscFine[1]->baseValue, 40.0f * d, 0.01f);
+    EXPECT_NEAR (processor->synth.getSynthVoice (0)->oscFines[1]->baseValue, 40.0f * d, 0.01f);
+    processor->messageThreadRequests.runPending();
+    EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), 40.0f * d, 0.01f);
+}
+
+TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
+{
+    // A sound whose fine tunings were spread by the detune macro and then one
+    // of them set by hand, with six oscillators on.
+    PresetFolder::defaultRoot().deleteRecursively();
+    switchOff ({ 2 });
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    setParameter (processor->parameters, "OSC1FINE", 33.0f);
+    const auto fines = family ("FINE");
+    ASSERT_EQ (processor->mainPresetManager.savePreset ("Spread", "", "", 0, ""), PresetStatus::ok);
+    const auto state = stateOf (*processor);
+
+    struct Case
+    {
+        const char* name;
+        bool onHostThread;
+        bool fromPreset;
+    };
+    const Case cases[] = {
+        { "state, message thread", false, false }, { "state, host thread", true, false },
+        { "preset, message thread", false, true }, { "preset, host thread", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto loaded = makePrepared();
+        const auto load = [&]
+        {
+            if (c.fromPreset)
+                EXPECT_EQ (loaded->mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
+            else
+                loaded->setStateInformation (state.getData(), (int) state.getSize());
+        };
+        if (c.onHostThread)
+            std::thread (load).join();
+        else
+            load();
+        loaded->messageThreadRequests.runPending();
+
+        std::swap (processor, loaded);
+        EXPECT_EQ (family ("FINE"), fines);
+        EXPECT_EQ (family ("ON"), (Normalised { 1, 0, 1, 1, 1, 1, 1 }));
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 6.0f);
+        EXPECT_EQ (processor->enabledOscCount, 6);
+
+        // The macro counts as spread: a new count re-spreads nothing.
+        setParameter (processor->parameters, "MACROOSCNUM", 5.0f);
+        EXPECT_NEAR (processor->oscFine[0]->baseValue, 33.0f, 1.0e-3f);
+        std::swap (processor, loaded);
+    }
+    PresetFolder::defaultRoot().deleteRecursively();
+}
