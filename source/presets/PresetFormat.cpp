@@ -107,6 +107,22 @@ bool hasConnectionChildren (const juce::XmlElement& matrixElement)
     return false;
 }
 
+bool isSafeXmlText (const juce::String& text)
+{
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return false;
+
+    auto rest = text.trimStart();
+    if (rest.startsWithIgnoreCase ("<?xml"))
+    {
+        const int end = rest.indexOf ("?>");
+        if (end < 0)
+            return false;
+        rest = rest.substring (end + 2);
+    }
+    return ! rest.contains ("<?");
+}
+
 ReadResult readXmlFile (const juce::File& file)
 {
     juce::FileInputStream input (file);
@@ -121,7 +137,7 @@ ReadResult readXmlFile (const juce::File& file)
         return { nullptr, PresetStatus::tooLarge };
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (! isSafeXmlText (text))
         return { nullptr, PresetStatus::unsafeXml };
 
     auto root = juce::XmlDocument (text).getDocumentElement();

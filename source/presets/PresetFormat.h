@@ -84,9 +84,16 @@ struct ReadResult
     PresetStatus status = PresetStatus::unreadable;
 };
 
-// Parses a file as XML unless it is larger than maximumFileSize, empty,
-// carries "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow
-// without bound or to read other files), or is not well-formed.
+// Whether text may go to the framework's XML parser: it carries no
+// "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow without bound
+// or to read other files) and no processing instruction ("<?") but a leading
+// XML declaration (the parser loops forever on an instruction followed by
+// text inside an element). Our own writers never put either in. The plug-in
+// state's reader uses it too.
+bool isSafeXmlText (const juce::String& text);
+
+// Parses a file as XML unless it is larger than maximumFileSize, empty, not
+// safe XML text (isSafeXmlText) or not well-formed.
 ReadResult readXmlFile (const juce::File& file);
 
 // Whether a parsed file is a preset this kind of manager may apply: the root

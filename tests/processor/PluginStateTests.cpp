@@ -163,6 +163,7 @@ TEST_F (PluginStateFixture, BadBlocksChangeNothingAndNeverCrash)
         { "wrong magic", wrongMagic }, { "wrong root", blockFromText ("<Preset><Parameters/></Preset>") },
         { "not xml", blockFromText ("this is not xml at all <<<") },
         { "entities", blockFromText ("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Master>&a;</Master>") },
+        { "instruction before text", blockFromText ("<Master><Parameters><?x?>a</Parameters></Master>") },
     };
 
     for (const auto& c : cases)
