@@ -1,5 +1,7 @@
 #include "presets/PresetFormat.h"
+
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -107,20 +109,24 @@ bool hasConnectionChildren (const juce::XmlElement& matrixElement)
     return false;
 }
 
-bool isSafeXmlText (const juce::String& text)
+PresetStatus checkXmlText (const juce::String& text)
 {
+    // First, before anything walks the text character by character.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
+        return PresetStatus::malformed;
+
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return false;
+        return PresetStatus::unsafeXml;
 
     auto rest = text.trimStart();
     if (rest.startsWithIgnoreCase ("<?xml"))
     {
         const int end = rest.indexOf ("?>");
         if (end < 0)
-            return false;
+            return PresetStatus::unsafeXml;
         rest = rest.substring (end + 2);
     }
-    return ! rest.contains ("<?");
+    return rest.contains ("<?") ? PresetStatus::unsafeXml : PresetStatus::ok;
 }
 
 ReadResult readXmlFile (const juce::File& file)
@@ -137,8 +143,8 @@ ReadResult readXmlFile (const juce::File& file)
         return { nullptr, PresetStatus::tooLarge };
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (! isSafeXmlText (text))
-        return { nullptr, PresetStatus::unsafeXml };
+    if (const auto status = checkXmlText (text); status != PresetStatus::ok)
+        return { nullptr, status };
 
     auto root = juce::XmlDocument (text).getDocumentElement();
     if (root == nullptr)

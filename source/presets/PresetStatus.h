@@ -16,7 +16,7 @@ enum class PresetStatus
     unreadable,         // the file could not be opened or read
     tooLarge,           // larger than any preset can be
     unsafeXml,          // carries document types, entities or processing instructions
-    malformed,          // empty, or not well-formed XML
+    malformed,          // empty, not UTF-8 or not well-formed XML
     wrongKind           // XML, but not a preset of this manager's kind
 };
 

@@ -120,7 +120,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (bytes + headerSize, (int) length);
-    if (! PresetFormat::isSafeXmlText (text))
+    if (PresetFormat::checkXmlText (text) != PresetStatus::ok)
         return nullptr;
 
     auto root = juce::parseXML (text);
