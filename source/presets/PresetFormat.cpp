@@ -1,5 +1,7 @@
 #include "presets/PresetFormat.h"
+
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -107,6 +109,26 @@ bool hasConnectionChildren (const juce::XmlElement& matrixElement)
     return false;
 }
 
+PresetStatus checkXmlText (const juce::String& text)
+{
+    // First, before anything walks the text character by character.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
+        return PresetStatus::malformed;
+
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return PresetStatus::unsafeXml;
+
+    auto rest = text.trimStart();
+    if (rest.startsWithIgnoreCase ("<?xml"))
+    {
+        const int end = rest.indexOf ("?>");
+        if (end < 0)
+            return PresetStatus::unsafeXml;
+        rest = rest.substring (end + 2);
+    }
+    return rest.contains ("<?") ? PresetStatus::unsafeXml : PresetStatus::ok;
+}
+
 ReadResult readXmlFile (const juce::File& file)
 {
     juce::FileInputStream input (file);
@@ -121,8 +143,8 @@ ReadResult readXmlFile (const juce::File& file)
         return { nullptr, PresetStatus::tooLarge };
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return { nullptr, PresetStatus::unsafeXml };
+    if (const auto status = checkXmlText (text); status != PresetStatus::ok)
+        return { nullptr, status };
 
     auto root = juce::XmlDocument (text).getDocumentElement();
     if (root == nullptr)

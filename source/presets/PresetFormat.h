@@ -84,9 +84,18 @@ struct ReadResult
     PresetStatus status = PresetStatus::unreadable;
 };
 
-// Parses a file as XML unless it is larger than maximumFileSize, empty,
-// carries "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow
-// without bound or to read other files), or is not well-formed.
+// Whether text may go to the framework's XML parser, which trusts its input:
+// malformed when the text is not valid UTF-8 (the parser steps over a broken
+// sequence and on past the end of the text); unsafeXml when it carries
+// "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow without bound
+// or to read other files) or a processing instruction ("<?") other than a
+// leading XML declaration (the parser loops forever on one followed by text
+// inside an element); else ok. Our own writers put none of these in. The
+// plug-in state's reader uses it too.
+PresetStatus checkXmlText (const juce::String& text);
+
+// Parses a file as XML unless it is larger than maximumFileSize, empty, fails
+// checkXmlText or is not well-formed.
 ReadResult readXmlFile (const juce::File& file);
 
 // Whether a parsed file is a preset this kind of manager may apply: the root

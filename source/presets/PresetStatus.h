@@ -15,8 +15,8 @@ enum class PresetStatus
     notFound,           // no preset of that name below the preset folder
     unreadable,         // the file could not be opened or read
     tooLarge,           // larger than any preset can be
-    unsafeXml,          // carries document type declarations or entities
-    malformed,          // empty, or not well-formed XML
+    unsafeXml,          // carries document types, entities or processing instructions
+    malformed,          // empty, not UTF-8 or not well-formed XML
     wrongKind           // XML, but not a preset of this manager's kind
 };
 

@@ -120,9 +120,18 @@ Body storeConverted (Processor& processor, const juce::String&, size_t index)
     };
 }
 
+// Functions rather than variables pointing at storeConverted: clang does not
+// emit a specialization that is only reached through such a variable and
+// called directly, and the link fails.
 template <auto field, bool withTail, FanOut... fanOuts>
-constexpr auto store = storeConverted<field, withTail, asIs, fanOuts...>;
+Body store (Processor& processor, const juce::String& id, size_t index)
+{
+    return storeConverted<field, withTail, asIs, fanOuts...> (processor, id, index);
+}
 
 template <auto field, bool withTail, FanOut... fanOuts>
-constexpr auto storeWhole = storeConverted<field, withTail, whole, fanOuts...>;
+Body storeWhole (Processor& processor, const juce::String& id, size_t index)
+{
+    return storeConverted<field, withTail, whole, fanOuts...> (processor, id, index);
+}
 } // namespace ListenerShapes

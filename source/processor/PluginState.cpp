@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterStateGuards.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetFormat.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (bytes + headerSize, (int) length);
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (PresetFormat::checkXmlText (text) != PresetStatus::ok)
         return nullptr;
 
     auto root = juce::parseXML (text);

@@ -15,9 +15,9 @@ class QuorvaneAudioProcessor;
 // The processor's getStateInformation and setStateInformation call write and
 // restore on the host's thread. A restore checks the whole block before it
 // touches anything: a block that is not such a memory block, whose length
-// field runs past the data or above maximumSize, whose text is not well-formed
-// XML (or declares a document type or entities) or whose root is not "Master"
-// (in any letter case) changes nothing.
+// field runs past the data or above maximumSize, whose text fails
+// PresetFormat::checkXmlText or is not well-formed XML, or whose root is not
+// "Master" (in any letter case) changes nothing.
 namespace PluginState
 {
 inline constexpr size_t maximumSize = 16 * 1024 * 1024;

@@ -87,6 +87,8 @@ TEST_F (PresetLoadTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing)
           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><Preset><Parameters presetName=\"&c;\"/></Preset>",
           PresetStatus::unsafeXml },
         { "External", "<!DOCTYPE Preset SYSTEM \"/etc/passwd\"><Preset/>", PresetStatus::unsafeXml },
+        { "Instruction Before Text", "<?xml version=\"1.0\"?><Preset><Parameters><?x?>a</Parameters></Preset>",
+          PresetStatus::unsafeXml },
         { "Huge", mainText + "<!--" + juce::String::repeatedString (" ", (int) PresetFormat::maximumFileSize) + "-->",
           PresetStatus::tooLarge },
         { "Foreign Root", "<Settings><Parameters/></Settings>", PresetStatus::wrongKind },

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 #include "processor/PluginState.h"
 
+#include <cstring>
 #include <random>
 
 using namespace processortest;
@@ -44,6 +45,17 @@ juce::MemoryBlock blockFromText (const juce::String& text)
     out.writeInt ((int) text.getNumBytesAsUTF8());
     out << text;
     out.writeByte (0);
+    return block;
+}
+
+// A block of raw text bytes, which need not be UTF-8.
+juce::MemoryBlock blockFromBytes (const char* bytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) std::strlen (bytes));
+    out.write (bytes, std::strlen (bytes) + 1);
     return block;
 }
 
@@ -163,6 +175,8 @@ TEST_F (PluginStateFixture, BadBlocksChangeNothingAndNeverCrash)
         { "wrong magic", wrongMagic }, { "wrong root", blockFromText ("<Preset><Parameters/></Preset>") },
         { "not xml", blockFromText ("this is not xml at all <<<") },
         { "entities", blockFromText ("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Master>&a;</Master>") },
+        { "instruction before text", blockFromText ("<Master><Parameters><?x?>a</Parameters></Master>") },
+        { "not UTF-8", blockFromBytes ("<Master><Parameters>ab\xd1") },
     };
 
     for (const auto& c : cases)

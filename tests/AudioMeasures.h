@@ -1,0 +1,75 @@
+#pragma once
+
+// Measurements of rendered audio that the unit tests and the host tests share:
+// pitch from the spectrum and the level of one frequency.
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+namespace audiomeasure
+{
+inline double centsBetween (double frequency, double reference)
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
+inline double noteFrequency (double note)
+{
+    return 440.0 * std::exp2 ((note - 69.0) / 12.0);
+}
+
+// The strongest spectral peak above minHz, from a Hann-windowed FFT over the
+// largest power of two of samples available, refined by a parabola through the
+// log magnitudes of the peak bin and its neighbours (accurate to a few
+// hundredths of a bin for a steady tone).
+inline double dominantFrequency (const float* samples, int numSamples, double sampleRate, double minHz = 20.0)
+{
+    int order = 0;
+    while ((2 << order) <= numSamples)
+        ++order;
+    const int size = 1 << order;
+
+    std::vector<float> data ((size_t) size * 2, 0.0f);
+    for (int n = 0; n < size; ++n)
+        data[(size_t) n] = samples[n] * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (size - 1)));
+
+    juce::dsp::FFT fft (order);
+    fft.performFrequencyOnlyForwardTransform (data.data());
+
+    const int first = std::max (1, (int) (minHz * size / sampleRate));
+    int best = first;
+    for (int k = first; k < size / 2 - 1; ++k)
+        if (data[(size_t) k] > data[(size_t) best])
+            best = k;
+
+    const double a = std::log (data[(size_t) best - 1] + 1.0e-30);
+    const double b = std::log (data[(size_t) best] + 1.0e-30);
+    const double c = std::log (data[(size_t) best + 1] + 1.0e-30);
+    const double offset = 0.5 * (a - c) / (a - 2.0 * b + c);
+    return (best + offset) * sampleRate / size;
+}
+
+// Amplitude of the component at one frequency, from a Hann-windowed DFT (a
+// steady sine of amplitude A gives about A).
+inline double toneLevel (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate, double hz)
+{
+    const float* x = buffer.getReadPointer (channel, start);
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    for (int n = 0; n < length; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (length - 1));
+        const double angle = 2.0 * juce::MathConstants<double>::pi * hz * n / sampleRate;
+        re += w * x[n] * std::cos (angle);
+        im -= w * x[n] * std::sin (angle);
+        windowSum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+inline double dominantFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate)
+{
+    return dominantFrequency (buffer.getReadPointer (channel, start), length, sampleRate);
+}
+} // namespace audiomeasure
