@@ -7,8 +7,14 @@
 // whatever an input set reaches the engine.
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+// The entry points libFuzzer calls, declared once for every target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzzsupport
 {
