@@ -440,6 +440,16 @@ constexpr ReferenceScenario referenceScenarios[] = {
       2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xecf1883e1cef1854" },
 };
 
+Patch referencePatch (const ReferenceScenario& scenario)
+{
+    Patch patch;
+    patch.voiceMode = scenario.legatoLine ? 2 : 0;
+    patch.unison = scenario.legatoLine;
+    patch.glideAmount = 0.3f;
+    patch.controlRateDivisor = scenario.controlRateDivisor;
+    return patch;
+}
+
 void setUpReferenceVoice (SynthVoice& v, const ReferenceScenario& scenario)
 {
     v.controlRateDivisor = scenario.controlRateDivisor;
@@ -554,12 +564,7 @@ TEST (TavrinSynthesizer, RendersTheReferenceScenariosBitForBit)
     for (const auto& scenario : referenceScenarios)
     {
         SCOPED_TRACE (scenario.name);
-        Patch patch;
-        patch.voiceMode = scenario.legatoLine ? 2 : 0;
-        patch.unison = scenario.legatoLine;
-        patch.glideAmount = 0.3f;
-        patch.controlRateDivisor = scenario.controlRateDivisor;
-        SynthRig rig (8, scenario.sampleRate, scenario.blockSize, patch);
+        SynthRig rig (8, scenario.sampleRate, scenario.blockSize, referencePatch (scenario));
         rig.synth.forEachVoice ([&scenario] (SynthVoice& v) { setUpReferenceVoice (v, scenario); });
 
         const auto out = rig.render ((int) (1.4 * scenario.sampleRate), referenceEvents (scenario), [&] (int n) {
@@ -587,12 +592,7 @@ TEST (TavrinSynthesizer, RunsBetweenMidiEventsRenderAsSampleBySample)
         std::array<juce::AudioBuffer<float>, 2> outputs;
         for (size_t way = 0; way < outputs.size(); ++way)
         {
-            Patch patch;
-            patch.voiceMode = scenario.legatoLine ? 2 : 0;
-            patch.unison = scenario.legatoLine;
-            patch.glideAmount = 0.3f;
-            patch.controlRateDivisor = scenario.controlRateDivisor;
-            SynthRig rig (8, scenario.sampleRate, scenario.blockSize, patch);
+            SynthRig rig (8, scenario.sampleRate, scenario.blockSize, referencePatch (scenario));
             rig.synth.forEachVoice ([&scenario] (SynthVoice& v) { setUpReferenceVoice (v, scenario); });
 
             const int length = (int) (1.3 * scenario.sampleRate);
