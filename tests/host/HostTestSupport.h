@@ -10,6 +10,7 @@
 
 #include "HostedPlugin.h"
 #include "../AudioMeasures.h"
+#include "../TimedMidi.h"
 #include "../processor/ParameterLayoutRows.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int ourParameterCount = (int) std::size (layout::layoutRows);
 
-using Events = std::vector<std::pair<int, juce::MidiMessage>>;
+using Events = TimedEvents;
 
 inline int indexOf (const char* id)
 {
@@ -85,10 +86,7 @@ inline juce::AudioBuffer<float> playBlocks (juce::AudioPluginInstance& plugin, c
     int start = 0;
     for (const int size : sizes)
     {
-        midi.clear();
-        for (const auto& [position, message] : events)
-            if (position >= start && position < start + size)
-                midi.addEvent (message, position - start);
+        gatherBlockMidi (midi, events, start, size);
         block.setSize (2, size, false, false, true);
         block.clear();
         plugin.processBlock (block, midi);

@@ -139,7 +139,9 @@ TEST (ParameterListeners, EveryListedParameterHasItsOwnListenerAndNoOtherHasOne)
         SCOPED_TRACE (id);
         ASSERT_EQ (listeners.size(), 1u);
         if (own.count (id) != 0)
+        {
             EXPECT_TRUE (ownListeners.insert (listeners[0]).second) << "shares its listener";
+        }
     }
 
     const auto sharedBy = [&heardBy] (const std::set<juce::String>& ids)

@@ -54,7 +54,7 @@ struct TestPlayHead : juce::AudioPlayHead
     }
 };
 
-using Events = std::vector<std::pair<int, juce::MidiMessage>>;
+using Events = TimedEvents;
 
 // Renders numBlocks blocks; each event's position counts from the start of
 // this call. Returns the whole output, two channels.
@@ -66,10 +66,7 @@ inline juce::AudioBuffer<float> render (QuorvaneAudioProcessor& processor, int n
     juce::MidiBuffer midi;
     for (int b = 0; b < numBlocks; ++b)
     {
-        midi.clear();
-        for (const auto& [position, message] : events)
-            if (position >= b * block && position < (b + 1) * block)
-                midi.addEvent (message, position - b * block);
+        gatherBlockMidi (midi, events, b * block, block);
 
         buffer.clear();
         processor.processBlock (buffer, midi);

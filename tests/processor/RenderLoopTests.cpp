@@ -309,10 +309,7 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
             if (r.rebuildVoices && start <= (int) sampleRate && (int) sampleRate < start + size)
                 setParameter (processor->parameters, "NUMVOICES", 5.0f);
 
-            midi.clear();
-            for (const auto& [position, message] : events)
-                if (position >= start && position < start + size)
-                    midi.addEvent (message, position - start);
+            gatherBlockMidi (midi, events, start, size);
 
             buffer.setSize (2, size, false, false, true);
             buffer.clear();

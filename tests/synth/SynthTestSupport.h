@@ -8,6 +8,7 @@
 // pitch from the spectrum (AudioMeasures.h).
 
 #include "AudioMeasures.h"
+#include "TimedMidi.h"
 #include "synth/SynthSound.h"
 #include "synth/TavrinSynthesizer.h"
 
@@ -112,7 +113,7 @@ public:
     // of this call. beforeEachSample (n), where given, runs where the processor
     // runs its matrix passes: before the MIDI and the render of sample n (also
     // counted from the start of this call).
-    juce::AudioBuffer<float> render (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events = {},
+    juce::AudioBuffer<float> render (int numSamples, const TimedEvents& events = {},
                                      const std::function<void (int)>& beforeEachSample = {})
     {
         juce::AudioBuffer<float> out (2, numSamples);
@@ -125,10 +126,7 @@ public:
             const int length = std::min (blockSize, numSamples - start);
             rebuildIfPending();
 
-            midi.clear();
-            for (const auto& [position, message] : events)
-                if (position >= start && position < start + length)
-                    midi.addEvent (message, position - start);
+            gatherBlockMidi (midi, events, start, length);
 
             block.setSize (2, length, false, false, true);
             block.clear();

@@ -456,9 +456,9 @@ TEST (SynthVoice, FilterDisplayShowsTheWorkingCutoffTheFilterUses)
     std::set<float> shown;
     for (int block = 0; block < 60; ++block)
     {
-        rig.render (256, block == 0 ? std::vector<std::pair<int, juce::MidiMessage>> { { 0, noteOn (57) } }
-                                    : block == 40 ? std::vector<std::pair<int, juce::MidiMessage>> { { 0, noteOff (57) } }
-                                                  : std::vector<std::pair<int, juce::MidiMessage>> {});
+        rig.render (256, block == 0 ? TimedEvents { { 0, noteOn (57) } }
+                                    : block == 40 ? TimedEvents { { 0, noteOff (57) } }
+                                                  : TimedEvents {});
         for (size_t f = 0; f < 2; ++f)
         {
             SCOPED_TRACE (testing::Message() << "block " << block << " filter " << f);

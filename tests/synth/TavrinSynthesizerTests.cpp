@@ -19,7 +19,7 @@ using Events = std::vector<juce::MidiMessage>;
 // Hands the messages to the synthesizer one per sample, in order.
 void play (SynthRig& rig, const Events& messages)
 {
-    std::vector<std::pair<int, juce::MidiMessage>> events;
+    TimedEvents events;
     for (size_t i = 0; i < messages.size(); ++i)
         events.emplace_back ((int) i, messages[i]);
     rig.render ((int) messages.size() + 1, events);
@@ -529,10 +529,10 @@ void modulateReferenceVoice (SynthVoice& v, int n, const ReferenceScenario& scen
     }
 }
 
-std::vector<std::pair<int, juce::MidiMessage>> referenceEvents (const ReferenceScenario& scenario)
+TimedEvents referenceEvents (const ReferenceScenario& scenario)
 {
     const auto at = [&scenario] (double seconds) { return (int) (seconds * scenario.sampleRate); };
-    std::vector<std::pair<int, juce::MidiMessage>> events;
+    TimedEvents events;
 
     if (scenario.legatoLine)
     {
