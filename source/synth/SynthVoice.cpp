@@ -772,16 +772,19 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         }
     }
 
+    // Sources other than the amplitude envelope are read by nothing but the
+    // matrix passes, which come between runs: only a stretch's last value of
+    // each needs writing.
+    const auto lastOf = [numSamples] (const auto& values) { return values[(size_t) numSamples - 1]; };
+
     // The filter envelope moves the filters on every sample; switched off it
     // holds its last value.
     std::array<float, maxStretch> filterEnvelope;
     if (settings.envelopeOn[1])
     {
         for (int i = 0; i < numSamples; ++i)
-        {
             filterEnvelope[(size_t) i] = envelopes[1].getNextSample();
-            writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) i]);
-        }
+        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], lastOf (filterEnvelope));
     }
     else
     {
@@ -789,8 +792,12 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     }
 
     if (settings.envelopeOn[2])
+    {
+        float level = 0.0f;
         for (int i = 0; i < numSamples; ++i)
-            writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], envelopes[2].getNextSample());
+            level = envelopes[2].getNextSample();
+        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], level);
+    }
 
     for (size_t j = 0; j < lfos.size(); ++j)
     {
@@ -805,8 +812,7 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         {
             std::array<float, maxStretch> values;
             lfos[j].render (values.data(), numSamples);
-            for (int i = 0; i < numSamples; ++i)
-                writeSource (firstLfoSource + j, lfoOutputs[j], values[(size_t) i]);
+            writeSource (firstLfoSource + j, lfoOutputs[j], lastOf (values));
         }
     }
 
