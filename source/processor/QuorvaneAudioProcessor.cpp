@@ -669,9 +669,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         if (slowDue)
             matrixSampleCounter = 0;
 
-        for (; event != lastEvent && (*event).samplePosition <= s; ++event)
-            if ((*event).samplePosition == s)
-                synth.handleMidiEvent ((*event).getMessage());
+        synth.handleMidiEventsAt (event, lastEvent, s);
 
         // Up to the next sample with a pass due or a MIDI event nothing happens
         // between samples, so the voices render those samples as one run; the

@@ -304,9 +304,7 @@ void TavrinSynthesizer::renderBlock (juce::AudioBuffer<float>& buffer, const juc
 
     for (int s = 0; s < numSamples;)
     {
-        for (; event != lastEvent && (*event).samplePosition <= s; ++event)
-            if ((*event).samplePosition == s)
-                handleMidiEvent ((*event).getMessage());
+        handleMidiEventsAt (event, lastEvent, s);
 
         const int runEnd = event != lastEvent ? std::min (numSamples, (*event).samplePosition) : numSamples;
         renderSamples (buffer, s, runEnd - s);

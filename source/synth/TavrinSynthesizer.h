@@ -46,6 +46,15 @@ public:
     // the sample where it is due.
     using juce::Synthesiser::handleMidiEvent;
 
+    // Hands handleMidiEvent the events due at sample s, in buffer order, and
+    // drops any still before it; event is left at the first one after s.
+    void handleMidiEventsAt (juce::MidiBufferIterator& event, juce::MidiBufferIterator end, int s)
+    {
+        for (; event != end && (*event).samplePosition <= s; ++event)
+            if ((*event).samplePosition == s)
+                handleMidiEvent ((*event).getMessage());
+    }
+
     // Samples startSample .. startSample + numSamples - 1 of every voice, added
     // to channel 0 (left) and 1 (right) of the buffer; samples outside the
     // buffer are rendered but not written. No MIDI may arrive and nothing may
@@ -70,9 +79,7 @@ public:
         for (int s = 0; s < buffer.getNumSamples(); ++s)
         {
             beforeEachSample (s);
-            for (; event != end && (*event).samplePosition <= s; ++event)
-                if ((*event).samplePosition == s)
-                    handleMidiEvent ((*event).getMessage());
+            handleMidiEventsAt (event, end, s);
             renderNextSample (buffer, s);
         }
     }
