@@ -17,20 +17,10 @@ using namespace hosttest;
 
 namespace
 {
-// Level of the component at one frequency (channel 0), from a plain DFT bin
-// over a whole number of its periods.
+// Level of the component at one frequency (channel 0) over 8192 samples.
 double levelAt (const juce::AudioBuffer<float>& buffer, int start, double hz)
 {
-    const int periods = (int) std::floor (8192.0 * hz / sampleRate);
-    const int length = (int) std::round (periods * sampleRate / hz);
-    double re = 0.0, im = 0.0;
-    for (int n = 0; n < length; ++n)
-    {
-        const double angle = 2.0 * juce::MathConstants<double>::pi * hz * n / sampleRate;
-        re += buffer.getSample (0, start + n) * std::cos (angle);
-        im += buffer.getSample (0, start + n) * std::sin (angle);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / length;
+    return audiomeasure::toneLevel (buffer, 0, start, 8192, sampleRate, hz);
 }
 
 double rmsOf (const juce::AudioBuffer<float>& buffer, int start, int length)
