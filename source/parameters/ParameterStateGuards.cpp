@@ -63,3 +63,11 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
             child.setProperty (valueProperty, exact, nullptr);
     }
 }
+
+void replaceStateKeepingExactValues (juce::AudioProcessorValueTreeState& state, juce::ValueTree storedState)
+{
+    replaceNonFiniteParameterValues (storedState, state);
+    const auto stored = storedState.createCopy();
+    state.replaceState (storedState);
+    restoreExactModulatableValues (stored, state);
+}
