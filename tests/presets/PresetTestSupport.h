@@ -2,6 +2,7 @@
 
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MatrixConnection.h"
+#include "parameters/MatrixTestSupport.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetManager.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // The processor's two real parameter states with both preset managers built on
 // them as the processor builds them, in the default folders under the test's
@@ -29,20 +29,7 @@ inline void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
-// Whether some thread holds the mutex: another thread tries to take it.
-inline bool heldElsewhere (std::recursive_mutex& mutex)
-{
-    bool taken = false;
-    std::thread ([&]
-    {
-        if (mutex.try_lock())
-        {
-            taken = true;
-            mutex.unlock();
-        }
-    }).join();
-    return ! taken;
-}
+using matrixtest::heldElsewhere;
 
 class PresetFixture : public ::testing::Test
 {
