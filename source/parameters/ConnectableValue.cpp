@@ -51,43 +51,39 @@ void ConnectableValue::setBaseValue (float newBase) noexcept
         return;
 
     baseValue = newBase;
-    const float sum = slowSum + fastSum;
-
-    if (bothSumsUntouched())
-    {
-        finalValue = newBase;
-    }
-    else
-    {
-        finalValue = clampedModulatedValue (newBase, sum);
-        if (onModulatedValueChanged)
-            onModulatedValueChanged();
-    }
-
-    lastSum = sum;
+    deriveFinalValue (newBase);
     changed = true;
 
     if (onBaseValueChanged)
         onBaseValueChanged();
 }
 
-void ConnectableValue::recomputeFinalValue() noexcept
+bool ConnectableValue::deriveFinalValue (float base) noexcept
 {
     const float sum = slowSum + fastSum;
+    const bool modulated = ! bothSumsUntouched();
 
-    if (bothSumsUntouched())
+    if (modulated)
     {
-        finalValue = baseValue.load();
+        finalValue = clampedModulatedValue (base, sum);
+        if (onModulatedValueChanged)
+            onModulatedValueChanged();
     }
     else
     {
-        finalValue = clampedModulatedValue (baseValue, sum);
-        if (onModulatedValueChanged)
-            onModulatedValueChanged();
-        changed = true;
+        finalValue = base;
     }
 
     lastSum = sum;
+    return modulated;
+}
+
+void ConnectableValue::recomputeFinalValue() noexcept
+{
+    // Without modulation the final value is only the base again: nothing the
+    // engine has to hear about.
+    if (deriveFinalValue (baseValue))
+        changed = true;
 }
 
 float ConnectableValue::readFinalValue() noexcept

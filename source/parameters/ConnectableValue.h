@@ -106,5 +106,9 @@ public:
 
 private:
     bool bothSumsUntouched() const noexcept { return slowUntouched && fastUntouched; }
+
+    // Final value from this base and the current sums, noting the sum it used;
+    // tells the processor when modulation shaped it. True when modulated.
+    bool deriveFinalValue (float base) noexcept;
     float clampedModulatedValue (float base, float sum) const noexcept;
 };

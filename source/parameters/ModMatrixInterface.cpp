@@ -1,6 +1,7 @@
 #include "parameters/ModMatrixInterface.h"
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -97,10 +98,10 @@ void ModMatrixInterface::removeConnection (int rowId)
     // good, so such a value is reset. One that a remaining connection keeps up to
     // date in the same pass is left alone: resetting it would drop that other
     // row's modulation until its pass came round again, an audible jump.
-    const auto keptUpToDate = [this] (const ConnectableValue& value, const bool* inPass)
+    const auto keptUpToDate = [this] (const ConnectableValue& value, std::optional<bool> inFastPass)
     {
         for (const auto& connection : connections)
-            if ((inPass == nullptr || connection.fast == *inPass) && keepsDestinationUpToDate (connection, value))
+            if ((! inFastPass || connection.fast == *inFastPass) && keepsDestinationUpToDate (connection, value))
                 return true;
         return false;
     };
@@ -109,8 +110,8 @@ void ModMatrixInterface::removeConnection (int rowId)
     for (const auto& entry : touched)
     {
         auto& value = *entry.value;
-        const bool staleSum = entry.wasDestination ? ! keptUpToDate (value, &entry.fastPass)
-                                                   : ! keptUpToDate (value, nullptr);
+        const bool staleSum = ! keptUpToDate (value, entry.wasDestination ? std::optional (entry.fastPass)
+                                                                          : std::nullopt);
         if (! staleSum || std::find (alreadyReset.begin(), alreadyReset.end(), &value) != alreadyReset.end())
             continue;
 

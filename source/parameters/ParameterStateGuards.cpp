@@ -5,6 +5,16 @@
 namespace
 {
 const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+// Gives the state the exact number too, once the parameter's own value has it.
+void storeExactValue (juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                      juce::ValueTree stateEntry, float exact)
+{
+    // The raw value first: the tree change below then finds nothing to do.
+    state.getRawParameterValue (id)->store (exact);
+    if (stateEntry.isValid())
+        stateEntry.setProperty (valueProperty, exact, nullptr);
+}
 }
 
 void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
@@ -17,10 +27,7 @@ void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeSta
             continue;
 
         parameter->getConnectableValue()->setBaseValue (parameter->defaultValue);
-
-        // The raw value first: the tree change below then finds nothing to do.
-        state.getRawParameterValue (id)->store (parameter->defaultValue);
-        entry.setProperty (valueProperty, parameter->defaultValue, nullptr);
+        storeExactValue (state, id, entry, parameter->defaultValue);
     }
 }
 
@@ -56,10 +63,14 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
         auto& value = *parameter->getConnectableValue();
         if (value.baseValue != exact)
             value.setBaseValue (exact);
-
-        // The raw value first: the tree change below then finds nothing to do.
-        state.getRawParameterValue (id)->store (exact);
-        if (auto child = state.state.getChildWithProperty (idProperty, id); child.isValid())
-            child.setProperty (valueProperty, exact, nullptr);
+        storeExactValue (state, id, state.state.getChildWithProperty (idProperty, id), exact);
     }
+}
+
+void replaceStateKeepingExactValues (juce::AudioProcessorValueTreeState& state, juce::ValueTree storedState)
+{
+    replaceNonFiniteParameterValues (storedState, state);
+    const auto stored = storedState.createCopy();
+    state.replaceState (storedState);
+    restoreExactModulatableValues (stored, state);
 }

@@ -2,8 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Two guards between the framework's parameter states and our values, used by
-// the processor on the thread that builds or restores its states.
+// Guards between the framework's parameter states and our values, used by
+// the processor and the preset managers on the thread that builds, restores or
+// loads their states.
 
 // When a parameter state is built, the framework (7.0.5) moves every parameter
 // to its default snapped to the interval grid, in float arithmetic: the
@@ -31,3 +32,9 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
 // modulatable parameter the stored number exactly (limited to its range; a
 // value that is not a finite number is skipped).
 void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state);
+
+// A stored state taken over through both guards above, in the order they
+// need: the stored tree cleaned of values that are not finite, then a copy of
+// it kept while the state replaces (and rewrites) its tree, then the exact
+// values given back. What every state restore and preset load does.
+void replaceStateKeepingExactValues (juce::AudioProcessorValueTreeState& state, juce::ValueTree storedState);

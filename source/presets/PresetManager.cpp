@@ -91,19 +91,11 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
     if (beforeLoadHook)
         beforeLoadHook();
     if (preset.mainTree)
-    {
-        replaceNonFiniteParameterValues (*preset.mainTree, mainState);
-        const auto stored = preset.mainTree->createCopy();
-        mainState.replaceState (*preset.mainTree);
-        restoreExactModulatableValues (stored, mainState);
-    }
+        replaceStateKeepingExactValues (mainState, *preset.mainTree);
     if (preset.connections)
         connectionInfos = std::move (*preset.connections);
     if (preset.voiceVarianceTree)
-    {
-        replaceNonFiniteParameterValues (*preset.voiceVarianceTree, voiceVarianceState);
-        voiceVarianceState.replaceState (*preset.voiceVarianceTree);
-    }
+        replaceStateKeepingExactValues (voiceVarianceState, *preset.voiceVarianceTree);
     if (afterLoadHook)
         afterLoadHook();
     return PresetStatus::ok;

@@ -3,6 +3,8 @@
 #include "parameters/MatrixConnection.h"
 #include <array>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // Plain shared values standing in for the processor's values and eight voices'
 // own copies, and rows built the way matrix editing builds them: one connection
@@ -16,6 +18,20 @@ inline std::shared_ptr<ConnectableValue> makeValue (const juce::String& id, floa
     value->setRange (range);
     value->setBaseValue (base);
     return value;
+}
+
+// Whether some other thread holds the matrix mutex right now: a probe thread
+// tries to take it.
+inline bool heldElsewhere (std::recursive_mutex& mutex)
+{
+    bool acquired = false;
+    std::thread probe ([&] {
+        acquired = mutex.try_lock();
+        if (acquired)
+            mutex.unlock();
+    });
+    probe.join();
+    return ! acquired;
 }
 
 constexpr int numVoices = 8;

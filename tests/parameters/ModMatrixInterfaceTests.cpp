@@ -11,24 +11,12 @@
 
 using matrixtest::addGlobalRow;
 using matrixtest::addPerVoiceRow;
+using matrixtest::heldElsewhere;
 using matrixtest::makeValue;
 using matrixtest::VoiceValues;
 
 namespace
 {
-// Whether some other thread holds the mutex right now.
-bool heldElsewhere (std::recursive_mutex& mutex)
-{
-    bool acquired = false;
-    std::thread probe ([&] {
-        acquired = mutex.try_lock();
-        if (acquired)
-            mutex.unlock();
-    });
-    probe.join();
-    return ! acquired;
-}
-
 // The processor's side as far as the interface sees it: the live array and
 // its mutex, an LFO and a velocity source, and the cutoff on every voice.
 class ModMatrixInterfaceTest : public testing::Test

@@ -2,6 +2,7 @@
 
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MatrixConnection.h"
+#include "parameters/MatrixTestSupport.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetManager.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -10,7 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 // The processor's two real parameter states with both preset managers built on
 // them as the processor builds them, in the default folders under the test's
@@ -29,20 +30,7 @@ inline void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
-// Whether some thread holds the mutex: another thread tries to take it.
-inline bool heldElsewhere (std::recursive_mutex& mutex)
-{
-    bool taken = false;
-    std::thread ([&]
-    {
-        if (mutex.try_lock())
-        {
-            taken = true;
-            mutex.unlock();
-        }
-    }).join();
-    return ! taken;
-}
+using matrixtest::heldElsewhere;
 
 class PresetFixture : public ::testing::Test
 {
@@ -93,13 +81,22 @@ protected:
                  { "MODWHEEL", "OSC3GAIN", "VELOCITY", 0.75f, true, 3 } };
     }
 
+    // The state's own parameters, in the processor's order.
+    std::vector<juce::RangedAudioParameter*> parametersOf (juce::AudioProcessorValueTreeState& state)
+    {
+        std::vector<juce::RangedAudioParameter*> own;
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); state.getParameter (ranged->paramID) == ranged)
+                own.push_back (ranged);
+        return own;
+    }
+
     // Every parameter of the state, normalised, keyed by ID.
     ParameterValues valuesOf (juce::AudioProcessorValueTreeState& state)
     {
         ParameterValues values;
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); state.getParameter (ranged->paramID) == ranged)
-                values[ranged->paramID] = ranged->getValue();
+        for (auto* parameter : parametersOf (state))
+            values[parameter->paramID] = parameter->getValue();
         return values;
     }
 
@@ -107,18 +104,16 @@ protected:
     void setEveryParameter (juce::AudioProcessorValueTreeState& state, float phase)
     {
         int index = 0;
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); state.getParameter (ranged->paramID) == ranged)
-                ranged->setValueNotifyingHost (std::fmod (phase + 0.37f * (float) index++, 1.0f));
+        for (auto* parameter : parametersOf (state))
+            parameter->setValueNotifyingHost (std::fmod (phase + 0.37f * (float) index++, 1.0f));
     }
 
     // Moves every parameter of the state to the end of its range farther from
     // where it is, so each one surely changes.
     void moveEveryParameterAway (juce::AudioProcessorValueTreeState& state)
     {
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); state.getParameter (ranged->paramID) == ranged)
-                ranged->setValueNotifyingHost (ranged->getValue() < 0.5f ? 1.0f : 0.0f);
+        for (auto* parameter : parametersOf (state))
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
     }
 
     static void expectSameValues (const ParameterValues& actual, const ParameterValues& expected)
