@@ -109,6 +109,13 @@ bool hasConnectionChildren (const juce::XmlElement& matrixElement)
     return false;
 }
 
+juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& type)
+{
+    juce::ValueTree tree { juce::Identifier (type) };
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    return tree;
+}
+
 PresetStatus checkXmlText (const juce::String& text)
 {
     // First, before anything walks the text character by character.

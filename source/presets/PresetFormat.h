@@ -3,6 +3,7 @@
 #include "parameters/MatrixConnection.h"
 #include "presets/PresetStatus.h"
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,11 @@ std::vector<ConnectionInfo> readConnections (const juce::XmlElement& matrixEleme
 
 // Whether an element has at least one "Connection" child (tag in any case).
 bool hasConnectionChildren (const juce::XmlElement& matrixElement);
+
+// A stored state element as a state tree of the given type: the type is the
+// state's own whatever letter case the stored tag had, so the next save still
+// writes the tag the readers look for.
+juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& type);
 
 struct ReadResult
 {

@@ -132,10 +132,7 @@ PresetManager::PreparedPreset PresetManager::preparePreset (const juce::XmlEleme
 juce::ValueTree PresetManager::createStateTree (const juce::XmlElement& element, const juce::String& tag,
                                                 const juce::String& name) const
 {
-    // The file's tag may differ in case; the state keeps its own, so the next
-    // plug-in state still finds it by that name.
-    juce::ValueTree tree { juce::Identifier (tag) };
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    auto tree = PresetFormat::stateTreeFrom (element, tag);
     if (name.isNotEmpty())
         tree.setProperty (PresetFormat::presetNameProperty, name, nullptr);
     return tree;
