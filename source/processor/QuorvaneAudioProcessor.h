@@ -118,7 +118,6 @@ public:
     void updateVoiceEnvelopes()      { propagation.updateVoiceEnvelopes(); }
     void updateVoiceShapes()         { propagation.updateVoiceShapes(); }
     void updateVoiceGlide (float scaledToggle, float glide) { propagation.updateVoiceGlide (scaledToggle, glide); }
-    void updateVoiceEnvelopeShapes() { propagation.updateVoiceEnvelopeShapes(); }
     void readLfoSyncMultipliers()    { propagation.readLfoSyncMultipliers(); }
     void updateVoiceLfoFlags()       { propagation.updateVoiceLfoFlags(); }
     void updateVoiceLfos()           { propagation.updateVoiceLfos(); }

@@ -167,16 +167,6 @@ void VoicePropagation::updateVoiceGlide (float scaledToggle, float glide)
     });
 }
 
-void VoicePropagation::updateVoiceEnvelopeShapes()
-{
-    processor.synth.forEachVoice ([this] (SynthVoice& voice)
-    {
-        voice.envelopeCurves[0] = processor.adsr1Shape.load();
-        voice.envelopeCurves[1] = processor.filterAdsrShape.load();
-        voice.envelopeCurves[2] = processor.adsr3Shape.load();
-    });
-}
-
 void VoicePropagation::readLfoSyncMultipliers()
 {
     for (size_t n = 0; n < 3; ++n)

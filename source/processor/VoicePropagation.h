@@ -47,7 +47,6 @@ public:
     void updateVoiceShapes();
 
     void updateVoiceGlide (float scaledToggle, float glide);
-    void updateVoiceEnvelopeShapes();
 
     // The three sync multipliers from the sync-multiplier choices (0 outside 0..10).
     void readLfoSyncMultipliers();
