@@ -207,9 +207,6 @@ void VoicePropagation::updateVoiceLfos()
         if (voice.isPrepared)
         {
             for (size_t k = 0; k < SynthVoice::numLfos; ++k)
-                voice.lfoRetrigger[k] = processor.lfoRetrigger[k].load() == 1.0f;
-
-            for (size_t k = 0; k < SynthVoice::numLfos; ++k)
             {
                 auto& rate = *voice.lfoFreqs[k].value;
                 rate.setBaseValue (rates[k]);
