@@ -2,7 +2,8 @@
 // matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
 // listeners walk the voices, the oscillator switches and count changed from
-// two threads at once, and automation on the audio thread.
+// two threads at once, automation on the audio thread, and the editor's
+// matrix notice raised off the message thread.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
 #include "presets/PresetFolder.h"
