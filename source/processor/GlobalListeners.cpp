@@ -232,11 +232,12 @@ const Row rows[] = {
     { "FILTERATTACK", 1, envelopeTime }, { "FILTERDECAY", 1, envelopeTime },
     { "FILTERSUSTAIN", 1, envelopeTime }, { "FILTERRELEASE", 1, envelopeTime },
     { "ATTACK3", 1, envelopeTime }, { "DECAY3", 1, envelopeTime }, { "SUSTAIN3", 1, envelopeTime }, { "RELEASE3", 1, envelopeTime },
-    // A curve change reaches the voices' envelopes as the index of a shared
-    // table, which they switch to at their next control tick.
-    { "ADSR1SHAPE", 1, storeWhole<&P::adsr1Shape, false, &P::updateVoiceEnvelopeShapes, &P::updateVoiceEnvelopes> },
-    { "FILTERADSRSHAPE", 1, storeWhole<&P::filterAdsrShape, false, &P::updateVoiceEnvelopeShapes, &P::updateVoiceEnvelopes> },
-    { "ADSR3SHAPE", 1, storeWhole<&P::adsr3Shape, false, &P::updateVoiceEnvelopeShapes, &P::updateVoiceEnvelopes> },
+    // A curve change reaches the voices' envelopes (with their other settings)
+    // as the index of a shared table, which they switch to at their next
+    // control tick.
+    { "ADSR1SHAPE", 1, storeWhole<&P::adsr1Shape, false, &P::updateVoiceEnvelopes> },
+    { "FILTERADSRSHAPE", 1, storeWhole<&P::filterAdsrShape, false, &P::updateVoiceEnvelopes> },
+    { "ADSR3SHAPE", 1, storeWhole<&P::adsr3Shape, false, &P::updateVoiceEnvelopes> },
 
     // Voice filters (their cutoff, resonance and drive reach the voices with
     // every block) and the effect filter

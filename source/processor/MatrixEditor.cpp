@@ -71,7 +71,9 @@ void MatrixEditor::addConnection (const juce::String& sourceId, const juce::Stri
     else
         id = ++rowCounter;
 
-    if (buildRow (sourceId, destinationId, secondSourceId, id, amount))
+    const bool notify = buildRow (sourceId, destinationId, secondSourceId, id, amount);
+    storeMatrix();
+    if (notify)
         notifyRowsChanged();
 }
 
@@ -91,7 +93,6 @@ bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& d
     {
         connections.add ({ first.value, target.value, target.perVoice, false, amount, true, id,
                            valueOrNone (secondSourceId).value });
-        storeMatrix();
         return true;
     }
 
@@ -99,10 +100,7 @@ bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& d
     auto destination = resolve (destinationId);
     auto secondary = resolve (secondSourceId);
     if (! source.registered || ! destination.registered)
-    {
-        storeMatrix();
         return true;
-    }
 
     if (voiceModNumber (sourceId) != 0)
         source.perVoice = true;
@@ -114,13 +112,11 @@ bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& d
     if (! source.perVoice && ! destination.perVoice && ! secondary.perVoice)
     {
         connections.add ({ source.value, destination.value, false, false, amount, false, id, secondary.value });
-        storeMatrix();
         return false;
     }
 
     connections.add ({ source.value, destination.value, destination.perVoice, false, amount, true, id, secondary.value });
     buildPerVoiceChildren (sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
-    storeMatrix();
     return true;
 }
 
@@ -252,8 +248,10 @@ void MatrixEditor::rebuildRowsKeepingIds()
 
     const auto rows = mainPresetManager.getConnectionInfos();
     clearAllConnections();
-    storeMatrix();
 
+    // The rows are read from the stored list above, so it is written back once,
+    // after the last row: a voice rebuild (at the start of a block) builds the
+    // stored form once rather than once per row.
     std::set<int> used;
     for (const auto& row : rows)
     {
@@ -271,6 +269,7 @@ void MatrixEditor::rebuildRowsKeepingIds()
         buildRow (row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
     }
 
+    storeMatrix();
     notifyRowsChanged();
 }
 

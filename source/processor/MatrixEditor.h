@@ -84,7 +84,8 @@ private:
 
     Resolved resolve (const juce::String& id) const;
     // Builds the connections of one row with this id; returns whether the
-    // editor should hear about it (every shape but a global row).
+    // editor should hear about it (every shape but a global row). The caller
+    // stores the matrix afterwards.
     bool buildRow (const juce::String& sourceId, const juce::String& destinationId,
                    const juce::String& secondSourceId, int id, float amount);
     void buildPerVoiceChildren (const juce::String& sourceId, const juce::String& destinationId,

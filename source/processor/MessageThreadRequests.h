@@ -10,8 +10,8 @@
 // Work that must run on the message thread, asked for from any thread
 // without allocating, locking or calling into the operating system: the host
 // notices of what the oscillator macros wrote off the message thread, the
-// oscillator count they write back into MACROOSCNUM, and the editor hooks that
-// parameter listeners raise. Each kind of work is an action registered once, at construction;
+// oscillator count they write back into MACROOSCNUM, the editor hooks that
+// parameter listeners raise and the editor's notice of changed matrix rows. Each kind of work is an action registered once, at construction;
 // asking for it sets its bit in one atomic word. A message-thread timer takes
 // the whole word every few milliseconds and runs the actions whose bits were
 // set, in registration order, each once however often it was asked for.

@@ -68,11 +68,12 @@ void write (QuorvaneAudioProcessor& processor, juce::MemoryBlock& destination)
     {
         const std::scoped_lock lock (processor.matrixMutex);
 
-        // The live rows are what plays, so they are what is saved.
+        // The live rows are what plays, so they are what is saved. The
+        // manager's own matrix element already is the one saved (the stored
+        // state's loaded callback makes it again from the same rows).
         processor.mainPresetManager.setMatrixConnections (processor.connections);
         matrix = processor.mainPresetManager.getMatrixXml();
         processor.matrixXmlState.loadFromXml (*matrix);
-        processor.mainPresetManager.setMatrixXml (*matrix);
         processor.mainPresetManager.readConnectionsFromXml (*matrix);
     }
 

@@ -169,7 +169,16 @@ void QuorvaneAudioProcessor::storeConstructionValuesInState()
 void QuorvaneAudioProcessor::installMatrixCallbacks()
 {
     matrixEditor.installInterfaceCallbacks();
-    matrixEditor.onRowsChanged = [this] { notifyMatrixChanged(); };
+    // Rows change on the audio thread too (a voice rebuild), so the editor
+    // hears of it through a request, which posts without allocating.
+    matrixChangedRequest = messageThreadRequests.addAction ([this]
+    {
+        const std::scoped_lock lock (matrixMutex);
+        if (modMatrixInterface.onMatrixChanged)
+            modMatrixInterface.onMatrixChanged();
+        modMatrixInterface.callModulationRefreshCallbacks();
+    });
+    matrixEditor.onRowsChanged = [this] { messageThreadRequests.runOrPost (matrixChangedRequest); };
 
     // Live to stored: the state save and restore leave what plays untouched.
     matrixXmlState.loadedCallback = [this]
@@ -768,17 +777,6 @@ void QuorvaneAudioProcessor::notifyPresetLoaded (std::function<void (juce::Strin
             (this->*loaded) (name);
         if (this->*modified)
             (this->*modified) ((int) changed);
-    });
-}
-
-void QuorvaneAudioProcessor::notifyMatrixChanged()
-{
-    callOnMessageThread ([this]
-    {
-        const std::scoped_lock lock (matrixMutex);
-        if (modMatrixInterface.onMatrixChanged)
-            modMatrixInterface.onMatrixChanged();
-        modMatrixInterface.callModulationRefreshCallbacks();
     });
 }
 

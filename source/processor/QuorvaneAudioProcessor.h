@@ -25,6 +25,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -118,7 +119,6 @@ public:
     void updateVoiceEnvelopes()      { propagation.updateVoiceEnvelopes(); }
     void updateVoiceShapes()         { propagation.updateVoiceShapes(); }
     void updateVoiceGlide (float scaledToggle, float glide) { propagation.updateVoiceGlide (scaledToggle, glide); }
-    void updateVoiceEnvelopeShapes() { propagation.updateVoiceEnvelopeShapes(); }
     void readLfoSyncMultipliers()    { propagation.readLfoSyncMultipliers(); }
     void updateVoiceLfoFlags()       { propagation.updateVoiceLfoFlags(); }
     void updateVoiceLfos()           { propagation.updateVoiceLfos(); }
@@ -365,8 +365,8 @@ public:
     int matrixSampleCounter = 0;
 
     // Work that runs on the message thread only (the editor hooks the
-    // listeners raise, the host notices of the macros' writes), the common
-    // tail and the oscillator macros.
+    // listeners raise, the matrix notice, the host notices of the macros'
+    // writes), the common tail and the oscillator macros.
     MessageThreadRequests messageThreadRequests;
     ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
@@ -384,7 +384,6 @@ private:
     void notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
                              std::function<void (int)> QuorvaneAudioProcessor::* modified,
                              const juce::String& name, bool changed);
-    void notifyMatrixChanged();
 
     void constructEngine();
     void storeConstructionValuesInState();
@@ -403,6 +402,7 @@ private:
     double preparedSampleRate = 48000.0;
 
     std::atomic<std::thread::id> loadingThread {};
+    std::uint32_t matrixChangedRequest = 0;   // the editor's matrix notice (messageThreadRequests)
     std::atomic<bool> shuttingDown { false };
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.

@@ -167,16 +167,6 @@ void VoicePropagation::updateVoiceGlide (float scaledToggle, float glide)
     });
 }
 
-void VoicePropagation::updateVoiceEnvelopeShapes()
-{
-    processor.synth.forEachVoice ([this] (SynthVoice& voice)
-    {
-        voice.envelopeCurves[0] = processor.adsr1Shape.load();
-        voice.envelopeCurves[1] = processor.filterAdsrShape.load();
-        voice.envelopeCurves[2] = processor.adsr3Shape.load();
-    });
-}
-
 void VoicePropagation::readLfoSyncMultipliers()
 {
     for (size_t n = 0; n < 3; ++n)
@@ -216,9 +206,6 @@ void VoicePropagation::updateVoiceLfos()
     {
         if (voice.isPrepared)
         {
-            for (size_t k = 0; k < SynthVoice::numLfos; ++k)
-                voice.lfoRetrigger[k] = processor.lfoRetrigger[k].load() == 1.0f;
-
             for (size_t k = 0; k < SynthVoice::numLfos; ++k)
             {
                 auto& rate = *voice.lfoFreqs[k].value;

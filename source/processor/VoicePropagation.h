@@ -47,11 +47,11 @@ public:
     void updateVoiceShapes();
 
     void updateVoiceGlide (float scaledToggle, float glide);
-    void updateVoiceEnvelopeShapes();
 
     // The three sync multipliers from the sync-multiplier choices (0 outside 0..10).
     void readLfoSyncMultipliers();
 
+    // The LFO retrigger and shared flags of every voice; the only writer of them.
     void updateVoiceLfoFlags();
 
     // LFO rates (tempo-synced or free), amplitudes, shapes and phases on

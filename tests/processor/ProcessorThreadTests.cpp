@@ -2,7 +2,8 @@
 // matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
 // listeners walk the voices, the oscillator switches and count changed from
-// two threads at once, and automation on the audio thread.
+// two threads at once, automation on the audio thread, and the editor's
+// matrix notice raised off the message thread.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
 #include "presets/PresetFolder.h"
@@ -250,4 +251,35 @@ TEST (ProcessorThreads, AutomationOfAnyParameterOnTheAudioThreadAllocatesNothing
 
     for (const auto& [id, allocations] : allocating)
         ADD_FAILURE() << id << " allocated " << allocations << " times";
+}
+
+TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
+{
+    auto processor = makePrepared();
+    auto& p = *processor;
+    int notices = 0;
+    bool offMessageThread = false;
+    p.modMatrixInterface.onMatrixChanged = [&]
+    {
+        offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+        ++notices;
+    };
+
+    // A per-voice row added by another thread, then the rows made again by a
+    // voice rebuild at the start of a block on the audio thread.
+    const std::function<void()> changes[] = {
+        [&p] { p.addConnection ("LFO1", "OSC1PAN", "NONE", -1, false, 0.5f); },
+        [&p] { p.requestVoiceRebuild(); render (p, 1); },
+    };
+    for (const auto& change : changes)
+    {
+        const int before = notices;
+        std::thread other (change);
+        other.join();
+        EXPECT_EQ (notices, before);
+        runMessages (50);
+        EXPECT_GT (notices, before);
+    }
+    EXPECT_FALSE (offMessageThread);
+    EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
 }
