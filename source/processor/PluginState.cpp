@@ -36,22 +36,9 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const j
     return nullptr;
 }
 
-// The state's own type, whatever case the stored tag had, so the next save
-// still writes the tags the readers look for.
-juce::ValueTree stateTreeFrom (const juce::XmlElement& element, const juce::String& type)
-{
-    juce::ValueTree tree { juce::Identifier (type) };
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
-    return tree;
-}
-
 void replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
 {
-    auto tree = stateTreeFrom (element, state.state.getType().toString());
-    replaceNonFiniteParameterValues (tree, state);
-    const auto stored = tree.createCopy();
-    state.replaceState (tree);
-    restoreExactModulatableValues (stored, state);
+    replaceStateKeepingExactValues (state, PresetFormat::stateTreeFrom (element, state.state.getType().toString()));
 }
 } // namespace
 
