@@ -1,4 +1,5 @@
 #include "parameters/MatrixPasses.h"
+#include "parameters/MatrixTestSupport.h"
 #include <benchmark/benchmark.h>
 #include <array>
 #include <memory>
@@ -10,13 +11,7 @@ namespace
 constexpr int numVoices = 8;
 constexpr int samplesPerBlock = 512;
 
-std::shared_ptr<ConnectableValue> makeValue (const juce::String& id, float base, float start = 0.0f, float end = 1.0f)
-{
-    auto value = std::make_shared<ConnectableValue> (id, 1.0f);
-    value->setRange ({ start, end });
-    value->setBaseValue (base);
-    return value;
-}
+using matrixtest::makeValue;
 
 // A patch of 16 rows on 8 voices: 8 per-voice rows (a disabled parent and one
 // child per voice, two of them from fast sources) and 8 global rows, two of them
