@@ -95,8 +95,7 @@ double ModulatedDelay::advanceSmoother (int channel) noexcept
 
     auto& smoother = smoothers[channel];
     smoother += (target - smoother) / integerSampleRate;
-    modulatedDelay = smoother * integerSampleRate;
-    return modulatedDelay;
+    return smoother * integerSampleRate;
 }
 
 void ModulatedDelay::updateParameters() noexcept
@@ -230,7 +229,4 @@ void ModulatedDelay::reset() noexcept
         if (! std::isfinite (smoothers[c]))
             smoothers[c] = 0.0;
     }
-
-    if (! std::isfinite (modulatedDelay))
-        modulatedDelay = 0.0;
 }

@@ -116,7 +116,6 @@ private:
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
-    double modulatedDelay = 0.0;
     float lastLevelFactor = 0.0f;
     Biquad lowPass[2], highPass[2];
     float designedLowPass = -1.0f, designedHighPass = -1.0f;
