@@ -45,7 +45,6 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
 
     delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
 
-    updateCoefficients();
     oscillator1.setShape (settings.osc1Shape);
     oscillator2.setShape (settings.osc2Shape);
     updateParameters();
@@ -183,8 +182,6 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < numSamples; ++i)
             lineSamples[wrap ((long long) write + i, length)] = block[i] * (levelFactor + step * (float) i);
         lastLevelFactor = levelFactor;
-
-        updateCoefficients();
 
         // The modulation of a run of samples first, then the line for them.
         // Each sample's oscillator steps and smoother form a long chain that
