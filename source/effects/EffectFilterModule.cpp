@@ -8,7 +8,6 @@ void EffectFilterModule::prepare (double sampleRate, int maximumBlockSize)
 {
     preparedRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
-    inputGain = inputGainFactor;
     bank.prepare (maximumBlockSize, sampleRate);
     cutoff.reset ((int) std::floor (sampleRate * 0.0001));
     cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
@@ -34,7 +33,7 @@ void EffectFilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     if (! bank.isPrepared())
         return;
 
-    buffer.applyGain (inputGain);
+    buffer.applyGain (inputGainFactor);
 
     const auto numChannels = buffer.getNumChannels();
     auto* const* channels = buffer.getArrayOfWritePointers();

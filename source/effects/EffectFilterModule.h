@@ -42,9 +42,9 @@ public:
     static constexpr float inputGainFactor = 1.7f;
 
 private:
+    static constexpr float cutoffModulation = 0.0f;    // the effect filter has no envelope
+
     FilterBank bank;
-    float cutoffModulation = 0.0f;    // the effect filter has no envelope
-    float inputGain = 0.0f;
     juce::SmoothedValue<float> cutoff;
     Settings applied;
     double preparedRate = 0.0;

@@ -15,7 +15,6 @@ void FlutterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     buffer.applyGain (0.5f);
     updateParameters();
     processChannels (buffer);
-    updateCoefficients();
     updateParameters();
     buffer.applyGain (2.0f);
 }

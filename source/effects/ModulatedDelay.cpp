@@ -45,7 +45,6 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
 
     delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
 
-    updateCoefficients();
     oscillator1.setShape (settings.osc1Shape);
     oscillator2.setShape (settings.osc2Shape);
     updateParameters();
@@ -95,8 +94,7 @@ double ModulatedDelay::advanceSmoother (int channel) noexcept
 
     auto& smoother = smoothers[channel];
     smoother += (target - smoother) / integerSampleRate;
-    modulatedDelay = smoother * integerSampleRate;
-    return modulatedDelay;
+    return smoother * integerSampleRate;
 }
 
 void ModulatedDelay::updateParameters() noexcept
@@ -185,8 +183,6 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
             lineSamples[wrap ((long long) write + i, length)] = block[i] * (levelFactor + step * (float) i);
         lastLevelFactor = levelFactor;
 
-        updateCoefficients();
-
         // The modulation of a run of samples first, then the line for them.
         // Each sample's oscillator steps and smoother form a long chain that
         // touches nothing of the line; computed apart, the chains of
@@ -230,7 +226,4 @@ void ModulatedDelay::reset() noexcept
         if (! std::isfinite (smoothers[c]))
             smoothers[c] = 0.0;
     }
-
-    if (! std::isfinite (modulatedDelay))
-        modulatedDelay = 0.0;
 }

@@ -65,9 +65,8 @@ protected:
     // Copies each of the first two channels into the line and replaces it by
     // the blend of input and filtered, delayed line. The chorus halves per
     // sample and doubles the blend; the flutter limits it to its ceiling.
+    // Runs on the filters the preceding updateParameters designed.
     void processChannels (juce::AudioBuffer<float>& buffer) noexcept;
-
-    void updateCoefficients() noexcept;
 
     Settings settings;
     float level = 0.0f;       // dB of the input copied into the line; nothing sets it
@@ -107,6 +106,8 @@ private:
         float v1 = 0.0f, v2 = 0.0f;
     };
 
+    // Designs the filters again only when a cutoff or the rate changed.
+    void updateCoefficients() noexcept;
     double advanceSmoother (int channel) noexcept;
     float readLine (int channel, double position) const noexcept;
 
@@ -116,7 +117,6 @@ private:
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
-    double modulatedDelay = 0.0;
     float lastLevelFactor = 0.0f;
     Biquad lowPass[2], highPass[2];
     float designedLowPass = -1.0f, designedHighPass = -1.0f;

@@ -67,8 +67,7 @@ void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
 {
     gain = allpassGainValue;
     clear();
-    readIndex = writeIndex = 0;
-    offset = fraction = 0.0f;
+    writeIndex = 0;
 
     const auto p = std::exp (-(double) twoPi / (double) rate);
     smoothingA = 1.0 - p;
@@ -77,7 +76,6 @@ void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
     increment = 2.0f * pi * 0.1f / (float) rate;
     oscillatorCoefficient = 2.0f * Fast::sin (increment / 2.0f);
     amplitude = 100.0f;
-    lastWritten = 0.0f;
 
     // A new rate needs a new oscillator coefficient at the next sample.
     cachedDepth = cachedRate = -1.0f;
@@ -136,19 +134,17 @@ float ReverbLine::step (float input, bool quadraturePhase) noexcept
     }
 
     const auto exactOffset = smoothedOffset + (double) modulation;
-    offset = (float) exactOffset;
     const auto whole = truncateToInt (exactOffset);
-    fraction = (float) (exactOffset - (double) whole);
+    const auto fraction = (float) (exactOffset - (double) whole);
     // The read position lies within a ring's length ahead of the write
     // position except for absurd settings, so one subtraction nearly always
     // gives the remainder.
     const auto unwrapped = writeIndex + whole;
-    readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
-                                                            : unwrapped % ringSize;
+    const auto readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
+                                                                      : unwrapped % ringSize;
 
     const auto before = read (readIndex, fraction);
     const auto written = gain * before + input;
-    lastWritten = written;
     ring[(size_t) writeIndex] = written;
 
     // Only a read that touches the slot just written sees the new value.
@@ -373,8 +369,6 @@ void ReverbModule::reset() noexcept
     {
         for (auto& line : channel)
         {
-            line.lastWritten = 0.0f;
-
             if (! std::isfinite (line.smoothedOffset))
                 line.smoothedOffset = 0.0;
 

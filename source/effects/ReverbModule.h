@@ -38,8 +38,7 @@ struct ReverbLine
     float gain = 0.0f;
     std::vector<float> ring;
     float cachedDepth = -1.0f, cachedRate = -1.0f;
-    int readIndex = 0, writeIndex = 0;
-    float offset = 0.0f, fraction = 0.0f;
+    int writeIndex = 0;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;
@@ -50,7 +49,6 @@ struct ReverbLine
     float oscillatorCoefficient = 0.0f;
     float amplitude = 0.0f;
     int sampleRate = 0;
-    float lastWritten = 0.0f;
 };
 
 class ReverbModule

@@ -41,8 +41,6 @@ public:
     // Clears the emphasis filters' state.
     void reset() noexcept;
 
-    const WaveshaperData& getShaper() const noexcept { return shaper; }
-
 private:
     using PeakFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 

@@ -64,13 +64,6 @@ static void applyCurve (float* samples, int numSamples, Function&& function) noe
         samples[i] = function (samples[i]);
 }
 
-float WaveshaperData::shapeSample (float x) const noexcept
-{
-    float sample[] { x };
-    shape (sample, 1);
-    return sample[0];
-}
-
 void WaveshaperData::shape (float* samples, int numSamples) const noexcept
 {
     const auto k = capturedDrive;

@@ -31,8 +31,6 @@ public:
     // Replaces every sample x of the range by curve (x).
     void shape (float* samples, int numSamples) const noexcept;
 
-    float shapeSample (float x) const noexcept;
-
     float getGainIn() const noexcept  { return gainIn; }
     float getGainOut() const noexcept { return gainOut; }
     int getCurve() const noexcept     { return curve; }

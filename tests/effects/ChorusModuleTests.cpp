@@ -39,9 +39,7 @@ TEST (Chorus, WithoutModulationItIsTheDryPlusTwiceTheFilteredWet)
         settings.osc1Depth = settings.osc2Depth = 0.0f;
         settings.osc1Phase = 0.5f;
 
-        auto slot = makeSlot (EffectType::chorus, rate);
-        auto output = input;
-        render (*slot, output, 512, [&] (int) { slot->chorus.setParameters (settings); });
+        const auto output = renderThroughSlot (EffectType::chorus, input, [&] (Effect& slot) { slot.chorus.setParameters (settings); }, rate);
 
         // √(1 − mix) × s + 2 × high-pass (low-pass (√mix × s)), with the
         // framework's Butterworth sections at the integer rate.
@@ -73,7 +71,6 @@ TEST (Chorus, DepthMakesThePitchWaverAndNoDepthKeepsItSteady)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << effectName (c.type) << " depth " << c.depth);
-        auto slot = makeSlot (c.type, rate);
 
         ChorusModule::Settings chorus;
         FlutterModule::Settings flutter;
@@ -87,12 +84,11 @@ TEST (Chorus, DepthMakesThePitchWaverAndNoDepthKeepsItSteady)
         }
         chorus.mix = 1.0f;    // wet only, as the flutter always is
 
-        auto output = sine;
-        render (*slot, output, 512, [&] (int)
+        const auto output = renderThroughSlot (c.type, sine, [&] (Effect& slot)
         {
-            slot->chorus.setParameters (chorus);
-            slot->flutter.setParameters (flutter);
-        });
+            slot.chorus.setParameters (chorus);
+            slot.flutter.setParameters (flutter);
+        }, rate);
 
         // 1 kHz gives 10 crossings per 5 ms; a moving delay bends the pitch.
         const auto counts = crossingsPerWindow (output, 48000, 240);
@@ -106,15 +102,13 @@ TEST (Flutter, CutsPeaksAboveItsCeilingButNotTroughs)
     // The ceiling sits at 1.0 inside the slot, at a twentieth of the input
     // (slot headroom × 0.1, flutter × 0.5): here at 20 for a ±40 square.
     const auto square = makeSignal (2, 48000, [] (int, int i) { return (i / 240) % 2 == 0 ? 40.0f : -40.0f; });
-    auto slot = makeSlot (EffectType::flutter);
 
     FlutterModule::Settings settings;
     settings.osc1Depth = settings.osc2Depth = 0.0f;
     settings.lowPass = 21000.0f;
     settings.highPass = 20.0f;
 
-    auto output = square;
-    render (*slot, output, 512, [&] (int) { slot->flutter.setParameters (settings); });
+    const auto output = renderThroughSlot (EffectType::flutter, square, [&] (Effect& slot) { slot.flutter.setParameters (settings); });
 
     const auto top = juce::FloatVectorOperations::findMaximum (output.getReadPointer (1) + 24000, 24000);
     const auto bottom = juce::FloatVectorOperations::findMinimum (output.getReadPointer (1) + 24000, 24000);

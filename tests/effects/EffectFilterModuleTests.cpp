@@ -8,10 +8,7 @@ namespace
 {
     Buffer renderFilter (const EffectFilterModule::Settings& settings, const Buffer& input, double rate = 48000.0)
     {
-        auto slot = makeSlot (EffectType::filter, rate);
-        auto output = input;
-        render (*slot, output, 512, [&] (int) { slot->filter.setParameters (settings); });
-        return output;
+        return renderThroughSlot (EffectType::filter, input, [&] (Effect& slot) { slot.filter.setParameters (settings); }, rate);
     }
 }
 

@@ -105,6 +105,17 @@ inline std::unique_ptr<Effect> makeSlot (EffectType type, double sampleRate = 48
     return slot;
 }
 
+// A copy of the input rendered through a fresh slot of one effect in 512-sample
+// blocks, with push writing the settings into the slot before every block.
+inline Buffer renderThroughSlot (EffectType type, const Buffer& input, const std::function<void (Effect&)>& push,
+                                 double sampleRate = 48000.0)
+{
+    auto slot = makeSlot (type, sampleRate);
+    auto output = input;
+    render (*slot, output, 512, [&] (int) { push (*slot); });
+    return output;
+}
+
 inline float peak (const Buffer& buffer)
 {
     auto result = 0.0f;

@@ -11,10 +11,7 @@ namespace
     // A saturation slot with flat emphasis (amount 1) rendering a full-scale sine.
     Buffer renderSaturation (const SaturationModule::Settings& settings, const Buffer& input)
     {
-        auto slot = makeSlot (EffectType::saturation);
-        auto output = input;
-        render (*slot, output, 512, [&] (int) { slot->saturation.setParameters (settings); });
-        return output;
+        return renderThroughSlot (EffectType::saturation, input, [&] (Effect& slot) { slot.saturation.setParameters (settings); });
     }
 }
 
