@@ -132,8 +132,6 @@ SynthVoice::SynthVoice()
 
     writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
     heldKeys.reserve (maxHeldKeys);
-    for (auto& oscillator : oscillators)
-        oscillatorList.add (&oscillator);
 }
 
 SynthVoice::~SynthVoice() = default;
@@ -156,8 +154,6 @@ void SynthVoice::registerModulationTarget (const std::shared_ptr<ConnectableValu
 void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outputChannels)
 {
     isPrepared = false;
-    blockSize = samplesPerBlock;
-    numOutputChannels = outputChannels;
     setCurrentPlaybackSampleRate (sampleRate);
 
     for (auto& oscillator : oscillators)

@@ -156,7 +156,6 @@ public:
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
     std::array<OscManager, numOscillators> oscillators;
-    juce::Array<OscManager*> oscillatorList;              // the seven, in order
     std::array<FilterBank, numFilters> filterBanks;
     std::array<FastPanner, 8> panners;                    // [0] voice pan, [1 + k] oscillator k
     std::array<juce::SmoothedValue<float>, 15> smoothers; // [k] gain k, [7 + k] pan k, [14] voice pan
@@ -200,8 +199,6 @@ public:
     double osc1LastShape = 0.0;
     std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
     float lastLeft = 0.0f, lastRight = 0.0f;
-    int blockSize = 0;
-    int numOutputChannels = 0;
 
     // ---- Note and glide state ---------------------------------------------
     std::vector<int> heldKeys;                    // oldest first; capacity reserved
