@@ -183,17 +183,9 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         envelopes[(size_t) e].setParameters (cache.attack, cache.decay, cache.sustain, cache.release, (int) cache.curve);
     }
 
+    // Sent whether or not anything changed: the banks were just cleared.
     for (int f = 0; f < numFilters; ++f)
-    {
-        updateFilterParameters (f);
-        auto& cache = filters[(size_t) f].cache;
-        // Sent whether or not anything changed: the banks were just cleared.
-        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                               cache.resonance, cache.mix, cache.drive);
-        if (cache.changed)
-            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
-        cache.changed = false;
-    }
+        applyFilterSettings (f, readFilterSettings (f), true);
 
     for (int k = 0; k < numLfos; ++k)
     {
@@ -606,36 +598,50 @@ void SynthVoice::updateOscillatorControls (int k)
         oscillator.setShapeAmount (shape.readFinalValue());
 }
 
-forcedinline void SynthVoice::updateFilterParameters (int f)
+SynthVoice::FilterSettings SynthVoice::readFilterSettings (int f) const noexcept
+{
+    // Only looked at here: the change marks are consumed when the bank really
+    // gets new settings.
+    const auto& filter = filters[(size_t) f];
+    FilterSettings settings;
+    settings.cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
+    settings.envelopeAmount = filter.envelopeAmount;
+    settings.resonance = filter.res->peekFinalValue() + resonanceOffset.load();
+    settings.mix = filter.mix->peekFinalValue();
+    settings.drive = filter.overdrive->peekFinalValue();
+    settings.type = filter.type;
+    return settings;
+}
+
+forcedinline void SynthVoice::applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept
 {
     auto& filter = filters[(size_t) f];
     auto& cache = filter.cache;
 
-    // Runs every sample, so the values are only looked at here; their change
-    // marks are consumed below when the bank really gets new settings.
-    const float cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
-    const float amount = filter.envelopeAmount;
-    const float modulation = filterEnvelopeValue * amount * 0.01f;
-    const float resonance = filter.res->peekFinalValue() + resonanceOffset.load();
-    const float mix = filter.mix->peekFinalValue();
-    const float drive = filter.overdrive->peekFinalValue();
-    const int type = filter.type;
+    const float modulation = filterEnvelopeValue * settings.envelopeAmount * 0.01f;
+    const bool changed = modulation != cache.envelopeModulation || settings.cutoff != cache.cutoff
+                      || settings.resonance != cache.resonance || settings.mix != cache.mix
+                      || settings.envelopeAmount != cache.envelopeAmount || settings.type != cache.type
+                      || settings.drive != cache.drive;
+    if (changed)
+    {
+        for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+            (*slot)->changed = false;
 
-    cache.changed = modulation != cache.envelopeModulation || cutoff != cache.cutoff || resonance != cache.resonance
-                 || mix != cache.mix || amount != cache.envelopeAmount || type != cache.type || drive != cache.drive;
-    if (! cache.changed)
-        return;
+        cache.envelopeModulation = modulation;
+        cache.cutoff = settings.cutoff;
+        cache.resonance = settings.resonance;
+        cache.mix = settings.mix;
+        cache.envelopeAmount = settings.envelopeAmount;
+        cache.type = settings.type;
+        cache.drive = settings.drive;
+    }
 
-    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
-        (*slot)->changed = false;
-
-    cache.envelopeModulation = modulation;
-    cache.cutoff = cutoff;
-    cache.resonance = resonance;
-    cache.mix = mix;
-    cache.envelopeAmount = amount;
-    cache.type = type;
-    cache.drive = drive;
+    if (changed || evenIfUnchanged)
+        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
+                                               cache.resonance, cache.mix, cache.drive);
+    if (changed)
+        filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
 }
 
 SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
@@ -812,24 +818,19 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         }
     }
 
+    // Nothing but the filter envelope moves a filter's settings within the
+    // stretch (the matrix passes and the processor's copies come between runs).
+    std::array<FilterSettings, numFilters> filterSettings;
+    for (int f = 0; f < numFilters; ++f)
+        if (settings.filterOn[(size_t) f])
+            filterSettings[(size_t) f] = readFilterSettings (f);
+
     for (int i = 0; i < numSamples; ++i)
     {
         filterEnvelopeValue = filterEnvelope[(size_t) i];
         for (int f = 0; f < numFilters; ++f)
-        {
-            if (! settings.filterOn[(size_t) f])
-                continue;
-
-            updateFilterParameters (f);
-            auto& cache = filters[(size_t) f].cache;
-            if (cache.changed)
-            {
-                filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                                       cache.resonance, cache.mix, cache.drive);
-                filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
-                cache.changed = false;
-            }
-        }
+            if (settings.filterOn[(size_t) f])
+                applyFilterSettings (f, filterSettings[(size_t) f], false);
 
         float sampleLeft = left[(size_t) i], sampleRight = right[(size_t) i];
         for (size_t f = 0; f < filterBanks.size(); ++f)

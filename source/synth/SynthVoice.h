@@ -72,7 +72,6 @@ public:
         float envelopeModulation = 0.0f, cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, envelopeAmount = 0.0f;
         int type = 0;
         float drive = 0.0f;
-        bool changed = false;
     };
 
     // One filter of the voice: its four modulatable values, the settings the
@@ -257,7 +256,19 @@ private:
     void refreshEnvelopeCache (int e);
     void updateEnvelopeParameters (int e);
     void updateOscillatorControls (int k);
-    void updateFilterParameters (int f);
+    // A filter's settings other than the envelope term, which alone moves
+    // within a stretch: read once a stretch, not on every sample.
+    struct FilterSettings
+    {
+        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        int type = 0;
+    };
+
+    FilterSettings readFilterSettings (int f) const noexcept;
+    // Hands bank f the settings with the envelope term of filterEnvelopeValue
+    // when they differ from what its cache holds (or always, when asked), and
+    // consumes the values' change marks then.
+    void applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept;
     void forgetOldestKeyIfFull();
 
     // The per-sample sources and the bases the render last gave them (NaN: write
