@@ -221,11 +221,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    for (auto& [id, binding] : modulationTargets)
-        if (auto value = binding.value.lock())
-            value->isLatestVoiceValue = true;
-
-    isNewestVoice = true;
+    markNewest (true);
     triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
 
     forgetOldestKeyIfFull();
@@ -233,6 +229,14 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
     heldKeyCount = (int) heldKeys.size();
     newestKey = midiNoteNumber;
     topHeldKey = midiNoteNumber;
+}
+
+void SynthVoice::markNewest (bool newest)
+{
+    for (auto& [id, binding] : modulationTargets)
+        if (auto value = binding.value.lock())
+            value->isLatestVoiceValue = newest;
+    isNewestVoice = newest;
 }
 
 void SynthVoice::forgetOldestKeyIfFull()

@@ -117,7 +117,9 @@ public:
     // same ID) and marks it as this voice's.
     void registerModulationTarget (const std::shared_ptr<ConnectableValue>& value, const std::string& id);
 
-    // Note lifecycle.
+    // Note lifecycle. markNewest flags the voice and every value it registered
+    // as the newest voice's (the matrix and the displays follow that voice) or not.
+    void markNewest (bool newest);
     void triggerNote (int note, float velocity, int pitchWheel);
     void releaseKey (int key, float velocity);
 
