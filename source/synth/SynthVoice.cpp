@@ -706,13 +706,17 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     std::array<float, maxStretch> voicePanLeft, voicePanRight;
     auto& voicePanSmoother = smoothers[14];
     setTargetWhenMoved (voicePanSmoother, settings.voicePan);
-    for (int i = 0; i < numSamples; ++i)
+    const int panSamples = voicePanSmoother.isSmoothing() ? numSamples : 1;
+    for (int i = 0; i < panSamples; ++i)
     {
         panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
         panners[0].update();
         voicePanLeft[(size_t) i] = panners[0].leftGain;
         voicePanRight[(size_t) i] = panners[0].rightGain;
     }
+    // A smoother at rest gives its target every sample: one look serves the stretch.
+    std::fill (voicePanLeft.begin() + panSamples, voicePanLeft.begin() + numSamples, voicePanLeft[0]);
+    std::fill (voicePanRight.begin() + panSamples, voicePanRight.begin() + numSamples, voicePanRight[0]);
 
     // Each oscillator over the stretch, added into the mix in oscillator order,
     // so every sample sums exactly as a sample-by-sample render does.
