@@ -132,8 +132,6 @@ SynthVoice::SynthVoice()
 
     writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
     heldKeys.reserve (maxHeldKeys);
-    for (auto& oscillator : oscillators)
-        oscillatorList.add (&oscillator);
 }
 
 SynthVoice::~SynthVoice() = default;
@@ -156,8 +154,6 @@ void SynthVoice::registerModulationTarget (const std::shared_ptr<ConnectableValu
 void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outputChannels)
 {
     isPrepared = false;
-    blockSize = samplesPerBlock;
-    numOutputChannels = outputChannels;
     setCurrentPlaybackSampleRate (sampleRate);
 
     for (auto& oscillator : oscillators)
@@ -187,17 +183,9 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         envelopes[(size_t) e].setParameters (cache.attack, cache.decay, cache.sustain, cache.release, (int) cache.curve);
     }
 
+    // Sent whether or not anything changed: the banks were just cleared.
     for (int f = 0; f < numFilters; ++f)
-    {
-        updateFilterParameters (f);
-        auto& cache = filters[(size_t) f].cache;
-        // Sent whether or not anything changed: the banks were just cleared.
-        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                               cache.resonance, cache.mix, cache.drive);
-        if (cache.changed)
-            filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
-        cache.changed = false;
-    }
+        applyFilterSettings (f, readFilterSettings (f), true);
 
     for (int k = 0; k < numLfos; ++k)
     {
@@ -233,11 +221,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    for (auto& [id, binding] : modulationTargets)
-        if (auto value = binding.value.lock())
-            value->isLatestVoiceValue = true;
-
-    isNewestVoice = true;
+    markNewest (true);
     triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
 
     forgetOldestKeyIfFull();
@@ -245,6 +229,14 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
     heldKeyCount = (int) heldKeys.size();
     newestKey = midiNoteNumber;
     topHeldKey = midiNoteNumber;
+}
+
+void SynthVoice::markNewest (bool newest)
+{
+    for (auto& [id, binding] : modulationTargets)
+        if (auto value = binding.value.lock())
+            value->isLatestVoiceValue = newest;
+    isNewestVoice = newest;
 }
 
 void SynthVoice::forgetOldestKeyIfFull()
@@ -610,36 +602,50 @@ void SynthVoice::updateOscillatorControls (int k)
         oscillator.setShapeAmount (shape.readFinalValue());
 }
 
-forcedinline void SynthVoice::updateFilterParameters (int f)
+SynthVoice::FilterSettings SynthVoice::readFilterSettings (int f) const noexcept
+{
+    // Only looked at here: the change marks are consumed when the bank really
+    // gets new settings.
+    const auto& filter = filters[(size_t) f];
+    FilterSettings settings;
+    settings.cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
+    settings.envelopeAmount = filter.envelopeAmount;
+    settings.resonance = filter.res->peekFinalValue() + resonanceOffset.load();
+    settings.mix = filter.mix->peekFinalValue();
+    settings.drive = filter.overdrive->peekFinalValue();
+    settings.type = filter.type;
+    return settings;
+}
+
+forcedinline void SynthVoice::applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept
 {
     auto& filter = filters[(size_t) f];
     auto& cache = filter.cache;
 
-    // Runs every sample, so the values are only looked at here; their change
-    // marks are consumed below when the bank really gets new settings.
-    const float cutoff = (float) cutoffOffset.load() + filter.freq->peekFinalValue();
-    const float amount = filter.envelopeAmount;
-    const float modulation = filterEnvelopeValue * amount * 0.01f;
-    const float resonance = filter.res->peekFinalValue() + resonanceOffset.load();
-    const float mix = filter.mix->peekFinalValue();
-    const float drive = filter.overdrive->peekFinalValue();
-    const int type = filter.type;
+    const float modulation = filterEnvelopeValue * settings.envelopeAmount * 0.01f;
+    const bool changed = modulation != cache.envelopeModulation || settings.cutoff != cache.cutoff
+                      || settings.resonance != cache.resonance || settings.mix != cache.mix
+                      || settings.envelopeAmount != cache.envelopeAmount || settings.type != cache.type
+                      || settings.drive != cache.drive;
+    if (changed)
+    {
+        for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+            (*slot)->changed = false;
 
-    cache.changed = modulation != cache.envelopeModulation || cutoff != cache.cutoff || resonance != cache.resonance
-                 || mix != cache.mix || amount != cache.envelopeAmount || type != cache.type || drive != cache.drive;
-    if (! cache.changed)
-        return;
+        cache.envelopeModulation = modulation;
+        cache.cutoff = settings.cutoff;
+        cache.resonance = settings.resonance;
+        cache.mix = settings.mix;
+        cache.envelopeAmount = settings.envelopeAmount;
+        cache.type = settings.type;
+        cache.drive = settings.drive;
+    }
 
-    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
-        (*slot)->changed = false;
-
-    cache.envelopeModulation = modulation;
-    cache.cutoff = cutoff;
-    cache.resonance = resonance;
-    cache.mix = mix;
-    cache.envelopeAmount = amount;
-    cache.type = type;
-    cache.drive = drive;
+    if (changed || evenIfUnchanged)
+        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
+                                               cache.resonance, cache.mix, cache.drive);
+    if (changed)
+        filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
 }
 
 SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
@@ -700,13 +706,17 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     std::array<float, maxStretch> voicePanLeft, voicePanRight;
     auto& voicePanSmoother = smoothers[14];
     setTargetWhenMoved (voicePanSmoother, settings.voicePan);
-    for (int i = 0; i < numSamples; ++i)
+    const int panSamples = voicePanSmoother.isSmoothing() ? numSamples : 1;
+    for (int i = 0; i < panSamples; ++i)
     {
         panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
         panners[0].update();
         voicePanLeft[(size_t) i] = panners[0].leftGain;
         voicePanRight[(size_t) i] = panners[0].rightGain;
     }
+    // A smoother at rest gives its target every sample: one look serves the stretch.
+    std::fill (voicePanLeft.begin() + panSamples, voicePanLeft.begin() + numSamples, voicePanLeft[0]);
+    std::fill (voicePanRight.begin() + panSamples, voicePanRight.begin() + numSamples, voicePanRight[0]);
 
     // Each oscillator over the stretch, added into the mix in oscillator order,
     // so every sample sums exactly as a sample-by-sample render does.
@@ -816,24 +826,19 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         }
     }
 
+    // Nothing but the filter envelope moves a filter's settings within the
+    // stretch (the matrix passes and the processor's copies come between runs).
+    std::array<FilterSettings, numFilters> filterSettings;
+    for (int f = 0; f < numFilters; ++f)
+        if (settings.filterOn[(size_t) f])
+            filterSettings[(size_t) f] = readFilterSettings (f);
+
     for (int i = 0; i < numSamples; ++i)
     {
         filterEnvelopeValue = filterEnvelope[(size_t) i];
         for (int f = 0; f < numFilters; ++f)
-        {
-            if (! settings.filterOn[(size_t) f])
-                continue;
-
-            updateFilterParameters (f);
-            auto& cache = filters[(size_t) f].cache;
-            if (cache.changed)
-            {
-                filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                                       cache.resonance, cache.mix, cache.drive);
-                filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
-                cache.changed = false;
-            }
-        }
+            if (settings.filterOn[(size_t) f])
+                applyFilterSettings (f, filterSettings[(size_t) f], false);
 
         float sampleLeft = left[(size_t) i], sampleRight = right[(size_t) i];
         for (size_t f = 0; f < filterBanks.size(); ++f)

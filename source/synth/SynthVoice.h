@@ -72,7 +72,6 @@ public:
         float envelopeModulation = 0.0f, cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, envelopeAmount = 0.0f;
         int type = 0;
         float drive = 0.0f;
-        bool changed = false;
     };
 
     // One filter of the voice: its four modulatable values, the settings the
@@ -118,7 +117,9 @@ public:
     // same ID) and marks it as this voice's.
     void registerModulationTarget (const std::shared_ptr<ConnectableValue>& value, const std::string& id);
 
-    // Note lifecycle.
+    // Note lifecycle. markNewest flags the voice and every value it registered
+    // as the newest voice's (the matrix and the displays follow that voice) or not.
+    void markNewest (bool newest);
     void triggerNote (int note, float velocity, int pitchWheel);
     void releaseKey (int key, float velocity);
 
@@ -156,7 +157,6 @@ public:
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
     std::array<OscManager, numOscillators> oscillators;
-    juce::Array<OscManager*> oscillatorList;              // the seven, in order
     std::array<FilterBank, numFilters> filterBanks;
     std::array<FastPanner, 8> panners;                    // [0] voice pan, [1 + k] oscillator k
     std::array<juce::SmoothedValue<float>, 15> smoothers; // [k] gain k, [7 + k] pan k, [14] voice pan
@@ -200,8 +200,6 @@ public:
     double osc1LastShape = 0.0;
     std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
     float lastLeft = 0.0f, lastRight = 0.0f;
-    int blockSize = 0;
-    int numOutputChannels = 0;
 
     // ---- Note and glide state ---------------------------------------------
     std::vector<int> heldKeys;                    // oldest first; capacity reserved
@@ -260,7 +258,19 @@ private:
     void refreshEnvelopeCache (int e);
     void updateEnvelopeParameters (int e);
     void updateOscillatorControls (int k);
-    void updateFilterParameters (int f);
+    // A filter's settings other than the envelope term, which alone moves
+    // within a stretch: read once a stretch, not on every sample.
+    struct FilterSettings
+    {
+        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        int type = 0;
+    };
+
+    FilterSettings readFilterSettings (int f) const noexcept;
+    // Hands bank f the settings with the envelope term of filterEnvelopeValue
+    // when they differ from what its cache holds (or always, when asked), and
+    // consumes the values' change marks then.
+    void applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept;
     void forgetOldestKeyIfFull();
 
     // The per-sample sources and the bases the render last gave them (NaN: write

@@ -121,10 +121,7 @@ void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloc
             auto& synthVoice = asSynthVoice (voice);
             synthVoice.setSustainPedalDown (sustainHeld);
             synthVoice.startedUnderSustain = sustainHeld;
-            for (auto& [id, binding] : synthVoice.modulationTargets)
-                if (auto value = binding.value.lock())
-                    value->isLatestVoiceValue = false;
-            synthVoice.isNewestVoice = false;
+            synthVoice.markNewest (false);
         }
 
         startVoice (findFreeVoice (sound, midiChannel, midiNoteNumber, true), sound, midiChannel, midiNoteNumber, velocity);
