@@ -321,3 +321,35 @@ TEST (BasicLAF, ABarSlidersTextBoxHasAGreyBackgroundAndATranslucentEditor)
     for (auto* slider : { &bar, &knob })
         slider->setLookAndFeel (nullptr);
 }
+
+TEST (BasicLAF, ButtonsJoinedOnAnEdgeLoseTheirCornersThereAndDisabledOnesFade)
+{
+    BasicLAF look;
+    juce::TextButton button;
+    button.setSize (100, 40);
+    const auto base = juce::Colours::red.withMultipliedSaturation (0.9f);   // not focused
+    const auto draw = [&]
+    {
+        return guitest::render (100, 40, [&] (juce::Graphics& g)
+        {
+            look.drawButtonBackground (g, button, juce::Colours::red, false, false);
+        });
+    };
+
+    button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    auto image = draw();
+    EXPECT_TRUE (guitest::pixelNear (image, 50, 20, base, 3));
+    EXPECT_TRUE (guitest::pixelNear (image, 0, 0, Palette::grey, 3)) << "square on the joined side, outlined grey";
+    EXPECT_TRUE (guitest::pixelNear (image, 0, 39, Palette::grey, 3));
+    EXPECT_EQ (image.getPixelAt (99, 0).getAlpha(), 0) << "rounded on the free side";
+    EXPECT_EQ (image.getPixelAt (99, 39).getAlpha(), 0);
+
+    button.setConnectedEdges (0);
+    button.setEnabled (false);
+    image = draw();
+    EXPECT_TRUE (guitest::pixelNear (image, 50, 20, base.withMultipliedAlpha (0.5f), 3));
+    const auto outline = image.getPixelAt (50, 0);
+    EXPECT_TRUE (guitest::coloursNear (outline.withAlpha ((juce::uint8) 255), base, 8) && outline.getAlpha() < 200)
+        << "the outline in the body's faded colour, not grey: " << guitest::describe (outline);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+}
