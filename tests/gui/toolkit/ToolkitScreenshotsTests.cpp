@@ -1,4 +1,4 @@
-// Pictures of the toolkit's pieces for a reviewer, written to
+// Pictures of the toolkit's looks and drawings for a reviewer, written to
 // <build folder>/screenshots/: each also checks a few pixels of what it shows.
 
 #include "gui/GuiTestSupport.h"
