@@ -9,7 +9,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
 )
 # The machine's own Node.js may not come from Debian; take Debian's only when none is there.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

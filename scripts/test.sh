@@ -3,20 +3,26 @@
 # end-to-end host test; then the same suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer (leaks are checked as each
 # test program ends); then each fuzzer for a bounded time on its seed corpus.
-# A test still running after five minutes has hung and fails.
+# A test still running after five minutes has hung and fails. The tests run on
+# a virtual display (Xvfb) of 1600 × 1000 pixels, so GUI tests can open windows;
+# those labelled "screenshots" write PNGs to <build folder>/screenshots/.
 # Set CMAKE_BUILD_PARALLEL_LEVEL to limit the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+on_test_display() {
+    xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24" "$@"
+}
+
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tests --target quorvane_tests quorvane_host_tests
-ctest --test-dir build-tests --output-on-failure --timeout 300 -j "$(nproc)"
+on_test_display ctest --test-dir build-tests --output-on-failure --timeout 300 -j "$(nproc)"
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-sanitize --target quorvane_tests quorvane_host_tests quorvane_fuzzers
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure --timeout 300 -j "$(nproc)"
+on_test_display ctest --test-dir build-sanitize --output-on-failure --timeout 300 -j "$(nproc)"
 
 scripts/fuzz.sh build-sanitize "${QUORVANE_FUZZ_SECONDS:-60}"

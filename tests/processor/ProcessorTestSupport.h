@@ -7,6 +7,7 @@
 #include "parameters/AudioParameterConnectableValue.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "synth/SynthTestSupport.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -179,9 +180,5 @@ inline void forEveryVoice (QuorvaneAudioProcessor& processor, const std::functio
     }
 }
 
-// Runs posted calls for a moment.
-inline void runMessages (int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using ::runMessages;
 } // namespace processortest

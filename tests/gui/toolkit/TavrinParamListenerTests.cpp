@@ -2,6 +2,7 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 TEST (TavrinParamListener, HandsEveryChangeOfItsParametersToItsFunctionInTheParametersOwnUnits)
@@ -33,4 +34,47 @@ TEST (TavrinParamListener, HandsEveryChangeOfItsParametersToItsFunctionInThePara
     state.removeParameterListener ("OSC2WAVETYPE", &listener);
     frequency->setValueNotifyingHost (0.1f);
     EXPECT_EQ (heard.size(), 2u);
+}
+
+TEST (TavrinParamListener, OneListenerUnderTwoIdsHearsEachChangeOnceWithItsIdUntilRemovedUnderOne)
+{
+    QuorvaneAudioProcessor processor;
+    auto& state = processor.parameters;
+    auto* cutoff = state.getParameter ("FILTERFREQ");
+    auto* resonance = state.getParameter ("FILTERRES");
+
+    std::vector<juce::String> heard;
+    TavrinParamListener listener ([&heard] (const juce::String& id, float) { heard.push_back (id); });
+    state.addParameterListener ("FILTERFREQ", &listener);
+    state.addParameterListener ("FILTERRES", &listener);
+    state.addParameterListener ("FILTERRES", &listener);   // a second registration under one ID counts once
+
+    cutoff->setValueNotifyingHost (0.25f);
+    resonance->setValueNotifyingHost (0.75f);
+    cutoff->setValueNotifyingHost (0.25f);                // unchanged: no call
+    EXPECT_EQ (heard, (std::vector<juce::String> { "FILTERFREQ", "FILTERRES" }));
+
+    state.removeParameterListener ("FILTERFREQ", &listener);
+    cutoff->setValueNotifyingHost (0.5f);
+    resonance->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (heard, (std::vector<juce::String> { "FILTERFREQ", "FILTERRES", "FILTERRES" }));
+
+    state.removeParameterListener ("FILTERRES", &listener);
+}
+
+TEST (TavrinParamListener, CallsItsFunctionOnTheThreadThatChangedTheParameter)
+{
+    QuorvaneAudioProcessor processor;
+    auto& state = processor.parameters;
+
+    std::thread::id caller;
+    TavrinParamListener listener ([&caller] (const juce::String&, float) { caller = std::this_thread::get_id(); });
+    state.addParameterListener ("FILTERFREQ", &listener);
+
+    std::thread writer ([&state] { state.getParameter ("FILTERFREQ")->setValueNotifyingHost (0.3f); });
+    const auto writerId = writer.get_id();
+    writer.join();
+
+    EXPECT_EQ (caller, writerId);
+    state.removeParameterListener ("FILTERFREQ", &listener);
 }

@@ -1,0 +1,280 @@
+#include "gui/toolkit/BasicLAF.h"
+
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+
+BasicLAF::BasicLAF()
+{
+    setColour (juce::Slider::textBoxOutlineColourId, Palette::grey);
+    setColour (juce::Slider::textBoxTextColourId, Palette::grey);
+    setColour (juce::TextEditor::outlineColourId, Palette::grey);
+    setColour (juce::PopupMenu::backgroundColourId, Palette::grey);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::darkBrown);
+}
+
+BasicLAF::~BasicLAF()
+{
+    for (auto& [label, cached] : cachedLabelImages)
+        label->removeComponentListener (this);
+}
+
+KnobDrawables& BasicLAF::getKnobDrawables()
+{
+    return *KnobDrawables::getInstance();
+}
+
+//==============================================================================
+void BasicLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                     bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    constexpr float corner = 16.0f;
+    const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f);
+
+    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
+                                .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+
+    if (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted)
+        base = base.contrasting (shouldDrawButtonAsDown ? 0.2f : 0.05f);
+
+    const auto left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
+    const auto top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
+
+    if (left || right || top || bottom)
+    {
+        juce::Path path;
+        path.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), corner, corner,
+                                  ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
+        g.setColour (base);
+        g.fillPath (path);
+        g.setColour (Palette::grey);
+        g.strokePath (path, juce::PathStrokeType (1.0f));
+    }
+    else
+    {
+        g.setColour (base);
+        g.fillRoundedRectangle (bounds, corner);
+        g.drawRoundedRectangle (bounds, corner, 1.0f);
+    }
+}
+
+juce::Font BasicLAF::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (pointsToFontHeight (juce::jmin (16.0f, (float) buttonHeight * 0.6f)));
+}
+
+void BasicLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce::Point<float>&,
+                           const juce::Rectangle<float>& body)
+{
+    g.setColour (Palette::grey);
+    g.fillRect (body);
+}
+
+void BasicLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
+{
+    g.fillAll (Palette::grey);
+}
+
+void BasicLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                  bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                  const juce::String& text, const juce::String& shortcutKeyText,
+                                  const juce::Drawable* icon, const juce::Colour*)
+{
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (juce::roundToInt ((float) r.getHeight() * 0.5f - 0.5f));
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    auto r = area.reduced (1);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (Palette::white.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+
+    g.setFont (font);
+
+    const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    }
+    else if (isTicked)
+    {
+        // A ticked item is marked by a dot, and the rest of it (arrow, text,
+        // shortcut) turns the highlight colour too.
+        g.setColour (Palette::cyan);
+        const auto diameter = iconArea.getWidth() / 2.0f;
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (iconArea.getCentre()));
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto halfH = (float) r.getCentreY();
+
+        juce::Path path;
+        path.startNewSubPath (x, halfH - arrowH * 0.5f);
+        path.lineTo (x + arrowH * 0.6f, halfH);
+        path.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (path, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto shortcutFont = font;
+        shortcutFont.setHeight (shortcutFont.getHeight() * 0.75f);
+        shortcutFont.setHorizontalScale (0.95f);
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
+void BasicLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&)
+{
+    const auto corner = (float) height * 0.15f;
+    const auto bounds = juce::Rectangle<float> ((float) width, (float) height);
+
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (bounds, corner);
+    g.setColour (Palette::grey);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
+
+    // The down arrow, in the outline's grey so the box reads as a list.
+    const auto h = (float) (height / 2);
+    juce::Path arrow;
+    arrow.startNewSubPath ((float) width - 27.0f, h - 2.0f);
+    arrow.lineTo ((float) width - 20.0f, h + 3.0f);
+    arrow.lineTo ((float) width - 13.0f, h - 2.0f);
+    g.strokePath (arrow, juce::PathStrokeType (2.0f));
+}
+
+//==============================================================================
+BasicLAF::LabelLook BasicLAF::lookOf (juce::Label& label, float fontSize)
+{
+    return { label.getText(),
+             label.getWidth(),
+             label.getHeight(),
+             label.getBorderSize(),
+             label.getJustificationType().getFlags(),
+             label.findColour (juce::Label::textColourId).getARGB(),
+             label.findColour (juce::Label::outlineColourId).getARGB(),
+             label.isEnabled(),
+             label.isBeingEdited(),
+             fontSize };
+}
+
+void BasicLAF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto look = lookOf (label, globalSizeTimes2);
+    auto [entry, isNew] = cachedLabelImages.try_emplace (&label);
+
+    if (isNew)
+        label.addComponentListener (this);
+
+    auto& cached = entry->second;
+
+    if (isNew || ! (cached.look == look))
+    {
+        cached.look = look;
+        cached.image = {};
+
+        if (look.width > 0 && look.height > 0)
+        {
+            cached.image = juce::Image (juce::Image::ARGB, look.width, look.height, true);
+            juce::Graphics imageGraphics (cached.image);
+            drawLabelInEmbeddedFont (imageGraphics, label, look.fontSize);
+        }
+    }
+
+    if (cached.image.isValid())
+        g.drawImageAt (cached.image, 0, 0);
+}
+
+void BasicLAF::componentBeingDeleted (juce::Component& component)
+{
+    cachedLabelImages.erase (&component);
+}
+
+juce::Font BasicLAF::getLabelFont (juce::Label& label)
+{
+    return label.getFont();
+}
+
+//==============================================================================
+void BasicLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                 float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                 juce::Slider& slider)
+{
+    if (! slider.isBar())
+    {
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    // Bars are a flat fill, never outlined.
+    g.setColour (slider.findColour (juce::Slider::trackColourId));
+    g.fillRect (slider.isHorizontal()
+                    ? juce::Rectangle<float> ((float) x, (float) y + 0.5f, sliderPos - (float) x, (float) height - 1.0f)
+                    : juce::Rectangle<float> ((float) x + 0.5f, sliderPos, (float) width - 1.0f, (float) (y + height) - sliderPos));
+}
+
+void BasicLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+{
+    const auto& face = getKnobDrawables().knobFace;
+
+    if (face == nullptr)
+        return;
+
+    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
+    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::rotation (angle, area.getCentreX(), area.getCentreY()));
+    face->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+}
+
+juce::Label* BasicLAF::createSliderTextBox (juce::Slider& slider)
+{
+    const auto isBar = slider.isBar();
+    auto* label = new juce::Label();
+
+    label->setJustificationType (juce::Justification::centred);
+    label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    label->setColour (juce::Label::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    label->setColour (juce::Label::backgroundColourId,
+                      isBar ? Palette::grey : slider.findColour (juce::Slider::textBoxBackgroundColourId));
+    label->setColour (juce::Label::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    label->setColour (juce::TextEditor::backgroundColourId,
+                      slider.findColour (juce::Slider::textBoxBackgroundColourId).withAlpha (isBar ? 0.7f : 1.0f));
+    label->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    label->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
+    label->setMinimumHorizontalScale (0.5f);
+    return label;
+}

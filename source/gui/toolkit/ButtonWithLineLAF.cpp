@@ -1,0 +1,54 @@
+#include "gui/toolkit/ButtonWithLineLAF.h"
+
+#include "gui/toolkit/GuiScale.h"
+
+ButtonWithLineLAF::~ButtonWithLineLAF() = default;
+
+void ButtonWithLineLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
+{
+    const auto w = button.getWidth(), h = button.getHeight();
+    const auto margin = (int) (0.15789f * (float) w);
+    const auto right = w - margin;
+    const auto middle = (float) (h / 2);
+
+    juce::Path box;
+    box.startNewSubPath ((float) right, 0.0f);
+    box.lineTo ((float) margin, 0.0f);
+    box.lineTo ((float) margin, (float) h);
+    box.lineTo ((float) right, (float) h);
+    box.closeSubPath();
+
+    juce::Path line;
+    line.startNewSubPath ((float) w, middle);
+    line.lineTo ((float) right, middle);
+    line.closeSubPath();
+
+    if (button.isMouseOver (false))
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x17));
+        g.fillRect (margin, 0, right - margin, h);
+    }
+
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour (button.findColour (juce::ComboBox::outlineColourId));
+    g.strokePath (box, stroke);
+    g.strokePath (line, stroke);
+}
+
+void ButtonWithLineLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto unit = globalSize;
+    const auto& text = button.getButtonText();
+
+    if ((int) ((float) text.length() * unit) <= 0)
+        return;
+
+    const auto w = button.getWidth(), h = button.getHeight();
+    const auto yIndent = juce::jmin (4, juce::roundToInt (0.3f * (float) h));
+    const auto left = (int) (4.0f * unit);
+    const auto textWidth = (int) ((float) w - 8.0f * unit);
+
+    g.setColour (button.findColour (juce::ComboBox::outlineColourId));
+    g.setFont (getTextButtonFont (button, h).withHeight (pointsToFontHeight (globalSizeTimes2)));
+    g.drawFittedText (text, left, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 2);
+}

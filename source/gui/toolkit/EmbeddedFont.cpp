@@ -1,0 +1,58 @@
+#include "gui/toolkit/EmbeddedFont.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+// Owned by the framework's shutdown rather than by static destruction, so the
+// typeface goes while the framework that made it is still there.
+class EmbeddedFontCache : public juce::DeletedAtShutdown
+{
+public:
+    EmbeddedFontCache() : font (createEmbeddedTypeface()) {}
+    ~EmbeddedFontCache() override { clearSingletonInstance(); }
+
+    const juce::Font font;
+
+    JUCE_DECLARE_SINGLETON (EmbeddedFontCache, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedFontCache)
+}
+
+juce::Typeface::Ptr createEmbeddedTypeface()
+{
+    return juce::Typeface::createSystemTypefaceFor (BinaryData::MartianMono_600SemiBold_ttf,
+                                                    (size_t) BinaryData::MartianMono_600SemiBold_ttfSize);
+}
+
+juce::Font getCustomFont (float height, float extraKerning)
+{
+    return EmbeddedFontCache::getInstance()->font.withHeight (height).withExtraKerningFactor (extraKerning);
+}
+
+void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontHeight)
+{
+    label.setMinimumHorizontalScale (0.1f);
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    juce::Colour frameColour;
+
+    if (! label.isBeingEdited())
+    {
+        const auto textArea = label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        // Lines that fit; a height of 0 (nothing laid out yet) or a tiny one draws one.
+        const auto lines = fontHeight >= 1.0f ? juce::jmax (1, (int) ((float) textArea.getHeight() / fontHeight)) : 1;
+
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        g.setFont (getCustomFont (fontHeight, 0.1f));
+        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), lines, 0.1f);
+        frameColour = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
+    }
+    else if (label.isEnabled())
+    {
+        frameColour = label.findColour (juce::Label::outlineColourId);
+    }
+
+    g.setColour (frameColour);
+    g.drawRect (label.getLocalBounds());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The one typeface the interface draws in travels inside the plug-in. Labels
+// drawn by the toolkit's looks ask getCustomFont for it directly; the editor
+// also installs createEmbeddedTypeface() as its default sans-serif typeface so
+// that buttons, menus and combo boxes show it too.
+
+// A font of the embedded typeface at this height (the framework keeps heights
+// within 0.1 … 10000) with this extra letter spacing, as a share of the height.
+// The typeface is parsed once and released when the framework shuts down.
+juce::Font getCustomFont (float height, float extraKerning);
+
+// A new typeface object made from the embedded font.
+juce::Typeface::Ptr createEmbeddedTypeface();
+
+// Draws a label's text in the embedded typeface at fontHeight, with the
+// label's colours, border and justification, then a one-unit frame in its
+// outline colour, as the framework draws labels. A disabled label (or one
+// inside a disabled component) draws at half alpha; a label being edited
+// draws only its frame, and a disabled one being edited draws nothing.
+// Sets the label's minimum horizontal scale to 0.1, so long texts squeeze
+// before they are cut. A font height of 0 (before the editor's first layout)
+// draws one line.
+void drawLabelInEmbeddedFont (juce::Graphics&, juce::Label&, float fontHeight);

@@ -1,0 +1,3 @@
+#include "gui/toolkit/QuorPanel.h"
+
+QuorPanel::~QuorPanel() = default;

@@ -1,0 +1,3 @@
+#include "gui/toolkit/QuorSection.h"
+
+QuorSection::~QuorSection() = default;

@@ -1,0 +1,30 @@
+#pragma once
+
+// Runs the message loop in a test: posted calls, async updates and timers
+// only happen while it runs (the test build allows the framework's modal
+// loops for this; the plug-in never runs one).
+
+#include <juce_events/juce_events.h>
+#include <functional>
+
+// Runs posted calls for a moment.
+inline void runMessages (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the loop until done() holds or timeoutMs passed; returns done().
+inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        runMessages (5);
+    }
+
+    return true;
+}

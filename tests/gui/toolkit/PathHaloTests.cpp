@@ -1,0 +1,180 @@
+#include "gui/GuiTestSupport.h"
+#include "gui/toolkit/PathHalo.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace
+{
+juce::Path sineWave (float width, float height, juce::Point<float> origin = { 50.0f, 50.0f })
+{
+    juce::Path path;
+    for (int i = 0; i <= 100; ++i)
+    {
+        const auto x = origin.x + width * (float) i / 100.0f;
+        const auto y = origin.y + height * 0.5f * (1.0f - std::sin (juce::MathConstants<float>::twoPi * (float) i / 100.0f));
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+    return path;
+}
+
+int drawnPixels (const juce::Image& image)
+{
+    return guitest::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
+}
+
+std::vector<juce::Point<float>> simplified (std::vector<juce::Point<float>> points, float tolerance = 5.0f)
+{
+    std::vector<juce::Point<float>> kept;
+    if (! points.empty())
+        simplifyPolyline (points, 0, points.size() - 1, kept, tolerance);
+    return kept;
+}
+
+juce::Image impulse (juce::Image::PixelFormat format, int width, int height)
+{
+    juce::Image image (format, width, height, true);
+    image.setPixelAt (width / 2, height / 2, juce::Colours::white);
+    return image;
+}
+
+juce::Image blurred (const juce::Image& source, unsigned int radius)
+{
+    auto copy = source.createCopy();
+    stackBlurImage (copy, radius);
+    return copy;
+}
+} // namespace
+
+TEST (PathHalo, GlowsAroundAPathInItsColourWithoutDrawingThePath)
+{
+    const auto path = sineWave (200.0f, 60.0f);
+    const auto image = guitest::render (300, 160, [&] (juce::Graphics& g)
+    {
+        drawPathHalo (g, path, juce::Colours::red, 6, {}, 4, 2.0f);
+    });
+
+    EXPECT_GT (drawnPixels (image), 1000);
+    EXPECT_EQ (guitest::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0 && (c.getGreen() > 20 || c.getBlue() > 20); }), 0)
+        << "only the halo colour";
+    EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0) << "far from the path";
+
+    const auto shifted = guitest::render (300, 160, [&] (juce::Graphics& g)
+    {
+        drawPathHalo (g, path, juce::Colours::red, 6, { 20, 0 }, 4, 2.0f);
+    });
+    EXPECT_EQ (shifted.getPixelAt (70, 80).getAlpha(), image.getPixelAt (50, 80).getAlpha()) << "the offset moves it";
+}
+
+TEST (PathHalo, SmallOrDegenerateInputDrawsNothing)
+{
+    struct Case { const char* what; juce::Path path; int radius, spread; float thickness; juce::Rectangle<int> clip; };
+    const juce::Rectangle<int> everywhere { 0, 0, 300, 200 };
+    const Case cases[] {
+        { "thickness 0", sineWave (200.0f, 60.0f), 6, 4, 0.0f, everywhere },
+        { "radius 0", sineWave (200.0f, 60.0f), 0, 4, 2.0f, everywhere },
+        { "spread -1", sineWave (200.0f, 60.0f), 6, -1, 2.0f, everywhere },
+        { "9 units wide", sineWave (9.0f, 100.0f), 6, 4, 2.0f, everywhere },
+        { "9 units high", sineWave (200.0f, 9.0f), 6, 4, 2.0f, everywhere },
+        { "an empty path", juce::Path(), 6, 4, 2.0f, everywhere },
+        { "all outside the clip region", sineWave (200.0f, 60.0f, { 50.0f, 20.0f }), 6, 4, 2.0f, { 0, 150, 300, 50 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto image = guitest::render (300, 200, [&] (juce::Graphics& g)
+        {
+            g.reduceClipRegion (c.clip);
+            drawPathHalo (g, c.path, juce::Colours::red, c.radius, {}, c.spread, c.thickness);
+        });
+        EXPECT_EQ (drawnPixels (image), 0) << c.what;
+    }
+
+    const auto tenUnitsWide = guitest::render (300, 200, [] (juce::Graphics& g)
+    {
+        drawPathHalo (g, sineWave (10.0f, 100.0f), juce::Colours::red, 6, {}, 4, 2.0f);
+    });
+    EXPECT_GT (drawnPixels (tenUnitsWide), 0) << "10 units is enough";
+}
+
+TEST (PathHalo, StackBlurKeepsItsRadiusWithin2And254)
+{
+    // An edge, so that a blur of every radius up to the largest leaves a trace.
+    juce::Image line (juce::Image::SingleChannel, 700, 3, true);
+    line.clear ({ 0, 0, 350, 3 }, juce::Colours::white);
+    EXPECT_EQ (guitest::countDifferentPixels (blurred (line, 1), blurred (line, 2)), 0);
+    EXPECT_EQ (guitest::countDifferentPixels (blurred (line, 0), blurred (line, 2)), 0);
+    EXPECT_EQ (guitest::countDifferentPixels (blurred (line, 300), blurred (line, 254)), 0);
+    EXPECT_GT (guitest::countDifferentPixels (blurred (line, 253), blurred (line, 254)), 0) << "the comparison can tell radii apart";
+    EXPECT_GT (guitest::countDifferentPixels (blurred (line, 2), blurred (line, 3)), 0);
+}
+
+TEST (PathHalo, StackBlurSpreadsEachChannelAndKeepsAnEvenImage)
+{
+    for (const auto format : { juce::Image::SingleChannel, juce::Image::RGB, juce::Image::ARGB })
+    {
+        SCOPED_TRACE ((int) format);
+        auto image = impulse (format, 41, 41);
+        stackBlurImage (image, 4);
+
+        const auto centre = image.getPixelAt (20, 20).getAlpha() + image.getPixelAt (20, 20).getRed();
+        EXPECT_GT (centre, 0);
+        EXPECT_EQ (image.getPixelAt (20, 17).toString(), image.getPixelAt (20, 23).toString()) << "symmetric";
+        EXPECT_EQ (image.getPixelAt (17, 20).toString(), image.getPixelAt (23, 20).toString());
+        EXPECT_EQ (image.getPixelAt (20, 27).getARGB(), image.getPixelAt (0, 0).getARGB()) << "nothing beyond the radius";
+
+        juce::Image even (format, 30, 30, false);
+        even.clear (even.getBounds(), juce::Colour (200, 200, 200).withAlpha ((juce::uint8) 200));
+        const auto before = even.getPixelAt (3, 3);
+        for (const auto radius : { 2u, 7u, 254u })
+        {
+            auto copy = even.createCopy();
+            stackBlurImage (copy, radius);
+            EXPECT_EQ (copy.getPixelAt (29, 0), before) << radius;
+            EXPECT_EQ (copy.getPixelAt (15, 15), before) << radius;
+        }
+    }
+}
+
+TEST (PathHalo, SimplifyPolylineKeepsTheFirstPointOfEachStretchAndThePointBeforeItsEnd)
+{
+    using Points = std::vector<juce::Point<float>>;
+    struct Case { const char* what; Points points; Points kept; float tolerance; };
+    const Case cases[] {
+        { "four collinear points", { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, { { 0, 0 }, { 2, 0 } }, 5.0f },
+        { "a peak within tolerance of nothing", { { 0, 0 }, { 1, 10 }, { 2, 0 } }, { { 0, 0 }, { 1, 10 } }, 5.0f },
+        { "a peak split off", { { 0, 0 }, { 1, 1 }, { 2, 10 }, { 3, 1 }, { 4, 0 } }, { { 0, 0 }, { 1, 1 }, { 2, 10 }, { 3, 1 } }, 5.0f },
+        { "two points", { { 0, 0 }, { 5, 5 } }, { { 0, 0 } }, 5.0f },
+        { "one point", { { 3, 3 } }, {}, 5.0f },
+        { "no points", {}, {}, 5.0f },
+        { "a negative tolerance ends", { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, { { 0, 0 }, { 2, 0 } }, -1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (simplified (c.points, c.tolerance), c.kept) << c.what;
+}
+
+TEST (PathHalo, SimplifyPathAppendsOneOpenPolylineThroughAllSubPaths)
+{
+    juce::Path source;
+    source.addRectangle (0.0f, 0.0f, 100.0f, 50.0f);
+    source.addRectangle (200.0f, 0.0f, 100.0f, 50.0f);
+
+    juce::Path destination;
+    destination.startNewSubPath (-5.0f, -5.0f);
+    simplifyPath (source, destination, 5.0f);
+
+    int subPaths = 0, closes = 0;
+    for (juce::Path::Iterator it (destination); it.next();)
+    {
+        subPaths += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
+        closes += it.elementType == juce::Path::Iterator::closePath ? 1 : 0;
+    }
+
+    EXPECT_EQ (subPaths, 2) << "what was there, then one polyline";
+    EXPECT_EQ (closes, 0);
+    EXPECT_GT (destination.getBounds().getRight(), 250.0f) << "it reaches the second rectangle";
+}
