@@ -41,7 +41,8 @@ TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
     for (const auto& [name, value] : readOuts)
     {
         console.updateConsole (name, value);
-        ASSERT_TRUE (runMessagesUntil ([&] { return console.getTextEditor().getText().endsWith (juce::String (name) + ": " + juce::String (value) + "\n"); }));
+        const auto line = juce::String (name) + ": " + juce::String (value) + "\n";
+        ASSERT_TRUE (runMessagesUntil ([&] { return console.getTextEditor().getText().endsWith (line); }));
     }
     console.timerCallback();   // the cursor showing
 
