@@ -1,5 +1,6 @@
 #include "gui/editor/OutputGainComponent.h"
 
+#include "gui/editor/DisplayBlocks.h"
 #include "gui/editor/FillUnderPath.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
@@ -19,19 +20,6 @@ float barProportion (float sample)
     const auto decibels = magnitude == 0.0f ? -140.0f : std::max (20.0f * std::log10 (magnitude), -140.0f);
     const auto gain = decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
     return std::min (std::pow (gain, 0.2f), 1.05f);
-}
-
-bool holdsSignal (const juce::AudioBuffer<float>& buffer)
-{
-    if (buffer.getNumChannels() == 0)
-        return false;
-
-    const auto* samples = buffer.getReadPointer (0);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        if (samples[i] != 0.0f)   // a NaN counts as signal
-            return true;
-
-    return false;
 }
 
 // One channel's bar from x0 to length between the heights top and bottom,

@@ -1,25 +1,11 @@
 #include "gui/editor/Scope.h"
 
+#include "gui/editor/DisplayBlocks.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 namespace
 {
 const juce::String scopeOnId { "SCOPEON" };
-
-// Whether a popped block carries no signal: no samples, or every sample
-// exactly 0 (a NaN counts as signal).
-bool isSilent (const juce::AudioBuffer<float>& block)
-{
-    if (block.getNumChannels() == 0)
-        return true;
-
-    const auto* samples = block.getReadPointer (0);
-    for (int i = 0; i < block.getNumSamples(); ++i)
-        if (samples[i] != 0.0f)
-            return false;
-
-    return true;
-}
 } // namespace
 
 Scope::Scope (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor& p)
@@ -99,7 +85,7 @@ void Scope::drain()
     // only before each pop, so a tick that takes no right block counts as quiet
     // unless it takes nothing at all.
     bool poppedAnyRight = false;
-    const auto rightIsSilent = [&] { return ! poppedAnyRight || isSilent (poppedRight); };
+    const auto rightIsSilent = [&] { return ! poppedAnyRight || ! holdsSignal (poppedRight); };
 
     const auto keep = [this] (const juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& history)
     {
