@@ -123,7 +123,7 @@ void Scope::render()
 {
     if (clearPending)
     {
-        liss.clearTrace = true;
+        liss.clearTrace();
         liss.repaint (liss.getTraceArea());
         clearPending = false;
     }

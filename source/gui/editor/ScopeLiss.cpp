@@ -188,20 +188,13 @@ void ScopeLiss::paint (juce::Graphics& g)
         backgroundDrawnOnce = true;
     }
 
-    if (! background.isValid())
-        rebuildBackground();
-
-    if (recordedWidth <= 0 || recordedHeight <= 0 || ! frameRendered)
+    if (recordedWidth <= 0 || recordedHeight <= 0 || ! frameRendered || ! background.isValid())
         return;
 
     g.drawImageAt (background, 0, 0);
 
-    if (clearTrace)
-    {
-        trace.clear();
-        clearTrace = false;
+    if (trace.isEmpty())
         return;
-    }
 
     const auto unit = globalSize;
     juce::Path circle;

@@ -39,13 +39,15 @@ public:
     // Renders the grid for the view's current size.
     void rebuildBackground();
 
-    // What the view was last given by its scope (copies of the newest blocks,
-    // their length and the view's size at that moment: all trace geometry uses
-    // this size) and the request to show only the grid at the next paint.
+    // Drops the trace: from the next paint on only the grid shows.
+    void clearTrace() { trace.clear(); }
+
+    // What the view was last given by its scope: copies of the newest blocks,
+    // their length and the view's size at that moment (all trace geometry
+    // uses this size).
     juce::AudioBuffer<float> right, left;
     int sampleCount = 0;
     int recordedWidth = 0, recordedHeight = 0;
-    bool clearTrace = false;
 
     juce::Rectangle<int> getTraceArea() const noexcept { return { 0, 0, recordedWidth, recordedHeight }; }
     int getNumPoints() const noexcept { return numPoints; }
