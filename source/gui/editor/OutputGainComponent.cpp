@@ -63,7 +63,6 @@ OutputGainComponent::~OutputGainComponent()
 void OutputGainComponent::prepare (int n)
 {
     recordedWidth = getWidth();
-    recordedHeight = getHeight();
     sampleCount = n;
 
     if (n > 0)

@@ -37,7 +37,7 @@ public:
     void timerCallback (int timerID) override;
 
     // Takes blocks of n samples from now on and remembers the view's current
-    // size; the buffers are resized unless they already hold n samples.
+    // width; the buffers are resized unless they already hold n samples.
     void prepare (int n);
 
     // Redraws the level strip from the newest sample of each channel and moves
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gainAttachment;
     juce::Image meterImage;
     OutputGainSliderLAF sliderLook;
-    int recordedWidth = 0, recordedHeight = 0;
+    int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputGainComponent)
 };
