@@ -35,7 +35,7 @@ void chooseItem (int n)
 }
 } // namespace
 
-TEST (PopupMenuHelper, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
+TEST (PopupMenuHelperOnDesktop, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
 {
     GUITEST_REQUIRE_DISPLAY();
     juce::TextButton button ("WAVE");
@@ -56,7 +56,7 @@ TEST (PopupMenuHelper, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
     EXPECT_EQ (*result, 2);
 }
 
-TEST (PopupMenuHelper, AChoiceMadeAfterTheTargetWasDeletedReportsNothing)
+TEST (PopupMenuHelperOnDesktop, AChoiceMadeAfterTheTargetWasDeletedReportsNothing)
 {
     GUITEST_REQUIRE_DISPLAY();
     auto button = std::make_unique<juce::TextButton> ("WAVE");
