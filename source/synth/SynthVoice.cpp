@@ -3,6 +3,7 @@
 #include "synth/SynthVoice.h"
 
 #include "parameters/FloatCompare.h"
+#include "synth/ReferenceRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,7 +443,9 @@ void SynthVoice::beginGlide()
 
     const double step = scaledGlide ? 0.2 / amount
                                     : std::abs ((double) ((int) targetPitch - (int) currentPitch) * 0.01 / amount);
-    glideStep = (float) ((double) (float) step * 0.002);
+    // The step is voiced per sample at the reference rate; scaled to the voice's
+    // rate, a glide takes the same time at every rate.
+    glideStep = (float) ((double) (float) step * 0.002 * referencerate::samplesPerSample (getSampleRate()));
     updatePitch();
 }
 

@@ -172,9 +172,9 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0xcfd904c936081b2a", "0xe6287ec319cf6339" },
+      false, "0x721399dba5d2c2ad", "0xe6471fbefac718ad" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0x17a20b2f6dc6168b", "0x0956bb2e680c60e5" },
+      false, "0xa751912f24b82a38", "0xfa8e6005bc4c5121" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0xa67e71c95c1a321b", "0x0c733999cae27d59" },
 };

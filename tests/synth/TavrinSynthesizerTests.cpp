@@ -431,13 +431,13 @@ constexpr ReferenceScenario referenceScenarios[] = {
     { "chord, diode and driven four-pole ladder", 48000.0, 512, 60, { 1, 2, 3, 4, 5, 6, 7 }, { 9, 2 }, false,
       8.0f, 1.0f, 0.2f, 70.0f, { 3, 6, 9 }, { 1, 6, 11 }, false, "0xf507be3583690b9b" },
     { "chord, Korg-35 pair driven past full, dry blend", 44100.0, 300, 60, { 7, 6, 5, 4, 3, 2, 1 }, { 7, 8 }, false,
-      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x480bc078858b8947" },
+      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x9a270ea801eb3de8" },
     { "chord, multi-mode and every ladder mode in turn", 48000.0, 64, 7, { 8, 3, 6, 4, 7, 5, 2 }, { 10, 3 }, true,
       9.0f, 0.35f, 0.6f, 60.0f, { 5, 8, 11 }, { 2, 8, 20 }, false, "0xad5a3d0de2a06c29" },
     { "unison legato line with glide, LFOs moving everything", 44100.0, 128, 1, { 2, 6, 4, 1, 7, 3, 5 }, { 2, 10 }, false,
-      3.0f, 0.8f, 0.05f, 50.0f, { 7, 10, 12 }, { 3, 5, 9 }, true, "0xe2fc5eff47c13268" },
+      3.0f, 0.8f, 0.05f, 50.0f, { 7, 10, 12 }, { 3, 5, 9 }, true, "0x477783cd5b55cb9d" },
     { "chord at 96 kHz, no-type first filter", 96000.0, 512, 60, { 3, 8, 2, 5, 6, 1, 4 }, { 0, 6 }, false,
-      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xecf1883e1cef1854" },
+      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xdd5b9d5d094bcc7d" },
 };
 
 Patch referencePatch (const ReferenceScenario& scenario)
