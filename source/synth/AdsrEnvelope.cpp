@@ -169,6 +169,13 @@ void AdsrEnvelope::noteOff() noexcept
     resetCounters();
 }
 
+void AdsrEnvelope::reset() noexcept
+{
+    stage = Stage::idle;
+    value = stageStartLevel = peakLevel = curveValue = 0.0f;
+    resetCounters();
+}
+
 float AdsrEnvelope::getNextSample() noexcept
 {
     const auto* table = curveTable.atomic.load (std::memory_order_acquire);

@@ -62,6 +62,10 @@ public:
     void noteOn() noexcept;
     void noteOff() noexcept;
 
+    // Silent at once: back to idle at level 0, as after construction (the
+    // settings, curve and flags stay).
+    void reset() noexcept;
+
     float getNextSample() noexcept;
 
     // Multiplies samples startSample … startSample + numSamples − 1 of every
@@ -105,10 +109,6 @@ private:
         std::atomic<T> atomic;
     };
 
-    float nextAttackSample (const Table* table, int readMask) noexcept;
-    float nextDecaySample (const Table* table, int readMask) noexcept;
-    float nextReleaseSample (const Table* table, int readMask) noexcept;
-
     // Whether the curve is read at this stage counter: the lookup pattern laid
     // out in reference samples, read at the first sample that reaches each of
     // its points (at the reference rate, the counter itself against the mask).
@@ -120,6 +120,10 @@ private:
     }
 
     bool readsScaledCurveAt (int counter, int readMask) const noexcept;
+    float nextAttackSample (const Table* table, int readMask) noexcept;
+    float nextDecaySample (const Table* table, int readMask) noexcept;
+    float nextReleaseSample (const Table* table, int readMask) noexcept;
+
     void finishStage (float level) noexcept;
     void resetCounters() noexcept;
     void updateStageLengths() noexcept;

@@ -388,6 +388,11 @@ void SynthVoice::releaseKey (int key, float releaseVelocity)
         return;
     }
 
+    releaseAllKeys();
+}
+
+void SynthVoice::releaseAllKeys()
+{
     for (auto& envelope : envelopes)
         envelope.noteOff();
     released = true;
@@ -396,6 +401,19 @@ void SynthVoice::releaseKey (int key, float releaseVelocity)
     heldKeyCount = 0;
     for (auto& envelope : envelopes)
         envelope.setKeepCounters (false);
+}
+
+void SynthVoice::silence()
+{
+    releaseAllKeys();
+    for (auto& envelope : envelopes)
+        envelope.reset();
+    for (auto& bank : filterBanks)
+        bank.clearFilters();
+    glidingUp = glidingDown = false;
+    lastLeft = lastRight = 0.0f;
+    // No note: the render skips the voice, and it is the first one a note takes.
+    clearCurrentNote();
 }
 
 //==============================================================================

@@ -122,6 +122,12 @@ public:
     void markNewest (bool newest);
     void triggerNote (int note, float velocity, int pitchWheel);
     void releaseKey (int key, float velocity);
+    // Every key let go at once (all notes off): the envelopes release, with no
+    // return to an earlier key.
+    void releaseAllKeys();
+    // Silent from the next sample on (all sound off): envelopes idle at 0,
+    // filters emptied, and the voice holds no note any more.
+    void silence();
 
     // Pitch and glide.
     void tuneOscillators (float pitch, float wheel);

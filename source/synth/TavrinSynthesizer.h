@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <mutex>
 
@@ -43,8 +44,9 @@ public:
     ~TavrinSynthesizer() override;
 
     // The framework's MIDI dispatch, public: the processor hands it each event at
-    // the sample where it is due.
-    using juce::Synthesiser::handleMidiEvent;
+    // the sample where it is due. All sound off (controller 120) silences the
+    // channel's voices at once; all notes off (123) releases them.
+    void handleMidiEvent (const juce::MidiMessage&) override;
 
     // Hands handleMidiEvent the events due at sample s, in buffer order, and
     // drops any still before it; event is left at the first one after s.
@@ -132,6 +134,7 @@ public:
     void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
     void handleChannelPressure (int midiChannel, int channelPressureValue) override;
     void handleSustainPedal (int midiChannel, bool isDown) override;
+    void allNotesOff (int midiChannel, bool allowTailOff) override;
 
     // ---- Settings and state -----------------------------------------------
     // Installed by the processor; the synthesizer never calls it.
@@ -153,7 +156,21 @@ protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber) const override;
 
 private:
+    using KeySet = std::bitset<128>;
+
     static SynthVoice& asSynthVoice (juce::SynthesiserVoice* voice) noexcept { return static_cast<SynthVoice&> (*voice); }
+
+    // The keys down on the voice's channel (none for a voice without one).
+    const KeySet& keysOf (const SynthVoice& voice) const noexcept;
+    // A voice counts as key-down while the key it sounds is down.
+    void updateKeyDown (SynthVoice& voice) noexcept;
+    void releaseSustainedKey (SynthVoice& voice, int key);
+    // All notes off, or all sound off, on a channel (every channel outside 1..16).
+    void stopVoices (int midiChannel, bool silenceAtOnce);
+
+    // The keys down on each MIDI channel, by note-ons and note-offs.
+    std::array<KeySet, 16> keysDown {};
+    const KeySet noKeys {};
 
     std::atomic<bool> rebuildPending { false };
     std::atomic<int> requestedNumVoices { maxVoices };

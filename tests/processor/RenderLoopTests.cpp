@@ -172,11 +172,11 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0x721399dba5d2c2ad", "0xe6471fbefac718ad" },
+      false, "0x7caa8a04689873b0", "0x2efd1b6f9f4f81a5" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0xa751912f24b82a38", "0xfa8e6005bc4c5121" },
+      false, "0x7d334a0ca42aae25", "0x0c73fe6921933285" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0xa67e71c95c1a321b", "0x0c733999cae27d59" },
+      true, "0x21cd2468163d50e2", "0xea394320ee0d8a9d" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)
