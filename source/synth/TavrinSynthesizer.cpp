@@ -3,6 +3,8 @@
 #include "synth/TavrinSynthesizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -29,10 +31,27 @@ void TavrinSynthesizer::requestVoiceRebuild() noexcept
     rebuildPending.store (true, std::memory_order_release);
 }
 
-void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels)
+void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
 {
     // Taken first, so a request that arrives during the rebuild leads to another one.
     rebuildPending.exchange (false, std::memory_order_acq_rel);
+
+    {
+        const std::scoped_lock renderGuard (renderLock);
+        const auto fadeLength = (int) std::clamp (std::round (rebuildFadeSeconds * newSampleRate), 1.0, 65536.0);
+        if (fadeOutOldVoices)
+        {
+            captureVoiceTail (fadeLength);
+        }
+        else
+        {
+            // Sized here, at the host's prepare call, so a rebuild during playback
+            // at the same rate does not allocate for its fade.
+            voiceTail.setSize (2, fadeLength, false, false, true);
+            tailScratch.setSize (2, fadeLength, false, false, true);
+            tailRemaining = 0;
+        }
+    }
 
     setCurrentPlaybackSampleRate (newSampleRate);
     setNumVoices (requestedNumVoices.load (std::memory_order_relaxed));
@@ -76,6 +95,54 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
         asSynthVoice (voice).alwaysGlide = alwaysGlide.load();
 
     voicesReady = true;
+}
+
+void TavrinSynthesizer::captureVoiceTail (int length)
+{
+    // What is left of an earlier fade moves to the front; the render below must
+    // not take it.
+    const int carried = std::min (tailRemaining, length);
+    tailRemaining = 0;
+    voiceTail.setSize (2, std::max (length, voiceTail.getNumSamples()), true, true, true);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* samples = voiceTail.getWritePointer (c);
+        std::memmove (samples, samples + tailPosition, (size_t) carried * sizeof (float));
+        std::fill (samples + carried, samples + length, 0.0f);
+    }
+
+    tailScratch.setSize (2, length, false, false, true);
+    tailScratch.clear();
+    renderSamples (tailScratch, 0, length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* samples = voiceTail.getWritePointer (c);
+        const auto* rendered = tailScratch.getReadPointer (c);
+        for (int i = 0; i < length; ++i)
+            samples[i] += rendered[i] * ((float) (length - i) / (float) length);
+    }
+
+    tailPosition = 0;
+    tailRemaining = length;
+}
+
+void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept
+{
+    const int count = std::min (tailRemaining, std::max (0, numSamples));
+    const auto* tailLeft = voiceTail.getReadPointer (0, tailPosition);
+    const auto* tailRight = voiceTail.getReadPointer (1, tailPosition);
+    for (int i = 0; i < count; ++i)
+    {
+        const int s = startSample + i;
+        if (s < 0 || s >= bufferLength)
+            continue;
+        left[s] += tailLeft[i];
+        if (right != nullptr)
+            right[s] += tailRight[i];
+    }
+    tailPosition += count;
+    tailRemaining -= count;
 }
 
 void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int numOutputChannels)
@@ -360,6 +427,9 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
             synthVoice.renderSamples (left + insideStart, right != nullptr ? right + insideStart : nullptr, insideEnd - insideStart);
         synthVoice.renderSamples (nullptr, nullptr, end - std::max (first, insideEnd));
     }
+
+    if (tailRemaining > 0)
+        addVoiceTail (left, right, bufferLength, first, end - first);
 }
 
 void TavrinSynthesizer::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
