@@ -241,7 +241,12 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
         auto& f = filters[(size_t) c];
 
         const auto dampingScale = (c == 0 && ! dampChannelZeroLess) ? 0.99 : 1.0;
-        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / fs);
+        // The damping filter sits in a loop of one sample around the first
+        // allpass line (its state is subtracted from the line's input, whose
+        // output reaches the filter in the same sample), so its coefficient
+        // shapes the tail per sample: taken at the reference rate, the tail
+        // decays and sounds as loud at every rate.
+        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / referencerate::sampleRate);
         f.dampingA = 1.0f - pd;
         f.dampingB = pd;
 
