@@ -152,7 +152,12 @@ inline juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
 }
 
 using audiomeasure::centsBetween;
+using audiomeasure::decibels;
 using audiomeasure::dominantFrequency;
+using audiomeasure::levelEnvelope;
+using audiomeasure::modulationRate;
+using audiomeasure::noteFrequency;
+using audiomeasure::pitchTrack;
 using audiomeasure::toneLevel;
 
 // The plug-in's own state inside the host's: the "IComponent" stream holds the
