@@ -164,6 +164,19 @@ TEST (LfoManager, NoiseHoldsEachValueForSixtyOverTheRatePlusOneReferenceSamples)
     }
 }
 
+TEST (LfoManager, SampleAndHoldDrawsOncePerCycleAtEveryRate)
+{
+    // Its cycle is counted in seconds: as many values a second at every rate.
+    for (const float hz : { 7.0f, 20.0f })
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz at " << rate);
+            Lfo lfo (LfoManager::sampleAndHold, hz, 0.0, rate);
+            const auto runs = runLengths (lfo.render ((int) (8.0 * rate)));
+            EXPECT_NEAR ((double) (runs.size() - 1) / 8.0, hz, 0.05 * hz);
+        }
+}
+
 TEST (LfoManager, TableShapesPingPongThroughTheirCurve)
 {
     // At 1 Hz the position moves 4096 / 44100 × 2 = 0.18576 per call, turns at 4096
