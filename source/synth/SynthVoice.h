@@ -95,8 +95,9 @@ public:
     // Framework overrides.
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
-    // A voice is released only through releaseKey; the framework's stops (all notes
-    // off, sostenuto release, restarting a busy voice) leave it sounding.
+    // A voice is released only through releaseKey, releaseAllKeys and silence;
+    // the framework's stops (sostenuto release, restarting a busy voice) leave
+    // it sounding.
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int controllerNumber, int newControllerValue) override;
