@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
 
 namespace
@@ -38,12 +39,6 @@ protected:
             items.add (box.getItemText (i));
         }
         return items;
-    }
-
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        runMessages (10);
     }
 
     // Three presets told apart by their sound marker, in list order.

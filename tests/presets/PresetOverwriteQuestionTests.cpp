@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
 
 namespace
@@ -87,8 +88,7 @@ TEST_F (PresetOverwriteQuestionTest, CancelWritesNothingAndOkSavesThePendingFile
         ASSERT_TRUE (overlay.isVisible());
         EXPECT_EQ (overlay.mode, asker.mode);
         EXPECT_TRUE (overlay.fileExistsLabel.isVisible());
-        overlay.cancelButton.triggerClick();
-        runMessages (20);
+        click (overlay.cancelButton);
         EXPECT_FALSE (overlay.isVisible());
         EXPECT_EQ (asker.existing.loadFileAsString(), original);
 
@@ -96,8 +96,7 @@ TEST_F (PresetOverwriteQuestionTest, CancelWritesNothingAndOkSavesThePendingFile
         asker.openSaveDialog();
         dialog.answer (asker.existing);
         ASSERT_TRUE (overlay.isVisible());
-        overlay.okButton.triggerClick();
-        runMessages (20);
+        click (overlay.okButton);
         EXPECT_FALSE (overlay.isVisible());
         EXPECT_NE (asker.existing.loadFileAsString(), original) << "the pending file was saved";
 
@@ -127,8 +126,7 @@ TEST_F (PresetOverwriteQuestionTest, OkSavesNothingWhenThePendingFileIsNoLongerT
     ASSERT_EQ (processor->setPresetsLocation (moved), PresetStatus::ok);
     ASSERT_EQ (mainManager().setPresetFolder (PresetFolder::mainFolder (moved)), PresetStatus::ok);
 
-    overlay.okButton.triggerClick();
-    runMessages (20);
+    click (overlay.okButton);
     EXPECT_TRUE (PresetFolder::findPresetFiles (PresetFolder::mainFolder (moved), "qv").isEmpty())
         << "no file appears where nobody was asked about one";
 }

@@ -99,6 +99,13 @@ protected:
     std::unique_ptr<QuorvaneAudioProcessor> processor;
 };
 
+// Clicks a button as a user does and lets the click arrive.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    runMessages (20);
+}
+
 // A folder the preset folders cannot be made in: a file stands where the
 // "Presets" folder would go.
 inline juce::File unusableRoot (const juce::File& parent)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
 
 namespace
@@ -39,10 +40,10 @@ protected:
     {
         const auto row = rowNames (browser).indexOf (name);
         ASSERT_GE (row, 0) << name;
-        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
                                       0.0f, &browser.presetTable, &browser.presetTable, juce::Time::getCurrentTime(), {},
                                       juce::Time::getCurrentTime(), 1, false);
-        browser.presetTable.model->cellClicked (row, 2, click);
+        browser.presetTable.model->cellClicked (row, 2, event);
     }
 
     static juce::String highlighted (const PresetsWindow& browser)
@@ -205,8 +206,7 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndL
     browser->ratingSlider.setValue (4.0);
     setMarker (0.45f);
     const auto loadsBefore = presetsLoaded;
-    browser->saveButton.triggerClick();
-    runMessages (20);
+    click (browser->saveButton);
 
     EXPECT_FALSE (dialog.isOpen());
     const auto info = patchInfo (mainFolder().getChildFile ("Cello.qv"));
@@ -236,8 +236,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     const auto bassText = mainFolder().getChildFile ("Bass.qv").loadFileAsString();
 
     // Onto an existing file, chosen in another folder: asked about the library's own.
-    browser->saveAsButton.triggerClick();
-    runMessages (20);
+    click (browser->saveAsButton);
     ASSERT_EQ (dialog.requests.size(), 1u);
     EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
     EXPECT_EQ (dialog.requests[0].startingPoint, mainFolder());
@@ -250,8 +249,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
 
     // Under a new name: listed, highlighted and loaded.
     setMarker (0.65f);
-    browser->saveAsButton.triggerClick();
-    runMessages (20);
+    click (browser->saveAsButton);
     const auto loadsBefore = presetsLoaded;
     dialog.answer (mainFolder().getChildFile ("Sub Bass"));
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Sub Bass" }));
@@ -270,16 +268,14 @@ TEST_F (PresetsWindowTest, SaveWithoutAFileOpensTheDialogAndACancelledDialogSave
     auto browser = makeBrowser();
     DialogStandIn dialog (browser->fileChooser);
 
-    browser->saveButton.triggerClick();
-    runMessages (20);
+    click (browser->saveButton);
     ASSERT_TRUE (dialog.isOpen()) << "no preset shown yet";
     dialog.answer ({});
     EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 3);
 
     clickRow (*browser, "Arp");
     ASSERT_TRUE (mainFolder().getChildFile ("Arp.qv").deleteFile());
-    browser->saveButton.triggerClick();
-    runMessages (20);
+    click (browser->saveButton);
     ASSERT_TRUE (dialog.isOpen()) << "the shown preset's file is gone";
     dialog.answer ({});
     EXPECT_FALSE (mainFolder().getChildFile ("Arp.qv").exists());
@@ -297,8 +293,7 @@ TEST_F (PresetsWindowTest, AFailedSaveLoadsNothingOverTheSound)
     setMarker (0.6f);
     const auto loadsBefore = presetsLoaded;
 
-    browser->saveButton.triggerClick();
-    runMessages (20);
+    click (browser->saveButton);
 
     EXPECT_FLOAT_EQ (marker(), 0.6f) << "the file that could not be replaced is not loaded back";
     EXPECT_EQ (presetsLoaded, loadsBefore);
@@ -316,8 +311,7 @@ TEST_F (PresetsWindowTest, TheStarsReachAFileOnlyWithTheNextSave)
     runMessages (20);
     EXPECT_EQ (patchInfo (mainFolder().getChildFile ("Arp.qv"))->rating, 0);
 
-    browser->saveButton.triggerClick();
-    runMessages (20);
+    click (browser->saveButton);
     EXPECT_EQ (patchInfo (mainFolder().getChildFile ("Arp.qv"))->rating, 3);
 }
 
@@ -329,8 +323,7 @@ TEST_F (PresetsWindowTest, FindMovesTheLibraryToTheChosenFolderCreatingItsPreset
     DialogStandIn dialog (browser->fileChooser);
     ASSERT_EQ (mainBar.presetBox.getNumItems(), 3);
 
-    browser->findButton.triggerClick();
-    runMessages (20);
+    click (browser->findButton);
     ASSERT_EQ (dialog.requests.size(), 1u);
     const auto& request = dialog.requests[0];
     EXPECT_EQ (request.title, "Please locate the 'Quorvane' directory. This is usually located in your (username)/Documents/Tavrinaudio/ folder");
@@ -357,13 +350,11 @@ TEST_F (PresetsWindowTest, FindMovesTheLibraryToTheChosenFolderCreatingItsPreset
     EXPECT_FALSE (browser->alertOverlay.fileExistsLabel.isVisible());
 
     // Both of the report's buttons only hide it.
-    browser->alertOverlay.okButton.triggerClick();
-    runMessages (20);
+    click (browser->alertOverlay.okButton);
     EXPECT_FALSE (browser->alertOverlay.isVisible());
 
     // A cancelled dialog changes nothing.
-    browser->findButton.triggerClick();
-    runMessages (20);
+    click (browser->findButton);
     dialog.answer ({});
     EXPECT_EQ (mainFolder(), PresetFolder::mainFolder (chosen));
     EXPECT_FALSE (browser->alertOverlay.isVisible());
@@ -377,8 +368,7 @@ TEST_F (PresetsWindowTest, FindOnAFolderThatCannotHoldPresetsShowsThePathAndMove
     const auto blocked = presetviewtest::unusableRoot (PresetFolder::defaultRoot());
     const auto mainBefore = mainFolder(), varBefore = varFolder();
 
-    browser->findButton.triggerClick();
-    runMessages (20);
+    click (browser->findButton);
     dialog.answer (blocked);
 
     EXPECT_EQ (mainFolder(), mainBefore);
@@ -404,8 +394,7 @@ TEST_F (PresetsWindowTest, RescanReadsFilesThatChangedWithoutChangingTheirNumber
     browser->refreshPresets();
     EXPECT_EQ (browser->presets[0].author, "Cid") << "the same number of files: the list is kept";
 
-    browser->rescanButton.triggerClick();
-    runMessages (20);
+    click (browser->rescanButton);
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Extra" }));
     EXPECT_EQ (browser->presets[0].author, "Zed");
 }
@@ -415,8 +404,7 @@ TEST_F (PresetsWindowTest, CloseAsksTheEditorToHideTheBrowser)
     auto browser = makeBrowser();
     int closed = 0;
     browser->onClose = [&] { ++closed; };
-    browser->closeButton.triggerClick();
-    runMessages (20);
+    click (browser->closeButton);
     EXPECT_EQ (closed, 1);
 }
 
@@ -435,8 +423,7 @@ TEST_F (PresetsWindowTest, AfterItsFirstSaveDialogTheBrowserFollowsOtherSavesOnT
     runMessages (30);
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
 
-    browser->saveAsButton.triggerClick();
-    runMessages (20);
+    click (browser->saveAsButton);
     dialog.answer ({});
     browser->presetTable.getHeader().setSortColumnId (3, false);
     runMessages (20);
@@ -466,8 +453,7 @@ TEST_F (PresetsWindowTest, AStateRestoreOnTheHostsThreadNeverReachesTheBrowser)
     saveLibrary();
     auto browser = makeBrowser();
     DialogStandIn dialog (browser->fileChooser);
-    browser->saveAsButton.triggerClick();
-    runMessages (20);
+    click (browser->saveAsButton);
     dialog.answer ({});   // the browser now follows saves
 
     // A project's state names "Cello" but holds another sound.
@@ -500,8 +486,7 @@ TEST_F (PresetsWindowTest, ABrowserThatGoesGivesTheSaveSlotBackAndTheProcessorsH
     {
         auto browser = makeBrowser();
         DialogStandIn dialog (browser->fileChooser);
-        browser->saveAsButton.triggerClick();
-        runMessages (20);
+        click (browser->saveAsButton);
         dialog.answer (mainFolder().getChildFile ("Fresh"));
         EXPECT_TRUE (mainManager().presetSavedHook != nullptr);
         EXPECT_TRUE (processorHandlerRuns ("Fresh"));
