@@ -97,7 +97,7 @@ TEST (PresetListComponentLAF, MenuRowsAreWhiteOnNearBlackWithACyanHighlightAndFa
     EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 11.0f);
 }
 
-TEST (PresetListComponentLAF, AnEmptyListOpensAMenuWithTheFaintNoChoicesRow)
+TEST (PresetListComponentLAFOnDesktop, AnEmptyListOpensAMenuWithTheFaintNoChoicesRow)
 {
     GUITEST_REQUIRE_DISPLAY();
     guitest::ScopedGuiScale scale (editorWidth);
@@ -164,7 +164,7 @@ TEST (PresetListComponentLAF, TheClosedListIsAGreyUnderlineAndAWhiteArrowOverWha
     box.setLookAndFeel (nullptr);
 }
 
-TEST (PresetListComponentLAF, TheListBrightensUnderTheMouse)
+TEST (PresetListComponentLAFOnDesktop, TheListBrightensUnderTheMouse)
 {
     GUITEST_REQUIRE_DISPLAY();
     guitest::ScopedGuiScale scale (editorWidth);

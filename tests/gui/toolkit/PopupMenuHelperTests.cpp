@@ -37,7 +37,7 @@ TEST (PopupMenuHelperOnDesktop, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLat
 
     EXPECT_FALSE (result.has_value()) << "the call returns before a choice";
     EXPECT_TRUE (button.hasKeyboardFocus (false)) << "the framework keeps a menu open only while we have the focus";
-    ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; })) << "the menu opens";
+    ASSERT_TRUE (runMessagesUntil ([] { return guitest::openMenuWindow() != nullptr; })) << "the menu opens";
     runMessages (100);
     ASSERT_NE (guitest::openMenuWindow(), nullptr) << "still open";
 
@@ -55,13 +55,13 @@ TEST (PopupMenuHelperOnDesktop, AChoiceMadeAfterTheTargetWasDeletedReportsNothin
     {
         guitest::ScopedDesktopWindow window (*button);
         showPopupMenu (waveMenu(), *button, [&result] (int id) { result = id; });
-        ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; })) << "the menu opens";
+        ASSERT_TRUE (runMessagesUntil ([] { return guitest::openMenuWindow() != nullptr; })) << "the menu opens";
     }
     button.reset();
 
     // The framework may already have closed the menu on its own; a choice in a
     // menu still open must report nothing either way.
-    if (openMenuWindow() != nullptr)
+    if (guitest::openMenuWindow() != nullptr)
         chooseItem (2);
     ASSERT_TRUE (runMessagesUntil ([&result] { return result.has_value(); }));
     EXPECT_EQ (*result, 0);
