@@ -52,8 +52,8 @@ public:
     // today's local date and presetVersion; a voice-variation file holds the
     // voice-variance state and an empty "PatchInfo". Runs beforeSaveHook first
     // (under the lock), and presetNameCallback and presetSavedHook last, only
-    // after a complete write (without the lock). A refused name, a folder that cannot be made
-    // or a failed write changes nothing on disk or in the states.
+    // after a complete write (without the lock). A refused name, a folder that
+    // cannot be made or a failed write changes nothing on disk or in the states.
     PresetStatus savePreset (const juce::String& name, const juce::String& author, const juce::String& type,
                              int rating, const juce::String& notes);
 
