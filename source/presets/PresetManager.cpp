@@ -59,14 +59,17 @@ PresetStatus PresetManager::savePreset (const juce::String& name, const juce::St
     if (! target.isAChildOf (folder) || ! PresetFormat::writeXmlFile (*root, target))
         return PresetStatus::writeFailed;
 
-    std::function<void (juce::String)> callback;
+    std::function<void (juce::String)> callback, savedHook;
     {
         const std::scoped_lock lock (matrixMutex);
         presetNameValue = name;
         callback = presetNameCallback;
+        savedHook = presetSavedHook;
     }
     if (callback)
         callback (name);
+    if (savedHook)
+        savedHook (name);
     return PresetStatus::ok;
 }
 

@@ -51,9 +51,9 @@ public:
     // the mirror's connections and a "PatchInfo" of the given metadata with
     // today's local date and presetVersion; a voice-variation file holds the
     // voice-variance state and an empty "PatchInfo". Runs beforeSaveHook first
-    // (under the lock), and presetNameCallback last, only after a complete
-    // write (without the lock). A refused name, a folder that cannot be made
-    // or a failed write changes nothing on disk or in the states.
+    // (under the lock), and presetNameCallback and presetSavedHook last, only
+    // after a complete write (without the lock). A refused name, a folder that
+    // cannot be made or a failed write changes nothing on disk or in the states.
     PresetStatus savePreset (const juce::String& name, const juce::String& author, const juce::String& type,
                              int rating, const juce::String& notes);
 
@@ -154,6 +154,12 @@ public:
     // the lock held here (the processor's state restore calls it too). The
     // processor installs its preset-name handler for each manager.
     std::function<void (juce::String)> presetNameCallback;
+
+    // Called with the name right after presetNameCallback, by saves alone (a
+    // load or a state restore never calls it), on the saving thread without
+    // the lock. The preset browser puts its notice here, so it follows saves
+    // made elsewhere while the processor's handler keeps its own slot.
+    std::function<void (juce::String)> presetSavedHook;
 
     // Never called by the manager: whoever changes presetFolder calls it so the
     // preset bar built for this manager refreshes its list.

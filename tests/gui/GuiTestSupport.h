@@ -222,4 +222,14 @@ inline void moveMouseTo (juce::Component& component, juce::Point<int> localPoint
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     runMessages (10);
 }
+
+// The window of the popup menu that is open on the test display, if any.
+inline juce::Component* openMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu")
+            return c;
+    return nullptr;
+}
 } // namespace guitest

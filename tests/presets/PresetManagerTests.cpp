@@ -269,6 +269,24 @@ TEST_F (PresetManagerTest, SavingUnderAnExistingNameReplacesTheFileWithoutAsking
     EXPECT_EQ (mainFolder().findChildFiles (juce::File::findFiles, true).size(), 1) << "no temporary file is left";
 }
 
+TEST_F (PresetManagerTest, OnlyACompleteSaveCallsTheSavedHookRightAfterTheNameCallback)
+{
+    std::vector<juce::String> calls;
+    mainManager->presetNameCallback = [&] (juce::String name) { calls.push_back ("name " + name); };
+    mainManager->presetSavedHook = [&] (juce::String name) { calls.push_back ("saved " + name); };
+    mainManager->afterLoadHook = [&] { mainManager->presetNameCallback (mainManager->presetNameValue.toString()); };
+
+    ASSERT_EQ (mainManager->savePreset ("Kept", {}, {}, 0, {}), PresetStatus::ok);
+    EXPECT_EQ (calls, (std::vector<juce::String> { "name Kept", "saved Kept" }));
+
+    calls.clear();
+    ASSERT_EQ (mainManager->loadPreset ("Kept"), PresetStatus::ok);
+    writeText (mainFolder().getChildFile ("Blocked.qv/inside.txt"), "keeps the folder from being removed");
+    EXPECT_EQ (mainManager->savePreset ("Blocked", {}, {}, 0, {}), PresetStatus::writeFailed);
+    EXPECT_EQ (mainManager->savePreset ("", {}, {}, 0, {}), PresetStatus::emptyName);
+    EXPECT_EQ (calls, (std::vector<juce::String> { "name Kept" })) << "a load reports its name through its owner's hook alone";
+}
+
 TEST_F (PresetManagerTest, FailedSaveIsReportedAndLeavesTheNameAndTheFolderAlone)
 {
     std::vector<juce::String> namesReported;

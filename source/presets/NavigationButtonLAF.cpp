@@ -1,0 +1,3 @@
+#include "presets/NavigationButtonLAF.h"
+
+NavigationButtonLAF::~NavigationButtonLAF() = default;
