@@ -33,7 +33,6 @@ const std::array<int, 7>& spreadFor (bool evenCount) noexcept
 {
     return evenCount ? evenSpread : oddSpread;
 }
-
 } // namespace
 
 OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, MessageThreadRequests& requestsToUse)
@@ -215,10 +214,10 @@ void OscillatorMacros::finishLoad()
     // re-spreads nothing.
     countEnabledOscillators();
 
-    const float mix = processor.macroOscMix->readFinalValue(), gain = processor.macroOscGain->readFinalValue();
-    processor.lastMacroDetune = processor.macroOscDetune->readFinalValue();
-    processor.lastMacroPanSpread = processor.macroOscPanSpread->readFinalValue();
-    processor.lastMacroPulse = processor.macroOscPulse->readFinalValue();
+    const float mix = processor.macroOscMix->peekFinalValue(), gain = processor.macroOscGain->peekFinalValue();
+    processor.lastMacroDetune = processor.macroOscDetune->peekFinalValue();
+    processor.lastMacroPanSpread = processor.macroOscPanSpread->peekFinalValue();
+    processor.lastMacroPulse = processor.macroOscPulse->peekFinalValue();
     processor.lastMacroMixPair = MixGain { mix, gain };
     processor.lastMacroGainPair = MixGain { mix, gain };
 

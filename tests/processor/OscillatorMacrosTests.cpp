@@ -396,15 +396,17 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
         const char* name;
         bool onHostThread;
         bool fromPreset;
+        bool preparedFirst = true;
     };
     const Case cases[] = {
         { "state, message thread", false, false }, { "state, host thread", true, false },
         { "preset, message thread", false, true }, { "preset, host thread", true, true },
+        { "state first into a new instance, prepared after", false, false, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto loaded = makePrepared();
+        auto loaded = c.preparedFirst ? makePrepared() : std::make_unique<QuorvaneAudioProcessor>();
         const auto load = [&]
         {
             if (c.fromPreset)
@@ -416,6 +418,8 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
             std::thread (load).join();
         else
             load();
+        if (! c.preparedFirst)
+            loaded->prepareToPlay (sampleRate, blockSize);
         loaded->messageThreadRequests.runPending();
 
         std::swap (processor, loaded);
