@@ -298,6 +298,26 @@ float savedPlainValue (QuorvaneAudioProcessor& processor, const juce::String& id
 {
     return (float) processor.parameters.copyState().getChildWithProperty ("id", id).getProperty ("value");
 }
+
+// A processor a sound is loaded into, on the message thread or a host
+// thread, prepared before the load or (as a DAW opens a project) after it;
+// then the message thread runs what was asked of it.
+using ProcessorStep = std::function<void (QuorvaneAudioProcessor&)>;
+std::unique_ptr<QuorvaneAudioProcessor> loadedProcessor (bool onHostThread, bool preparedFirst, const ProcessorStep& beforeLoad,
+                                                         const ProcessorStep& load)
+{
+    auto loaded = preparedFirst ? makePrepared() : std::make_unique<QuorvaneAudioProcessor>();
+    if (beforeLoad)
+        beforeLoad (*loaded);
+    if (onHostThread)
+        std::thread ([&] { load (*loaded); }).join();
+    else
+        load (*loaded);
+    if (! preparedFirst)
+        loaded->prepareToPlay (sampleRate, blockSize);
+    loaded->messageThreadRequests.runPending();
+    return loaded;
+}
 } // namespace
 
 TEST_F (Macros, WrittenOffTheMessageThreadTheValuesReachTheStateAndTheHostAtOnce)
@@ -406,21 +426,13 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto loaded = c.preparedFirst ? makePrepared() : std::make_unique<QuorvaneAudioProcessor>();
-        const auto load = [&]
+        auto loaded = loadedProcessor (c.onHostThread, c.preparedFirst, {}, [&] (QuorvaneAudioProcessor& p)
         {
             if (c.fromPreset)
-                EXPECT_EQ (loaded->mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
+                EXPECT_EQ (p.mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
             else
-                loaded->setStateInformation (state.getData(), (int) state.getSize());
-        };
-        if (c.onHostThread)
-            std::thread (load).join();
-        else
-            load();
-        if (! c.preparedFirst)
-            loaded->prepareToPlay (sampleRate, blockSize);
-        loaded->messageThreadRequests.runPending();
+                p.setStateInformation (state.getData(), (int) state.getSize());
+        });
 
         std::swap (processor, loaded);
         EXPECT_EQ (family ("FINE"), fines);
@@ -457,18 +469,10 @@ TEST_F (Macros, AStateWhoseCountDisagreesWithItsSwitchesIsTakenAsItStands)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto loaded = c.preparedFirst ? makePrepared() : std::make_unique<QuorvaneAudioProcessor>();
-
         // A count write-back of its own is still waiting when the state comes.
-        setParameter (loaded->parameters, "OSC5ON", 0.0f);
-        const auto load = [&] { loaded->setStateInformation (state.getData(), (int) state.getSize()); };
-        if (c.onHostThread)
-            std::thread (load).join();
-        else
-            load();
-        if (! c.preparedFirst)
-            loaded->prepareToPlay (sampleRate, blockSize);
-        loaded->messageThreadRequests.runPending();
+        auto loaded = loadedProcessor (c.onHostThread, c.preparedFirst,
+                                       [] (QuorvaneAudioProcessor& p) { setParameter (p.parameters, "OSC5ON", 0.0f); },
+                                       [&] (QuorvaneAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); });
 
         std::swap (processor, loaded);
         EXPECT_EQ (family ("ON"), (Normalised { 1, 1, 0, 1, 1, 1, 1 }));
