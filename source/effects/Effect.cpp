@@ -78,16 +78,16 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
     return true;
 }
 
-void Effect::process (juce::AudioBuffer<float>& buffer) noexcept
+void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool on) noexcept
 {
     if (! isPrepared() || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
     buffer.applyGain (0.1f);    // skipped by a block marked clear
 
-    if (isActive())
+    if (on)
     {
-        switch (getEffectType())
+        switch (effect)
         {
             case EffectType::saturation: saturation.process (buffer); break;
             case EffectType::chorus:     chorus.process (buffer); break;

@@ -57,7 +57,11 @@ public:
 
     // Processes one block in place: untouched before preparation; otherwise the
     // selected module runs when the slot is active, between ×0.1 and ×10.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept { process (buffer, getEffectType(), isActive()); }
+
+    // The same with the effect and on switch given for this block (the chain
+    // reads them once per block for all six slots).
+    void process (juce::AudioBuffer<float>& buffer, EffectType effect, bool on) noexcept;
 
     // The effect filter's block processing (run by process for "Filter").
     void processFilter (juce::AudioBuffer<float>& buffer) noexcept;
@@ -78,7 +82,7 @@ public:
     const juce::dsp::ProcessSpec& getProcessSpec() const noexcept { return spec; }
 
     // The modules; the processor writes their settings once per block through
-    // EffectChain, on the slot at each effect's position.
+    // EffectChain, on the slot each effect runs on.
     SaturationModule saturation;
     ReverbModule reverb;
     ChorusModule chorus;

@@ -1,6 +1,8 @@
 #include "effects/EffectChain.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -15,14 +17,126 @@ namespace
     {
         return onSwitchValue != 0.0f;    // NaN compares unequal, so it switches on
     }
+
+    constexpr int slotBits = 3;
+    constexpr std::uint64_t slotMask = (1u << slotBits) - 1;
+    constexpr int runOrderShift = EffectChain::numSlots * slotBits;
+    constexpr int onShift = 2 * EffectChain::numSlots * slotBits;
+
+    // The effect a slot runs in a placing, or blank.
+    EffectType effectOn (const EffectChain::Placing& placing, int slot) noexcept
+    {
+        for (int e = 0; e < numEffectTypes; ++e)
+            if (placing.slotOf[(size_t) e] == slot)
+                return (EffectType) e;
+        return EffectType::blank;
+    }
+}
+
+EffectChain::Placing EffectChain::placeEffects (const std::array<int, numEffectTypes>& positions) noexcept
+{
+    Placing placing;
+    placing.slotOf.fill (Placing::noSlot);
+
+    // Run order: by position, a shared position in parameter order.
+    std::array<int, numEffectTypes> order {};
+    int numPlaced = 0;
+    for (int position = 0; position < numSlots; ++position)
+        for (int e = 0; e < numEffectTypes; ++e)
+            if (positions[(size_t) e] == position)
+                order[(size_t) numPlaced++] = e;
+
+    // The slot at a position goes to the last effect in parameter order that
+    // names it; the others take the slots no position names, lowest first.
+    std::array<bool, numSlots> taken {};
+    for (int e = 0; e < numEffectTypes; ++e)
+        if (const int position = positions[(size_t) e]; position >= 0 && position < numSlots)
+        {
+            for (auto& slot : placing.slotOf)
+                if (slot == position)
+                    slot = Placing::noSlot;
+            placing.slotOf[(size_t) e] = position;
+            taken[(size_t) position] = true;
+        }
+
+    int nextFree = 0;
+    for (int k = 0; k < numPlaced; ++k)
+    {
+        auto& slot = placing.slotOf[(size_t) order[(size_t) k]];
+        if (slot != Placing::noSlot)
+            continue;
+        while (taken[(size_t) nextFree])
+            ++nextFree;
+        slot = nextFree;
+        taken[(size_t) nextFree] = true;
+    }
+
+    // The slots run in the effects' order; slots running no effect (before
+    // every effect is placed) follow, in slot order.
+    int next = 0;
+    std::array<bool, numSlots> running {};
+    for (int k = 0; k < numPlaced; ++k)
+    {
+        const int slot = placing.slotOf[(size_t) order[(size_t) k]];
+        placing.runOrder[(size_t) next++] = slot;
+        running[(size_t) slot] = true;
+    }
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (! running[(size_t) slot])
+            placing.runOrder[(size_t) next++] = slot;
+
+    return placing;
+}
+
+std::uint64_t EffectChain::pack (const Layout& layout) noexcept
+{
+    std::uint64_t word = 0;
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    {
+        word |= (std::uint64_t) layout.placing.slotOf[i] << (i * slotBits);
+        word |= (std::uint64_t) layout.placing.runOrder[i] << (runOrderShift + i * slotBits);
+        word |= (std::uint64_t) (layout.on[i] ? 1 : 0) << (onShift + i);
+    }
+    return word;
+}
+
+EffectChain::Layout EffectChain::unpack (std::uint64_t word) noexcept
+{
+    Layout layout;
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    {
+        layout.placing.slotOf[i] = (int) ((word >> (i * slotBits)) & slotMask);
+        layout.placing.runOrder[i] = (int) ((word >> (runOrderShift + i * slotBits)) & slotMask);
+        layout.on[i] = ((word >> (onShift + i)) & 1) != 0;
+    }
+    return layout;
 }
 
 EffectChain::EffectChain()
-    : slots { Effect ("BLANK", 0), Effect ("BLANK", 1), Effect ("BLANK", 2),
+    : reverbDecay (std::numeric_limits<float>::quiet_NaN()),
+      slots { Effect ("BLANK", 0), Effect ("BLANK", 1), Effect ("BLANK", 2),
               Effect ("BLANK", 3), Effect ("BLANK", 4), Effect ("BLANK", 5) }
 {
     for (auto& position : positions)
         position.store (-1);
+
+    Layout layout;
+    layout.placing = placeEffects (getPositions());
+    layoutWord.store (pack (layout));
+}
+
+void EffectChain::publish (const Layout& layout) noexcept
+{
+    layoutWord.store (pack (layout), std::memory_order_release);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto effect = effectOn (layout.placing, slot);
+        if (effect == EffectType::blank)
+            continue;
+        slots[(size_t) slot].setEffectType (effect);
+        slots[(size_t) slot].setActive (layout.on[(size_t) effect]);
+    }
 }
 
 void EffectChain::assignEffect (int position, const juce::String& name)
@@ -31,29 +145,30 @@ void EffectChain::assignEffect (int position, const juce::String& name)
     const auto type = effectTypeForName (name);
 
     slots[(size_t) slotPosition].setEffectType (type);
+    if (type == EffectType::blank)
+        return;
 
-    if (type != EffectType::blank)
-        positions[(size_t) type].store (slotPosition);
+    positions[(size_t) type].store (slotPosition);
+    auto layout = currentLayout();
+    layout.placing = placeEffects (getPositions());
+    publish (layout);
 }
 
 void EffectChain::updateEffectOrder (const std::array<float, numSlots>& positionValues,
                                      const std::array<float, numSlots>& onSwitchValues)
 {
-    setOrderReady (false);
-
+    Layout layout;
     std::array<int, numSlots> newPositions {};
 
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
         newPositions[i] = toPosition (positionValues[i], positions[i].load());
         positions[i].store (newPositions[i]);
+        layout.on[i] = isOn (onSwitchValues[i]);
     }
 
-    for (size_t i = 0; i < (size_t) numSlots; ++i)
-        slots[(size_t) newPositions[i]].setEffectType ((EffectType) i);
-
-    for (size_t i = 0; i < (size_t) numSlots; ++i)
-        slots[(size_t) newPositions[i]].setActive (isOn (onSwitchValues[i]));
+    layout.placing = placeEffects (newPositions);
+    publish (layout);
 
     std::array<bool, numSlots> taken {};
     auto distinct = true;
@@ -66,13 +181,21 @@ void EffectChain::updateEffectOrder (const std::array<float, numSlots>& position
 
     if (distinct && onOrderChanged)
         onOrderChanged();
-
-    setOrderReady (true);
 }
 
 void EffectChain::setEffectOn (EffectType effect, float onSwitchValue) noexcept
 {
-    getSlotOf (effect).setActive (isOn (onSwitchValue));
+    if (effect == EffectType::blank)
+        return;
+
+    const auto bit = std::uint64_t { 1 } << (onShift + (int) effect);
+    const bool on = isOn (onSwitchValue);
+    auto word = layoutWord.load (std::memory_order_acquire);
+    while (! layoutWord.compare_exchange_weak (word, on ? (word | bit) : (word & ~bit), std::memory_order_acq_rel))
+    {
+    }
+
+    getSlotOf (effect).setActive (on);
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
@@ -82,7 +205,48 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     for (auto& slot : slots)
         accepted = slot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
+    // A decay set before the reverb could take it (it takes none unprepared).
+    if (const float decay = reverbDecay.load(); std::isfinite (decay))
+        getSlotOf (EffectType::reverb).reverb.setDecay (decay);
+
     return accepted;
+}
+
+void EffectChain::applySettings (const Placing& placing) noexcept
+{
+    const auto slotFor = [&] (EffectType effect) -> Effect*
+    {
+        const int slot = placing.slotOf[(size_t) effect];
+        return slot == Placing::noSlot ? nullptr : &slots[(size_t) slot];
+    };
+
+    // The reverb's decay goes with it to a slot it was not on in the last block.
+    if (const int reverbSlot = placing.slotOf[(size_t) EffectType::reverb]; reverbSlot != reverbSlotLastBlock)
+    {
+        reverbSlotLastBlock = reverbSlot;
+        if (const float decay = reverbDecay.load (std::memory_order_relaxed); std::isfinite (decay) && reverbSlot != Placing::noSlot)
+            slots[(size_t) reverbSlot].reverb.setDecay (decay);
+    }
+
+    auto& fresh = pending.fresh;
+    const auto take = [&fresh] (EffectType effect) { return std::exchange (fresh[(size_t) effect], false); };
+
+    if (auto* slot = slotFor (EffectType::saturation); slot != nullptr && take (EffectType::saturation))
+        slot->saturation.setParameters (pending.saturation);
+    if (auto* slot = slotFor (EffectType::reverb); slot != nullptr && take (EffectType::reverb))
+        slot->reverb.setParameters (pending.reverb);
+    if (auto* slot = slotFor (EffectType::chorus); slot != nullptr && take (EffectType::chorus))
+        slot->chorus.setParameters (pending.chorus);
+    if (auto* slot = slotFor (EffectType::flutter); slot != nullptr && take (EffectType::flutter))
+        slot->flutter.setParameters (pending.flutter);
+    if (auto* slot = slotFor (EffectType::delay); slot != nullptr && take (EffectType::delay))
+    {
+        slot->delay.sync = delaySync.load (std::memory_order_relaxed);
+        slot->delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
+        slot->delay.setParameters (pending.delay, pending.beatsPerMinute);
+    }
+    if (auto* slot = slotFor (EffectType::filter); slot != nullptr && take (EffectType::filter))
+        slot->filter.setParameters (pending.filter);
 }
 
 void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -92,41 +256,52 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
     if (! isOrderReady())
         return;
 
-    for (auto& slot : slots)
-        slot.process (buffer);
+    const auto layout = currentLayout();
+    applySettings (layout.placing);
+
+    for (const int slot : layout.placing.runOrder)
+    {
+        const auto effect = effectOn (layout.placing, slot);
+        const bool active = effect != EffectType::blank && layout.on[(size_t) effect];
+        slots[(size_t) slot].process (buffer, effect, active);
+    }
 }
 
 void EffectChain::updateSaturation (const SaturationModule::Settings& settings) noexcept
 {
-    getSlotOf (EffectType::saturation).saturation.setParameters (settings);
+    pending.saturation = settings;
+    pending.fresh[(size_t) EffectType::saturation] = true;
 }
 
 void EffectChain::updateReverb (const ReverbModule::Settings& settings) noexcept
 {
-    getSlotOf (EffectType::reverb).reverb.setParameters (settings);
+    pending.reverb = settings;
+    pending.fresh[(size_t) EffectType::reverb] = true;
 }
 
 void EffectChain::updateChorus (const ChorusModule::Settings& settings) noexcept
 {
-    getSlotOf (EffectType::chorus).chorus.setParameters (settings);
+    pending.chorus = settings;
+    pending.fresh[(size_t) EffectType::chorus] = true;
 }
 
 void EffectChain::updateFlutter (const FlutterModule::Settings& settings) noexcept
 {
-    getSlotOf (EffectType::flutter).flutter.setParameters (settings);
+    pending.flutter = settings;
+    pending.fresh[(size_t) EffectType::flutter] = true;
 }
 
 void EffectChain::updateFilter (const EffectFilterModule::Settings& settings) noexcept
 {
-    getSlotOf (EffectType::filter).filter.setParameters (settings);
+    pending.filter = settings;
+    pending.fresh[(size_t) EffectType::filter] = true;
 }
 
 void EffectChain::updateDelay (const DelayModule::Settings& settings, double beatsPerMinute) noexcept
 {
-    auto& delay = getSlotOf (EffectType::delay).delay;
-    delay.sync = delaySync.load (std::memory_order_relaxed);
-    delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
-    delay.setParameters (settings, beatsPerMinute);
+    pending.delay = settings;
+    pending.beatsPerMinute = beatsPerMinute;
+    pending.fresh[(size_t) EffectType::delay] = true;
 }
 
 void EffectChain::setDelaySync (float value) noexcept
@@ -141,6 +316,8 @@ void EffectChain::setDelayPingPong (float value) noexcept
 
 void EffectChain::setReverbDecay (float value) noexcept
 {
+    if (std::isfinite (value))
+        reverbDecay.store (value, std::memory_order_relaxed);
     getSlotOf (EffectType::reverb).reverb.setDecay (value);
 }
 
@@ -156,6 +333,10 @@ Effect& EffectChain::getSlot (int position) noexcept
 
 Effect& EffectChain::getSlotOf (EffectType effect) noexcept
 {
+    if (effect != EffectType::blank)
+        if (const int slot = currentLayout().placing.slotOf[(size_t) effect]; slot != Placing::noSlot)
+            return slots[(size_t) slot];
+
     return getSlot (getPosition (effect));
 }
 

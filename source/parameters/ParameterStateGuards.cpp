@@ -67,6 +67,23 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
     }
 }
 
+juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& state)
+{
+    auto copy = state.copyState();
+    for (auto entry : copy)
+    {
+        const auto* parameter = state.getParameter (entry.getProperty (idProperty).toString());
+        if (parameter == nullptr)
+            continue;
+
+        if (const auto* connectable = dynamic_cast<const AudioParameterConnectableValue*> (parameter))
+            entry.setProperty (valueProperty, connectable->getConnectableValue()->baseValue.load(), nullptr);
+        else
+            entry.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
+    return copy;
+}
+
 void replaceStateKeepingExactValues (juce::AudioProcessorValueTreeState& state, juce::ValueTree storedState)
 {
     replaceNonFiniteParameterValues (storedState, state);

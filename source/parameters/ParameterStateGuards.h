@@ -33,6 +33,15 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
 // value that is not a finite number is skipped).
 void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state);
 
+// A copy of the state whose stored values are the ones the parameters hold
+// at this moment: a modulatable parameter's exact base, any other
+// parameter's value in its own units. The framework's own copy carries a
+// value only once the state has heard of its change, and the oscillator
+// macros set the coarse tunings' bases without telling anyone, so what a
+// save or a preset takes from the framework alone can lag behind what plays.
+// Any thread that may save a state.
+juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& state);
+
 // A stored state taken over through both guards above, in the order they
 // need: the stored tree cleaned of values that are not finite, then a copy of
 // it kept while the state replaces (and rewrites) its tree, then the exact

@@ -178,7 +178,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createStateElement (juce::Audio
 {
     // Only this kind's own state carries the name being saved; the other keeps
     // whatever name its tree holds.
-    auto element = state.copyState().createXml();
+    auto element = copyStateWithCurrentValues (state).createXml();
     if (&state == &nameState)
         element->setAttribute (PresetFormat::presetNameProperty, name);
     return element;

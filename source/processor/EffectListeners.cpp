@@ -56,7 +56,7 @@ Body delaySyncRate (P& p, const juce::String& id, size_t)
     return store<&P::delaySyncRate, true> (p, id, side);
 }
 
-// An on switch acts on the slot at its effect's position; all but the
+// An on switch turns its effect on or off wherever it runs; all but the
 // reverb's then let the whole order be decided again.
 template <EffectType effect>
 Body onSwitch (P& p, const juce::String&, size_t)

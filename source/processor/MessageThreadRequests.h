@@ -8,17 +8,18 @@
 #include <mutex>
 
 // Work that must run on the message thread, asked for from any thread
-// without allocating, locking or calling into the operating system: the host
-// notices of what the oscillator macros wrote off the message thread, the
-// oscillator count they write back into MACROOSCNUM, the editor hooks that
-// parameter listeners raise and the editor's notice of changed matrix rows. Each kind of work is an action registered once, at construction;
+// without allocating, locking or calling into the operating system: the
+// repeated host notices of what the oscillator macros wrote, the oscillator
+// count written back into MACROOSCNUM, the editor hooks that parameter
+// listeners raise and the editor's notice of changed matrix rows. Each kind of
+// work is an action registered once, at construction;
 // asking for it sets its bit in one atomic word. A message-thread timer takes
 // the whole word every few milliseconds and runs the actions whose bits were
 // set, in registration order, each once however often it was asked for.
 //
-// The processor owns one. Actions run on the message thread only, so the work
-// they do never overlaps itself and never nests one parameter's listener lock
-// inside another's on any other thread. The timer runs from start() (once
+// The processor owns one. Actions run on the message thread only and outside
+// every parameter listener, so the work they do never overlaps itself and a
+// parameter they set takes no other parameter's listener lock with it. The timer runs from start() (once
 // every action is registered) until stop().
 class MessageThreadRequests : private juce::Timer
 {

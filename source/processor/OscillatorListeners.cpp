@@ -75,15 +75,15 @@ Body pulseMacro (P& p, const juce::String&, size_t)
     };
 }
 
-// The count's own write (made on the message thread, or by a thread loading a
-// sound) comes back here and must not switch oscillators again. The guard is
-// only ever raised by such a thread, so automation arriving meanwhile on
-// another thread is not lost.
+// The count's own write (made on the message thread, outside every other
+// listener) comes back here and must not switch oscillators again. The guard
+// is only ever raised on the message thread, so automation arriving meanwhile
+// on another thread is not lost.
 Body countMacro (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String& id, float v)
     {
-        if (p.updatingOscillators && (MessageThreadRequests::onMessageThread() || p.isLoadingSoundOnThisThread()))
+        if (p.updatingOscillators && MessageThreadRequests::onMessageThread())
             return;
         if (! p.initialising)
             p.macros.updateEnabledOscillators (wholePart (v), true);

@@ -9,9 +9,9 @@ class QuorvaneAudioProcessor;
 // processor's constructor. Until the processor is first prepared the macro
 // listeners (but for the pulse macro) do nothing, so macro values a host or a
 // restore delivers then do not overwrite the oscillators' own values. The
-// macros themselves (OscillatorMacros) set other parameters through the
-// framework on the message thread only; on any other thread they set them in
-// place and leave the host's notice to the message thread.
+// macros themselves (OscillatorMacros) set the oscillators' parameters through
+// the framework on whatever thread they run; the oscillator listeners set no
+// other parameter.
 class OscillatorListeners
 {
 public:

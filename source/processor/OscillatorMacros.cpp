@@ -33,11 +33,6 @@ const std::array<int, 7>& spreadFor (bool evenCount) noexcept
 {
     return evenCount ? evenSpread : oddSpread;
 }
-
-bool isMessageThread() noexcept
-{
-    return MessageThreadRequests::onMessageThread();
-}
 } // namespace
 
 OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, MessageThreadRequests& requestsToUse)
@@ -62,16 +57,8 @@ OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, Mess
             bind ((*targets)[k], "OSC" + juce::String (k + 1) + suffix);
     bind (oscillatorCount, "MACROOSCNUM");
 
-    syncCountRequest = requests.addAction ([this] { updateEnabledOscillators (-1, false); });
+    syncCountRequest = requests.addAction ([this] { syncCount(); });
     noticeRequest = requests.addAction ([this] { sendHostNotices(); });
-}
-
-void OscillatorMacros::bindListeners (const ParameterListeners& listeners)
-{
-    for (auto* targets : { &onSwitches, &waveTypes, &fines, &pans, &gains, &shapes, &coarses })
-        for (auto& target : *targets)
-            target.listener = listeners.find (target.parameter->paramID);
-    oscillatorCount.listener = listeners.find (oscillatorCount.parameter->paramID);
 }
 
 bool OscillatorMacros::loading() const noexcept
@@ -93,30 +80,36 @@ void OscillatorMacros::setTarget (Target& target, float normalisedValue)
     if (before == normalisedValue)
         return;
 
-    if (isMessageThread())
-    {
-        parameter.setValueNotifyingHost (normalisedValue);
+    // On any thread: the value, the parameter state, the processor's listener
+    // and the host, now. A host's plug-in wrapper drops the report of a write
+    // nested in its own parameter call, so the message thread tells the host
+    // once more, outside every such call.
+    parameter.setValueNotifyingHost (normalisedValue);
+    const float written = parameter.getValue();
+    if (written == before)
         return;
-    }
-
-    // Off the message thread: the value and the processor's own listener now,
-    // the host and the parameter state from the message thread.
-    parameter.setValue (normalisedValue);
-    if (parameter.getValue() == before)
-        return;
-    if (target.listener != nullptr)
-        target.listener->parameterChanged (parameter.paramID, plainValue (parameter));
+    target.written.store (written, std::memory_order_relaxed);
     pendingNotices.fetch_or (target.noticeBit, std::memory_order_acq_rel);
     requests.post (noticeRequest);
 }
 
 void OscillatorMacros::sendHostNotices()
 {
+    // A load sets every value and the host reads them all again after it: a
+    // notice now could reach the host after the load with a value from before.
+    const std::scoped_lock guard (loadGuard);
+    if (loadsInProgress > 0)
+        return;
+
+    // A target that has changed since its macro wrote it was changed by
+    // someone who told the host already; repeating an older value would only
+    // come back as a change.
     const auto notices = pendingNotices.exchange (0, std::memory_order_acq_rel);
     for (auto* targets : { &onSwitches, &waveTypes, &fines, &pans, &gains, &shapes, &coarses })
         for (auto& target : *targets)
             if ((notices & target.noticeBit) != 0)
-                target.parameter->sendValueChangedMessageToListeners (target.parameter->getValue());
+                if (const float value = target.parameter->getValue(); value == target.written.load (std::memory_order_relaxed))
+                    target.parameter->sendValueChangedMessageToListeners (value);
 }
 
 void OscillatorMacros::markTargets (const Targets& targets) noexcept
@@ -151,16 +144,20 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
 
     countEnabledOscillators();
 
-    // The count goes back into MACROOSCNUM on the message thread only; the
-    // guard tells the count's own listener that the write comes from here. A
-    // load brings the count in line when it ends.
-    if (loading())
-        ;
-    else if (! isMessageThread())
+    // A switch changed on the message thread (the editor) gives its count
+    // back into MACROOSCNUM, from the message thread and outside every
+    // listener: a switch's listener that wrote it would take the count's
+    // listener lock inside the switch's, against the order in which the
+    // count's own listener takes them on another thread. A change the host
+    // made (on any other thread) is left as the host made it: a count written
+    // behind its back is one the host never hears of, and a restore would
+    // then give back a count the host did not set. A load leaves the count
+    // as the sound has it.
+    if (MessageThreadRequests::onMessageThread() && ! loading() && ! countMatchesSwitches())
+    {
+        countSyncWanted.store (true, std::memory_order_release);
         requests.post (syncCountRequest);
-    else if (! ((float) processor.enabledOscCount.load() == plainValue (*oscillatorCount.parameter))
-             && ! processor.updatingOscillators)
-        writeOscillatorCount();
+    }
 
     if (apply)
     {
@@ -177,20 +174,58 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
     processor.updateVoiceGains();
 }
 
-void OscillatorMacros::writeOscillatorCount()
+bool OscillatorMacros::countMatchesSwitches() const noexcept
 {
+    return (float) processor.enabledOscCount.load() == plainValue (*oscillatorCount.parameter);
+}
+
+void OscillatorMacros::syncCount()
+{
+    // Not while a sound loads (the load drops the request), and a load that
+    // begins meanwhile waits until the count is written.
+    const std::scoped_lock guard (loadGuard);
+    if (loadsInProgress > 0 || ! countSyncWanted.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    countEnabledOscillators();
+    if (countMatchesSwitches())
+        return;
+
+    // The guard tells the count's own listener that the write comes from here.
     processor.updatingOscillators = true;
     oscillatorCount.parameter->setValueNotifyingHost ((float) ((processor.enabledOscCount.load() - 1) / 6.0));
     processor.updatingOscillators = false;
 }
 
+void OscillatorMacros::beginLoad()
+{
+    const std::scoped_lock guard (loadGuard);
+    ++loadsInProgress;
+    countSyncWanted.store (false, std::memory_order_release);
+    pendingNotices.store (0, std::memory_order_release);
+}
+
 void OscillatorMacros::finishLoad()
 {
-    // Still marked as loading: the count's own listener spreads nothing.
+    // The sound is taken as it stands: its switches play and MACROOSCNUM
+    // keeps its value even where the two disagree. The macros count as
+    // spread at their loaded values, whether or not their listeners ran (they
+    // wait for the first preparation), so a later change of the count
+    // re-spreads nothing.
     countEnabledOscillators();
-    if (! ((float) processor.enabledOscCount.load() == plainValue (*oscillatorCount.parameter)))
-        writeOscillatorCount();
+
+    const float mix = processor.macroOscMix->peekFinalValue(), gain = processor.macroOscGain->peekFinalValue();
+    processor.lastMacroDetune = processor.macroOscDetune->peekFinalValue();
+    processor.lastMacroPanSpread = processor.macroOscPanSpread->peekFinalValue();
+    processor.lastMacroPulse = processor.macroOscPulse->peekFinalValue();
+    processor.lastMacroMixPair = MixGain { mix, gain };
+    processor.lastMacroGainPair = MixGain { mix, gain };
+
     processor.updateVoiceGains();
+
+    const std::scoped_lock guard (loadGuard);
+    countSyncWanted.store (false, std::memory_order_release);
+    --loadsInProgress;
 }
 
 // Writes each oscillator's target by its step in the pattern of the number of

@@ -4,12 +4,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class AudioParameterConnectableValue;
 class MessageThreadRequests;
-class ParameterListeners;
 class QuorvaneAudioProcessor;
-class TavrinParamListener;
 
 // The oscillator macros: one control spread over the seven oscillators.
 // MACROOSCDETUNE spreads their fine tunings, MACROOSCPANSPREAD their pans,
@@ -24,25 +23,26 @@ class TavrinParamListener;
 // as if the user had (the host is told, the oscillator listeners run), and
 // each remembers the value it last spread so a repeat writes nothing.
 //
-// Threads. On the message thread a target is written with
-// setValueNotifyingHost, its listeners running inside the macro. On any other
-// thread (host automation on the audio thread, a matrix pass modulating a
-// macro value, a host thread restoring a state) the macro takes no second
-// parameter's listener lock and allocates nothing: it sets the target's value
-// and runs the processor's own listener of the target at once, so the sound
-// and the parameter follow in order with any other write, and asks the
-// message thread to tell the host and the parameter state (which then finds
-// the value current). The one write against the parameter order, the count
-// that the switches give back into MACROOSCNUM, is made on the message thread
-// only, where it recounts; nested inside a MACROOSCNUM change there, it runs
-// at once. So two threads changing the switches and the count at once never
-// wait for each other and end in agreement.
+// Threads. A macro runs on the thread of the change that started it (the
+// message thread, host automation on the audio thread, a matrix pass
+// modulating a macro value) and writes its targets there through the
+// framework, so the parameter state, the processor's own listener and the
+// host hear of each write at once, without allocating. Locks are taken in one
+// order only: a macro's listener lock, then its targets'. No listener of an
+// oscillator parameter writes a macro: the count that a switch changed on the
+// message thread (the editor) gives back into MACROOSCNUM is written from the
+// message thread, outside every listener, where it recounts; a switch the
+// host changed leaves the count as the host has it. Because a host's plug-in
+// wrapper drops the host report of a write nested in its own parameter call,
+// the message thread tells the host of every target once more that still
+// holds what its macro wrote.
 //
-// While the calling thread loads a whole sound (a state restore, a preset
-// load), the macros write nothing: the sound carries the oscillators' own
-// values. They remember the macro values, as if spread, so that later count
-// changes do not re-spread them; the load's end writes the count of the
-// loaded switches (finishLoad).
+// While a whole sound loads (a state restore, a preset load), the macros
+// write nothing on the loading thread (the sound carries the oscillators' own
+// values), and no count write-back or host notice runs: the sound is taken as
+// it stands, also where MACROOSCNUM and the switches disagree. The load's end
+// (finishLoad) counts the loaded switches and remembers the macro values as
+// if spread, so later count changes do not re-spread them.
 class OscillatorMacros
 {
 public:
@@ -54,16 +54,12 @@ public:
 
     OscillatorMacros (QuorvaneAudioProcessor& processor, MessageThreadRequests& requests);
 
-    // Once the processor's listeners exist: the bodies a write off the
-    // message thread runs in place.
-    void bindListeners (const ParameterListeners& listeners);
-
     // With apply: switches OSC1ON..OSCcountON on and the rest off, then
     // re-spreads detune, mix and pan (each stops at once while its macro value
-    // is unchanged). Always: recounts the switches, writes the count into
-    // MACROOSCNUM when it differs, and pushes the switches into the voices.
-    // The OSCnON listeners call it with (−1, false), the MACROOSCNUM listener
-    // with (its value, true).
+    // is unchanged). Always: recounts the switches, asks the message thread
+    // to write the count into MACROOSCNUM when it differs (not during a
+    // load), and pushes the switches into the voices. The OSCnON listeners
+    // call it with (−1, false), the MACROOSCNUM listener with (its value, true).
     void updateEnabledOscillators (int count, bool apply);
 
     void applyOscDetuneMacro();
@@ -73,7 +69,9 @@ public:
     void applyOscPulseMacro();
 
     // Sets the bases of the seven coarse tunings without telling the host and
-    // pushes the pitches into the voices; every time it is called.
+    // pushes the pitches into the voices; every time it is called. A saved
+    // state takes the coarse tunings from those bases, so a restore brings the
+    // pitch back with them.
     void applyOscPitchMacro();
 
     // MACROOSCSHAPE: every OSCnWAVETYPE to the wave type (truncated).
@@ -82,22 +80,25 @@ public:
     // Reads the seven switches into the processor and counts them (no write).
     void countEnabledOscillators() noexcept;
 
-    // The end of a sound load, on the loading thread (never the audio thread)
-    // and outside every listener: writes the count of the loaded switches into
-    // MACROOSCNUM where it differs, so the host sees a consistent sound at once.
+    // The start and the end of a sound load, on the loading thread (a write
+    // of the count running on the message thread is waited for). Meanwhile
+    // count write-backs and host notices are dropped. The end counts the
+    // loaded switches and remembers the loaded macro values as spread; neither
+    // writes a parameter.
+    void beginLoad();
     void finishLoad();
 
 private:
     static constexpr int numOscillators = 7;
 
-    // A parameter a macro writes, the processor's listener of it, and its bit
-    // among the host notices waiting for the message thread.
+    // A parameter a macro writes and its bit among the host notices waiting
+    // for the message thread.
     struct Target
     {
         juce::RangedAudioParameter* parameter = nullptr;
         AudioParameterConnectableValue* connectable = nullptr;
-        TavrinParamListener* listener = nullptr;
         std::uint64_t noticeBit = 0;
+        std::atomic<float> written { 0.0f };   // normalised, as the macro last wrote it
     };
     using Targets = std::array<Target, numOscillators>;
 
@@ -107,7 +108,9 @@ private:
     static void markTargets (const Targets& targets) noexcept;
     static float plainValue (const juce::RangedAudioParameter& parameter) noexcept;
     bool loading() const noexcept;
-    void writeOscillatorCount();
+    bool countMatchesSwitches() const noexcept;
+    // Message thread: MACROOSCNUM to the count of the switches, once asked for.
+    void syncCount();
     void setGains (float mix, float gain, bool gainAlone);
     void sendHostNotices();
 
@@ -118,5 +121,10 @@ private:
     Target oscillatorCount;
 
     std::atomic<std::uint64_t> pendingNotices { 0 };
+    std::atomic<bool> countSyncWanted { false };
+
+    // Between a load and the message thread's count write-back and notices.
+    std::mutex loadGuard;
+    int loadsInProgress = 0;
     std::uint32_t syncCountRequest = 0, noticeRequest = 0;
 };

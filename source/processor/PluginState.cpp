@@ -47,9 +47,10 @@ namespace PluginState
 void write (QuorvaneAudioProcessor& processor, juce::MemoryBlock& destination)
 {
     // The states are copied outside the matrix mutex: the audio thread waits
-    // for that mutex, never for the parameter states.
-    auto parametersTree = processor.parameters.copyState();
-    auto voiceVarianceTree = processor.voiceVarParameters.copyState();
+    // for that mutex, never for the parameter states. They carry what every
+    // parameter holds now, so a state taken at any moment plays as it was.
+    auto parametersTree = copyStateWithCurrentValues (processor.parameters);
+    auto voiceVarianceTree = copyStateWithCurrentValues (processor.voiceVarParameters);
 
     std::unique_ptr<juce::XmlElement> matrix;
     {

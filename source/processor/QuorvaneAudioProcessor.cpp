@@ -246,12 +246,11 @@ void QuorvaneAudioProcessor::addAllListeners()
             offsetIds.add ("V" + juce::String (voice) + field);
 
     parameterListeners.listenShared (offsetIds, [this] (const juce::String&, float) { changeTail.voiceVarianceChanged(); }, true);
-
-    macros.bindListeners (parameterListeners);
 }
 
-void QuorvaneAudioProcessor::beginSoundLoad() noexcept
+void QuorvaneAudioProcessor::beginSoundLoad()
 {
+    macros.beginLoad();
     loadingThread = std::this_thread::get_id();
 }
 

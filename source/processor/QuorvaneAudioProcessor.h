@@ -46,8 +46,9 @@
 //   parameter listeners);
 // - the message thread runs the editor, the 8 ms modulation display timer, the
 //   100 ms matrix retry, every editor hook (hooks raised on other threads
-//   are posted to it) and the host notices of what the oscillator macros
-//   write off it (asked for through messageThreadRequests);
+//   are posted to it), the oscillator count written back into MACROOSCNUM
+//   and the repeated host notices of what the oscillator macros wrote (asked
+//   for through messageThreadRequests);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
@@ -60,10 +61,10 @@
 // voice-list lock. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
-// thread that holds matrixMutex while setting parameters (a preset load). Only
-// on the message thread does a listener set another parameter through the
-// framework (OscillatorMacros), so no other thread ever holds two parameters'
-// listener locks at once.
+// thread that holds matrixMutex while setting parameters (a preset load). The
+// only listeners that set other parameters are the oscillator macros', which
+// set the oscillators' own (OscillatorMacros); no oscillator listener sets a
+// macro, so two parameters' listener locks are always taken in that order.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
                                private juce::MultiTimer
 {
@@ -148,10 +149,10 @@ public:
 
     // A whole sound (a state or a main preset) is being loaded on the calling
     // thread between these two calls. Meanwhile the macros spread nothing
-    // there (the sound carries the oscillators' own values) and only remember
-    // the macro values; the end brings the oscillator count in line with the
-    // loaded switches.
-    void beginSoundLoad() noexcept;
+    // there (the sound carries the oscillators' own values); the end counts
+    // the loaded switches and remembers the macro values as spread, leaving
+    // every parameter as loaded.
+    void beginSoundLoad();
     void endSoundLoad();
     bool isLoadingSoundOnThisThread() const noexcept { return loadingThread.load() == std::this_thread::get_id(); }
 
@@ -211,7 +212,7 @@ public:
     juce::CriticalSection presetDataLock;
 
     // Oscillator macros and the values they last spread (mix and gain as a
-    // pair); written on the message thread and by a thread loading a sound.
+    // pair); written on the thread of the macro's change or of a sound load.
     std::shared_ptr<ConnectableValue> macroOscDetune, macroOscPitch, macroOscPanSpread, macroOscMix,
         macroOscGain, macroOscPulse;
     RelaxedAtomic<float> lastMacroPulse { 0.0f }, lastMacroDetune { 0.0f }, lastMacroPanSpread { 0.0f };

@@ -48,6 +48,35 @@ namespace
         render (chain, output, 512, [&] (int) { settings.pushInto (chain); });
         return output;
     }
+
+    using Order = std::array<EffectType, EffectChain::numSlots>;
+
+    // The six effects as fresh separate slots run by hand one after another
+    // in the given order, each on as its switch says, the block's settings
+    // pushed into every slot before every block.
+    Buffer renderByHand (const Order& order, const Values& onSwitches, const Buffer& input,
+                         const std::function<ChainSettings (int block)>& settingsFor)
+    {
+        std::vector<std::unique_ptr<Effect>> slots;
+        for (const auto effect : order)
+        {
+            slots.push_back (makeSlot (effect));
+            slots.back()->setActive (onSwitches[(size_t) effect] != 0.0f);
+        }
+
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += 512)
+        {
+            Buffer block (output.getArrayOfWritePointers(), 2, start, juce::jmin (512, output.getNumSamples() - start));
+            const auto settings = settingsFor (start / 512);
+            for (auto& slot : slots)
+            {
+                settings.pushInto (*slot);
+                slot->process (block);
+            }
+        }
+        return output;
+    }
 }
 
 TEST (EffectChain, SlotsRunInTheOrderTheSixPositionsGive)
@@ -66,20 +95,10 @@ TEST (EffectChain, SlotsRunInTheOrderTheSixPositionsGive)
         const auto output = renderChain (*chain, input, settings);
 
         // The same effects as separate slots, run by hand in that order.
-        std::array<std::unique_ptr<Effect>, EffectChain::numSlots> byPosition;
+        Order byPosition {};
         for (int i = 0; i < numEffectTypes; ++i)
-            byPosition[(size_t) positions[(size_t) i]] = makeSlot ((EffectType) i);
-
-        auto expected = input;
-        for (int start = 0; start < expected.getNumSamples(); start += 512)
-        {
-            Buffer block (expected.getArrayOfWritePointers(), 2, start, juce::jmin (512, expected.getNumSamples() - start));
-            for (auto& slot : byPosition)
-            {
-                settings.pushInto (*slot);
-                slot->process (block);
-            }
-        }
+            byPosition[(size_t) positions[(size_t) i]] = (EffectType) i;
+        const auto expected = renderByHand (byPosition, allOn, input, [&] (int) { return settings; });
 
         EXPECT_LT (maxDifference (output, expected), 1.0e-6f);
         outputs.push_back (output);
@@ -354,5 +373,111 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
         }
         EXPECT_GT (rms (output, 0, 0, output.getNumSamples()), 1.0e-3);
         EXPECT_TRUE (allFinite (output));
+    }
+}
+
+// While positions collide (a reorder written one position at a time), every
+// effect still runs exactly once, on a slot of its own that gets the block's
+// settings, in the order of position and then parameter order: exactly as
+// six separate slots run by hand in that order.
+TEST (EffectChain, CollidingPositionsRunEveryEffectOnceWithTheBlocksSettings)
+{
+    using enum EffectType;
+    struct Case
+    {
+        const char* name;
+        Values positions;
+        Order order;
+    };
+    const Case cases[] = {
+        { "filter onto the saturation", { 0, 0, 2, 3, 4, 5 }, { saturation, filter, chorus, flutter, delay, reverb } },
+        { "delay onto the flutter", { 0, 1, 2, 3, 3, 5 }, { saturation, filter, chorus, flutter, delay, reverb } },
+        { "reversed, the last two shared", { 5, 4, 3, 2, 1, 1 }, { delay, reverb, flutter, chorus, filter, saturation } },
+        { "two pairs", { 3, 0, 5, 1, 4, 0 }, { filter, reverb, flutter, saturation, delay, chorus } },
+        { "all six at one position", { 2, 2, 2, 2, 2, 2 }, { saturation, filter, chorus, flutter, delay, reverb } },
+    };
+
+    const auto input = makeNoise (2, 150 * 512, 0.7f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto chain = makeChain (c.positions, allOn);
+        auto output = input;
+        render (*chain, output, 512, [&] (int start) { movingSettings (start / 512).pushInto (*chain); });
+
+        EXPECT_EQ (maxDifference (output, renderByHand (c.order, allOn, input, movingSettings)), 0.0f);
+    }
+}
+
+// An effect moved onto another's position after playing, the only one on:
+// it runs once, with the block's settings, on a slot that has never run it
+// (the slot it leaves runs the other effect, switched off), and sounds as a
+// fresh slot of it. The filter moved onto the saturation used to leave the
+// output silent; the delay moved onto the flutter used to run twice.
+TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
+{
+    using enum EffectType;
+    struct Case
+    {
+        const char* name;
+        EffectType moved;
+        int to;
+        Order order;
+    };
+    const Case cases[] = {
+        { "filter onto the saturation", filter, 0, { saturation, filter, chorus, flutter, delay, reverb } },
+        { "delay onto the flutter", delay, 3, { saturation, filter, chorus, flutter, delay, reverb } },
+        { "reverb onto the saturation", reverb, 0, { saturation, reverb, filter, chorus, flutter, delay } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Values onSwitches {};
+        onSwitches[(size_t) c.moved] = 1.0f;
+        auto chain = makeChain (defaultPositions, onSwitches);
+        auto played = makeNoise (2, 20 * 512, 0.5f, 3);
+        render (*chain, played, 512, [&] (int) { audibleSettings().pushInto (*chain); });
+
+        auto positions = defaultPositions;
+        positions[(size_t) c.moved] = (float) c.to;
+        chain->updateEffectOrder (positions, onSwitches);
+
+        const auto input = makeNoise (2, 60 * 512, 0.7f);
+        auto output = input;
+        render (*chain, output, 512, [&] (int start) { movingSettings (start / 512).pushInto (*chain); });
+
+        const auto expected = renderByHand (c.order, onSwitches, input, movingSettings);
+        EXPECT_GT (rms (output, 0, 0, output.getNumSamples()), 0.01);
+        EXPECT_EQ (maxDifference (output, expected), 0.0f);
+    }
+}
+
+// Where each effect runs: on the slot at its position while that is its
+// own; a shared position's slot goes to the effect later in parameter order
+// and the others take the slots no position names, lowest first. Slots run
+// in the effects' order.
+TEST (EffectChain, PlacingFollowsThePositionsAlone)
+{
+    using Positions = std::array<int, numEffectTypes>;
+    using Slots = std::array<int, EffectChain::numSlots>;
+    struct Case
+    {
+        Positions positions;
+        Slots slotOf, runOrder;
+    };
+    const Case cases[] = {
+        { { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 } },
+        { { 3, 0, 5, 1, 4, 2 }, { 3, 0, 5, 1, 4, 2 }, { 0, 1, 2, 3, 4, 5 } },
+        { { 0, 0, 2, 3, 4, 5 }, { 1, 0, 2, 3, 4, 5 }, { 1, 0, 2, 3, 4, 5 } },
+        { { 4, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 }, { 1, 2, 3, 0, 4, 5 } },
+        { { 2, 2, 2, 2, 2, 2 }, { 0, 1, 3, 4, 5, 2 }, { 0, 1, 3, 4, 5, 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto placing = EffectChain::placeEffects (c.positions);
+        EXPECT_EQ (placing.slotOf, c.slotOf);
+        EXPECT_EQ (placing.runOrder, c.runOrder);
     }
 }

@@ -58,7 +58,7 @@ void render (Processor& processor, Buffer& audio, int blockSize, const std::func
 }
 
 // One setting for every effect, pushed the way the render loop pushes them:
-// into the chain (the slot at each effect's position) or straight into the
+// into the chain (the slot each effect runs on) or straight into the
 // modules of one slot.
 struct ChainSettings
 {

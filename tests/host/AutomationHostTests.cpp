@@ -44,6 +44,11 @@ bool hostSees (juce::AudioPluginInstance& plugin, const char* id, float normalis
     }
     return false;
 }
+
+void dispatchFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
 } // namespace
 
 TEST (AutomationHost, AutomatedParametersChangeTheSoundAsTheySay)
@@ -135,10 +140,13 @@ TEST (AutomationHost, AMacroAutomatedInTheBlockTellsTheHostItsOscillatorValues)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    // Six oscillators on: the detune spreads +1, −1, +2, −2, +3, −3 steps and centre.
+    // Six oscillators on: the detune spreads +1, −1, +2, −2, +3, −3 steps and
+    // centre. The count stays as the host has it: the plug-in writes nothing
+    // back behind the host's change.
     setPlain (*plugin, "OSC7ON", 0.0f);
     play (*plugin, 2);
-    EXPECT_TRUE (hostSees (*plugin, "MACROOSCNUM", normalisedOf (*plugin, "MACROOSCNUM", 6.0f)));
+    dispatchFor (50);
+    EXPECT_EQ (parameterOf (*plugin, "MACROOSCNUM")->getValue(), 1.0f);
 
     setPlain (*plugin, "MACROOSCDETUNE", 0.5f);
     play (*plugin, 2);

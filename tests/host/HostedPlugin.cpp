@@ -12,7 +12,9 @@ juce::PluginDescription HostedPlugin::describe()
 
 std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::create (double sampleRate, int blockSize)
 {
+    // The bundle is scanned once per test program, as a host keeps its plug-in list.
+    static const auto description = describe();
     juce::VST3PluginFormat format;
     juce::String error;
-    return format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
+    return format.createInstanceFromDescription (description, sampleRate, blockSize, error);
 }

@@ -239,12 +239,13 @@ TEST (EffectListeners, SwitchesAndPositionsActOnTheSlotOfTheirEffect)
     chain.onOrderChanged = nullptr;
 }
 
-TEST (EffectListeners, ReverbDecayBeforeTheFirstPreparationWaitsForIt)
+TEST (EffectListeners, ReverbDecaySetBeforeTheFirstPreparationTakesEffectWithIt)
 {
+    // As a host restores a project: the state first, the preparation after.
     QuorvaneAudioProcessor processor;
     setParameter (processor.parameters, "REVERBFEEDBACK", 0.9f);
     EXPECT_NEAR (processor.reverbFeedback->baseValue, 0.9f, 1.0e-4f);
     EXPECT_EQ (processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(), 0.1f);
     processor.prepareToPlay (sampleRate, blockSize);
-    EXPECT_EQ (processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(), 0.1f);
+    EXPECT_EQ (processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(), 0.9f);
 }

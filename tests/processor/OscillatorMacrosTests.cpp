@@ -182,14 +182,14 @@ TEST_F (Macros, CountFromSevenToThreeSwitchesTheLastFourOffOneByOne)
 
     const auto fines = family ("FINE"), pans = family ("PAN"), gains = family ("GAIN");
     setParameter (processor->parameters, "MACROOSCNUM", 3.0f);
-    processor->parameters.removeParameterListener ("MACROOSCNUM", &countWatcher);
 
-    // The watcher hears the outer change first (the framework calls the
-    // listener registered last first); then each switch's own listener wrote
-    // the count of that moment back, nested inside the outer change, and the
-    // outer call found 3 and wrote no more. The switches that stay on were
-    // left alone.
-    EXPECT_EQ (counts, (std::vector<float> { 3.0f, 6.0f, 5.0f, 4.0f, 3.0f }));
+    // The watcher hears the change itself only: the switches' listeners
+    // leave the count to the message thread, which then finds it in line
+    // with the switches. The switches that stay on were left alone.
+    EXPECT_EQ (counts, (std::vector<float> { 3.0f }));
+    processor->messageThreadRequests.runPending();
+    EXPECT_EQ (counts, (std::vector<float> { 3.0f }));
+    processor->parameters.removeParameterListener ("MACROOSCNUM", &countWatcher);
     EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 3.0f);
     EXPECT_EQ (family ("ON"), (Normalised { 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }));
     EXPECT_EQ (processor->enabledOscCount, 3);
@@ -233,6 +233,10 @@ TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
             EXPECT_EQ (processor->oscOn[k], c.stored[k]);
         EXPECT_EQ (processor->enabledOscCount, c.count);
         EXPECT_TRUE (processor->enabledOscCountEven);
+
+        // The count follows from the message thread, outside the switch's listener.
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 7.0f);
+        processor->messageThreadRequests.runPending();
         EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), (float) c.count);
         EXPECT_NEAR (normalised ("MACROOSCNUM"), 5.0f / 6.0f, 1.0e-6f);
         forEveryVoice ([&c] (SynthVoice& voice)
@@ -267,15 +271,70 @@ TEST_F (Macros, NothingSpreadsBeforeTheFirstPreparationButThePulse)
     expectFamily ("SHAPE", { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f }, {});
 }
 
-TEST_F (Macros, WrittenOffTheMessageThreadTheValuesFollowAtOnceAndTheHostHearsLater)
+namespace
 {
-    // Host automation of a macro on the audio thread: the fine tunings and the
-    // voices follow in the same call, without allocating; the parameter state
-    // and the host hear of it from the message thread.
+// What a host's plug-in wrapper hears: every report of a parameter change.
+struct HostSide : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        heard.emplace_back (index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<float> reportsOf (const juce::AudioProcessorParameter* parameter) const
+    {
+        std::vector<float> values;
+        for (const auto& [index, value] : heard)
+            if (index == parameter->getParameterIndex())
+                values.push_back (value);
+        return values;
+    }
+
+    std::vector<std::pair<int, float>> heard;
+};
+
+float savedPlainValue (QuorvaneAudioProcessor& processor, const juce::String& id)
+{
+    return (float) processor.parameters.copyState().getChildWithProperty ("id", id).getProperty ("value");
+}
+
+// A processor a sound is loaded into, on the message thread or a host
+// thread, prepared before the load or (as a DAW opens a project) after it;
+// then the message thread runs what was asked of it.
+using ProcessorStep = std::function<void (QuorvaneAudioProcessor&)>;
+std::unique_ptr<QuorvaneAudioProcessor> loadedProcessor (bool onHostThread, bool preparedFirst, const ProcessorStep& beforeLoad,
+                                                         const ProcessorStep& load)
+{
+    auto loaded = preparedFirst ? makePrepared() : std::make_unique<QuorvaneAudioProcessor>();
+    if (beforeLoad)
+        beforeLoad (*loaded);
+    if (onHostThread)
+        std::thread ([&] { load (*loaded); }).join();
+    else
+        load (*loaded);
+    if (! preparedFirst)
+        loaded->prepareToPlay (sampleRate, blockSize);
+    loaded->messageThreadRequests.runPending();
+    return loaded;
+}
+} // namespace
+
+TEST_F (Macros, WrittenOffTheMessageThreadTheValuesReachTheStateAndTheHostAtOnce)
+{
+    // Host automation of a macro on the audio thread: the fine tunings, the
+    // voices, the parameter state and the host follow in the same call,
+    // without allocating. The host hears once more from the message thread
+    // (a wrapper drops reports nested in its own parameter calls).
+    HostSide host;
+    host.heard.reserve (64);
+    processor->addListener (&host);
     std::vector<std::pair<juce::String, float>> heard;
-    TavrinParamListener hostSide ([&heard] (const juce::String& id, float value) { heard.emplace_back (id, value); });
-    processor->parameters.addParameterListener ("OSC2FINE", &hostSide);
+    heard.reserve (8);
+    TavrinParamListener stateListener ([&heard] (const juce::String& id, float value) { heard.emplace_back (id, value); });
+    processor->parameters.addParameterListener ("OSC2FINE", &stateListener);
     switchOff ({ 7 });
+    auto* fine2 = processor->parameters.getParameter ("OSC2FINE");
 
     long allocations = 0;
     std::thread audio ([&]
@@ -294,14 +353,17 @@ TEST_F (Macros, WrittenOffTheMessageThreadTheValuesFollowAtOnceAndTheHostHearsLa
     }
     expectFamily ("FINE", { 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f, 0.5f }, {});
     forEveryVoice ([] (SynthVoice& voice) { EXPECT_NEAR (voice.oscFines[1]->baseValue, -20.0f, 1.0e-3f); });
-    EXPECT_TRUE (heard.empty());
-    EXPECT_EQ (*processor->parameters.getRawParameterValue ("OSC2FINE"), 0.0f);
-
-    processor->messageThreadRequests.runPending();
     ASSERT_EQ (heard.size(), 1u);
     EXPECT_NEAR (heard[0].second, -20.0f, 1.0e-3f);
     EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), -20.0f, 1.0e-3f);
-    processor->parameters.removeParameterListener ("OSC2FINE", &hostSide);
+    EXPECT_NEAR (savedPlainValue (*processor, "OSC2FINE"), -20.0f, 1.0e-3f);
+    EXPECT_EQ (host.reportsOf (fine2), std::vector<float> { fine2->getValue() });
+
+    processor->messageThreadRequests.runPending();
+    EXPECT_EQ (heard.size(), 1u);
+    EXPECT_EQ (host.reportsOf (fine2), std::vector<float> (2, fine2->getValue()));
+    processor->parameters.removeParameterListener ("OSC2FINE", &stateListener);
+    processor->removeListener (&host);
 }
 
 TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
@@ -332,8 +394,8 @@ TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
     EXPECT_NE (d, 0.0f);
     EXPECT_NEAR (processor->oscFine[1]->baseValue, 40.0f * d, 0.01f);
     EXPECT_NEAR (processor->synth.getSynthVoice (0)->oscFines[1]->baseValue, 40.0f * d, 0.01f);
-    processor->messageThreadRequests.runPending();
     EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), 40.0f * d, 0.01f);
+    EXPECT_NEAR (savedPlainValue (*processor, "OSC2FINE"), 40.0f * d, 0.01f);
 }
 
 TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
@@ -342,6 +404,7 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
     // of them set by hand, with six oscillators on.
     PresetFolder::defaultRoot().deleteRecursively();
     switchOff ({ 2 });
+    processor->messageThreadRequests.runPending();
     setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
     setParameter (processor->parameters, "OSC1FINE", 33.0f);
     const auto fines = family ("FINE");
@@ -353,27 +416,23 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
         const char* name;
         bool onHostThread;
         bool fromPreset;
+        bool preparedFirst = true;
     };
     const Case cases[] = {
         { "state, message thread", false, false }, { "state, host thread", true, false },
         { "preset, message thread", false, true }, { "preset, host thread", true, true },
+        { "state first into a new instance, prepared after", false, false, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto loaded = makePrepared();
-        const auto load = [&]
+        auto loaded = loadedProcessor (c.onHostThread, c.preparedFirst, {}, [&] (QuorvaneAudioProcessor& p)
         {
             if (c.fromPreset)
-                EXPECT_EQ (loaded->mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
+                EXPECT_EQ (p.mainPresetManager.loadPreset ("Spread"), PresetStatus::ok);
             else
-                loaded->setStateInformation (state.getData(), (int) state.getSize());
-        };
-        if (c.onHostThread)
-            std::thread (load).join();
-        else
-            load();
-        loaded->messageThreadRequests.runPending();
+                p.setStateInformation (state.getData(), (int) state.getSize());
+        });
 
         std::swap (processor, loaded);
         EXPECT_EQ (family ("FINE"), fines);
@@ -387,4 +446,43 @@ TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
         std::swap (processor, loaded);
     }
     PresetFolder::defaultRoot().deleteRecursively();
+}
+
+TEST_F (Macros, AStateWhoseCountDisagreesWithItsSwitchesIsTakenAsItStands)
+{
+    // Saved before the message thread brought the count in line with the
+    // switches (as a host's randomiser leaves it too): OSC3 off, MACROOSCNUM 7.
+    switchOff ({ 3 });
+    const auto state = stateOf (*processor);
+    processor->messageThreadRequests.runPending();
+
+    struct Case
+    {
+        const char* name;
+        bool preparedFirst;
+        bool onHostThread;
+    };
+    const Case cases[] = {
+        { "new instance, state first", false, false }, { "prepared instance", true, false },
+        { "prepared instance, host thread", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A count write-back of its own is still waiting when the state comes.
+        auto loaded = loadedProcessor (c.onHostThread, c.preparedFirst,
+                                       [] (QuorvaneAudioProcessor& p) { setParameter (p.parameters, "OSC5ON", 0.0f); },
+                                       [&] (QuorvaneAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); });
+
+        std::swap (processor, loaded);
+        EXPECT_EQ (family ("ON"), (Normalised { 1, 1, 0, 1, 1, 1, 1 }));
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 7.0f);
+        EXPECT_EQ (processor->enabledOscCount, 6);
+        forEveryVoice ([] (SynthVoice& voice)
+        {
+            for (size_t k = 0; k < 7; ++k)
+                EXPECT_EQ (voice.oscillatorOn[k], k == 2 ? 0.0f : 1.0f);
+        });
+        std::swap (processor, loaded);
+    }
 }

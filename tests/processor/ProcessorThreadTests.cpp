@@ -140,9 +140,10 @@ TEST (ProcessorThreads, PresetLoadsAgainstAutomationOnTheAudioThreadNeverDeadloc
 TEST (ProcessorThreads, SwitchesAndTheOscillatorCountFromTwoThreadsNeverDeadlockAndEndInAgreement)
 {
     // The message thread (this one: the editor) and the audio thread (host
-    // automation, then a block) both change the oscillator switches, whose
-    // listeners write the count back, and the count, whose listener writes the
-    // switches.
+    // automation, then a block) both change the oscillator switches and the
+    // count, whose listener writes the switches through the framework on
+    // either thread; the editor's switch changes give the count back from the
+    // message thread.
     auto processor = makePrepared();
     auto& p = *processor;
     const auto set = [&p] (const juce::String& id, float plain)
@@ -190,6 +191,10 @@ TEST (ProcessorThreads, SwitchesAndTheOscillatorCountFromTwoThreadsNeverDeadlock
     finished = true;
     watchdog.join();
 
+    // The editor flips a switch and back: the count follows the switches.
+    const float first = plainValue (p.parameters, "OSC1ON");
+    set ("OSC1ON", 1.0f - first);
+    set ("OSC1ON", first);
     for (int i = 0; i < 3; ++i)
         p.messageThreadRequests.runPending();
 

@@ -1,0 +1,231 @@
+// What the host saves comes back as the same sound. Every parameter of both
+// layouts, the oscillator macros included, set by the host on its audio
+// thread and saved at once: a new instance given that state (state first,
+// prepare after, as a DAW opens a project) plays the same notes bit for bit
+// and saves the same values back. And the host validators' restoration round:
+// random values for every parameter, save, other random values, restore, and
+// every parameter reads what was saved, also once the plug-in's own message
+// thread work has run.
+#include "HostTestSupport.h"
+
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+using namespace hosttest;
+
+namespace
+{
+// The sound every row starts from: fixed oscillator start phases and every
+// effect on, so the effects' settings are heard too.
+const Setting baseSound[] = {
+    { "RANDOMOSCPHASE", 0.0f }, { "SATURATIONBYPASS", 1.0f }, { "FILTERBYPASS", 1.0f }, { "CHORUSBYPASS", 1.0f },
+    { "FLUTTERBYPASS", 1.0f },  { "DELAYBYPASS", 1.0f },      { "REVERBBYPASS", 1.0f },
+};
+
+// Rows whose value is not the general one: the macros at values that move the
+// oscillators audibly, and periodic shapes for the modulation oscillators
+// (the random ones draw from the system's random source).
+const std::map<juce::String, float> plainValueFor {
+    { "MACROOSCPITCH", 12.0f },    { "MACROOSCNUM", 3.0f },      { "MACROOSCDETUNE", 0.5f },
+    { "MACROOSCPANSPREAD", 0.5f }, { "MACROOSCMIX", 0.5f },      { "MACROOSCGAIN", 0.6f },
+    { "MACROOSCSHAPE", 5.0f },     { "MACROOSCPULSE", 0.2f },    { "CHORUSOSC1SHAPE", 1.0f },
+    { "CHORUSOSC2SHAPE", 1.0f },   { "FLUTTEROSC1SHAPE", 1.0f }, { "FLUTTEROSC2SHAPE", 1.0f },
+};
+
+// Rows after which the instance that set them takes a while to play as a new
+// instance given them: the output gain glides to its new value over a few
+// blocks; a new voice count or legato rebuilds the voices, which fades the
+// output out and in again and leaves the effects out of the rebuild block, so
+// these rows play without effects.
+struct Settling
+{
+    int leadInBlocks;
+    bool withEffects;
+};
+const std::map<juce::String, Settling> settlingRows {
+    { "OUTGAIN", { 8, true } }, { "NUMVOICES", { 45, false } }, { "LEGATO", { 45, false } },
+};
+
+// A frozen delay plays its line, empty here, and nothing else.
+const std::set<juce::String> silentRows { "DELAYFREEZE" };
+
+// The one row whose sound is not repeatable: random oscillator start phases.
+const juce::String randomPhaseRow ("RANDOMOSCPHASE");
+
+constexpr int playedBlocks = 10;
+
+const Events chord {
+    { 100, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) },
+    { 300, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80) },
+    { 700, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 60) },
+    { 5 * blockSize, juce::MidiMessage::noteOff (1, 57) },
+    { 6 * blockSize + 11, juce::MidiMessage::noteOff (1, 64) },
+};
+
+// A normalised value away from the one the parameter has.
+float valueAwayFrom (juce::AudioPluginInstance& plugin, int index)
+{
+    const auto& row = layout::layoutRows[index];
+    if (const auto special = plainValueFor.find (row.id); special != plainValueFor.end())
+        return normalisedOf (plugin, row.id, special->second);
+    return plugin.getParameters()[index]->getValue() < 0.5f ? 0.8f : 0.2f;
+}
+
+std::unique_ptr<juce::XmlElement> savedChild (const juce::MemoryBlock& hostState, const char* tag)
+{
+    auto master = masterOf (hostState);
+    if (master == nullptr || master->getChildByName (tag) == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*master->getChildByName (tag));
+}
+
+// Where the first sample differs, described; empty when none does.
+juce::String firstDifference (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            if (expected.getSample (c, i) != actual.getSample (c, i))
+                return "channel " + juce::String (c) + " sample " + juce::String (i) + ": "
+                     + juce::String (expected.getSample (c, i), 9) + " against " + juce::String (actual.getSample (c, i), 9);
+    return {};
+}
+
+// The saved values of our parameters, normalised as the host sees them.
+std::vector<float> savedValues (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState)
+{
+    auto master = masterOf (hostState);
+    std::map<juce::String, float> plain;
+    for (const char* tag : { "Parameters", "VoiceVarParams" })
+        for (auto* entry : master->getChildByName (tag)->getChildIterator())
+            plain[entry->getStringAttribute ("id")] = (float) entry->getDoubleAttribute ("value");
+
+    std::vector<float> values;
+    for (int i = 0; i < ourParameterCount; ++i)
+        values.push_back (normalisedOf (plugin, layout::layoutRows[i].id, plain[layout::layoutRows[i].id]));
+    return values;
+}
+
+void dispatchMessagesFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace
+
+// The table of all our parameters in slices, so a test runner can run the
+// slices side by side.
+constexpr int rowsPerSlice = 50;
+constexpr int numSlices = (ourParameterCount + rowsPerSlice - 1) / rowsPerSlice;
+
+class EveryParameterSetByTheHost : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
+{
+    juce::StringArray faults;
+    const int firstRow = GetParam() * rowsPerSlice;
+
+    for (int index = firstRow; index < std::min (firstRow + rowsPerSlice, ourParameterCount); ++index)
+    {
+        const juce::String id (layout::layoutRows[index].id);
+
+        auto original = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (original, nullptr);
+        original->prepareToPlay (sampleRate, blockSize);
+
+        const auto settling = settlingRows.count (id) > 0 ? settlingRows.at (id) : Settling { 0, true };
+
+        // The host hands the values over inside a block on its audio thread,
+        // and saves the state right after, before its message thread runs.
+        std::thread audio ([&]
+        {
+            for (const auto& setting : baseSound)
+                if (settling.withEffects || juce::String (setting.id) == randomPhaseRow)
+                    setPlain (*original, setting.id, setting.plain);
+            original->getParameters()[index]->setValue (valueAwayFrom (*original, index));
+            play (*original, 1);
+        });
+        audio.join();
+        const auto saved = stateOf (*original);
+
+        auto restored = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        restored->prepareToPlay (sampleRate, blockSize);
+        play (*restored, 1);
+
+        // What the new instance saves again is what it was given.
+        for (const char* tag : { "Parameters", "VoiceVarParams" })
+        {
+            const auto before = savedChild (saved, tag), after = savedChild (stateOf (*restored), tag);
+            if (before == nullptr || after == nullptr || ! after->isEquivalentTo (before.get(), false))
+                faults.add (id + ": " + tag + " saved again differ");
+        }
+
+        play (*original, settling.leadInBlocks);
+        play (*restored, settling.leadInBlocks);
+
+        const auto expected = play (*original, playedBlocks, chord);
+        const auto actual = play (*restored, playedBlocks, chord);
+        if (silentRows.count (id) == 0 && expected.getRMSLevel (0, 0, expected.getNumSamples()) < 1.0e-4f)
+            faults.add (id + ": the original plays nothing");
+        if (id != randomPhaseRow)
+            if (const auto difference = firstDifference (expected, actual); difference.isNotEmpty())
+                faults.add (id + ": " + difference);
+    }
+
+    EXPECT_TRUE (faults.isEmpty()) << faults.size() << " rows:\n" << faults.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (StateFidelityHost, EveryParameterSetByTheHost, ::testing::Range (0, numSlices),
+                          [] (const ::testing::TestParamInfo<int>& slice)
+                          {
+                              const int first = slice.param * rowsPerSlice;
+                              return "Rows" + std::to_string (first) + "To"
+                                   + std::to_string (std::min (first + rowsPerSlice, ourParameterCount) - 1);
+                          });
+
+TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    const auto& parameters = plugin->getParameters();
+
+    std::mt19937 random (20);
+    std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+    const auto randomiseEveryParameter = [&]
+    {
+        for (int i = 0; i < ourParameterCount; ++i)
+            parameters[i]->setValue (anyValue (random));
+    };
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+
+        // The macro count and the oscillator switches get values that
+        // disagree; the state is saved as the plug-in holds them.
+        randomiseEveryParameter();
+        dispatchMessagesFor (round % 2 == 0 ? 0 : 30);
+        const auto saved = stateOf (*plugin);
+        const auto expected = savedValues (*plugin, saved);
+
+        randomiseEveryParameter();
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        // Read at once and again once the plug-in's message-thread work ran.
+        for (const int wait : { 0, 60 })
+        {
+            dispatchMessagesFor (wait);
+            juce::StringArray notRestored;
+            for (int i = 0; i < ourParameterCount; ++i)
+                if (std::abs (parameters[i]->getValue() - expected[(size_t) i]) > 0.1f)
+                    notRestored.add (juce::String (layout::layoutRows[i].id) + " reads " + juce::String (parameters[i]->getValue())
+                                     + ", saved " + juce::String (expected[(size_t) i]));
+            EXPECT_TRUE (notRestored.isEmpty()) << "after " << wait << " ms: " << notRestored.joinIntoString (", ");
+        }
+    }
+}
