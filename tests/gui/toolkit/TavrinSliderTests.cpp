@@ -48,6 +48,12 @@ juce::Point<int> onCircle (juce::Point<float> centre, float radius, float angle)
     return { juce::roundToInt (centre.x + radius * std::sin (angle)), juce::roundToInt (centre.y - radius * std::cos (angle)) };
 }
 
+juce::Colour pixelOnCircle (const juce::Image& image, juce::Point<float> centre, float radius, float angle)
+{
+    const auto p = onCircle (centre, radius, angle);
+    return image.getPixelAt (p.x, p.y);
+}
+
 bool isBluish (juce::Colour c)  { return c.getAlpha() > 60 && c.getBlue() > c.getRed() + 40; }
 bool isReddish (juce::Colour c) { return c.getAlpha() > 60 && c.getRed() > c.getBlue() + 60; }
 bool isGreyish (juce::Colour c)
@@ -72,7 +78,7 @@ TEST_F (Knob, ArcShowsTheBaseOnAnArcOfPlusMinusPointEightPiAndTheRingOnlyWhileMo
     knob->setModulatedValue (0.75f, 1.0f);
     auto image = guitest::snapshot (*knob);
 
-    const auto at = [&image, &centre] (float r, float angle) { return image.getPixelAt (onCircle (centre, r, angle).x, onCircle (centre, r, angle).y); };
+    const auto at = [&image, &centre] (float r, float angle) { return pixelOnCircle (image, centre, r, angle); };
     EXPECT_TRUE (isBluish (at (radius, -0.5f * pi))) << "the value runs from the start of the track up to the top";
     EXPECT_TRUE (isGreyish (at (radius, 0.5f * pi))) << "beyond the value only the track shows";
     EXPECT_TRUE (isEmpty (at (radius, pi))) << "the gap at the bottom";
@@ -105,12 +111,7 @@ TEST_F (Knob, BipolarValueRunsFromTheTopAndExactlyHalfTakesTheSecondCase)
     knob->setSize (100, 100);
     const juce::Point<float> centre (50.0f, 50.0f);
 
-    const auto valueAt = [&] (float angle)
-    {
-        const auto image = guitest::snapshot (*knob);
-        const auto p = onCircle (centre, 44.5f, angle);
-        return image.getPixelAt (p.x, p.y);
-    };
+    const auto valueAt = [&] (float angle) { return pixelOnCircle (guitest::snapshot (*knob), centre, 44.5f, angle); };
 
     show (*knob, 0.25f);
     EXPECT_TRUE (isBluish (valueAt (-0.2f * pi))) << "between the value and the top";
@@ -127,12 +128,7 @@ TEST_F (Knob, BipolarValueRunsFromTheTopAndExactlyHalfTakesTheSecondCase)
     knob->setRange (-1.0, 1.0);
     knob->setSize (400, 400);
     const juce::Point<float> bigCentre (200.0f, 200.0f);
-    const auto bigValueAt = [&] (float angle)
-    {
-        const auto image = guitest::snapshot (*knob);
-        const auto p = onCircle (bigCentre, 136.0f, angle);
-        return image.getPixelAt (p.x, p.y);
-    };
+    const auto bigValueAt = [&] (float angle) { return pixelOnCircle (guitest::snapshot (*knob), bigCentre, 136.0f, angle); };
 
     knob->setBaseValue (0.5f, 0.75f);
     runMessagesUntil ([&] { return knob->getValue() == 0.5; });
@@ -148,8 +144,7 @@ TEST_F (Knob, CachedPictureIsRebuiltOnlyWhenAnAngleTheKnobSquareOrTheFlagChanges
     auto knob = makeKnob();
     knob->setSize (100, 100);
     show (*knob, 0.5f);
-    const auto valuePixel = onCircle ({ 50.0f, 50.0f }, 44.5f, -0.5f * pi);
-    const auto colourAtValue = [&] { return guitest::snapshot (*knob).getPixelAt (valuePixel.x, valuePixel.y); };
+    const auto colourAtValue = [&] { return pixelOnCircle (guitest::snapshot (*knob), { 50.0f, 50.0f }, 44.5f, -0.5f * pi); };
 
     EXPECT_TRUE (isBluish (colourAtValue()));
 
