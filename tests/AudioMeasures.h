@@ -1,10 +1,12 @@
 #pragma once
 
 // Measurements of rendered audio that the unit tests and the host tests share:
-// pitch from the spectrum and the level of one frequency.
+// pitch from the spectrum or from zero crossings, the level of one frequency,
+// how fast a pitch swings, and a level envelope.
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -71,5 +73,68 @@ inline double toneLevel (const juce::AudioBuffer<float>& buffer, int channel, in
 inline double dominantFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate)
 {
     return dominantFrequency (buffer.getReadPointer (channel, start), length, sampleRate);
+}
+
+inline double decibels (double level)
+{
+    return 20.0 * std::log10 (std::max (level, 1.0e-12));
+}
+
+// The pitch of a steady tone as it moves: one (time, frequency) per cycle,
+// from the upward zero crossings of [start, start + length), each placed
+// between its two samples; times in seconds from the buffer's start.
+struct PitchPoint
+{
+    double seconds, hz;
+};
+
+inline std::vector<PitchPoint> pitchTrack (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                                           double sampleRate)
+{
+    const float* x = buffer.getReadPointer (channel);
+    std::vector<PitchPoint> track;
+    double previousCrossing = -1.0;
+    for (int n = std::max (1, start); n < start + length; ++n)
+    {
+        if (! (x[n - 1] < 0.0f && x[n] >= 0.0f))
+            continue;
+        const double crossing = (n - 1 + x[n - 1] / (x[n - 1] - x[n])) / sampleRate;
+        if (previousCrossing >= 0.0)
+            track.push_back ({ 0.5 * (previousCrossing + crossing), 1.0 / (crossing - previousCrossing) });
+        previousCrossing = crossing;
+    }
+    return track;
+}
+
+// How often a pitch track swings around its own running mean (taken over
+// meanSeconds, about one swing), in cycles per second.
+inline double modulationRate (const std::vector<PitchPoint>& track, double meanSeconds)
+{
+    std::vector<double> crossings;
+    size_t from = 0, to = 0;
+    double sum = 0.0, previous = 0.0;
+    for (size_t k = 0; k < track.size(); ++k)
+    {
+        for (; to < track.size() && track[to].seconds < track[k].seconds + 0.5 * meanSeconds; ++to)
+            sum += track[to].hz;
+        for (; track[from].seconds < track[k].seconds - 0.5 * meanSeconds; ++from)
+            sum -= track[from].hz;
+        const double deviation = track[k].hz - sum / (double) (to - from);
+        if (k > 0 && previous < 0.0 && deviation >= 0.0)
+            crossings.push_back (track[k].seconds);
+        previous = deviation;
+    }
+    return crossings.size() < 2 ? 0.0 : (double) (crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+// RMS of the channel in consecutive windows of windowSeconds from start on.
+inline std::vector<double> levelEnvelope (const juce::AudioBuffer<float>& buffer, int channel, int start,
+                                          double sampleRate, double windowSeconds)
+{
+    const int window = std::max (1, (int) std::lround (windowSeconds * sampleRate));
+    std::vector<double> levels;
+    for (int n = start; n + window <= buffer.getNumSamples(); n += window)
+        levels.push_back ((double) buffer.getRMSLevel (channel, n, window));
+    return levels;
 }
 } // namespace audiomeasure

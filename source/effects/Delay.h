@@ -21,16 +21,23 @@ public:
     // Moves the current delay one step toward the target.
     virtual void updateDelayTime() noexcept = 0;
 
+    // The glide's share of the remaining distance per sample at the reference
+    // rate (ReferenceRate.h).
+    static constexpr double referenceGlideRate = 2.0833768e-05;
+
     // Sizes the ring to hold the given number of samples; the delay time share
     // (setTime) is a fraction of that length. Clears the ring when its size
-    // changes, since old content is meaningless at a new rate. Not for the audio thread.
-    void prepare (int length)
+    // changes, since old content is meaningless at a new rate. glideScale is
+    // reference samples per sample, so a glide takes the same time at any rate.
+    // Not for the audio thread.
+    void prepare (int length, double glideScale = 1.0)
     {
         if (length < 1)
             length = 1;
 
         maximumLength = length;
         lengthFactor = (double) length;
+        glideRate = referenceGlideRate * glideScale;
 
         if ((int) samples.size() != length)
         {
@@ -98,7 +105,7 @@ protected:
     double targetDelay = 0.0;
     int writeIndex = 0;
     std::vector<SampleType> samples;
-    double glideRate = 2.0833768e-05;
+    double glideRate = referenceGlideRate;
     double glideFactor = 3.0;
 };
 } // namespace HDL

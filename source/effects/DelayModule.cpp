@@ -1,6 +1,7 @@
 #include "effects/DelayModule.h"
 
 #include "effects/EffectMath.h"
+#include "synth/ReferenceRate.h"
 #include <cmath>
 
 bool DelayModule::isUsableTempo (double beatsPerMinute) noexcept
@@ -11,9 +12,10 @@ bool DelayModule::isUsableTempo (double beatsPerMinute) noexcept
 void DelayModule::prepare (double sampleRate)
 {
     const auto lineLength = 2 * (int) sampleRate;
+    const auto glideScale = referencerate::samplesPerSample (sampleRate);
 
-    leftLine.prepare (lineLength);
-    rightLine.prepare (lineLength);
+    leftLine.prepare (lineLength, glideScale);
+    rightLine.prepare (lineLength, glideScale);
     leftLine.setTime (timeLeft);
     rightLine.setTime (timeRight);
 }

@@ -1,6 +1,7 @@
 #include "effects/ModulatedDelay.h"
 
 #include "effects/EffectMath.h"
+#include "synth/ReferenceRate.h"
 #include <cmath>
 
 namespace
@@ -44,6 +45,13 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
     }
 
     delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
+
+    // The oscillators step several times a sample, each step as long as one
+    // sample at 44.1 kHz when the effect runs at the reference rate. Their rate
+    // follows the effect's, so the modulation runs at the same speed at every rate.
+    const auto oscillatorRate = ModulationOscillator::defaultSampleRate * referencerate::scaleAt (sampleRate);
+    oscillator1.setSampleRate (oscillatorRate);
+    oscillator2.setSampleRate (oscillatorRate);
 
     oscillator1.setShape (settings.osc1Shape);
     oscillator2.setShape (settings.osc2Shape);

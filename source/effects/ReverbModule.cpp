@@ -1,6 +1,7 @@
 #include "effects/ReverbModule.h"
 
 #include "effects/EffectMath.h"
+#include "synth/ReferenceRate.h"
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
 
@@ -61,11 +62,13 @@ namespace
 }
 
 //==============================================================================
-ReverbLine::ReverbLine() : ring ((size_t) ringSize, 0.0f) {}
-
-void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
+void ReverbLine::prepare (int rate, float allpassGainValue)
 {
     gain = allpassGainValue;
+    sampleScale = (float) referencerate::scaleAt ((double) rate);
+    ringSize = juce::jmax (1, (int) std::lround (referenceRingSize * referencerate::scaleAt ((double) rate)));
+    if ((int) ring.size() != ringSize)
+        ring.assign ((size_t) ringSize, 0.0f);
     clear();
     writeIndex = 0;
 
@@ -75,7 +78,7 @@ void ReverbLine::prepare (int rate, float allpassGainValue) noexcept
     sampleRate = rate;
     increment = 2.0f * pi * 0.1f / (float) rate;
     oscillatorCoefficient = 2.0f * Fast::sin (increment / 2.0f);
-    amplitude = 100.0f;
+    amplitude = 100.0f * sampleScale;
 
     // A new rate needs a new oscillator coefficient at the next sample.
     cachedDepth = cachedRate = -1.0f;
@@ -105,7 +108,7 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     {
         increment = 2.0f * pi * rate / (float) sampleRate;
         oscillatorCoefficient = 2.0f * Fast::sin (increment / 2.0f);
-        amplitude = depth;
+        amplitude = depth * sampleScale;   // the depth is in reference samples
         cachedDepth = depth;
         cachedRate = rate;
     }
@@ -155,7 +158,7 @@ float ReverbLine::step (float input, bool quadraturePhase) noexcept
 }
 
 //==============================================================================
-void ReverbModule::prepare (double hostSampleRate) noexcept
+void ReverbModule::prepare (double hostSampleRate)
 {
     prepared = false;
     clearRequest = true;
@@ -238,7 +241,12 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
         auto& f = filters[(size_t) c];
 
         const auto dampingScale = (c == 0 && ! dampChannelZeroLess) ? 0.99 : 1.0;
-        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / fs);
+        // The damping filter sits in a loop of one sample around the first
+        // allpass line (its state is subtracted from the line's input, whose
+        // output reaches the filter in the same sample), so its coefficient
+        // shapes the tail per sample: taken at the reference rate, the tail
+        // decays and sounds as loud at every rate.
+        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / referencerate::sampleRate);
         f.dampingA = 1.0f - pd;
         f.dampingB = pd;
 

@@ -7,7 +7,8 @@
 // subtracted from the dry signal. Effect owns one; the processor pushes the
 // settings once per block (setParameters), the REVERBFEEDBACK listener sets the
 // decay (setDecay) and the transport start or a voice rebuild ask for a clear
-// (requestClear) from any thread. The rings are allocated once, at construction.
+// (requestClear) from any thread. The rings are sized by prepare (50,000
+// samples at 48 kHz, the same time at any rate), never on the audio thread.
 
 #include <array>
 #include <atomic>
@@ -17,11 +18,13 @@
 // One channel of one line of the reverb network.
 struct ReverbLine
 {
-    static constexpr int ringSize = 50000;
+    // The ring's length at the reference rate (ReferenceRate.h); at any other
+    // rate it holds as much time, and every length and depth in samples scales
+    // with it, so the reverb decays alike at every rate.
+    static constexpr int referenceRingSize = 50000;
 
-    ReverbLine();
-
-    void prepare (int sampleRate, float allpassGain) noexcept;
+    // Sizes the ring for the rate (allocating when its size changes) and empties it.
+    void prepare (int sampleRate, float allpassGain);
     void clear() noexcept;
 
     // Before a block's steps: the read offset the line glides toward for its
@@ -37,6 +40,8 @@ struct ReverbLine
 
     float gain = 0.0f;
     std::vector<float> ring;
+    int ringSize = 0;
+    float sampleScale = 1.0f;   // samples per reference sample
     float cachedDepth = -1.0f, cachedRate = -1.0f;
     int writeIndex = 0;
     // The read offset glides in double precision: in single precision the
@@ -74,8 +79,9 @@ public:
 
     ReverbModule() = default;
 
-    // Coefficients for the rate, empty rings, a clear request left pending. Not for the audio thread.
-    void prepare (double sampleRate) noexcept;
+    // Coefficients and rings for the rate, empty rings, a clear request left
+    // pending. Allocates when the rate changes; not for the audio thread.
+    void prepare (double sampleRate);
 
     // Once per block, while prepared. Non-finite values keep the previous ones.
     void setParameters (const Settings& settings) noexcept;

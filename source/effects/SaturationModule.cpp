@@ -6,13 +6,21 @@ namespace
 }
 
 SaturationModule::SaturationModule()
-    : preEmphasis (juce::dsp::IIR::Coefficients<float>::makePeakFilter (nominalSampleRate, 250.0f, 0.1f, 1.0f)),
-      postEmphasis (juce::dsp::IIR::Coefficients<float>::makePeakFilter (nominalSampleRate, 250.0f, 0.1f, 1.0f))
+    : preEmphasis (juce::dsp::IIR::Coefficients<float>::makePeakFilter (initialDesignRate, 250.0f, 0.1f, 1.0f)),
+      postEmphasis (juce::dsp::IIR::Coefficients<float>::makePeakFilter (initialDesignRate, 250.0f, 0.1f, 1.0f))
 {
 }
 
 void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    // The emphasis band sits at SATFREQ at every rate: a new rate designs it anew
+    // at the next setParameters.
+    if (spec.sampleRate != designRate)
+    {
+        designRate = spec.sampleRate;
+        designedFrequency = -1.0f;
+    }
+
     preparedChannels = (int) spec.numChannels;
     dry.setSize (preparedChannels, (int) spec.maximumBlockSize);
 
@@ -39,8 +47,11 @@ void SaturationModule::setParameters (const Settings& settings) noexcept
     if (settings.frequency != designedFrequency || settings.q != designedQ || amount != designedAmount)
     {
         using Array = juce::dsp::IIR::ArrayCoefficients<float>;
-        *preEmphasis.state = Array::makePeakFilter (nominalSampleRate, settings.frequency, settings.q, amount);
-        *postEmphasis.state = Array::makePeakFilter (nominalSampleRate, settings.frequency, settings.q, 1.0f / amount);
+        // (a band above the Nyquist frequency, possible only at very low rates,
+        // is designed just below it)
+        const auto frequency = juce::jmin (settings.frequency, (float) (0.49 * designRate));
+        *preEmphasis.state = Array::makePeakFilter (designRate, frequency, settings.q, amount);
+        *postEmphasis.state = Array::makePeakFilter (designRate, frequency, settings.q, 1.0f / amount);
         designedFrequency = settings.frequency;
         designedQ = settings.q;
         designedAmount = amount;

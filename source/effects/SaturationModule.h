@@ -53,9 +53,10 @@ private:
     float outputGain = 0.0f;
     float dryWet = 1.0f;
 
-    // The emphasis filters are designed at this rate whatever the host runs at,
-    // so the band sits at SATFREQ × hostRate / 44,100 (presets are voiced so).
-    static constexpr double nominalSampleRate = 44100.0;
+    // The rate the emphasis filters are designed at: the prepared rate (44.1 kHz
+    // before the first preparation).
+    static constexpr double initialDesignRate = 44100.0;
+    double designRate = initialDesignRate;
     float designedFrequency = -1.0f, designedQ = -1.0f, designedAmount = -1.0f;
 
     juce::AudioBuffer<float> dry;

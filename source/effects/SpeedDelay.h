@@ -1,9 +1,9 @@
 #pragma once
 
 // The delay line the delay effect uses: its delay covers a fixed share of the
-// remaining distance to the target on every sample (6.25e-5, about 63 % of a
-// jump in 16,000 samples at any rate), so time changes sound as a smooth
-// tape-like pitch bend rather than a click.
+// remaining distance to the target on every sample (6.25e-5 at 48 kHz, about
+// 63 % of a jump in a third of a second at any rate), so time changes sound as
+// a smooth tape-like pitch bend rather than a click.
 
 #include "effects/Delay.h"
 

@@ -146,8 +146,8 @@ public:
 
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
-    // re-prepare the voices, clear the modulation sums and rebuild the matrix
-    // from getConnectionInfos, then start a declick.
+    // re-prepare the voices (the old ones fade out at the next block), clear
+    // the modulation sums and rebuild the matrix from getConnectionInfos.
     std::function<void()> afterLoadHook;
 
     // Called with the name after a complete save, on the saving thread, without

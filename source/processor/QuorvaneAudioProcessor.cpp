@@ -199,7 +199,6 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
-        startDeclick (true);
         mainPresetManager.presetNameCallback (mainPresetManager.presetNameValue.toString());
     };
 
@@ -407,11 +406,9 @@ void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesP
 {
     const std::scoped_lock lock (matrixMutex);
 
-    if (! fromPrepareToPlay)
-        startDeclick (false);
-
+    // During playback the old voices fade out under the new ones.
     synth.requestVoiceRebuild (numVoices);
-    synth.rebuildVoices (sampleRate, samplesPerBlock, std::max (2, getTotalNumOutputChannels()));
+    synth.rebuildVoices (sampleRate, samplesPerBlock, std::max (2, getTotalNumOutputChannels()), ! fromPrepareToPlay);
     synth.unisonMode = unisonVoiceMode.load();
 
     bool everyVoicePrepared = true;
@@ -435,7 +432,9 @@ void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesP
     updateVoiceControlRates();
     tryLoadMatrixXmlAndAddConnections();
 
-    effectChain.requestReverbClear();
+    // During playback the reverb's tail goes on: a clear would silence a whole block.
+    if (fromPrepareToPlay)
+        effectChain.requestReverbClear();
     initialising = false;
 }
 
@@ -470,16 +469,10 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     hostRenderMode = isNonRealtime() ? 2 : 1;
 
+    // The block that rebuilds the voices plays its MIDI on the new ones at once,
+    // while the old ones fade out.
     if (synth.isVoiceRebuildPending())
-    {
-        // The block is silent; its MIDI goes to the new voices all the same, so
-        // no note-off or pedal release is lost.
         prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
-        for (const auto metadata : midi)
-            if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
-                synth.handleMidiEvent (metadata.getMessage());
-        return;
-    }
 
     renderBlock (buffer, midi);
     initialising = false;
@@ -698,8 +691,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     if (effectChain.isOrderReady() && ! initialising)
         effectChain.process (buffer);
 
-    if (! outputStage.process (buffer, hostRenderMode == 2))
-        return;
+    outputStage.process (buffer);
 
     const int lastChannel = buffer.getNumChannels() - 1;
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })

@@ -100,15 +100,15 @@ public:
 
     // ---- Voices -------------------------------------------------------------
     // Any thread: the voices are rebuilt with numVoices voices at the start of
-    // the next block (that block is output silent and its MIDI reaches the new
-    // voices), followed by a declick. What the NUMVOICES and LEGATO listeners call.
+    // the next block, whose MIDI plays on the new voices while the old ones fade
+    // out over 10 ms. What the NUMVOICES and LEGATO listeners and a preset load call.
     void requestVoiceRebuild() noexcept;
     bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
-    // Audio thread at the start of a block, or prepareToPlay (fromPrepareToPlay
-    // true, no declick) only.
+    // Audio thread at the start of a block (the old voices fade out), or
+    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared) only.
     void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
 
     // ---- Processor-to-voice propagation (any thread; voice-list lock only) ---
@@ -170,8 +170,6 @@ public:
     // ---- Output ---------------------------------------------------------------
     // Any thread: the output gain (the OUTGAIN listener passes 1 − (1 − v)^0.2).
     void setOutputGainTarget (float gain) noexcept { outputStage.setGainTarget (gain); }
-    // Any thread: fades the output out and back in around a change of voices.
-    void startDeclick (bool fadeInFromZero) noexcept { outputStage.startDeclick (fadeInFromZero); }
 
     // ---- Modulation matrix (see MatrixEditor) ---------------------------------
     void addConnection (const juce::String& sourceId, const juce::String& destinationId,
@@ -349,7 +347,7 @@ public:
     RelaxedAtomic<float> delayLowPass { 21000.0f }, delayHighPass { 20.0f };
     RelaxedAtomic<float> delayFreeze { 0.0f };
 
-    // Gain, limit, history, declick.
+    // Gain and soft limit.
     OutputStage outputStage;
 
     // Preset library root, stored location and the user settings file.

@@ -1,5 +1,7 @@
 #include "synth/AdsrEnvelope.h"
 
+#include "synth/ReferenceRate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,15 +24,35 @@ float readCurve (const AdsrLookupTableGenerator::Table& table, int index) noexce
 AdsrEnvelope::AdsrEnvelope() noexcept
 {
     updateAttackRate();
+    updateReferenceScale();
     updateStageLengths();
 }
 
-int AdsrEnvelope::samplesFor (float seconds) const noexcept
+int AdsrEnvelope::samplesFor (float seconds, double rate) noexcept
 {
     // Saturate rather than overflow for absurd sample rates; counters never pass
     // the stage length, so they cannot overflow either.
-    const auto samples = std::trunc (static_cast<double> (seconds) * sampleRate);
+    const auto samples = std::trunc (static_cast<double> (seconds) * rate);
     return static_cast<int> (std::min (samples, static_cast<double> (std::numeric_limits<int>::max() - 1)));
+}
+
+void AdsrEnvelope::updateReferenceScale() noexcept
+{
+    referenceSamplesPerSample = referencerate::samplesPerSample (sampleRate);
+    minimumTimeStep = 0.01 * referenceSamplesPerSample;
+}
+
+bool AdsrEnvelope::readsScaledCurveAt (int counter, int readMask) const noexcept
+{
+    // The reference samples this sample reaches: those after the previous
+    // sample's, up to its own. At a higher rate that is one or none, at a lower
+    // rate one or more.
+    const auto referenceIndex = [this] (int c) { return static_cast<long long> (static_cast<double> (c) * referenceSamplesPerSample); };
+    const auto last = referenceIndex (counter);
+    for (auto m = counter == 0 ? 0LL : referenceIndex (counter - 1) + 1; m <= last; ++m)
+        if ((m & readMask) == 0)
+            return true;
+    return false;
 }
 
 void AdsrEnvelope::updateAttackRate() noexcept
@@ -41,9 +63,10 @@ void AdsrEnvelope::updateAttackRate() noexcept
 
 void AdsrEnvelope::updateStageLengths() noexcept
 {
-    attackSamples = samplesFor (attack);
-    decaySamples = samplesFor (decay);
-    releaseSamples = samplesFor (release);
+    attackReferenceSamples = samplesFor (attack, referencerate::sampleRate);
+    attackSamples = samplesFor (attack, sampleRate);
+    decaySamples = samplesFor (decay, sampleRate);
+    releaseSamples = samplesFor (release, sampleRate);
 
     // A stage of 0 samples finishes before any step is taken.
     attackStep = attackSamples > 0 ? 1.0 / attackSamples : 0.0;
@@ -80,6 +103,7 @@ void AdsrEnvelope::setSampleRate (double newSampleRate) noexcept
 
     sampleRate = newSampleRate;
     updateAttackRate();
+    updateReferenceScale();
     updateStageLengths();
 }
 
@@ -145,6 +169,13 @@ void AdsrEnvelope::noteOff() noexcept
     resetCounters();
 }
 
+void AdsrEnvelope::reset() noexcept
+{
+    stage = Stage::idle;
+    value = stageStartLevel = peakLevel = curveValue = 0.0f;
+    resetCounters();
+}
+
 float AdsrEnvelope::getNextSample() noexcept
 {
     const auto* table = curveTable.atomic.load (std::memory_order_acquire);
@@ -172,9 +203,9 @@ float AdsrEnvelope::nextAttackSample (const Table* table, int readMask) noexcept
 {
     if (attack <= minimumTime)
     {
-        // The shortest attack climbs 0.01 per sample and keeps the level it lands
-        // on as its peak, up to 0.01 above 1.
-        value = static_cast<float> (static_cast<double> (value) + 0.01);
+        // The shortest attack climbs 0.01 per reference sample and keeps the
+        // level it lands on as its peak, up to one step above 1.
+        value = static_cast<float> (static_cast<double> (value) + minimumTimeStep);
         if (value >= 1.0f)
         {
             peakLevel = value;
@@ -183,7 +214,7 @@ float AdsrEnvelope::nextAttackSample (const Table* table, int readMask) noexcept
         return value;
     }
 
-    if (attackSamples <= tableSize)
+    if (attackReferenceSamples <= tableSize)
     {
         // Too short for the curve to matter: a straight ramp that ends at exactly 1.
         value += attackRate;
@@ -215,7 +246,7 @@ float AdsrEnvelope::nextAttackSample (const Table* table, int readMask) noexcept
 
     attackIndex = static_cast<int> (static_cast<float> (tableSize - 1)
                                     * (static_cast<float> (attackCounter) / static_cast<float> (attackSamples)));
-    curveValue = (attackCounter & readMask) == 0 ? readCurve (*table, attackIndex)
+    curveValue = readsCurveAt (attackCounter, readMask) ? readCurve (*table, attackIndex)
                                                  : static_cast<float> (curveValue + attackStep);
     ++attackCounter;
     value = (1.0f - stageStartLevel) * curveValue + stageStartLevel;
@@ -233,7 +264,7 @@ float AdsrEnvelope::nextDecaySample (const Table* table, int readMask) noexcept
 {
     if (decay <= minimumTime)
     {
-        value = static_cast<float> (static_cast<double> (value) - 0.01);
+        value = static_cast<float> (static_cast<double> (value) - minimumTimeStep);
         if (sustain >= value)
             finishStage (sustain);
         return value;
@@ -248,7 +279,7 @@ float AdsrEnvelope::nextDecaySample (const Table* table, int readMask) noexcept
 
     decayIndex = std::max (0, tableSize - 1 - static_cast<int> (static_cast<float> (tableSize)
                                                                 * (static_cast<float> (decayCounter) / static_cast<float> (decaySamples))));
-    curveValue = (decayCounter & readMask) == 0 ? readCurve (*table, decayIndex) : curveValue - decayStep;
+    curveValue = readsCurveAt (decayCounter, readMask) ? readCurve (*table, decayIndex) : curveValue - decayStep;
     ++decayCounter;
     value = (peakLevel - sustain) * curveValue + sustain;
     stageStartLevel = value;
@@ -272,7 +303,7 @@ float AdsrEnvelope::nextReleaseSample (const Table* table, int readMask) noexcep
     }
 
     releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (releaseCounter) * releaseStep);
-    curveValue = (releaseCounter & readMask) == 0 ? readCurve (*table, releaseIndex) : curveValue - releaseStep;
+    curveValue = readsCurveAt (releaseCounter, readMask) ? readCurve (*table, releaseIndex) : curveValue - releaseStep;
     ++releaseCounter;
     value = stageStartLevel * curveValue;
 

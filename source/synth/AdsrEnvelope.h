@@ -9,11 +9,15 @@
 // per sample on the audio thread.
 //
 // Attack, decay and release follow one of the shared easing-curve tables: the
-// attack reads the curve forwards, decay and release read it backwards. Stages of
-// at most 4096 samples ramp in a straight line instead, and stages at the
+// attack reads the curve forwards, decay and release read it backwards. Attacks
+// of at most 4096 samples ramp in a straight line instead, and stages at the
 // minimum time step by 0.01 per sample. A quality setting (the lookup interval)
 // decides on which samples the curve is really read; in between the value moves
 // on in a straight line by ±1 / stage length per sample.
+//
+// Those sample counts (4096, the 0.01 step, the lookup pattern) are counts at
+// the reference rate (ReferenceRate.h): at any other rate they cover the same
+// time, so an envelope has the same shape at every rate.
 //
 // Threads: everything runs on the audio thread except rebuildCurveTable and
 // setLookupInterval, which parameter listeners may call from any thread. Both only
@@ -58,6 +62,10 @@ public:
     void noteOn() noexcept;
     void noteOff() noexcept;
 
+    // Silent at once: back to idle at level 0, as after construction (the
+    // settings, curve and flags stay).
+    void reset() noexcept;
+
     float getNextSample() noexcept;
 
     // Multiplies samples startSample … startSample + numSamples − 1 of every
@@ -101,6 +109,17 @@ private:
         std::atomic<T> atomic;
     };
 
+    // Whether the curve is read at this stage counter: the lookup pattern laid
+    // out in reference samples, read at the first sample that reaches each of
+    // its points (at the reference rate, the counter itself against the mask).
+    bool readsCurveAt (int counter, int readMask) const noexcept
+    {
+        if (readMask == 0 || referenceSamplesPerSample == 1.0)
+            return (counter & readMask) == 0;
+        return readsScaledCurveAt (counter, readMask);
+    }
+
+    bool readsScaledCurveAt (int counter, int readMask) const noexcept;
     float nextAttackSample (const Table* table, int readMask) noexcept;
     float nextDecaySample (const Table* table, int readMask) noexcept;
     float nextReleaseSample (const Table* table, int readMask) noexcept;
@@ -109,7 +128,8 @@ private:
     void resetCounters() noexcept;
     void updateStageLengths() noexcept;
     void updateAttackRate() noexcept;
-    int samplesFor (float seconds) const noexcept;
+    void updateReferenceScale() noexcept;
+    static int samplesFor (float seconds, double rate) noexcept;
 
     CopyableAtomic<const Table*> curveTable { nullptr };
     bool legatoHold = false;
@@ -137,9 +157,16 @@ private:
     float lastAttack = minimumTime;
     CopyableAtomic<int> lookupInterval { defaultLookupInterval };
 
-    // Stage lengths in samples, trunc (time × sampleRate), and the per-sample
-    // steps between curve reads; kept up to date by setParameters and
-    // setSampleRate so the per-sample path only reads them.
+    // Reference samples per sample (1 at the reference rate) and the step of a
+    // stage at the minimum time, 0.01 per reference sample.
+    double referenceSamplesPerSample = 1.0;
+    double minimumTimeStep = 0.01;
+
+    // Stage lengths in samples, trunc (time × sampleRate), the attack's length
+    // in reference samples, and the per-sample steps between curve reads; kept
+    // up to date by setParameters and setSampleRate so the per-sample path only
+    // reads them.
+    int attackReferenceSamples = 0;
     int attackSamples = 0;
     int decaySamples = 0;
     int releaseSamples = 0;

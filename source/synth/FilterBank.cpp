@@ -41,19 +41,20 @@ FilterBank::FilterBank() = default;
 
 void FilterBank::prepare (int newBlockSize, double sampleRate)
 {
-    for (int i = 0; i < 2; ++i)
+    forEachFilter ([sampleRate] (Filter& filter)
     {
-        for (Filter* filter : { (Filter*) &korg35Filters[i], (Filter*) &ladderFilters[i],
-                                (Filter*) &diodeFilters[i], (Filter*) &krgMultiFilters[i] })
-        {
-            filter->reset();
-            filter->setSampleRate (sampleRate);
-        }
-    }
+        filter.reset();
+        filter.setSampleRate (sampleRate);
+    });
 
     selectPair (ladderFilters, Pair::ladder);
     prepared = true;
     blockSize = newBlockSize;
+}
+
+void FilterBank::clearFilters() noexcept
+{
+    forEachFilter ([] (Filter& filter) { filter.reset(); });
 }
 
 float FilterBank::workingCutoff (float cutoff, float envelopeModulation) noexcept

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 
 // The stereo filter unit: a left and a right instance of every filter model,
 // one pair active at a time, chosen by the user's filter type (the positions of
@@ -29,6 +30,9 @@ public:
     // Clears every filter and gives it the sample rate; the ladder pair becomes
     // active. No coefficients are computed: call setParameters next.
     void prepare (int newBlockSize, double sampleRate);
+
+    // Empties every filter's state (ringing included), keeping its settings.
+    void clearFilters() noexcept;
 
     // type: 0..10 (others keep the active pair, cutoff, resonance and mode);
     // envelopeModulation: 0..1, raises the cutoff towards 20 kHz;
@@ -116,6 +120,15 @@ private:
         }
 
         return result;
+    }
+
+    template <typename Fn>
+    void forEachFilter (Fn&& fn)
+    {
+        for (int i = 0; i < 2; ++i)
+            for (Filter* filter : { (Filter*) &korg35Filters[i], (Filter*) &ladderFilters[i],
+                                    (Filter*) &diodeFilters[i], (Filter*) &krgMultiFilters[i] })
+                fn (*filter);
     }
 
     template <typename Model>

@@ -2,6 +2,7 @@
 #include "synth/LfoManager.h"
 
 #include "synth/OscillatorMath.h"
+#include "synth/ReferenceRate.h"
 #include "parameters/FloatCompare.h"
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ bool LfoManager::sampleRateUsable() const noexcept
 void LfoManager::prepareToPlay (double newSampleRate, int, int) noexcept
 {
     sampleRate = newSampleRate;
+    noiseStep = referencerate::samplesPerSample (newSampleRate);
     core.setSampleRate (newSampleRate);
     takePendingSettings();
     applyFrequency (frequency);
@@ -119,9 +121,7 @@ void LfoManager::applyFrequency (double hz) noexcept
     tableStep = usable ? hz * tableSize / sampleRate * 2.0 : 0.0;
 
     // A rate of 0 (or below) holds the noise value for good instead of dividing by it.
-    const double hold = hz > 0.0 ? std::trunc (60.0 / hz) : std::numeric_limits<double>::infinity();
-    noiseHold = hold < static_cast<double> (std::numeric_limits<int>::max()) ? static_cast<int> (hold)
-                                                                              : std::numeric_limits<int>::max();
+    noiseHold = hz > 0.0 ? std::trunc (60.0 / hz) : std::numeric_limits<double>::infinity();
 }
 
 void LfoManager::applyControlDivisor (int n) noexcept
@@ -131,7 +131,8 @@ void LfoManager::applyControlDivisor (int n) noexcept
         smoother.reset (0);
         return;
     }
-    const auto rampSeconds = juce::jlimit (0.001f, 50.0f, static_cast<float> (n / sampleRate));
+    // n samples at the reference rate: the same smoothing time at every rate.
+    const auto rampSeconds = juce::jlimit (0.001f, 50.0f, static_cast<float> (n / referencerate::sampleRate));
     smoother.reset (sampleRate, static_cast<double> (rampSeconds));
 }
 
@@ -142,13 +143,19 @@ double LfoManager::coreStep (int coreShape, double offset) noexcept
 
 double LfoManager::noiseValue() noexcept
 {
-    if (noiseCounter < noiseHold)
+    // A value lasts noiseHold + 1 reference samples. noiseCounter is the time
+    // since the call that drew it, less one step; at the reference rate it
+    // counts calls, and the value lasts noiseHold + 1 calls.
+    if (noiseCounter < noiseHold + 1.0 - noiseStep)
     {
-        ++noiseCounter;
+        noiseCounter += noiseStep;
         return noiseValueHeld;
     }
     noiseValueHeld = 2.0f * random.nextFloat() - 1.0f;
-    noiseCounter = 0;
+    // What the call passed the end of the hold by is carried into the next one,
+    // unless the hold was shortened under it.
+    const double overshoot = noiseCounter + noiseStep - (noiseHold + 1.0);
+    noiseCounter = overshoot < noiseStep ? overshoot : 0.0;
     return noiseValueHeld;
 }
 

@@ -69,7 +69,8 @@ public:
     // non-finite value is ignored, so the LFO keeps its last finite rate.
     void setFrequency (float hz) noexcept;
 
-    // Output smoothing over n samples' worth of time (0.001 … 50 s).
+    // Output smoothing over the time of n samples at the reference rate
+    // (0.001 … 50 s), whatever rate the LFO runs at.
     void setControlDivisor (int n) noexcept;
 
     // Start position of the cycle, 0 … 1; takes effect at the next resetPhase (and
@@ -120,8 +121,11 @@ private:
     double phase = 0.0;
     double sampleRate = 44100.0;
     double phaseIncrement = 440.0 * 6.2831854820251465 / 44100.0;
-    int noiseCounter = 0;
-    int noiseHold = 0;   // trunc (60 / frequency): calls a noise value is held for after its first
+    // The noise hold in reference samples (ReferenceRate.h): a value lasts
+    // trunc (60 / frequency) + 1 of them, the same time at every rate.
+    double noiseCounter = 0.0;
+    double noiseHold = 0.0;     // trunc (60 / frequency)
+    double noiseStep = 1.0;     // reference samples per call
     float noiseValueHeld = 0.0f;
     float lastRawValue = 0.0f;
     juce::SmoothedValue<float> smoother;

@@ -51,6 +51,8 @@ public:
         numShapes
     };
 
+    static constexpr double defaultSampleRate = 44100.0;
+
     // Phase 0, sample rate 44100 Hz, shape "Sine", generators seeded randomly.
     ModulationOscillator();
 
@@ -147,8 +149,8 @@ private:
     float gaussianDraw();
 
     double phase = 0.0;
-    double sampleRate = 44100.0;
-    double stepSampleRate = 44100.0;   // sampleRate, or +inf when it cannot be divided by
+    double sampleRate = defaultSampleRate;
+    double stepSampleRate = defaultSampleRate;   // sampleRate, or +inf when it cannot be divided by
     double cycleIncrementValue = 0.0;
     std::uint64_t cycleIncrementRateBits = 0;
     bool cycleIncrementValid = false;

@@ -3,6 +3,7 @@
 #include "synth/SynthVoice.h"
 
 #include "parameters/FloatCompare.h"
+#include "synth/ReferenceRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +388,11 @@ void SynthVoice::releaseKey (int key, float releaseVelocity)
         return;
     }
 
+    releaseAllKeys();
+}
+
+void SynthVoice::releaseAllKeys()
+{
     for (auto& envelope : envelopes)
         envelope.noteOff();
     released = true;
@@ -395,6 +401,19 @@ void SynthVoice::releaseKey (int key, float releaseVelocity)
     heldKeyCount = 0;
     for (auto& envelope : envelopes)
         envelope.setKeepCounters (false);
+}
+
+void SynthVoice::silence()
+{
+    releaseAllKeys();
+    for (auto& envelope : envelopes)
+        envelope.reset();
+    for (auto& bank : filterBanks)
+        bank.clearFilters();
+    glidingUp = glidingDown = false;
+    lastLeft = lastRight = 0.0f;
+    // No note: the render skips the voice, and it is the first one a note takes.
+    clearCurrentNote();
 }
 
 //==============================================================================
@@ -442,7 +461,9 @@ void SynthVoice::beginGlide()
 
     const double step = scaledGlide ? 0.2 / amount
                                     : std::abs ((double) ((int) targetPitch - (int) currentPitch) * 0.01 / amount);
-    glideStep = (float) ((double) (float) step * 0.002);
+    // The step is voiced per sample at the reference rate; scaled to the voice's
+    // rate, a glide takes the same time at every rate.
+    glideStep = (float) ((double) (float) step * 0.002 * referencerate::samplesPerSample (getSampleRate()));
     updatePitch();
 }
 

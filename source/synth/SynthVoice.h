@@ -95,8 +95,9 @@ public:
     // Framework overrides.
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
-    // A voice is released only through releaseKey; the framework's stops (all notes
-    // off, sostenuto release, restarting a busy voice) leave it sounding.
+    // A voice is released only through releaseKey, releaseAllKeys and silence;
+    // the framework's stops (sostenuto release, restarting a busy voice) leave
+    // it sounding.
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int controllerNumber, int newControllerValue) override;
@@ -122,6 +123,12 @@ public:
     void markNewest (bool newest);
     void triggerNote (int note, float velocity, int pitchWheel);
     void releaseKey (int key, float velocity);
+    // Every key let go at once (all notes off): the envelopes release, with no
+    // return to an earlier key.
+    void releaseAllKeys();
+    // Silent from the next sample on (all sound off): envelopes idle at 0,
+    // filters emptied, and the voice holds no note any more.
+    void silence();
 
     // Pitch and glide.
     void tuneOscillators (float pitch, float wheel);

@@ -3,6 +3,8 @@
 #include "synth/TavrinSynthesizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -29,10 +31,27 @@ void TavrinSynthesizer::requestVoiceRebuild() noexcept
     rebuildPending.store (true, std::memory_order_release);
 }
 
-void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels)
+void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
 {
     // Taken first, so a request that arrives during the rebuild leads to another one.
     rebuildPending.exchange (false, std::memory_order_acq_rel);
+
+    {
+        const std::scoped_lock renderGuard (renderLock);
+        const auto fadeLength = (int) std::clamp (std::round (rebuildFadeSeconds * newSampleRate), 1.0, 65536.0);
+        if (fadeOutOldVoices)
+        {
+            captureVoiceTail (fadeLength);
+        }
+        else
+        {
+            // Sized here, at the host's prepare call, so a rebuild during playback
+            // at the same rate does not allocate for its fade.
+            voiceTail.setSize (2, fadeLength, false, false, true);
+            tailScratch.setSize (2, fadeLength, false, false, true);
+            tailRemaining = 0;
+        }
+    }
 
     setCurrentPlaybackSampleRate (newSampleRate);
     setNumVoices (requestedNumVoices.load (std::memory_order_relaxed));
@@ -78,6 +97,54 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     voicesReady = true;
 }
 
+void TavrinSynthesizer::captureVoiceTail (int length)
+{
+    // What is left of an earlier fade moves to the front; the render below must
+    // not take it.
+    const int carried = std::min (tailRemaining, length);
+    tailRemaining = 0;
+    voiceTail.setSize (2, std::max (length, voiceTail.getNumSamples()), true, true, true);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* samples = voiceTail.getWritePointer (c);
+        std::memmove (samples, samples + tailPosition, (size_t) carried * sizeof (float));
+        std::fill (samples + carried, samples + length, 0.0f);
+    }
+
+    tailScratch.setSize (2, length, false, false, true);
+    tailScratch.clear();
+    renderSamples (tailScratch, 0, length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* samples = voiceTail.getWritePointer (c);
+        const auto* rendered = tailScratch.getReadPointer (c);
+        for (int i = 0; i < length; ++i)
+            samples[i] += rendered[i] * ((float) (length - i) / (float) length);
+    }
+
+    tailPosition = 0;
+    tailRemaining = length;
+}
+
+void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept
+{
+    const int count = std::min (tailRemaining, std::max (0, numSamples));
+    const auto* tailLeft = voiceTail.getReadPointer (0, tailPosition);
+    const auto* tailRight = voiceTail.getReadPointer (1, tailPosition);
+    for (int i = 0; i < count; ++i)
+    {
+        const int s = startSample + i;
+        if (s < 0 || s >= bufferLength)
+            continue;
+        left[s] += tailLeft[i];
+        if (right != nullptr)
+            right[s] += tailRight[i];
+    }
+    tailPosition += count;
+    tailRemaining -= count;
+}
+
 void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int numOutputChannels)
 {
     const std::scoped_lock renderGuard (renderLock);
@@ -97,6 +164,7 @@ void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloc
         return;
 
     lastNoteOnNumber = midiNoteNumber;
+    keysDown[(size_t) midiChannel - 1].set ((size_t) (midiNoteNumber & 127));
 
     if (unisonMode != 0.0f)
     {
@@ -132,12 +200,12 @@ void TavrinSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float velo
 {
     const juce::ScopedLock guard (lock);
 
+    if (midiChannel >= 1 && midiChannel <= 16)
+        keysDown[(size_t) midiChannel - 1].reset ((size_t) (midiNoteNumber & 127));
+
     for (auto* voice : voices)
     {
         auto& synthVoice = asSynthVoice (voice);
-
-        // Every voice counts as key-up after any note-off.
-        synthVoice.setKeyDown (false);
 
         if (synthVoice.newestKey != midiNoteNumber && ! sustainHeld)
             std::erase (synthVoice.heldKeys, midiNoteNumber);
@@ -145,17 +213,25 @@ void TavrinSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float velo
         if (! synthVoice.isPlayingChannel (midiChannel))
             continue;
 
+        // Only the voices sounding this key count as key-up from now on; a
+        // voice that goes back to an earlier key takes that key's state.
+        bool keyChanged = synthVoice.currentNote == midiNoteNumber;
+
         const auto sound = synthVoice.getCurrentlyPlayingSound();
         if (sound != nullptr && appliesTo (*sound, midiChannel, midiNoteNumber)
             && ! synthVoice.isSustainPedalDown() && ! synthVoice.isSostenutoPedalDown() && ! sustainHeld
             && synthVoice.targetPitch == (float) midiNoteNumber)
         {
             synthVoice.releaseKey (midiNoteNumber, velocity);
+            keyChanged = true;
         }
+
+        if (keyChanged)
+            updateKeyDown (synthVoice);
     }
 }
 
-void TavrinSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
+void TavrinSynthesizer::handleSustainPedal (int, bool isDown)
 {
     const juce::ScopedLock guard (lock);
 
@@ -168,25 +244,88 @@ void TavrinSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
 
     sustainHeld = false;
 
+    // One pedal for every channel, so its release reaches the voices of every
+    // channel; it releases only voices whose keys are up.
     for (auto* voice : voices)
     {
-        if (! voice->isPlayingChannel (midiChannel))
-            continue;
-
         auto& synthVoice = asSynthVoice (voice);
         synthVoice.setSustainPedalDown (false);
 
         if (! synthVoice.isKeyDown() && ! synthVoice.isSostenutoPedalDown()
             && synthVoice.targetPitch == (float) lastNoteOnNumber)
         {
-            synthVoice.releaseKey (lastNoteOnNumber, 1.0f);
+            releaseSustainedKey (synthVoice, lastNoteOnNumber);
         }
 
         for (auto* other : voices)
             if (other->isVoiceActive() && ! other->isKeyDown())
-                asSynthVoice (other).releaseKey (asSynthVoice (other).currentNote, 1.0f);
+                releaseSustainedKey (asSynthVoice (other), asSynthVoice (other).currentNote);
 
-        synthVoice.heldKeys.clear();
+        // Keys let go while the pedal was down are held no more.
+        const auto& channelKeys = keysOf (synthVoice);
+        std::erase_if (synthVoice.heldKeys, [&channelKeys] (int key) { return ! channelKeys.test ((size_t) (key & 127)); });
+    }
+}
+
+void TavrinSynthesizer::releaseSustainedKey (SynthVoice& voice, int key)
+{
+    voice.releaseKey (key, 1.0f);
+    updateKeyDown (voice);
+}
+
+const TavrinSynthesizer::KeySet& TavrinSynthesizer::keysOf (const SynthVoice& voice) const noexcept
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        if (voice.isPlayingChannel (channel))
+            return keysDown[(size_t) channel - 1];
+    return noKeys;
+}
+
+void TavrinSynthesizer::updateKeyDown (SynthVoice& voice) noexcept
+{
+    voice.setKeyDown (voice.isVoiceActive() && ! voice.released && keysOf (voice).test ((size_t) (voice.currentNote & 127)));
+}
+
+void TavrinSynthesizer::handleMidiEvent (const juce::MidiMessage& message)
+{
+    // The framework treats both as all notes off.
+    if (message.isAllSoundOff())
+        stopVoices (message.getChannel(), true);
+    else
+        juce::Synthesiser::handleMidiEvent (message);
+}
+
+void TavrinSynthesizer::allNotesOff (int midiChannel, bool)
+{
+    stopVoices (midiChannel, false);
+}
+
+void TavrinSynthesizer::stopVoices (int midiChannel, bool silenceAtOnce)
+{
+    const juce::ScopedLock guard (lock);
+
+    const bool everyChannel = midiChannel < 1 || midiChannel > 16;
+    for (size_t channel = 0; channel < keysDown.size(); ++channel)
+        if (everyChannel || channel == (size_t) midiChannel - 1)
+            keysDown[channel].reset();
+
+    // A panic also lets the pedals go, so the next notes stop when their keys do.
+    sustainHeld = false;
+
+    for (auto* voice : voices)
+    {
+        if (! everyChannel && ! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        auto& synthVoice = asSynthVoice (voice);
+        synthVoice.setKeyDown (false);
+        synthVoice.setSustainPedalDown (false);
+        synthVoice.setSostenutoPedalDown (false);
+
+        if (silenceAtOnce)
+            synthVoice.silence();
+        else if (synthVoice.noteActive)
+            synthVoice.releaseAllKeys();
     }
 }
 
@@ -221,8 +360,6 @@ juce::SynthesiserVoice* TavrinSynthesizer::findFreeVoice (juce::SynthesiserSound
     if (voices.isEmpty() || ! stealIfNoneAvailable)
         return nullptr;
 
-    // Whichever voice is chosen, the first one in the list counts as key-down.
-    voices.getFirst()->setKeyDown (true);
     return findVoiceToSteal (sound, midiChannel, midiNoteNumber);
 }
 
@@ -290,6 +427,9 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
             synthVoice.renderSamples (left + insideStart, right != nullptr ? right + insideStart : nullptr, insideEnd - insideStart);
         synthVoice.renderSamples (nullptr, nullptr, end - std::max (first, insideEnd));
     }
+
+    if (tailRemaining > 0)
+        addVoiceTail (left, right, bufferLength, first, end - first);
 }
 
 void TavrinSynthesizer::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <mutex>
 
@@ -30,7 +31,10 @@
 // voice disappears under the MIDI handling, the render or a settings walk
 // (forEachVoice holds the voice-list lock, which the rebuild also takes). The
 // block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
-// sustain-pedal release in it is not lost.
+// sustain-pedal release in it is not lost. A rebuild during playback first
+// renders what the old voices would play over the next rebuildFadeSeconds,
+// faded to silence, and the render adds that tail under the new voices: held
+// notes end in a short fade instead of a click, and new notes sound at once.
 //
 // Lock order: the processor's matrix mutex, then renderLock, then the voice-list
 // lock.
@@ -43,8 +47,9 @@ public:
     ~TavrinSynthesizer() override;
 
     // The framework's MIDI dispatch, public: the processor hands it each event at
-    // the sample where it is due.
-    using juce::Synthesiser::handleMidiEvent;
+    // the sample where it is due. All sound off (controller 120) silences the
+    // channel's voices at once; all notes off (123) releases them.
+    void handleMidiEvent (const juce::MidiMessage&) override;
 
     // Hands handleMidiEvent the events due at sample s, in buffer order, and
     // drops any still before it; event is left at the first one after s.
@@ -96,11 +101,19 @@ public:
     bool isVoiceRebuildPending() const noexcept { return rebuildPending.load (std::memory_order_acquire); }
     int getRequestedNumVoices() const noexcept { return requestedNumVoices.load (std::memory_order_relaxed); }
 
+    // How long the old voices take to fade out when they are rebuilt during playback.
+    static constexpr double rebuildFadeSeconds = 0.01;
+
     // Audio thread at the start of a block, or the host's prepare call: takes the
     // pending request, rebuilds the voices (setNumVoices) and prepares every new
-    // voice at the rate. The caller then pushes its settings into the voices and
-    // hands the block's MIDI on as usual. Allocates.
-    void rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels);
+    // voice at the rate. With fadeOutOldVoices (a rebuild during playback) the old
+    // voices' next rebuildFadeSeconds are kept, fading out, for the render to add.
+    // The caller then pushes its settings into the voices and hands the block's
+    // MIDI on as usual. Allocates (the fade's buffers only when the rate grew).
+    void rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices = false);
+
+    // Samples of the old voices' fade still to be rendered.
+    int getRemainingFadeSamples() const noexcept { return tailRemaining; }
 
     // Deletes every voice and creates numVoices (0..8) new ones, numbered from 1,
     // each with the voice mode, the always-glide flag and the saved oscillator
@@ -132,6 +145,7 @@ public:
     void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
     void handleChannelPressure (int midiChannel, int channelPressureValue) override;
     void handleSustainPedal (int midiChannel, bool isDown) override;
+    void allNotesOff (int midiChannel, bool allowTailOff) override;
 
     // ---- Settings and state -----------------------------------------------
     // Installed by the processor; the synthesizer never calls it.
@@ -153,7 +167,31 @@ protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber) const override;
 
 private:
+    using KeySet = std::bitset<128>;
+
     static SynthVoice& asSynthVoice (juce::SynthesiserVoice* voice) noexcept { return static_cast<SynthVoice&> (*voice); }
+
+    // The keys down on the voice's channel (none for a voice without one).
+    const KeySet& keysOf (const SynthVoice& voice) const noexcept;
+    // A voice counts as key-down while the key it sounds is down.
+    void updateKeyDown (SynthVoice& voice) noexcept;
+    void releaseSustainedKey (SynthVoice& voice, int key);
+    // All notes off, or all sound off, on a channel (every channel outside 1..16).
+    void stopVoices (int midiChannel, bool silenceAtOnce);
+
+    // The keys down on each MIDI channel, by note-ons and note-offs.
+    std::array<KeySet, 16> keysDown {};
+    const KeySet noKeys {};
+
+    // Renders the voices' next length samples into the tail, fading from full
+    // level to silence, on top of what is left of an earlier tail.
+    void captureVoiceTail (int length);
+    // Adds the next numSamples of the tail at startSample (inside the buffer only).
+    void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;
+
+    juce::AudioBuffer<float> voiceTail, tailScratch;
+    int tailPosition = 0;
+    int tailRemaining = 0;
 
     std::atomic<bool> rebuildPending { false };
     std::atomic<int> requestedNumVoices { maxVoices };

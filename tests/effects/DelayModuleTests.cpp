@@ -45,27 +45,34 @@ namespace
 
 TEST (Delay, TimeGlidesFromZeroTowardItsTargetAndEchoesAtTheSetTime)
 {
-    // 0.25 s at 48 kHz: a target of 12,000 samples.
-    constexpr double target = 12000.0;
-    DelayRig rig;
-    auto audio = makeRamp (240000);
-    rig.run (audio, freeTime (0.25f));
-
-    // The delay covers 6.25e-5 of the remaining distance per sample, so it
-    // stands at target × (1 − e^(−n × 6.25e-5)); a delay d sounds as ceil (d) − 1.
-    for (int n : { 100, 4000, 16000, 32000, 64000 })
+    // 0.25 s: a target of 12,000 samples at 48 kHz. The delay covers 6.25e-5
+    // of the remaining distance per sample at 48 kHz, so it stands at
+    // target × (1 − e^(−t × 48000 × 6.25e-5)) after t seconds at any rate, 63 %
+    // of the way after a third of a second; a delay d sounds as ceil (d) − 1.
+    for (const double rate : { 48000.0, 96000.0, 44100.0 })
     {
-        SCOPED_TRACE (n);
-        const auto expected = std::ceil (target * (1.0 - std::pow (1.0 - 6.25e-5, n))) - 1.0;
-        EXPECT_NEAR (delayAt (audio, 0, n), expected, 1.0);
-        EXPECT_NEAR (delayAt (audio, 1, n), expected, 1.0);
+        SCOPED_TRACE (rate);
+        const double target = 0.25 * rate;
+        DelayRig rig (rate);
+        auto audio = makeRamp ((int) (5.0 * rate));
+        rig.run (audio, freeTime (0.25f));
+
+        for (double seconds : { 0.002, 0.08, 1.0 / 3.0, 0.66, 1.33 })
+        {
+            SCOPED_TRACE (seconds);
+            const int n = (int) std::lround (seconds * rate);
+            const auto expected = std::ceil (target * (1.0 - std::pow (1.0 - 6.25e-5 * 48000.0 / rate, n))) - 1.0;
+            EXPECT_NEAR (delayAt (audio, 0, n), expected, 1.0);
+            EXPECT_NEAR (delayAt (audio, 1, n), expected, 1.0);
+        }
+
+        EXPECT_NEAR (delayAt (audio, 0, (int) std::lround (rate / 3.0)) / target, 0.632, 0.002);
+
+        // Settled: the echo comes at the set time (the read precedes the write, one sample earlier).
+        const int late = (int) (4.9 * rate);
+        EXPECT_EQ (delayAt (audio, 0, late), (int) std::ceil (target) - 1);
+        EXPECT_EQ (delayAt (audio, 1, late), (int) std::ceil (target) - 1);
     }
-
-    EXPECT_NEAR (delayAt (audio, 0, 16000) / target, 0.632, 0.002);
-
-    // Settled: the echo comes at the set time (the read precedes the write, one sample earlier).
-    EXPECT_EQ (delayAt (audio, 0, 239000), 11999);
-    EXPECT_EQ (delayAt (audio, 1, 239000), 11999);
 }
 
 TEST (Delay, PingPongSendsEachSideToTheOtherAndFeedbackReturnsIt)

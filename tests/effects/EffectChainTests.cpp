@@ -299,10 +299,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x25ecee9830985024" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x3c8845e6a9bf0ba4" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf1cfe1616688bc65" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x77aa5be20661a7d1" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd221dd4aa6fc4684" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xdc816c4f48f165cd" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x87a157f859d0483c" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x68748dbf87cdf4b4" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.

@@ -154,7 +154,8 @@ TEST (EffectSlot, PreparesAgainForANewRateButRefusesOneThatIsNotARate)
 
         const auto last = length - 1;
         const auto delay = last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f);
-        EXPECT_EQ (delay, (int) (0.25 * c.expectedRate) - 1);
+        // The glide has settled on its target from below: ceil (target) − 1.
+        EXPECT_EQ (delay, (int) std::ceil (0.25 * c.expectedRate) - 1);
     }
 }
 

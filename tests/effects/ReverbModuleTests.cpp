@@ -46,12 +46,12 @@ namespace
 TEST (Reverb, PredelaySettlesToItsShareOfTheRingAtAnyRate)
 {
     // The predelay line's read offset glides (1 Hz corner) to the chosen share
-    // of its 50,000-sample ring, whatever the sample rate; 0 and 1 both end at
-    // no predelay.
+    // of its ring, 50,000 samples at 48 kHz and as long in time at any other
+    // rate; 0 and 1 both end at no predelay.
     struct Case { double sampleRate; float predelay; int samples; };
     const Case cases[] = {
-        { 44100.0, 0.5f, 25000 }, { 8000.0, 0.5f, 25000 }, { 96000.0, 0.5f, 25000 },
-        { 48000.0, 0.99f, 49500 }, { 48000.0, 0.0f, 0 }, { 48000.0, 1.0f, 0 },
+        { 48000.0, 0.5f, 25000 }, { 44100.0, 0.5f, 22969 }, { 8000.0, 0.5f, 4167 }, { 96000.0, 0.5f, 50000 },
+        { 192000.0, 0.25f, 50000 }, { 48000.0, 0.99f, 49500 }, { 48000.0, 0.0f, 0 }, { 48000.0, 1.0f, 0 },
     };
 
     for (const auto& c : cases)
@@ -62,7 +62,7 @@ TEST (Reverb, PredelaySettlesToItsShareOfTheRingAtAnyRate)
         settings.predelay = c.predelay;
 
         const auto settled = (int) (2.5 * c.sampleRate);
-        const auto response = clickResponse (c.sampleRate, settings, settled, settled + 50000 + 2048);
+        const auto response = clickResponse (c.sampleRate, settings, settled, settled + c.samples + 2048);
 
         EXPECT_NEAR (firstSound (response, 0, settled), c.samples, 1);
         EXPECT_NEAR (firstSound (response, 1, settled), c.samples, 1);

@@ -6,7 +6,10 @@
 // updates and posted calls run while the message loop is pumped
 // (MessageLoop.h). Tests that need a real window (hover, keyboard focus,
 // menus) show the component on the test display: scripts/test.sh runs every
-// test under Xvfb with a 1600 × 1000 × 24 screen.
+// test under Xvfb with a 1600 × 1000 × 24 screen. The display's keyboard
+// focus and pointer are shared by every test program ctest runs at once, so a
+// test that needs either (an open menu, hover, focus) goes in a suite whose
+// name ends in "OnDesktop": ctest runs each of those alone.
 //
 // Screenshots for a reviewer: a test in a suite whose name ends in
 // "Screenshots" carries the ctest label "screenshots" and writes its PNGs with

@@ -113,7 +113,7 @@ inline void prepareAgain (juce::AudioPluginInstance& plugin, double rate = sampl
 
 // Sets a patch through the host's interface, hands it over with one block,
 // then prepares again: the engine starts from the whole patch at once, without
-// the voice rebuild and declick a change of voices makes while it plays.
+// the voice rebuild a change of voices makes while it plays.
 inline void applyPatch (juce::AudioPluginInstance& plugin, const std::vector<Setting>& patch,
                         double rate = sampleRate, int size = blockSize)
 {
@@ -152,7 +152,12 @@ inline juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
 }
 
 using audiomeasure::centsBetween;
+using audiomeasure::decibels;
 using audiomeasure::dominantFrequency;
+using audiomeasure::levelEnvelope;
+using audiomeasure::modulationRate;
+using audiomeasure::noteFrequency;
+using audiomeasure::pitchTrack;
 using audiomeasure::toneLevel;
 
 // The plug-in's own state inside the host's: the "IComponent" stream holds the

@@ -88,3 +88,123 @@ TEST (SampleRateHost, FullPatchStaysInRangeAtEveryRateAndBlockSize)
         EXPECT_GT (out.getRMSLevel (0, out.getNumSamples() / 2, out.getNumSamples() / 2), 0.01f);
     });
 }
+
+namespace
+{
+// A measure of one sound at one rate, in seconds or hertz (times and rates),
+// or in decibels (levels).
+struct RateMeasure
+{
+    const char* name;
+    std::vector<Setting> patch;
+    std::vector<std::pair<double, juce::MidiMessage>> events;   // at seconds
+    double seconds;
+    bool isLevel;
+    std::function<double (const juce::AudioBuffer<float>&, double rate)> measure;
+};
+
+std::vector<Setting> sineWith (std::initializer_list<Setting> extra)
+{
+    auto patch = singleSaw();
+    patch.push_back ({ "OSC1WAVETYPE", 1.0f });
+    patch.insert (patch.end(), extra);
+    return patch;
+}
+
+double at (double seconds, double rate)
+{
+    return std::round (seconds * rate);
+}
+
+// When the pitch of a sine first passes the given note after the given time.
+double timePitchPasses (const juce::AudioBuffer<float>& out, double rate, double from, double note)
+{
+    for (const auto& point : pitchTrack (out, 0, (int) at (from, rate), out.getNumSamples() - (int) at (from, rate), rate))
+        if (point.hz >= noteFrequency (note))
+            return point.seconds - from;
+    return -1.0;
+}
+
+// How fast a modulated delay swings a held A4 between the given times.
+double pitchSwingRate (const juce::AudioBuffer<float>& out, double rate, double from, double to)
+{
+    return modulationRate (pitchTrack (out, 0, (int) at (from, rate), (int) at (to - from, rate), rate), 0.5);
+}
+
+// The loudest 10 ms of a tail after the given time, and how long after that
+// time the tail last stands within 40 dB of it.
+std::pair<double, double> tail (const juce::AudioBuffer<float>& out, double rate, double from)
+{
+    constexpr double window = 0.01;
+    const auto levels = levelEnvelope (out, 0, (int) at (from, rate), rate, window);
+    const double loudest = *std::max_element (levels.begin(), levels.end());
+    double lastAbove = 0.0;
+    for (size_t k = 0; k < levels.size(); ++k)
+        if (levels[k] > loudest * 0.01)
+            lastAbove = (double) (k + 1) * window;
+    return { loudest, lastAbove };
+}
+
+const RateMeasure rateMeasures[] = {
+    { "glide time to the middle of an octave", sineWith ({ { "NUMVOICES", 1.0f }, { "ALWAYSGLIDE", 1.0f }, { "GLIDEAMOUNT", 0.5f } }),
+      { { 0.0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 0.2, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100) } },
+      1.0, false, [] (const auto& out, double rate) { return timePitchPasses (out, rate, 0.2, 66.0); } },
+    { "chorus modulation rate",
+      sineWith ({ { "CHORUSBYPASS", 1.0f }, { "CHORUSMIX", 1.0f }, { "CHORUSOSC1FREQ", 300.0f }, { "CHORUSOSC1DEPTH", 0.2f },
+                  { "CHORUSOSC2DEPTH", 0.0f }, { "CHORUSOSC1PHASE", 0.0f }, { "CHORUSOSC2PHASE", 0.0f } }),
+      { { 0.0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } },
+      5.0, false, [] (const auto& out, double rate) { return pitchSwingRate (out, rate, 2.0, 5.0); } },
+    { "flutter modulation rate",
+      sineWith ({ { "FLUTTERBYPASS", 1.0f }, { "FLUTTEROSC1FREQ", 300.0f }, { "FLUTTEROSC1DEPTH", 0.2f },
+                  { "FLUTTEROSC2DEPTH", 0.0f }, { "FLUTTEROSC1PHASE", 0.0f }, { "FLUTTEROSC2PHASE", 0.0f } }),
+      { { 0.0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } },
+      5.0, false, [] (const auto& out, double rate) { return pitchSwingRate (out, rate, 2.0, 5.0); } },
+    { "reverb tail: time to 40 dB below its loudest", sineWith ({ { "REVERBBYPASS", 1.0f }, { "REVERBDRYWET", 1.0f } }),
+      { { 1.5, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, { 1.55, juce::MidiMessage::noteOff (1, 69) } },
+      3.5, false, [] (const auto& out, double rate) { return tail (out, rate, 1.55).second; } },
+    { "reverb tail: loudest level", sineWith ({ { "REVERBBYPASS", 1.0f }, { "REVERBDRYWET", 1.0f } }),
+      { { 1.5, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, { 1.55, juce::MidiMessage::noteOff (1, 69) } },
+      2.5, true, [] (const auto& out, double rate) { return decibels (tail (out, rate, 1.55).first); } },
+    { "saturation emphasis band at SATFREQ",
+      sineWith ({ { "SATURATIONBYPASS", 1.0f }, { "SATFREQ", 440.0f }, { "SATAMOUNT", 30.0f }, { "SATQ", 1.0f } }),
+      { { 0.0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } },
+      0.6, true, [] (const auto& out, double rate) { return decibels (toneLevel (out, 0, (int) at (0.2, rate), (int) at (0.4, rate), rate, 440.0)); } },
+};
+} // namespace
+
+TEST (SampleRateHost, TimesRatesAndLevelsAgreeAtEveryRate)
+{
+    // What 48 kHz plays is the reference: at 44.1, 96 and 192 kHz every time
+    // and rate is within 5 % of it and every level within 1 dB.
+    for (const auto& m : rateMeasures)
+    {
+        SCOPED_TRACE (m.name);
+        double reference = 0.0;
+        for (const double rate : { 48000.0, 44100.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz");
+            auto plugin = HostedPlugin::create (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (rate, blockSize);
+            applyPatch (*plugin, m.patch, rate, blockSize);
+
+            Events events;
+            for (const auto& [seconds, message] : m.events)
+                events.emplace_back ((int) at (seconds, rate), message);
+            const auto out = play (*plugin, (int) at (m.seconds, rate) / blockSize + 1, events);
+            EXPECT_EQ (firstBadSample (out), "");
+
+            const double value = m.measure (out, rate);
+            if (rate == 48000.0)
+            {
+                reference = value;
+                ASSERT_GT (std::abs (value), 0.0);
+                continue;
+            }
+            if (m.isLevel)
+                EXPECT_NEAR (value, reference, 1.0);
+            else
+                EXPECT_NEAR (value / reference, 1.0, 0.05) << value << " against " << reference;
+        }
+    }
+}

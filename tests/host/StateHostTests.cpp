@@ -46,7 +46,7 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
         setPlain (plugin, s.id, s.plain);
     // The host hands the changes to the plug-in with the next block, which
     // rebuilds the voices for the new count; one more block plays, as the
-    // second instance plays one before its restore.
+    // second instance plays two before its restore.
     play (plugin, 2, {});
 
     const auto saved = stateOf (plugin);
@@ -84,9 +84,10 @@ TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
     ASSERT_NE (restored, nullptr);
     restored->prepareToPlay (sampleRate, blockSize);
     // The reverb carries what it has run through (its line modulation moves
-    // on with every block it processes): it runs from the same block in both.
+    // on with every block it processes, a voice rebuild included): it runs
+    // from the same block in both.
     setPlain (*restored, "REVERBBYPASS", 1.0f);
-    play (*restored, 1, {});
+    play (*restored, 2, {});
     original->setStateInformation (crafted.getData(), (int) crafted.getSize());
 
     // Restored once, and then again over itself: the same values and rows.
@@ -109,8 +110,8 @@ TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
         }
     }
 
-    // Both instances play the same notes the same way, once the rebuild the
-    // new voice count asked for has been declicked.
+    // Both instances play the same notes the same way, well after the rebuild
+    // the new voice count asked for.
     const Events notes {
         { 50 * blockSize, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) },
         { 50 * blockSize + 300, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 70) },

@@ -103,13 +103,14 @@ TEST (GlobalListeners, VoiceCountAndLegatoRebuildTheVoicesAtTheNextBlockOnly)
     auto processor = makePrepared();
     auto& p = *processor;
 
-    // A raw 5.9 is five voices; the rebuild waits for the next block, which is silent.
+    // A raw 5.9 is five voices; the rebuild waits for the next block, whose
+    // note plays on the new voices.
     callListener (p, "NUMVOICES", 5.9f);
     EXPECT_EQ (p.numVoices, 5);
     EXPECT_EQ (p.synth.getNumVoices(), 8);
     EXPECT_TRUE (p.voicesNeedPreparing());
     const auto block = render (p, 1, { { 0, synthtest::noteOn (60) } });
-    EXPECT_TRUE (isSilent (block, 0, blockSize));
+    EXPECT_FALSE (isSilent (block, 0, blockSize));
     EXPECT_EQ (p.synth.getNumVoices(), 5);
 
     // Legato is exactly 1; anything less is poly. The listener never takes the

@@ -1,5 +1,4 @@
-// The output stage heard through the processor: the gain, the soft limit and
-// the declick that hides a voice rebuild, also from the displays.
+// The output stage heard through the processor: the gain and the soft limit.
 #include "ProcessorTestSupport.h"
 #include "processor/OutputStage.h"
 
@@ -31,41 +30,4 @@ TEST (OutputStage, SoftLimitBendsOnlyAbove099AndNeverPassesOne)
     const auto out = render (*processor, 20, chord);
     EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 1.0f);
     EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.99f);
-}
-
-TEST (OutputStage, VoiceRebuildIsDeclickedAndHidesFromTheDisplays)
-{
-    for (bool offline : { false, true })
-    {
-        SCOPED_TRACE (offline ? "offline" : "real time");
-        auto processor = makePrepared (setPlainSound);
-        processor->setNonRealtime (offline);
-        auto steady = render (*processor, 20, { { 0, synthtest::noteOn (69) } });
-        const double fullLevel = synthtest::rms (steady, 0, 19 * blockSize, blockSize);
-        ASSERT_GT (fullLevel, 0.05);
-
-        juce::AudioBuffer<float> drained;
-        while (processor->scopeQueueLeft.pop (drained)) {}
-
-        processor->requestVoiceRebuild();
-        const auto out = render (*processor, 50, { { 0, synthtest::noteOn (69) } });
-
-        // Rebuild block, one fade-out block, then 30 cleared blocks in real
-        // time; then fade-in blocks at 0, 0.1 … 0.9 of the level.
-        const int silentBlocks = offline ? 2 : 32;
-        for (int b = 0; b < silentBlocks + 1; ++b)
-            EXPECT_TRUE (isSilent (out, b * blockSize, blockSize)) << "block " << b;
-        for (int step = 1; step < 10; ++step)
-            EXPECT_NEAR (synthtest::rms (out, 0, (silentBlocks + step) * blockSize, blockSize) / fullLevel, 0.1 * step, 0.03)
-                << "fade-in step " << step;
-        EXPECT_NEAR (synthtest::rms (out, 0, (silentBlocks + 12) * blockSize, blockSize) / fullLevel, 1.0, 0.03);
-
-        // Only the blocks from the fade-in on reached the oscilloscope: each is
-        // queued when the next one starts, the first fade-in block queuing the
-        // block that was waiting from before the rebuild.
-        int queued = 0;
-        while (processor->scopeQueueLeft.pop (drained))
-            ++queued;
-        EXPECT_EQ (queued, std::min (29, 50 - silentBlocks));
-    }
 }

@@ -1,6 +1,6 @@
 // A sound saved as a main preset through the processor's own preset manager,
 // changed completely and loaded again: every parameter and row is back, and
-// the instrument sounds exactly as it did once the load's declick is over.
+// the instrument sounds exactly as it did once the load's voice rebuild is over.
 #include "ProcessorTestSupport.h"
 #include "presets/PresetFolder.h"
 
@@ -45,18 +45,6 @@ bool isEffectParameter (const juce::String& id)
     return id.endsWith ("_POSITION") || id.endsWith ("BYPASS");
 }
 
-// Renders silent blocks, counting those that only rebuilt the voices (they
-// run neither the matrix nor the effects).
-int renderSilence (QuorvaneAudioProcessor& processor, int numBlocks)
-{
-    int rebuilds = 0;
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        rebuilds += processor.voicesNeedPreparing() ? 1 : 0;
-        render (processor, 1);
-    }
-    return rebuilds;
-}
 
 std::vector<ConnectionInfo> rowsWithoutIds (QuorvaneAudioProcessor& processor)
 {
@@ -79,7 +67,7 @@ TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
     const auto savedValues = allParameterValues (*processor);
     const auto savedRows = rowsWithoutIds (*processor);
     int rendered = 10;
-    int rebuilds = renderSilence (*processor, rendered);
+    render (*processor, rendered);
 
     ASSERT_EQ (processor->mainPresetManager.savePreset ("Round Trip", "test", "Lead", 3, ""), PresetStatus::ok);
     EXPECT_EQ (processor->getPresetData().currentPresetName, "Round Trip");
@@ -97,7 +85,7 @@ TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
     processor->matrixEditor.clearAllConnections();
     processor->addConnection ("LFO2", "REVERBDELAY", "NONE", -1, false, 0.9f);
     rendered += 10;
-    rebuilds += renderSilence (*processor, 10);
+    render (*processor, 10);
     ASSERT_NE (allParameterValues (*processor), savedValues);
 
     ASSERT_EQ (processor->mainPresetManager.loadPreset ("Round Trip"), PresetStatus::ok);
@@ -105,17 +93,18 @@ TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
     EXPECT_EQ (rowsOnly (rowsWithoutIds (*processor)), rowsOnly (savedRows));
     EXPECT_EQ (processor->getPresetData().currentPresetName, "Round Trip");
 
-    // The load rebuilds the voices and declicks: wait for it to finish.
-    rendered += 50;
-    rebuilds += renderSilence (*processor, 50);
-    ASSERT_FALSE (processor->outputStage.declickActive);
+    // The load rebuilds the voices at the next block; the output gain glides
+    // back over a few blocks.
+    rendered += 10;
+    render (*processor, 10);
+    ASSERT_FALSE (processor->voicesNeedPreparing());
     EXPECT_EQ (processor->synth.getNumVoices(), 6);
     EXPECT_EQ (rowsWithoutIds (*processor), savedRows);
 
     // The same sound set directly, having run the same number of blocks.
     auto reference = makePrepared (setSound);
     addRows (*reference);
-    renderSilence (*reference, rendered - rebuilds);
+    render (*reference, rendered);
     ASSERT_EQ (reference->matrixSampleCounter, processor->matrixSampleCounter);
 
     const Events notes { { 0, synthtest::noteOn (57, 100) }, { 700, synthtest::noteOn (64, 60) },

@@ -2,6 +2,7 @@
 // timing, the host's tempo, and reference renders of whole sounds bit for bit.
 #include "GoldenOutput.h"
 #include "ProcessorTestSupport.h"
+#include "presets/PresetFolder.h"
 
 using namespace processortest;
 
@@ -110,22 +111,23 @@ TEST (RenderLoop, MatrixPassesRunEvery250SamplesAcrossBlocks)
     EXPECT_EQ (processor->matrixSampleCounter, 24);
 }
 
-TEST (RenderLoop, BlockThatRebuildsTheVoicesIsSilentButItsMidiReachesTheNewVoices)
+TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
 {
-    // A note started in that block plays on; a pedal released in it no longer
-    // holds the notes played afterwards.
+    // A note started in that block sounds from its sample on; a pedal released
+    // in it no longer holds the notes played afterwards.
     struct Case
     {
         const char* name;
         Events rebuildBlock;
-        Events afterDeclick;
-        bool sounding;
+        Events afterwards;
+        int firstSound;       // in the rebuild block; -1: none
+        bool soundingLater;
     };
     const Case cases[] = {
-        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, true },
-        { "pedal held", {}, { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, true },
+        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, 10, true },
+        { "pedal held", {}, { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, true },
         { "pedal released", { { 10, synthtest::controller (64, 0) } },
-          { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, false },
+          { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, false },
     };
 
     for (const auto& c : cases)
@@ -140,14 +142,79 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesIsSilentButItsMidiReachesTheNewVoice
 
         processor->requestVoiceRebuild();
         const auto rebuildBlock = render (*processor, 1, c.rebuildBlock);
-        EXPECT_TRUE (isSilent (rebuildBlock, 0, blockSize));
         EXPECT_FALSE (processor->voicesNeedPreparing());
+        int first = -1;
+        for (int i = 0; i < blockSize && first < 0; ++i)
+            first = rebuildBlock.getSample (0, i) != 0.0f ? i : -1;
+        EXPECT_EQ (first, c.firstSound);
 
-        render (*processor, 45);   // the declick
-        render (*processor, 4, c.afterDeclick);
+        render (*processor, 2, c.afterwards);
         const auto later = render (*processor, 4);
-        EXPECT_EQ (synthtest::rms (later, 0, 0, later.getNumSamples()) > 0.01, c.sounding);
+        EXPECT_EQ (synthtest::rms (later, 0, 0, later.getNumSamples()) > 0.01, c.soundingLater);
     }
+}
+
+TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSoundAtOnce)
+{
+    // A held A4 when the voices are rebuilt (the voice count, legato, a preset
+    // load), and an E5 played in the very block that rebuilds them: the A4
+    // fades out over 10 ms without a jump, the E5 sounds from its sample at its
+    // full level, at any block size and rate.
+    enum class Trigger { voiceCount, legato, presetLoad };
+    struct Case { const char* name; Trigger trigger; double rate; int block; };
+    const Case cases[] = {
+        { "voice count, 64 at 48 kHz", Trigger::voiceCount, 48000.0, 64 },
+        { "legato, 2048 at 44.1 kHz", Trigger::legato, 44100.0, 2048 },
+        { "preset load, 512 at 96 kHz", Trigger::presetLoad, 96000.0, 512 },
+        { "voice count, 4096 at 192 kHz", Trigger::voiceCount, 192000.0, 4096 },
+    };
+
+    PresetFolder::defaultRoot().deleteRecursively();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuorvaneAudioProcessor processor;
+        setPlainSound (processor);
+        processor.prepareToPlay (c.rate, c.block);
+        if (c.trigger == Trigger::presetLoad)
+            ASSERT_EQ (processor.mainPresetManager.savePreset ("Plain", "", "", 0, ""), PresetStatus::ok);
+
+        const int heldBlocks = (int) (0.1 * c.rate) / c.block + 1;
+        const auto held = render (processor, heldBlocks, { { 0, synthtest::noteOn (69) } }, c.block);
+        const double heldLevel = synthtest::peak (held, 0, held.getNumSamples() - c.block, c.block);
+        ASSERT_GT (heldLevel, 0.3);
+
+        switch (c.trigger)
+        {
+            case Trigger::voiceCount: setParameter (processor.parameters, "NUMVOICES", 5.0f); break;
+            case Trigger::legato:     setParameter (processor.parameters, "LEGATO", 1.0f); break;
+            case Trigger::presetLoad: ASSERT_EQ (processor.mainPresetManager.loadPreset ("Plain"), PresetStatus::ok); break;
+        }
+        ASSERT_TRUE (processor.voicesNeedPreparing());
+
+        const int fade = (int) std::round (0.01 * c.rate);
+        const int newNoteAt = std::min (c.block - 1, fade / 2);
+        const int numBlocks = (int) (0.05 * c.rate) / c.block + 2;
+        const auto out = render (processor, numBlocks, { { newNoteAt, synthtest::noteOn (76) } }, c.block);
+        EXPECT_FALSE (processor.voicesNeedPreparing());
+
+        // Nothing jumps: sample to sample the output moves no more than the two
+        // sines can, from the last held sample on.
+        const double steepest = 2.0 * juce::MathConstants<double>::pi * (440.0 + 659.3) / c.rate * heldLevel;
+        float previous = held.getSample (0, held.getNumSamples() - 1);
+        for (int i = 0; i < 2 * fade; ++i)
+        {
+            ASSERT_LT (std::abs (out.getSample (0, i) - previous), 1.2 * steepest) << i;
+            previous = out.getSample (0, i);
+        }
+
+        // The E5 sounds from its sample on; after the fade it is all there is.
+        EXPECT_GT (synthtest::peak (out, 0, newNoteAt, fade / 4), 0.3 * heldLevel);
+        const int after = fade + fade / 2, length = (int) (0.03 * c.rate);
+        EXPECT_LT (synthtest::toneLevel (out, 0, after, length, c.rate, 440.0), 0.01 * heldLevel);
+        EXPECT_NEAR (synthtest::toneLevel (out, 0, after, length, c.rate, 659.255), heldLevel, 0.1 * heldLevel);
+    }
+    PresetFolder::defaultRoot().deleteRecursively();
 }
 
 namespace
@@ -165,18 +232,18 @@ struct ReferenceRender
     std::array<int, 3> lfoShapes;       // only the periodic and table shapes: no random source
     bool synced;                        // LFO 1 follows a playing host's bars
     std::array<int, 4> blockSizes;      // taken in turn
-    bool rebuildVoices;                 // a voice count change halfway, with its declick
+    bool rebuildVoices;                 // a voice count change halfway, the old voices fading out
     const char* expectedOutput;
     const char* expectedDisplays;       // what the four display queues received
 };
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0xcfd904c936081b2a", "0xe6287ec319cf6339" },
+      false, "0x7caa8a04689873b0", "0x2efd1b6f9f4f81a5" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0x17a20b2f6dc6168b", "0x0956bb2e680c60e5" },
+      false, "0x7d334a0ca42aae25", "0x0c73fe6921933285" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0xa67e71c95c1a321b", "0x0c733999cae27d59" },
+      true, "0x8f69d29f2d48934f", "0xaee22b761cc9d9b1" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)
@@ -250,7 +317,7 @@ Events referenceEvents (const ReferenceRender& r)
     events.emplace_back (at (0.8), juce::MidiMessage::pitchWheel (1, 3000));
     if (r.rebuildVoices)
     {
-        // The declick takes 45 blocks; new notes come after it.
+        // New notes half a second after the voices were rebuilt.
         events.emplace_back (at (1.5), synthtest::noteOn (57, 90));
         events.emplace_back (at (1.5) + 7, synthtest::noteOn (64, 70));
     }

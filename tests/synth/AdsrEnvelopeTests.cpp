@@ -47,11 +47,17 @@ std::vector<float> renderWhileIn (AdsrEnvelope& envelope, Stage stage, int limit
     return out;
 }
 
-// An envelope at 44.1 kHz, reading its curve on every sample.
-AdsrEnvelope makeEnvelope (float attack, float decay, float sustain, float release, int curveType, int interval = 1)
+// The examples run at the reference rate, where the envelope's sample counts
+// (the 4096-sample straight attack, the 0.01 step, the lookup pattern) are
+// counts of samples; other rates keep their times.
+constexpr double rate = 48000.0;
+
+// An envelope at the reference rate, reading its curve on every sample.
+AdsrEnvelope makeEnvelope (float attack, float decay, float sustain, float release, int curveType, int interval = 1,
+                           double sampleRate = rate)
 {
     AdsrEnvelope envelope;
-    envelope.setSampleRate (44100.0);
+    envelope.setSampleRate (sampleRate);
     envelope.rebuildCurveTable (curveType);
     envelope.setLookupInterval (interval);
     envelope.setParameters (attack, decay, sustain, release, curveType);
@@ -59,36 +65,58 @@ AdsrEnvelope makeEnvelope (float attack, float decay, float sustain, float relea
 }
 } // namespace
 
-TEST (AdsrEnvelope, DefaultsClimbByOneHundredthAndKeepTheOvershootAsPeak)
+TEST (AdsrEnvelope, ShortestAttackClimbsAHundredthPerReferenceSampleAndKeepsTheOvershootAsPeak)
 {
-    AdsrEnvelope envelope;
-    envelope.noteOn();
+    // At 48 kHz a hundredth per sample; at other rates the same climb per time,
+    // so it peaks after as long (101 samples at 48 kHz, about 2.1 ms).
+    struct Case { double sampleRate; int samplesBelowOne; };
+    const Case cases[] = { { rate, 100 }, { 96000.0, 200 }, { 44100.0, 91 } };
 
-    const auto attack = render (envelope, 100);
-    for (size_t i = 0; i < attack.size(); ++i)
-        ASSERT_NEAR (attack[i], 0.01 * static_cast<double> (i + 1), 1.0e-5) << i;
-    EXPECT_LT (attack.back(), 1.0f);
-    EXPECT_EQ (envelope.getStage(), Stage::attack);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        AdsrEnvelope envelope;
+        envelope.setSampleRate (c.sampleRate);
+        envelope.noteOn();
 
-    EXPECT_FLOAT_EQ (envelope.getNextSample(), 1.0099994f);
-    EXPECT_EQ (envelope.getStage(), Stage::decay);
+        const double step = 0.01 * rate / c.sampleRate;
+        const auto attack = render (envelope, c.samplesBelowOne);
+        for (size_t i = 0; i < attack.size(); ++i)
+            ASSERT_NEAR (attack[i], step * static_cast<double> (i + 1), 1.0e-5) << i;
+        EXPECT_LT (attack.back(), 1.0f);
+        EXPECT_EQ (envelope.getStage(), Stage::attack);
 
-    // The shortest decay reaches the sustain level 1 on its first sample.
-    EXPECT_EQ (envelope.getNextSample(), 1.0f);
-    EXPECT_EQ (envelope.getStage(), Stage::sustain);
-    for (const auto v : render (envelope, 64))
-        EXPECT_EQ (v, 1.0f);
+        // The level it lands on, up to one step above 1, is the peak.
+        const auto peak = envelope.getNextSample();
+        EXPECT_GE (peak, 1.0f);
+        EXPECT_LT (peak, 1.0 + step);
+        if (c.sampleRate == rate)
+            EXPECT_FLOAT_EQ (peak, 1.0099994f);
+        EXPECT_EQ (envelope.getStage(), Stage::decay);
+
+        // The shortest decay reaches the sustain level 1 on its first sample.
+        EXPECT_EQ (envelope.getNextSample(), 1.0f);
+        EXPECT_EQ (envelope.getStage(), Stage::sustain);
+        for (const auto v : render (envelope, 64))
+            EXPECT_EQ (v, 1.0f);
+    }
 }
 
-TEST (AdsrEnvelope, AttacksOfAtMost4096SamplesRampStraightWhateverTheCurve)
+TEST (AdsrEnvelope, AttacksOfAtMost4096ReferenceSamplesRampStraightWhateverTheCurve)
 {
+    // 4096 samples at 48 kHz are 85.3 ms: attacks up to that long ramp straight
+    // at every rate, longer ones follow the curve at every rate.
     struct Case { double sampleRate; float attack; int curveType; int interval; bool straight; };
     const Case cases[] = {
         { 44100.0, 0.05f, linearCurve, 1, true },       // 2205 samples
         { 44100.0, 0.05f, easeInBounce, 500, true },
         { 44100.0, 0.05f, 0, 500, true },               // even without a curve
-        { 40960.0, 0.1f, easeInCubic, 1, true },        // exactly 4096 samples
-        { 40960.0, 0.1001f, easeInCubic, 1, false },    // 4100 samples: the curve
+        { rate, 0.0853f, easeInCubic, 1, true },        // 4094 samples
+        { 96000.0, 0.0853f, easeInCubic, 1, true },     // 8188 samples, as long
+        { 22050.0, 0.0853f, easeInCubic, 1, true },
+        { rate, 0.0855f, easeInCubic, 1, false },       // 4104 samples: the curve
+        { 96000.0, 0.0855f, easeInCubic, 1, false },
+        { 22050.0, 0.0855f, easeInCubic, 1, false },
     };
 
     for (const auto& c : cases)
@@ -108,12 +136,16 @@ TEST (AdsrEnvelope, AttacksOfAtMost4096SamplesRampStraightWhateverTheCurve)
         {
             // The cubic curve starts flat: its first point is 0, not one ramp step.
             EXPECT_EQ (attack.front(), 0.0f);
-            EXPECT_NEAR (attack[2000], point (easeInCubic, static_cast<int> (4095.0f * (2000.0f / 4100.0f))), 1.0e-6f);
+            const auto half = static_cast<int> (length) / 2;
+            EXPECT_NEAR (attack[(size_t) half],
+                         point (easeInCubic, static_cast<int> (4095.0f * (static_cast<float> (half) / static_cast<float> (length)))),
+                         1.0e-6f);
             continue;
         }
 
+        const auto ramp = 1.0 / (static_cast<double> (c.attack) * c.sampleRate);
         for (size_t i = 0; i + 1 < attack.size(); ++i)
-            ASSERT_NEAR (attack[i], static_cast<double> (i + 1) / length, 1.0e-4) << i;
+            ASSERT_NEAR (attack[i], static_cast<double> (i + 1) * ramp, 1.0e-4) << i;
 
         EXPECT_NEAR (static_cast<double> (attack.size()), length, 1.0);
         EXPECT_EQ (attack.back(), 1.0f);
@@ -131,7 +163,7 @@ TEST (AdsrEnvelope, LinearTableAttackStepsThroughTheTableAndPeaksJustBelowOne)
 
     for (size_t c = 0; c < attack.size(); ++c)
     {
-        const auto index = static_cast<int> (4095.0f * (static_cast<float> (c) / 44100.0f));
+        const auto index = static_cast<int> (4095.0f * (static_cast<float> (c) / 48000.0f));
         ASSERT_EQ (attack[c], static_cast<float> (index) / 4095.0f) << c;
         ASSERT_EQ (index >= 4094, c + 1 == attack.size()) << c;    // ends on the first index of 4094
     }
@@ -142,39 +174,45 @@ TEST (AdsrEnvelope, LinearTableAttackStepsThroughTheTableAndPeaksJustBelowOne)
     EXPECT_EQ (envelope.getNextSample(), 4094.0f / 4095.0f);
 }
 
-TEST (AdsrEnvelope, CurveIsReadOnTheLookupMaskAndExtrapolatedInBetween)
+TEST (AdsrEnvelope, CurveIsReadOnTheLookupPatternAndExtrapolatedInBetween)
 {
-    // Over two seconds (88200 samples) the curve is read at the counters whose bits
-    // miss the mask interval − 1, and moves by 1 / 88200 per sample in between.
-    constexpr int length = 88200;
-    constexpr int observed = 1100;
+    // Over two seconds the curve is read where the sample counter (in samples
+    // at 48 kHz) has no bit in common with the mask interval − 1, and moves by
+    // 1 / stage length per sample in between. At another rate the reads fall at
+    // the same times: the first sample that reaches each of those points.
+    constexpr float seconds = 2.0f;
 
-    struct Case { const char* stage; int interval; std::set<int> reads; };
+    struct Case { const char* stage; int interval; double sampleRate; int observed; std::set<int> reads; };
     const Case cases[] = {
-        { "attack", 500, { 0, 4, 8, 12, 512, 516, 520, 524, 1024, 1028, 1032, 1036 } },
-        { "release", 500, { 0, 4, 8, 12, 512, 516, 520, 524, 1024, 1028, 1032, 1036 } },
-        { "attack", 256, { 0, 256, 512, 768, 1024 } },
+        { "attack", 500, rate, 1100, { 0, 4, 8, 12, 512, 516, 520, 524, 1024, 1028, 1032, 1036 } },
+        { "release", 500, rate, 1100, { 0, 4, 8, 12, 512, 516, 520, 524, 1024, 1028, 1032, 1036 } },
+        { "attack", 256, rate, 1100, { 0, 256, 512, 768, 1024 } },
+        { "attack", 500, 96000.0, 2200, { 0, 8, 16, 24, 1024, 1032, 1040, 1048, 2048, 2056, 2064, 2072 } },
+        { "release", 256, 96000.0, 2200, { 0, 512, 1024, 1536, 2048 } },
+        // 44.1 kHz: reference sample m is reached at sample ceil (m × 44100 / 48000).
+        { "attack", 500, 44100.0, 1000, { 0, 4, 8, 12, 471, 475, 478, 482, 941, 945, 949, 952 } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.stage << ", interval " << c.interval);
+        SCOPED_TRACE (testing::Message() << c.stage << ", interval " << c.interval << ", " << c.sampleRate << " Hz");
         const bool isAttack = std::string (c.stage) == "attack";
+        const auto length = static_cast<int> (std::trunc (static_cast<double> (seconds) * c.sampleRate));
 
         // The release starts from a held level of 1, so both stages output the bare curve.
-        auto envelope = makeEnvelope (isAttack ? 2.0f : 0.0f, 0.0f, 1.0f, 2.0f, easeOutExpo, c.interval);
+        auto envelope = makeEnvelope (isAttack ? seconds : 0.0f, 0.0f, 1.0f, seconds, easeOutExpo, c.interval, c.sampleRate);
         envelope.noteOn();
         if (! isAttack)
         {
-            render (envelope, 200);
+            render (envelope, 400);
             ASSERT_EQ (envelope.getStage(), Stage::sustain);
             envelope.noteOff();
         }
 
-        const auto out = render (envelope, observed);
+        const auto out = render (envelope, c.observed);
         std::set<int> reads;
 
-        for (int counter = 0; counter < observed; ++counter)
+        for (int counter = 0; counter < c.observed; ++counter)
         {
             const auto index = isAttack
                 ? static_cast<int> (4095.0f * (static_cast<float> (counter) / static_cast<float> (length)))
@@ -192,7 +230,8 @@ TEST (AdsrEnvelope, CurveIsReadOnTheLookupMaskAndExtrapolatedInBetween)
             const auto previous = out[static_cast<size_t> (counter - 1)];
             const auto extrapolated = isAttack ? static_cast<float> (previous + 1.0 / length)
                                                : previous - 1.0f / static_cast<float> (length);
-            ASSERT_NE (onCurve, extrapolated) << counter;    // so that each sample tells which it was
+            if (onCurve == extrapolated)
+                continue;    // this sample cannot tell which it was
             ASSERT_TRUE (v == onCurve || v == extrapolated) << counter << ": " << v;
             if (v == onCurve)
                 reads.insert (counter);
@@ -216,7 +255,7 @@ TEST (AdsrEnvelope, DecayFollowsTheCurveBackwardsToTheSustainLevel)
 
     for (size_t c = 0; c < decay.size(); ++c)
     {
-        const auto index = std::max (0, 4095 - static_cast<int> (4096.0f * (static_cast<float> (c) / 44100.0f)));
+        const auto index = std::max (0, 4095 - static_cast<int> (4096.0f * (static_cast<float> (c) / 48000.0f)));
         if (index <= 1)
         {
             EXPECT_EQ (c + 1, decay.size()) << "the first index of 1 ends the decay";
@@ -247,7 +286,7 @@ TEST (AdsrEnvelope, ReleaseScalesTheCurveFromTheLevelAtNoteOffAndThenHoldsZero)
         ASSERT_EQ (envelope.getNextSample(), 0.8f);
         envelope.noteOff();
 
-        const auto length = static_cast<int> (std::trunc (static_cast<double> (c.release) * 44100.0));
+        const auto length = static_cast<int> (std::trunc (static_cast<double> (c.release) * rate));
         const auto out = render (envelope, length + 1000);
         bool ended = false;
 
@@ -299,19 +338,19 @@ TEST (AdsrEnvelope, WithoutACurveLongStagesGiveUp)
 
 TEST (AdsrEnvelope, NoteOnRetriggersFromTheCurrentLevelOrHoldsForLegato)
 {
-    // Seconds-long Linear stages: 44100 samples of attack, then decay to 0.5.
+    // Seconds-long Linear stages: 48000 samples of attack, then decay to 0.5.
     enum class Expect { unchanged, attackFromCurrentLevel, attackKeepsItsCounter };
     struct Case { const char* name; int before; int releasedAfter; bool legatoHold; bool keepCounters; Expect expect; };
     const Case cases[] = {
-        { "legato in attack", 22050, -1, true, true, Expect::unchanged },
+        { "legato in attack", 24000, -1, true, true, Expect::unchanged },
         { "legato in decay", 60000, -1, true, true, Expect::unchanged },
         { "legato in sustain", 100000, -1, true, false, Expect::unchanged },
         { "legato in release", 60000, 5000, true, false, Expect::attackFromCurrentLevel },
         { "legato from idle", 0, -1, true, false, Expect::attackFromCurrentLevel },
         { "retrigger in decay", 60000, -1, false, false, Expect::attackFromCurrentLevel },
         { "retrigger in release", 60000, 5000, false, false, Expect::attackFromCurrentLevel },
-        { "retrigger in attack", 22050, -1, false, false, Expect::attackFromCurrentLevel },
-        { "retrigger in attack keeping counters", 22050, -1, false, true, Expect::attackKeepsItsCounter },
+        { "retrigger in attack", 24000, -1, false, false, Expect::attackFromCurrentLevel },
+        { "retrigger in attack keeping counters", 24000, -1, false, true, Expect::attackKeepsItsCounter },
     };
 
     for (const auto& c : cases)
@@ -349,7 +388,7 @@ TEST (AdsrEnvelope, NoteOnRetriggersFromTheCurrentLevelOrHoldsForLegato)
                 break;
             case Expect::attackKeepsItsCounter:
             {
-                const auto curve = point (linearCurve, static_cast<int> (4095.0f * (22050.0f / 44100.0f)));
+                const auto curve = point (linearCurve, static_cast<int> (4095.0f * (24000.0f / 48000.0f)));
                 EXPECT_FLOAT_EQ (next.front(), (1.0f - level) * curve + level);
                 break;
             }
@@ -364,7 +403,7 @@ TEST (AdsrEnvelope, ShorteningTheAttackBelowTheTimeAlreadySpentEndsIt)
     auto envelope = makeEnvelope (2.0f, 1.0f, 0.5f, 1.0f, linearCurve);
     envelope.noteOn();
     const auto before = render (envelope, 60000).back();
-    EXPECT_NEAR (before, 60000.0f / 88200.0f, 1.0e-3f);
+    EXPECT_NEAR (before, 60000.0f / 96000.0f, 1.0e-3f);
 
     envelope.setParameters (1.0f, 1.0f, 0.5f, 1.0f, linearCurve);
     EXPECT_EQ (envelope.getNextSample(), 1.0f);
@@ -433,10 +472,10 @@ TEST (AdsrEnvelope, SampleRateChangesRetimeTheStagesAndBadRatesAreIgnored)
     struct Case { double sampleRate; double expectedRate; };
     const Case cases[] = {
         { 22050.0, 22050.0 },
-        { 0.0, 44100.0 },
-        { -44100.0, 44100.0 },
-        { std::numeric_limits<double>::quiet_NaN(), 44100.0 },
-        { std::numeric_limits<double>::infinity(), 44100.0 },
+        { 0.0, rate },
+        { -44100.0, rate },
+        { std::numeric_limits<double>::quiet_NaN(), rate },
+        { std::numeric_limits<double>::infinity(), rate },
     };
 
     for (const auto& c : cases)
@@ -515,7 +554,7 @@ TEST (AdsrEnvelope, SwitchingCurvesTakesEffectAtTheNextRead)
     render (envelope, 1000);
 
     envelope.rebuildCurveTable (easeInCubic);
-    const auto index = static_cast<int> (4095.0f * (1000.0f / 44100.0f));
+    const auto index = static_cast<int> (4095.0f * (1000.0f / 48000.0f));
     EXPECT_EQ (envelope.getNextSample(), point (easeInCubic, index));
 
     envelope.rebuildCurveTable (0);

@@ -16,13 +16,13 @@ constexpr double fs = 44100.0;
 
 struct Lfo : LfoManager
 {
-    // Prepared at 44.1 kHz with a fixed seed, no output ramp.
-    Lfo (int type, float hz, double offset = 0.0)
+    // Prepared (at 44.1 kHz unless told) with a fixed seed, no output ramp.
+    Lfo (int type, float hz, double offset = 0.0, double sampleRate = fs)
     {
         setRandomSeed (2024);
         setPhaseOffset (offset);
         setFrequency (hz);
-        prepareToPlay (fs, 512, 2);
+        prepareToPlay (sampleRate, 512, 2);
         setWaveform (type);
     }
 
@@ -124,28 +124,57 @@ TEST (LfoManager, EveryShapeRunsInItsRange)
     }
 }
 
-TEST (LfoManager, NoiseHoldsEachValueForSixtyOverTheRatePlusOneCalls)
+TEST (LfoManager, NoiseHoldsEachValueForSixtyOverTheRatePlusOneReferenceSamples)
 {
-    struct Case { float hz; int hold; };
-    const Case cases[] = { { 1.0f, 61 }, { 60.0f, 2 }, { 7.0f, 9 } };
+    // At 48 kHz a value lasts trunc (60 / rate) + 1 calls; at other rates it
+    // lasts as long in time, so on average that many calls times rate / 48 kHz.
+    struct Case { float hz; double sampleRate; int hold; };
+    const Case cases[] = { { 1.0f, 48000.0, 61 }, { 60.0f, 48000.0, 2 }, { 7.0f, 48000.0, 9 },
+                           { 1.0f, 96000.0, 122 }, { 60.0f, 192000.0, 8 }, { 7.0f, 44100.0, 0 }, { 1.0f, 22050.0, 0 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.hz);
-        Lfo lfo (LfoManager::noise, c.hz);
-        auto runs = runLengths (lfo.render (c.hold * 2000));
+        SCOPED_TRACE (testing::Message() << c.hz << " Hz at " << c.sampleRate);
+        const double calls = (std::trunc (60.0 / c.hz) + 1.0) * c.sampleRate / 48000.0;
+        Lfo lfo (LfoManager::noise, c.hz, 0.0, c.sampleRate);
+        auto runs = runLengths (lfo.render ((int) (calls * 2000)));
         runs.erase (runs.begin());   // the initial 0, held before the first draw
         runs.pop_back();
 
         // Two draws closer than 0.001 merge into one run, rarely.
         int exact = 0;
+        long long total = 0;
         for (int run : runs)
         {
-            ASSERT_EQ (run % c.hold, 0);
-            exact += run == c.hold ? 1 : 0;
+            if (c.hold > 0)
+            {
+                ASSERT_EQ (run % c.hold, 0);
+                exact += run == c.hold ? 1 : 0;
+            }
+            total += run;
         }
-        EXPECT_GT (exact, static_cast<int> (runs.size()) - 10);
+        if (c.hold > 0)
+            EXPECT_GT (exact, static_cast<int> (runs.size()) - 10);
+
+        // Where a hold is no whole number of calls, runs of the two nearest
+        // lengths share out the time.
+        EXPECT_NEAR ((double) total / (double) (runs.size() + (size_t) std::count_if (runs.begin(), runs.end(),
+                                                                                      [&] (int run) { return run > calls * 1.5; })),
+                     calls, calls * 0.01);
     }
+}
+
+TEST (LfoManager, SampleAndHoldDrawsOncePerCycleAtEveryRate)
+{
+    // Its cycle is counted in seconds: as many values a second at every rate.
+    for (const float hz : { 7.0f, 20.0f })
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz at " << rate);
+            Lfo lfo (LfoManager::sampleAndHold, hz, 0.0, rate);
+            const auto runs = runLengths (lfo.render ((int) (8.0 * rate)));
+            EXPECT_NEAR ((double) (runs.size() - 1) / 8.0, hz, 0.05 * hz);
+        }
 }
 
 TEST (LfoManager, TableShapesPingPongThroughTheirCurve)
@@ -218,14 +247,15 @@ TEST (LfoManager, ResetPhaseRestartsAtTheOffsetForRetriggerAndBeatSync)
 TEST (LfoManager, ControlDivisorSetsTheOutputRamp)
 {
     // "Square" at 1 Hz jumps to 1 at the first call; the output reaches it after the
-    // ramp's number of calls: n samples' worth of time, at least 1 ms (44 samples).
-    struct Case { int divisor; int steps; };
-    const Case cases[] = { { 1000, 1000 }, { 1, 44 }, { 0, 44 }, { 250, 250 } };
+    // ramp's number of calls: the time of n samples at 48 kHz, at least 1 ms.
+    struct Case { int divisor; double sampleRate; int steps; };
+    const Case cases[] = { { 1000, 48000.0, 1000 }, { 1, 48000.0, 48 }, { 0, 48000.0, 48 }, { 250, 48000.0, 250 },
+                           { 1000, 96000.0, 2000 }, { 250, 44100.0, 229 }, { 1, 44100.0, 44 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.divisor);
-        Lfo lfo (LfoManager::square, 1.0f);
+        SCOPED_TRACE (testing::Message() << c.divisor << " at " << c.sampleRate);
+        Lfo lfo (LfoManager::square, 1.0f, 0.0, c.sampleRate);
         lfo.setControlDivisor (c.divisor);
         const auto values = lfo.render (c.steps + 5);
         EXPECT_LT (values[static_cast<size_t> (c.steps - 2)], 1.0f);
@@ -291,9 +321,9 @@ TEST (LfoManager, EveryShapeRendersItsReferenceOutputBitForBit)
         const char* expected;
     };
 
-    const Case cases[] = { { 0, "0x9ebf9a6ec921bb25" }, { 1, "0x2c0d717a635ca6a0" }, { 2, "0xcef4d3ee0689f5c6" }, { 3, "0x3310ec02bfd84bce" }, { 4, "0x61bf7f8bcb2d529d" }, { 5, "0x6862fdbb06d3db19" }, { 6, "0xb4a047697740de5c" },
-                           { 7, "0x41600a2b398802fb" }, { 8, "0x354f9836dbf9c262" }, { 9, "0xf010df8a4c62f827" }, { 10, "0xef77bac442f37c57" }, { 11, "0xccfe4932ce9e6ca3" }, { 12, "0x7875b0ff335f8139" }, { 13, "0x300b73105e8be5c8" },
-                           { 14, "0x39c485ed2196d90a" }, { 15, "0xa95987818ee974ec" }, { 16, "0xce9f402d34fc8089" }, { 17, "0xe4d4a2d714fa5caa" }, { 18, "0x10ac5e5f5623e8dc" }, { 19, "0x64da8d2d91860503" }, { 20, "0x1a688cd3698f0ca8" } };
+    const Case cases[] = { { 0, "0x9ebf9a6ec921bb25" }, { 1, "0x8f9647d4f8aa75d7" }, { 2, "0x44d171a8b9f09a1b" }, { 3, "0x401d64b46d712ff7" }, { 4, "0x6ba9d2fb198fd818" }, { 5, "0x2aab9bdbad87b187" }, { 6, "0xca6769ec3144dfa4" },
+                           { 7, "0x3d60668ee0107cf7" }, { 8, "0x3e1aa01cac14ab7e" }, { 9, "0x1a8b1905db0f3514" }, { 10, "0x1995b9b59157a69f" }, { 11, "0x43efb685235a9f88" }, { 12, "0x3e02a10c28983700" }, { 13, "0xd999f3ae97d24fa4" },
+                           { 14, "0xc8979f4ababe55c6" }, { 15, "0xab13bd755f0ef79b" }, { 16, "0xf0b283b72a48f755" }, { 17, "0xc051ab7405a60f2a" }, { 18, "0xada8ddaf4bbff187" }, { 19, "0x688bcd669f5c8bbd" }, { 20, "0x93013dab3e3a8a57" } };
     const float rates[] = { 2.0f, 0.5f, 13.0f, 0.1f, 40.0f, 7.3f };
 
     for (const auto& c : cases)

@@ -61,9 +61,10 @@ TEST (TavrinSynthesizer, AllocatesInListOrderThenStealsReleasedThenKeyUpThenOlde
         { "all eight held: the oldest", {}, 0 },
         { "the one released voice", { noteOff (63) }, 3 },
         { "the oldest of two released voices, not the last released", { noteOff (65), noteOff (62) }, 2 },
-        // Under the pedal nothing is released, and any note-off leaves every voice
-        // key-up except the first, which every note-on marks as held.
-        { "the oldest key-up voice", { controller (64, 127), noteOff (67) }, 1 },
+        // Under the pedal nothing is released; a note-off marks only its own
+        // voice as key-up.
+        { "the key-up voice", { controller (64, 127), noteOff (67) }, 7 },
+        { "the oldest of two key-up voices", { controller (64, 127), noteOff (66), noteOff (62) }, 2 },
     };
 
     for (const auto& c : cases)
@@ -136,10 +137,10 @@ TEST (TavrinSynthesizer, SustainAndSostenutoHoldNotesAsThePedalsSay)
         { "pedal-up releases every key-up voice, whatever its channel",
           { controller (64, 127), noteOn (60, 100, 2), noteOn (64), noteOff (60, 2), noteOff (64) }, true,
           { controller (64, 0) }, false },
-        // One flag for every channel: the note-offs on channel 1 are ignored, and
-        // the pedal-up on channel 2 finds no voice of its channel to start from.
-        { "a pedal on another channel leaves the note hanging",
-          { controller (64, 127, 2), noteOn (60), noteOff (60) }, true, { controller (64, 0, 2) }, true },
+        // One pedal for every channel: it holds the notes of channel 1, and its
+        // release releases them.
+        { "a pedal on another channel holds and releases the note",
+          { controller (64, 127, 2), noteOn (60), noteOff (60) }, true, { controller (64, 0, 2) }, false },
         { "sostenuto keeps a held key from its note-off",
           { noteOn (60), controller (66, 127), controller (66, 0), noteOff (60) }, true,
           { controller (64, 127), controller (64, 0) }, false },
@@ -175,15 +176,80 @@ TEST (TavrinSynthesizer, ModWheelAndChannelPressureReachEveryVoiceAtTheNextSampl
     EXPECT_EQ (rig.voice (0).modWheel->finalValue, 127.0f / 128.0f);
 }
 
-TEST (TavrinSynthesizer, AllNotesOffProgramChangeAndSoftPedalLeaveNotesSounding)
+TEST (TavrinSynthesizer, ReleasingThePedalReleasesOnlyVoicesWhoseKeysAreUp)
 {
-    for (const auto& message : { juce::MidiMessage::allNotesOff (1), juce::MidiMessage::allSoundOff (1),
-                                 juce::MidiMessage::programChange (1, 5), controller (67, 127) })
+    // C4 held throughout; the pedal goes down, E4 is played and let go, the
+    // pedal comes up: E4 stops, C4 sounds on until its own key comes up.
+    struct Case { const char* name; bool unison; int voiceMode; };
+    const Case cases[] = { { "poly", false, 0 }, { "legato", false, 2 }, { "unison", true, 0 }, { "unison legato", true, 2 } };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (message.getDescription());
+        SCOPED_TRACE (c.name);
+        Patch patch;
+        patch.waveTypes[0] = 1;   // a sine, so each key is one spectral line
+        patch.unison = c.unison;
+        patch.voiceMode = c.voiceMode;
+        SynthRig rig (8, 48000.0, 512, patch);
+
+        rig.render (4800, { { 0, noteOn (60) }, { 960, controller (64, 127) }, { 1920, noteOn (64) },
+                            { 2880, noteOff (64) }, { 3840, controller (64, 0) } });
+        const auto held = rig.render (9600);
+        const double c4 = toneLevel (held, 0, 1024, 8192, 48000.0, noteFrequency (60));
+        const double e4 = toneLevel (held, 0, 1024, 8192, 48000.0, noteFrequency (64));
+        EXPECT_GT (c4, 0.3);
+        EXPECT_LT (e4, 0.01 * c4);
+
+        rig.render (480, { { 0, noteOff (60) } });
+        EXPECT_FALSE (sounds (rig));
+    }
+}
+
+TEST (TavrinSynthesizer, AllNotesOffReleasesAllSoundOffSilencesAtOnce)
+{
+    // Two notes, one held by the pedal: all notes off (123) releases both into
+    // their 10 ms release; all sound off (120) silences them from the sample it
+    // arrives at. Both act on their own channel only; program change and soft
+    // pedal stop nothing.
+    struct Case { const char* name; juce::MidiMessage message; bool stops; bool atOnce; };
+    const Case cases[] = {
+        { "all notes off", juce::MidiMessage::allNotesOff (1), true, false },
+        { "all sound off", juce::MidiMessage::allSoundOff (1), true, true },
+        { "all notes off on another channel", juce::MidiMessage::allNotesOff (2), false, false },
+        { "all sound off on another channel", juce::MidiMessage::allSoundOff (2), false, false },
+        { "program change", juce::MidiMessage::programChange (1, 5), false, false },
+        { "soft pedal", controller (67, 127), false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         SynthRig rig;
-        play (rig, { noteOn (60), message });
-        EXPECT_TRUE (sounds (rig));
+        rig.render (2400, { { 0, noteOn (60) }, { 10, controller (64, 127) }, { 20, noteOn (67) }, { 30, noteOff (67) } });
+        const auto out = rig.render (2400, { { 100, c.message } });
+
+        EXPECT_GT (peak (out, 0, 0, 100), 0.5);
+        if (c.atOnce)
+        {
+            EXPECT_EQ (peak (out, 0, 100, 2300), 0.0);
+            EXPECT_EQ (peak (out, 1, 100, 2300), 0.0);
+        }
+        else if (c.stops)
+        {
+            EXPECT_GT (peak (out, 0, 100, 48), 0.1);                    // a release, not a cut
+            EXPECT_LT (peak (out, 0, 100 + 480, 2400 - 580), 1.0e-3);   // over after 10 ms
+        }
+        EXPECT_EQ (sounds (rig), ! c.stops);
+
+        // A stopped instrument plays the next notes as usual, and the pedal
+        // was let go by the panic.
+        if (c.stops)
+        {
+            play (rig, { noteOn (62) });
+            EXPECT_TRUE (sounds (rig));
+            play (rig, { noteOff (62) });
+            EXPECT_FALSE (sounds (rig));
+        }
     }
 }
 
@@ -431,13 +497,13 @@ constexpr ReferenceScenario referenceScenarios[] = {
     { "chord, diode and driven four-pole ladder", 48000.0, 512, 60, { 1, 2, 3, 4, 5, 6, 7 }, { 9, 2 }, false,
       8.0f, 1.0f, 0.2f, 70.0f, { 3, 6, 9 }, { 1, 6, 11 }, false, "0xf507be3583690b9b" },
     { "chord, Korg-35 pair driven past full, dry blend", 44100.0, 300, 60, { 7, 6, 5, 4, 3, 2, 1 }, { 7, 8 }, false,
-      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x480bc078858b8947" },
+      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x9a270ea801eb3de8" },
     { "chord, multi-mode and every ladder mode in turn", 48000.0, 64, 7, { 8, 3, 6, 4, 7, 5, 2 }, { 10, 3 }, true,
       9.0f, 0.35f, 0.6f, 60.0f, { 5, 8, 11 }, { 2, 8, 20 }, false, "0xad5a3d0de2a06c29" },
     { "unison legato line with glide, LFOs moving everything", 44100.0, 128, 1, { 2, 6, 4, 1, 7, 3, 5 }, { 2, 10 }, false,
-      3.0f, 0.8f, 0.05f, 50.0f, { 7, 10, 12 }, { 3, 5, 9 }, true, "0xe2fc5eff47c13268" },
+      3.0f, 0.8f, 0.05f, 50.0f, { 7, 10, 12 }, { 3, 5, 9 }, true, "0x477783cd5b55cb9d" },
     { "chord at 96 kHz, no-type first filter", 96000.0, 512, 60, { 3, 8, 2, 5, 6, 1, 4 }, { 0, 6 }, false,
-      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xecf1883e1cef1854" },
+      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xdd5b9d5d094bcc7d" },
 };
 
 Patch referencePatch (const ReferenceScenario& scenario)

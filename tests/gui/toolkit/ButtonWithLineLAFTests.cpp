@@ -81,7 +81,7 @@ TEST (ButtonWithLineLAF, PressingDisablingOrTogglingATabLeavesItsLook)
     EXPECT_TRUE (same (guitest::snapshot (tab.button)));
 }
 
-TEST (ButtonWithLineLAF, TheMouseOverATabVeilsItsBoxOnly)
+TEST (ButtonWithLineLAFOnDesktop, TheMouseOverATabVeilsItsBoxOnly)
 {
     GUITEST_REQUIRE_DISPLAY();
     guitest::ScopedGuiScale scale (1000);

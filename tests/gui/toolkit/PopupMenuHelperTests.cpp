@@ -35,7 +35,7 @@ void chooseItem (int n)
 }
 } // namespace
 
-TEST (PopupMenuHelper, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
+TEST (PopupMenuHelperOnDesktop, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
 {
     GUITEST_REQUIRE_DISPLAY();
     juce::TextButton button ("WAVE");
@@ -47,6 +47,7 @@ TEST (PopupMenuHelper, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
 
     EXPECT_FALSE (result.has_value()) << "the call returns before a choice";
     EXPECT_TRUE (button.hasKeyboardFocus (false)) << "the framework keeps a menu open only while we have the focus";
+    ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; })) << "the menu opens";
     runMessages (100);
     ASSERT_NE (openMenuWindow(), nullptr) << "still open";
 
@@ -55,7 +56,7 @@ TEST (PopupMenuHelper, ShowsTheMenuWithoutWaitingAndReportsTheChoiceLater)
     EXPECT_EQ (*result, 2);
 }
 
-TEST (PopupMenuHelper, AChoiceMadeAfterTheTargetWasDeletedReportsNothing)
+TEST (PopupMenuHelperOnDesktop, AChoiceMadeAfterTheTargetWasDeletedReportsNothing)
 {
     GUITEST_REQUIRE_DISPLAY();
     auto button = std::make_unique<juce::TextButton> ("WAVE");
@@ -64,11 +65,14 @@ TEST (PopupMenuHelper, AChoiceMadeAfterTheTargetWasDeletedReportsNothing)
     {
         guitest::ScopedDesktopWindow window (*button);
         showPopupMenu (waveMenu(), *button, [&result] (int id) { result = id; });
-        runMessages (100);
+        ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; })) << "the menu opens";
     }
     button.reset();
 
-    chooseItem (2);
+    // The framework may already have closed the menu on its own; a choice in a
+    // menu still open must report nothing either way.
+    if (openMenuWindow() != nullptr)
+        chooseItem (2);
     ASSERT_TRUE (runMessagesUntil ([&result] { return result.has_value(); }));
     EXPECT_EQ (*result, 0);
 }

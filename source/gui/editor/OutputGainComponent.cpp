@@ -1,0 +1,267 @@
+#include "gui/editor/OutputGainComponent.h"
+
+#include "gui/editor/DisplayBlocks.h"
+#include "gui/editor/FillUnderPath.h"
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// How far a bar reaches, as a share of 1.05 × the strip width: the sample in
+// dB (−140 for silence), anything at −100 dB or below as nothing, raised to
+// the power 0.2 so quiet signals still show. Values beyond full scale (an
+// infinite sample included) stop at the strip's right edge.
+float barProportion (float sample)
+{
+    const auto magnitude = std::abs (sample);
+    const auto decibels = magnitude == 0.0f ? -140.0f : std::max (20.0f * std::log10 (magnitude), -140.0f);
+    const auto gain = decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+    return std::min (std::pow (gain, 0.2f), 1.05f);
+}
+
+// One channel's bar from x0 to length between the heights top and bottom,
+// outlined from its bottom-left corner, as the bar's pieces are.
+void addBar (juce::Path& path, float x0, float length, float top, float bottom)
+{
+    path.startNewSubPath (x0, bottom);
+    path.lineTo (length, bottom);
+    path.lineTo (length, top);
+    path.lineTo (x0, top);
+    path.closeSubPath();
+}
+} // namespace
+
+OutputGainComponent::OutputGainComponent (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor& p)
+    : EffectComponent (state), processor (p)
+{
+    startTimer (renderTimer, renderIntervalMs);
+    startTimer (drainTimer, drainIntervalMs);
+
+    gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 25);
+    gainSlider.setPopupDisplayEnabled (false, false, this, 50);
+    gainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "OUTGAIN", gainSlider);
+
+    gainSlider.setLookAndFeel (&sliderLook);
+    nameLabel.setLookAndFeel (&nameLook);
+    showLevel (0.0f);
+    addAndMakeVisible (gainSlider);
+    addAndMakeVisible (nameLabel);
+}
+
+OutputGainComponent::~OutputGainComponent()
+{
+    stopTimer (renderTimer);
+    stopTimer (drainTimer);
+    gainSlider.setLookAndFeel (nullptr);
+    nameLabel.setLookAndFeel (nullptr);
+}
+
+void OutputGainComponent::prepare (int n)
+{
+    recordedWidth = getWidth();
+    sampleCount = n;
+
+    if (n > 0)
+        for (auto* buffer : { &rightBuffer, &leftBuffer })
+            if (buffer->getNumChannels() != 1 || buffer->getNumSamples() != n)
+                buffer->setSize (1, n, false, true, false);
+}
+
+int OutputGainComponent::stripHeight() const
+{
+    return std::min ((int) (2.0f * globalSize), getHeight());
+}
+
+void OutputGainComponent::timerCallback (int timerID)
+{
+    if (timerID == renderTimer)
+        render();
+    else if (timerID == drainTimer)
+        drain();
+}
+
+void OutputGainComponent::drain()
+{
+    const auto take = [this] (AudioBufferFifo& queue, juce::AudioBuffer<float>& newest)
+    {
+        while (queue.pop (poppedBlock))
+        {
+            const auto n = poppedBlock.getNumSamples();
+            if (n <= 0)
+                continue;
+            if (n != newest.getNumSamples())
+                prepare (n);
+            newest.copyFrom (0, 0, poppedBlock, 0, 0, n);
+        }
+    };
+    take (processor.levelQueueRight, rightBuffer);
+    take (processor.levelQueueLeft, leftBuffer);
+
+    hasSignal = holdsSignal (rightBuffer) || holdsSignal (leftBuffer);
+
+    const auto holdsBlocks = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 0 && b.getNumSamples() > 0; };
+    if (holdsBlocks (rightBuffer) && holdsBlocks (leftBuffer))
+    {
+        prepare (sampleCount);
+        if (hadSignal && ! hasSignal)
+            clearPending = true;
+        hadSignal = hasSignal;
+    }
+}
+
+void OutputGainComponent::render()
+{
+    const auto strip = getLocalBounds().removeFromBottom (stripHeight());
+
+    if (clearPending)
+    {
+        renderMeter();
+        repaint (strip);
+        showLevel (0.0f);
+    }
+
+    if (hasSignal)
+    {
+        renderMeter();
+        repaint (strip);
+        hasSignal = false;
+    }
+}
+
+void OutputGainComponent::renderMeter()
+{
+    if (clearPending)
+    {
+        if (meterImage.isValid())
+            meterImage.clear (meterImage.getBounds());
+        clearPending = false;
+        return;
+    }
+
+    const auto width = getWidth();
+    const auto height = stripHeight();
+    const auto mid = (float) height / 2.0f;
+
+    const auto newest = [this] (const juce::AudioBuffer<float>& buffer)
+    {
+        return sampleCount > 0 && sampleCount <= buffer.getNumSamples() ? buffer.getSample (0, sampleCount - 1) : 0.0f;
+    };
+    const auto left = sampleCount > 0 ? barProportion (newest (leftBuffer)) : 0.0f;
+    const auto right = sampleCount > 0 ? barProportion (newest (rightBuffer)) : 0.0f;
+
+    smoothedLevel = smoothing * std::max (left, right) + (1.0f - smoothing) * smoothedLevel;
+    showLevel (std::min (std::abs (smoothedLevel), 1.0f));
+
+    if (width <= 0 || height <= 0)
+    {
+        meterImage = {};
+        return;
+    }
+
+    if (meterImage.getWidth() == width && meterImage.getHeight() == height)
+        meterImage.clear (meterImage.getBounds());
+    else
+        meterImage = juce::Image (juce::Image::ARGB, width, height, true);
+
+    const auto leftLength = left * (float) width / 1.05f;
+    const auto rightLength = right * (float) width / 1.05f;
+    const auto sandStart = 0.7f * (float) width;
+    const auto redStart = 0.9f * (float) recordedWidth;
+
+    // Each colour's part of both bars: the full bars in cyan, over them the
+    // parts beyond 70 % in sand and beyond 90 % in red. The striped fill
+    // carries on from a path's last point to the strip's bottom edge; the loose
+    // ends after the bars (a line back along a sand bar's lower edge, a lone
+    // start point on a red bar's) make it carry on from there, so no sliver of
+    // an upper bar's colour shows in the lower row.
+    const auto bottom = (float) height;
+    juce::Path fullLeft, fullRight, sandLeft, sandRight, redLeft, redRight;
+    addBar (fullLeft, 0.0f, leftLength, 0.0f, mid);
+    addBar (fullRight, 0.0f, rightLength, mid, bottom);
+    if (leftLength > sandStart)
+        addBar (sandLeft, sandStart, leftLength, 0.0f, mid);
+    if (rightLength > sandStart)
+        addBar (sandRight, sandStart, rightLength, mid, bottom);
+    if (leftLength > redStart)
+        addBar (redLeft, redStart, leftLength, 0.0f, mid);
+    if (rightLength > redStart)
+        addBar (redRight, redStart, rightLength, mid, bottom);
+
+    if (leftLength > sandStart && leftLength <= redStart)
+        sandLeft.lineTo (leftLength, mid);
+    if (rightLength > sandStart && rightLength <= redStart)
+        sandRight.lineTo (rightLength, bottom);
+    if (leftLength > redStart)
+        redLeft.startNewSubPath (redStart, mid);
+    if (rightLength > redStart)
+        redRight.startNewSubPath (redStart, bottom);
+
+    const auto pair = [] (juce::Path first, const juce::Path& second)
+    {
+        first.addPath (second);
+        return first;
+    };
+
+    juce::Graphics g (meterImage);
+    const juce::Rectangle<float> size ((float) width, (float) height);
+    const std::pair<juce::Path, juce::Colour> layers[] {
+        { pair (fullLeft, fullRight), Palette::cyan.withAlpha ((juce::uint8) 0xcc) },
+        { pair (sandLeft, sandRight), Palette::sand.withAlpha ((juce::uint8) 0xff) },
+        { pair (redLeft, redRight), Palette::red },
+    };
+    for (const auto& [path, colour] : layers)
+        if (path.getLength() > 0.0f)
+            fillUnderPath (g, path, colour, size, globalSize);
+}
+
+void OutputGainComponent::showLevel (float newLevel)
+{
+    level = newLevel;
+    nameLabel.setColour (juce::Label::textColourId, nameColourForLevel (level));
+}
+
+juce::Colour OutputGainComponent::nameColourForLevel (float level)
+{
+    if (level < 0.1f)
+        return Palette::grey;
+
+    if (level < 0.4f)
+    {
+        const auto t = (level - 0.1f) / 0.3f;
+        const auto blend = [t] (juce::uint8 from, juce::uint8 to)
+        {
+            const auto a = from / 255.0f, b = to / 255.0f;
+            return (juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, a + (b - a) * t));
+        };
+        return juce::Colour (blend (Palette::grey.getRed(), Palette::cyan.getRed()),
+                             blend (Palette::grey.getGreen(), Palette::cyan.getGreen()),
+                             blend (Palette::grey.getBlue(), Palette::cyan.getBlue()), (juce::uint8) 0xff);
+    }
+
+    if (level < 0.7f)
+        return Palette::cyan;
+
+    if (level < 0.9f)
+        return Palette::sand.withAlpha ((juce::uint8) 0xff);
+
+    return Palette::red;
+}
+
+void OutputGainComponent::paint (juce::Graphics& g)
+{
+    if (meterImage.isValid())
+        g.drawImageAt (meterImage, 0, getHeight() - stripHeight());
+}
+
+void OutputGainComponent::resized()
+{
+    const auto x = std::min ((int) (4.0f * globalSize), getWidth());
+    nameLabel.setBounds (x, 0, getWidth() - x, (int) (0.5f * (float) getHeight()));
+
+    const auto strip = stripHeight();
+    gainSlider.setBounds (0, getHeight() - strip, getWidth(), strip);
+}

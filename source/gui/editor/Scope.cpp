@@ -1,0 +1,160 @@
+#include "gui/editor/Scope.h"
+
+#include "gui/editor/DisplayBlocks.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+namespace
+{
+const juce::String scopeOnId { "SCOPEON" };
+} // namespace
+
+Scope::Scope (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor& p)
+    : processor (p), parameters (state)
+{
+    on = parameters.getRawParameterValue (scopeOnId)->load() != 0.0f;
+    shownOn = on;
+    parameters.addParameterListener (scopeOnId, this);
+
+    setRate (startRate);
+    setHistoryLength ((int) processor.blockSize.load());
+
+    addAndMakeVisible (liss);
+    liss.rebuildBackground();
+    liss.setBufferedToImage (true);
+}
+
+Scope::~Scope()
+{
+    stopTimer (renderTimer);
+    stopTimer (drainTimer);
+    parameters.removeParameterListener (scopeOnId, this);
+}
+
+int Scope::renderIntervalFor (int rate) noexcept
+{
+    return std::max (1, 2 * rate);
+}
+
+int Scope::drainIntervalFor (int rate) noexcept
+{
+    return std::max (1, (int) ((double) rate * 0.3));
+}
+
+void Scope::setRate (int newRate)
+{
+    rate = newRate;
+    startTimer (renderTimer, renderIntervalFor (rate));
+    startTimer (drainTimer, drainIntervalFor (rate));
+}
+
+void Scope::paint (juce::Graphics&) {}
+
+void Scope::resized()
+{
+    const auto side = std::min (getWidth(), getHeight());
+    liss.setBounds (getWidth() / 2 - side / 2, getHeight() / 2 - side / 2, side, side);
+}
+
+void Scope::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == scopeOnId)
+        on = newValue != 0.0f;
+}
+
+void Scope::timerCallback (int timerID)
+{
+    if (timerID == renderTimer)
+        render();
+    else if (timerID == drainTimer)
+        drain();
+}
+
+void Scope::drain()
+{
+    const bool isOnNow = on;
+    if (isOnNow != shownOn)
+    {
+        shownOn = isOnNow;
+        repaint();
+    }
+
+    if (! isOnNow)
+        return;
+
+    // Silence is judged on the right channel's newest block of this tick, and
+    // only before each pop, so a tick that takes no right block counts as quiet
+    // unless it takes nothing at all.
+    bool poppedAnyRight = false;
+    const auto rightIsSilent = [&] { return ! poppedAnyRight || ! holdsSignal (poppedRight); };
+
+    const auto keep = [this] (const juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& history)
+    {
+        const auto n = block.getNumSamples();
+        if (block.getNumChannels() == 0 || n <= 0)
+            return;
+        if (n != history.getNumSamples())
+            setHistoryLength (n);
+        history.copyFrom (0, 0, block, 0, 0, n);
+    };
+
+    while (processor.scopeQueueRight.getNumReady() > 0)
+    {
+        quiet = rightIsSilent();
+        processor.scopeQueueRight.pop (poppedRight);
+        poppedAnyRight = true;
+        keep (poppedRight, rightHistory);
+    }
+
+    while (processor.scopeQueueLeft.getNumReady() > 0)
+    {
+        quiet = rightIsSilent();
+        processor.scopeQueueLeft.pop (poppedLeft);
+        keep (poppedLeft, leftHistory);
+    }
+
+    if (! wasQuiet && quiet)
+        clearPending = true;
+    wasQuiet = quiet;
+
+    copyHistoriesToView();
+}
+
+void Scope::render()
+{
+    if (clearPending)
+    {
+        liss.clearTrace();
+        liss.repaint (liss.getTraceArea());
+        clearPending = false;
+    }
+
+    if (quiet || ! on)
+        return;
+
+    liss.renderTrace();
+    liss.repaint (liss.getTraceArea());
+}
+
+void Scope::copyHistoriesToView()
+{
+    liss.right.makeCopyOf (rightHistory, true);
+    liss.left.makeCopyOf (leftHistory, true);
+    liss.sampleCount = liss.right.getNumSamples();
+    liss.recordedWidth = liss.getWidth();
+    liss.recordedHeight = liss.getHeight();
+}
+
+void Scope::setHistoryLength (int n)
+{
+    n = std::max (0, n);
+    rightHistory.setSize (1, n, false, true, false);
+    leftHistory.setSize (1, n, false, true, false);
+
+    liss.renderTrace();
+    liss.repaint (liss.getTraceArea());
+    quiet = false;
+    liss.rebuildBackground();
+
+    copyHistoriesToView();
+    liss.repaint();
+}

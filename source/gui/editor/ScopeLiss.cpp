@@ -1,0 +1,211 @@
+#include "gui/editor/ScopeLiss.h"
+
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/toolkit/PathHalo.h"
+
+#include <cmath>
+
+ScopeLiss::ScopeLiss()
+{
+    window.reserve ((size_t) maxPoints);
+    trace.preallocateSpace (3 * (maxPoints + 1));
+}
+
+ScopeLiss::~ScopeLiss() = default;
+
+juce::Colour ScopeLiss::traceColour()
+{
+    return Palette::cyan.withAlpha ((juce::uint8) 0xcc);
+}
+
+juce::Colour ScopeLiss::innerHaloColour()
+{
+    // The framework hands the colour's alpha byte to a routine that takes a
+    // 0 … 1 alpha, so the halo colour comes out opaque.
+    return traceColour().withLightness (0.5f);
+}
+
+void ScopeLiss::resized()
+{
+    rebuildBackground();
+}
+
+void ScopeLiss::rebuildBackground()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    background = juce::Image (juce::Image::ARGB, w, h, true);
+
+    const auto unit = globalSize;
+    if (! (unit > 0.0f))
+        return;
+
+    juce::Graphics g (background);
+    const auto innerWidth = std::max ((float) w - 2.0f * unit, 0.0f);
+    const auto innerHeight = std::max ((float) h - 2.0f * unit, 0.0f);
+
+    juce::Path circle;
+    circle.addEllipse (unit, unit, innerWidth, innerHeight);
+    g.reduceClipRegion (circle);
+    g.setColour (Palette::gridGrey.withAlpha ((juce::uint8) 0x33));
+
+    for (float x = 0.0f; x <= innerWidth + unit; x += unit)
+        for (float y = 0.0f; y <= innerHeight + unit; y += unit)
+            g.drawRect (x, y, unit, unit, 1.0f);
+}
+
+void ScopeLiss::renderTrace()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    trace.clear();
+    frameRendered = true;
+
+    const auto count = std::min ({ sampleCount, right.getNumSamples(), left.getNumSamples() });
+    const auto* r = right.getNumChannels() > 0 ? right.getReadPointer (0) : nullptr;
+    const auto* l = left.getNumChannels() > 0 ? left.getReadPointer (0) : nullptr;
+
+    for (int i = 0; i < count && r != nullptr && l != nullptr; ++i)
+    {
+        rightRing[(size_t) rightIndex] = r[i];
+        leftRing[(size_t) leftIndex] = l[i];
+        rightIndex = (rightIndex + 1) % ringSize;
+        leftIndex = (leftIndex + 1) % ringSize;
+
+        const auto mid = (r[i] + l[i]) * 0.5f;
+        if (recentCount == midValuesKept)
+        {
+            recentMid[(size_t) recentStart] = mid;
+            recentStart = (recentStart + 1) % midValuesKept;
+        }
+        else
+        {
+            recentMid[(size_t) ((recentStart + recentCount) % midValuesKept)] = mid;
+            ++recentCount;
+        }
+    }
+
+    const auto windowCapacity = numPoints;
+    updatePointCount();
+    buildTrace (windowCapacity);
+}
+
+void ScopeLiss::updatePointCount()
+{
+    // How lively the middle signal is: zero crossings weigh far more than
+    // any variance of a signal that keeps its sign.
+    double activity = 0.0;
+
+    if (recentCount > 0)
+    {
+        const auto valueAt = [this] (int k) { return (double) recentMid[(size_t) ((recentStart + k) % midValuesKept)]; };
+
+        double sum = 0.0;
+        for (int k = 0; k < recentCount; ++k)
+            sum += valueAt (k);
+        const auto mean = sum / recentCount;
+
+        double variance = 0.0;
+        for (int k = 0; k < recentCount; ++k)
+            variance += (valueAt (k) - mean) * (valueAt (k) - mean);
+        variance /= recentCount;
+
+        int crossings = 0;
+        for (int k = 1; k < recentCount; ++k)
+            crossings += (valueAt (k - 1) >= 0.0) != (valueAt (k) >= 0.0) ? 1 : 0;
+
+        activity = (crossings * 1000.0 + variance) * 10000.0;
+    }
+
+    const auto x = (activity - 0.24) / 4.76;
+    const auto share = x < 0.0 ? 1.0 : 1.0 - std::min (1.0, x);
+    numPoints = std::isfinite (share) ? juce::jlimit (minPoints, maxPoints, (int) (share * 400.0 + 100.0)) : minPoints;
+}
+
+void ScopeLiss::buildTrace (int windowCapacity)
+{
+    window.clear();
+    size_t oldest = 0;   // the window is a ring once it is full
+
+    const auto width = (float) recordedWidth;
+    const auto height = (float) recordedHeight;
+
+    for (int k = 0; k < numPoints; ++k)
+    {
+        const auto a = rightRing[(size_t) ((rightIndex + k) % ringSize)];
+        const auto b = leftRing[(size_t) ((leftIndex + k) % ringSize)];
+        const juce::Point<float> point ((a + 1.0f) * width / 2.0f, (b + 1.0f) * height / 2.0f);
+
+        if (! (std::isfinite (point.x) && std::isfinite (point.y)))
+            continue;
+
+        if (window.empty())
+        {
+            trace.startNewSubPath (point);
+            window.push_back (point);
+            continue;
+        }
+
+        // The nearest earlier point, the oldest one on a tie.
+        auto nearest = window[oldest];
+        auto nearestDistance = std::numeric_limits<float>::max();
+        for (size_t n = 0; n < window.size(); ++n)
+        {
+            const auto& candidate = window[(oldest + n) % window.size()];
+            const auto distance = std::abs (candidate.x - point.x) + std::abs (candidate.y - point.y);
+            if (distance < nearestDistance)
+            {
+                nearest = candidate;
+                nearestDistance = distance;
+            }
+        }
+        trace.lineTo (nearest);
+
+        if ((int) window.size() >= windowCapacity)
+        {
+            window[oldest] = point;
+            oldest = (oldest + 1) % window.size();
+        }
+        else
+        {
+            window.push_back (point);
+        }
+    }
+}
+
+void ScopeLiss::paint (juce::Graphics& g)
+{
+    if (! backgroundDrawnOnce)
+    {
+        if (background.isValid())
+            g.drawImageAt (background, 0, 0);
+        backgroundDrawnOnce = true;
+    }
+
+    if (recordedWidth <= 0 || recordedHeight <= 0 || ! frameRendered || ! background.isValid())
+        return;
+
+    g.drawImageAt (background, 0, 0);
+
+    if (trace.isEmpty())
+        return;
+
+    const auto unit = globalSize;
+    juce::Path circle;
+    circle.addEllipse (unit, unit, std::max ((float) recordedWidth - 2.0f * unit, 0.0f),
+                       std::max ((float) recordedHeight - 2.0f * unit, 0.0f));
+    g.reduceClipRegion (circle);
+
+    const auto thickness = 0.25f * unit;
+    g.setColour (traceColour());
+    g.strokePath (trace, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    drawPathHalo (g, trace, innerHaloColour(), (int) (4.0f * thickness), {}, (int) (2.0f * thickness), thickness);
+    drawPathHalo (g, trace, juce::Colour (0x1affffff), (int) (5.0f * thickness), {}, (int) (5.0f * thickness), thickness);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+// The oscilloscope's square X-Y view: the right channel across, the left
+// channel down (positive values to the right and downwards), drawn as a cyan
+// trace with two soft halos over a circular grid. The view is buffered to an
+// image, so it paints only when its owner, the Scope, repaints it after
+// rendering a frame; the grid is rendered once per size.
+//
+// The trace follows the last 100 … 500 samples: the busier the middle signal
+// (any zero crossing among its last ten values, or a large variance), the
+// fewer points, so a steady sound draws a long, calm figure and a lively one a
+// short, clean one. Each point is joined to its nearest neighbour among the
+// points just before it rather than to its predecessor, which keeps dense
+// figures from turning into a scribble. Message thread only.
+class ScopeLiss : public juce::Component
+{
+public:
+    static constexpr int ringSize = 400;
+    static constexpr int minPoints = 100;
+    static constexpr int maxPoints = 500;
+    static constexpr int midValuesKept = 10;
+
+    ScopeLiss();
+    ~ScopeLiss() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Appends the copied blocks to the sample rings and builds the trace from
+    // them; does nothing while the view has no size.
+    void renderTrace();
+
+    // Renders the grid for the view's current size.
+    void rebuildBackground();
+
+    // Drops the trace: from the next paint on only the grid shows.
+    void clearTrace() { trace.clear(); }
+
+    // What the view was last given by its scope: copies of the newest blocks,
+    // their length and the view's size at that moment (all trace geometry
+    // uses this size).
+    juce::AudioBuffer<float> right, left;
+    int sampleCount = 0;
+    int recordedWidth = 0, recordedHeight = 0;
+
+    juce::Rectangle<int> getTraceArea() const noexcept { return { 0, 0, recordedWidth, recordedHeight }; }
+    int getNumPoints() const noexcept { return numPoints; }
+    const juce::Path& getTrace() const noexcept { return trace; }
+    const juce::Image& getBackground() const noexcept { return background; }
+    bool hasRenderedFrame() const noexcept { return frameRendered; }
+
+    // The trace's colour, and that of its inner halo (the same colour at half
+    // lightness, opaque).
+    static juce::Colour traceColour();
+    static juce::Colour innerHaloColour();
+
+private:
+    void updatePointCount();
+    void buildTrace (int windowCapacity);
+
+    std::array<float, ringSize> rightRing {}, leftRing {};
+    int rightIndex = 0, leftIndex = 0;
+
+    // The latest mid values (right + left) / 2, oldest first from recentStart.
+    std::array<float, midValuesKept> recentMid {};
+    int recentStart = 0, recentCount = 0;
+
+    int numPoints = 400;
+    juce::Path trace;
+    std::vector<juce::Point<float>> window;   // earlier points of the trace being built, a ring
+    juce::Image background;
+    bool backgroundDrawnOnce = false, frameRendered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeLiss)
+};

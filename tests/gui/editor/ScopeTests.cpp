@@ -1,0 +1,334 @@
+// The oscilloscope: the X-Y trace of the stereo output, its point count that
+// follows how lively the signal is, the quiet signal that clears it, SCOPEON
+// freezing and resuming it, block length changes, the display rate, and what
+// it repaints (only on the message thread, nothing while idle).
+#include "LiveViewTestSupport.h"
+#include "gui/editor/Scope.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace liveviews;
+
+namespace
+{
+constexpr int editorWidth = 1173;   // the scope is 180 × 180 in this editor
+constexpr int blockLength = 512;   // the processor's block size before a host prepares it
+
+struct ScopeFixture : testing::Test
+{
+    ScopeFixture()
+    {
+        processor.blockSize = (float) blockLength;
+        for (auto* queue : { &processor.scopeQueueRight, &processor.scopeQueueLeft })
+            queue->prepare (blockLength);
+
+        scope = std::make_unique<Scope> (processor.parameters, processor);
+        // The tests step the ticks themselves.
+        scope->stopTimer (Scope::renderTimer);
+        scope->stopTimer (Scope::drainTimer);
+        scope->setBounds (0, 0, 180, 180);
+        scope->setVisible (true);
+        repaints = &RepaintRecorder::installOn (*scope);
+    }
+
+    void drain() { scope->timerCallback (Scope::drainTimer); }
+    void render() { scope->timerCallback (Scope::renderTimer); }
+
+    // Sends the pair count + 1 times, so count pairs are ready, then drains
+    // and renders once.
+    void show (const Block& right, const Block& left, int count = 1)
+    {
+        sendPairs (processor.scopeQueueRight, processor.scopeQueueLeft, right, left, count + 1);
+        drain();
+        render();
+    }
+
+    void setScopeOn (float value)
+    {
+        auto* parameter = processor.parameters.getParameter ("SCOPEON");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    int cyanPixels (const juce::Image& image) const
+    {
+        return guitest::countPixels (image, [] (juce::Colour c)
+        {
+            return c.getAlpha() > 100 && c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 30;
+        });
+    }
+
+    guitest::ScopedGuiScale scale { editorWidth };
+    QuorvaneAudioProcessor processor;
+    std::unique_ptr<Scope> scope;
+    RepaintRecorder* repaints = nullptr;
+};
+
+float maxAbsDifference (const juce::AudioBuffer<float>& buffer, const Block& block)
+{
+    float difference = buffer.getNumSamples() == (int) block.size() ? 0.0f : 1.0e9f;
+    for (int i = 0; i < std::min (buffer.getNumSamples(), (int) block.size()); ++i)
+        difference = std::max (difference, std::abs (buffer.getSample (0, i) - block[(size_t) i]));
+    return difference;
+}
+} // namespace
+
+TEST_F (ScopeFixture, EveryNewScopeStartsAtRate30AndTheProcessorsRateRestartsBothTicks)
+{
+    QuorvaneAudioProcessor other;
+    other.scopeRateDivisor = 10;   // what the processor reports changes no new scope
+    Scope fresh (other.parameters, other);
+    EXPECT_EQ (fresh.getRate(), 30);
+    EXPECT_EQ (fresh.getTimerInterval (Scope::renderTimer), 60);
+    EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), 9);
+
+    struct Case
+    {
+        int rate, render, drain;
+    };
+    for (const auto& c : { Case { 10, 20, 3 }, Case { 100, 200, 30 }, Case { 51, 102, 15 }, Case { 3, 6, 1 }, Case { 30, 60, 9 } })
+    {
+        SCOPED_TRACE (c.rate);
+        fresh.setRate (c.rate);
+        EXPECT_EQ (fresh.getRate(), c.rate);
+        EXPECT_EQ (fresh.getTimerInterval (Scope::renderTimer), c.render);
+        EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), c.drain);
+    }
+}
+
+TEST_F (ScopeFixture, EqualChannelsDrawTheDiagonalFromTopLeftToBottomRightInTheTraceColour)
+{
+    // One period of 100 samples: the trace's 100 points cover it whole.
+    const auto sine = sineBlock (blockLength, 100.0, 0.6f);
+    show (sine, sine, 2);
+
+    const auto& view = scope->getView();
+    ASSERT_TRUE (view.hasRenderedFrame());
+    EXPECT_EQ (view.getNumPoints(), 100);
+    const auto bounds = view.getTrace().getBounds();
+    EXPECT_NEAR (bounds.getX(), 0.4f * 90.0f, 1.0f);
+    EXPECT_NEAR (bounds.getBottom(), 1.6f * 90.0f, 1.0f);
+    EXPECT_NEAR (bounds.getX(), bounds.getY(), 0.01f);
+    EXPECT_NEAR (bounds.getRight(), bounds.getBottom(), 0.01f);
+
+    const auto image = guitest::snapshot (*scope);
+    const auto at = [&] (int x, int y) { return image.getPixelAt (x, y); };
+    // The trace colour over the dark grid (pixels straddling the thin line blend it with the halo).
+    EXPECT_TRUE (guitest::coloursNear (at (60, 60), ScopeLiss::traceColour(), 70)) << guitest::describe (at (60, 60));
+    EXPECT_TRUE (guitest::coloursNear (at (120, 120), ScopeLiss::traceColour(), 70)) << guitest::describe (at (120, 120));
+    // The other diagonal stays dark; a halo glows next to the trace.
+    EXPECT_LT (at (60, 120).getAlpha(), 60);
+    EXPECT_LT (at (120, 60).getAlpha(), 60);
+    EXPECT_GT (at (64, 58).getAlpha(), at (80, 40).getAlpha()) << "a glow around the line";
+}
+
+TEST_F (ScopeFixture, TheHalosAreTheTraceColourAtHalfLightnessOpaqueAndAFaintWhite)
+{
+    const auto inner = ScopeLiss::innerHaloColour();
+    EXPECT_EQ (inner.getAlpha(), 0xff) << "the framework's lightness change drops the alpha";
+    EXPECT_NEAR (inner.getLightness(), 0.5f, 0.01f);
+    EXPECT_NEAR (inner.getHue(), Palette::cyan.getHue(), 0.01f);
+    EXPECT_EQ (ScopeLiss::traceColour(), juce::Colour (0xcc4aadc2));
+}
+
+TEST_F (ScopeFixture, TheBusierTheMiddleSignalTheFewerTracePoints)
+{
+    struct Case
+    {
+        const char* what;
+        Block right, left;
+        int points;
+    };
+    const Case cases[] {
+        { "a constant non-zero signal", constantBlock (blockLength, 0.3f), constantBlock (blockLength, 0.3f), 500 },
+        { "a sine crossing zero", sineBlock (blockLength, 32.0, 0.5f), sineBlock (blockLength, 32.0, 0.5f), 100 },
+        { "one sign change among the last ten", [] { auto b = constantBlock (blockLength, 0.2f); b.back() = -0.01f; return b; }(),
+          constantBlock (blockLength, 0.0f), 100 },
+        { "a sign change just before the last ten", [] { auto b = constantBlock (blockLength, 0.2f); b[(size_t) blockLength - 12] = -0.2f; return b; }(),
+          constantBlock (blockLength, 0.0f), 500 },
+        { "a small wobble of one sign", sineBlock (blockLength, 16.0, 0.004f, 0.0), constantBlock (blockLength, 0.5f), 500 },
+        { "a large swing of one sign", sineBlock (blockLength, 16.0, 0.2f), constantBlock (blockLength, 0.5f), 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorvaneAudioProcessor p;
+        for (auto* queue : { &p.scopeQueueRight, &p.scopeQueueLeft })
+            queue->prepare (blockLength);
+        Scope s (p.parameters, p);
+        s.setBounds (0, 0, 180, 180);
+        sendPairs (p.scopeQueueRight, p.scopeQueueLeft, c.right, c.left, 2);
+        s.timerCallback (Scope::drainTimer);
+        s.timerCallback (Scope::renderTimer);
+        EXPECT_EQ (s.getView().getNumPoints(), c.points);
+    }
+
+    // In between, the count falls evenly with the variance: 2.62 × 10⁻⁴ lies half way.
+    QuorvaneAudioProcessor p;
+    for (auto* queue : { &p.scopeQueueRight, &p.scopeQueueLeft })
+        queue->prepare (blockLength);
+    Scope s (p.parameters, p);
+    s.setBounds (0, 0, 180, 180);
+    Block alternating ((size_t) blockLength);
+    for (int i = 0; i < blockLength; ++i)
+        alternating[(size_t) i] = 0.5f + ((i % 2) == 0 ? 1.0f : -1.0f) * 2.0f * std::sqrt (2.62e-4f);
+    sendPairs (p.scopeQueueRight, p.scopeQueueLeft, alternating, constantBlock (blockLength, 0.5f), 2);
+    s.timerCallback (Scope::drainTimer);
+    s.timerCallback (Scope::renderTimer);
+    EXPECT_NEAR (s.getView().getNumPoints(), 300, 2);
+}
+
+TEST_F (ScopeFixture, NonFinitePointsAreLeftOutOfTheTrace)
+{
+    auto broken = sineBlock (blockLength, 32.0, 0.5f);
+    broken[5] = std::numeric_limits<float>::quiet_NaN();
+    broken[9] = std::numeric_limits<float>::infinity();
+    show (broken, sineBlock (blockLength, 32.0, 0.5f, 1.0), 3);
+
+    EXPECT_EQ (scope->getView().getNumPoints(), 100);
+    const auto bounds = scope->getView().getTrace().getBounds();
+    EXPECT_TRUE (std::isfinite (bounds.getWidth()) && std::isfinite (bounds.getHeight()));
+    EXPECT_GT (bounds.getWidth(), 10.0f);
+}
+
+TEST_F (ScopeFixture, AQuietBlockClearsTheTraceOnceAndRenderingResumesWithSignal)
+{
+    const auto right = sineBlock (blockLength, 40.0, 0.6f), left = sineBlock (blockLength, 40.0, 0.6f, 1.2);
+    show (right, left, 2);
+    EXPECT_GT (cyanPixels (guitest::snapshot (*scope)), 100);
+
+    // Silence: the next render shows only the grid.
+    show (constantBlock (blockLength, 0.0f), constantBlock (blockLength, 0.0f), 2);
+    const auto cleared = guitest::snapshot (*scope);
+    EXPECT_EQ (cyanPixels (cleared), 0);
+    EXPECT_GT (guitest::countPixels (cleared, [] (juce::Colour c) { return c.getAlpha() > 0; }), 500) << "the grid stays";
+
+    // Staying silent repaints nothing, with blocks coming or not.
+    repaints->reset();
+    for (int i = 0; i < 5; ++i)
+        show (constantBlock (blockLength, 0.0f), constantBlock (blockLength, 0.0f), 1);
+    for (int i = 0; i < 5; ++i)
+    {
+        drain();
+        render();
+    }
+    EXPECT_TRUE (repaints->areas.empty());
+
+    show (right, left, 1);
+    EXPECT_GT (cyanPixels (guitest::snapshot (*scope)), 100);
+}
+
+TEST_F (ScopeFixture, WithoutNewBlocksTheLastSignalKeepsBeingRendered)
+{
+    const auto right = sineBlock (blockLength, 40.0, 0.6f), left = sineBlock (blockLength, 40.0, 0.6f, 0.5);
+    show (right, left, 1);
+    EXPECT_LT (maxAbsDifference (scope->getRightHistory(), right), 1.0e-6f);
+
+    repaints->reset();
+    drain();
+    render();
+    drain();
+    render();
+    EXPECT_EQ (repaints->areas.size(), 2u);
+    EXPECT_EQ (repaints->unionOfAreas(), juce::Rectangle<int> (0, 0, 180, 180));
+    EXPECT_LT (maxAbsDifference (scope->getRightHistory(), right), 1.0e-6f);
+    EXPECT_LT (maxAbsDifference (scope->getLeftHistory(), left), 1.0e-6f);
+}
+
+TEST_F (ScopeFixture, ScopeOffFreezesThePictureAndOnResumesFromTheNewestQueuedBlock)
+{
+    show (sineBlock (blockLength, 40.0, 0.6f), sineBlock (blockLength, 40.0, 0.6f, 1.0), 2);
+    const auto before = guitest::snapshot (*scope);
+
+    setScopeOn (0.0f);
+    EXPECT_FALSE (scope->isOn());
+    repaints->reset();
+    for (int block = 0; block < 40; ++block)
+        sendPairs (processor.scopeQueueRight, processor.scopeQueueLeft, constantBlock (blockLength, 0.001f * (float) block),
+                   constantBlock (blockLength, -0.4f));
+    for (int i = 0; i < 3; ++i)
+    {
+        drain();
+        render();
+    }
+    EXPECT_EQ (processor.scopeQueueRight.getNumReady(), 29) << "nobody reads while off; the rest is dropped";
+    EXPECT_EQ (processor.scopeQueueLeft.getNumReady(), 29);
+    EXPECT_EQ (repaints->areas.size(), 1u) << "only the switch repaints, and the view keeps its picture";
+    EXPECT_EQ (guitest::countDifferentPixels (guitest::snapshot (*scope), before), 0);
+
+    setScopeOn (1.0f);
+    drain();
+    EXPECT_EQ (processor.scopeQueueRight.getNumReady(), 0);
+    EXPECT_EQ (processor.scopeQueueLeft.getNumReady(), 0);
+    // Waiting: the pair staged before switching off, then the blocks 0 … 27.
+    EXPECT_FLOAT_EQ (scope->getRightHistory().getSample (0, 0), 0.001f * 27.0f) << "the newest of the 29 that waited";
+    render();
+    EXPECT_EQ (scope->getView().getNumPoints(), 500);
+    EXPECT_GT (guitest::countDifferentPixels (guitest::snapshot (*scope), before), 100);
+}
+
+TEST_F (ScopeFixture, ANewBlockLengthResizesTheHistoriesAndRepaintsTheWholeView)
+{
+    show (sineBlock (blockLength, 40.0, 0.6f), sineBlock (blockLength, 40.0, 0.6f, 1.0), 1);
+    EXPECT_EQ (scope->getRightHistory().getNumSamples(), blockLength);
+
+    // The host prepares with a new block size.
+    for (auto* queue : { &processor.scopeQueueRight, &processor.scopeQueueLeft })
+        queue->prepare (256);
+    repaints->reset();
+    const auto right = sineBlock (256, 100.0, 0.5f);
+    sendPairs (processor.scopeQueueRight, processor.scopeQueueLeft, right, right, 2);
+    drain();
+
+    EXPECT_EQ (scope->getRightHistory().getNumSamples(), 256);
+    EXPECT_EQ (scope->getLeftHistory().getNumSamples(), 256);
+    EXPECT_EQ (scope->getView().sampleCount, 256);
+    EXPECT_LT (maxAbsDifference (scope->getRightHistory(), right), 1.0e-6f);
+    EXPECT_EQ (repaints->unionOfAreas(), juce::Rectangle<int> (0, 0, 180, 180));
+}
+
+TEST_F (ScopeFixture, TheViewIsTheLargestCentredSquare)
+{
+    scope->setBounds (0, 0, 181, 120);
+    EXPECT_EQ (scope->getView().getBounds(), juce::Rectangle<int> (30, 0, 120, 120));
+    EXPECT_EQ (scope->getView().getBackground().getBounds(), juce::Rectangle<int> (0, 0, 120, 120));
+}
+
+TEST_F (ScopeFixture, BeforeTheFirstFrameOnlyTheFirstPaintShowsTheGrid)
+{
+    const auto first = guitest::snapshot (*scope);
+    const auto visible = [] (juce::Colour c) { return c.getAlpha() > 0; };
+    EXPECT_GT (guitest::countPixels (first, visible), 500);
+    // The grid lies inside the circle: the corners are empty.
+    EXPECT_EQ (guitest::countPixels (first, { 0, 0, 20, 20 }, visible), 0);
+
+    scope->setSize (170, 170);
+    EXPECT_EQ (guitest::countPixels (guitest::snapshot (*scope), visible), 0);
+
+    show (sineBlock (blockLength, 40.0, 0.6f), sineBlock (blockLength, 40.0, 0.6f, 1.0), 1);
+    EXPECT_GT (cyanPixels (guitest::snapshot (*scope)), 100);
+}
+
+TEST_F (ScopeFixture, ScopeOnChangedOnAnotherThreadIsActedOnOnTheMessageThread)
+{
+    show (sineBlock (blockLength, 40.0, 0.6f), sineBlock (blockLength, 40.0, 0.6f, 1.0), 1);
+    repaints->reset();
+
+    std::thread automation ([this] { setScopeOn (0.0f); });
+    automation.join();
+    EXPECT_FALSE (scope->isOn());
+    EXPECT_TRUE (repaints->areas.empty()) << "the automation thread touched no component";
+
+    drain();
+    EXPECT_EQ (repaints->areas.size(), 1u);
+
+    std::thread back ([this] { setScopeOn (1.0f); });
+    back.join();
+    drain();
+    render();
+    EXPECT_TRUE (scope->isOn());
+    EXPECT_GE (repaints->areas.size(), 2u);
+    EXPECT_EQ (repaints->offMessageThread, 0);
+}
