@@ -251,43 +251,6 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
     EXPECT_GT (drawnFor (plain), 50);
 }
 
-TEST_F (Knob, TwentyModulatedValuesWithinItsDelayGiveOneRepaint)
-{
-    GUITEST_REQUIRE_DISPLAY();
-
-    struct CountingKnob : TavrinSlider
-    {
-        using TavrinSlider::TavrinSlider;
-        void paint (juce::Graphics& g) override { ++paints; TavrinSlider::paint (g); }
-        int paints = 0;
-    };
-
-    CountingKnob knob (manager, communication, "REVERBDRYWET", true);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setSize (80, 80);
-    guitest::ScopedDesktopWindow window (knob);
-
-    // Until the window has settled: painted, then quiet for a while.
-    int quietRounds = 0;
-    for (int round = 0; round < 50 && quietRounds < 3; ++round)
-    {
-        const auto before = knob.paints;
-        runMessages (60);
-        quietRounds = knob.paints == before && knob.paints > 0 ? quietRounds + 1 : 0;
-    }
-
-    knob.paints = 0;
-    for (int i = 0; i < 20; ++i)
-        knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
-
-    EXPECT_TRUE (knob.isTimerRunning());
-    EXPECT_EQ (knob.paints, 0) << "a modulated value repaints only when the timer fires";
-    runMessagesUntil ([&] { return knob.paints > 0; });
-    runMessages (150);
-    EXPECT_EQ (knob.paints, 1);
-    EXPECT_FALSE (knob.isTimerRunning());
-}
-
 TEST_F (Knob, ModulatedValuesFromAnotherThreadRepaintOnTheMessageThread)
 {
     auto knob = makeKnob();
@@ -401,4 +364,45 @@ TEST_F (Knob, PostedWorkFindsAKnobDeletedBeforeItRuns)
     knob.reset();
     runMessages (50);
     SUCCEED() << "no repaint of a deleted knob (the sanitizer build checks it)";
+}
+
+// Paints are counted in a real window, which another program's window over it
+// would repaint: the suite runs alone.
+using KnobOnDesktop = Knob;
+
+TEST_F (KnobOnDesktop, TwentyModulatedValuesWithinItsDelayGiveOneRepaint)
+{
+    GUITEST_REQUIRE_DISPLAY();
+
+    struct CountingKnob : TavrinSlider
+    {
+        using TavrinSlider::TavrinSlider;
+        void paint (juce::Graphics& g) override { ++paints; TavrinSlider::paint (g); }
+        int paints = 0;
+    };
+
+    CountingKnob knob (manager, communication, "REVERBDRYWET", true);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setSize (80, 80);
+    guitest::ScopedDesktopWindow window (knob);
+
+    // Until the window has settled: painted, then quiet for a while.
+    int quietRounds = 0;
+    for (int round = 0; round < 50 && quietRounds < 3; ++round)
+    {
+        const auto before = knob.paints;
+        runMessages (60);
+        quietRounds = knob.paints == before && knob.paints > 0 ? quietRounds + 1 : 0;
+    }
+
+    knob.paints = 0;
+    for (int i = 0; i < 20; ++i)
+        knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
+
+    EXPECT_TRUE (knob.isTimerRunning());
+    EXPECT_EQ (knob.paints, 0) << "a modulated value repaints only when the timer fires";
+    runMessagesUntil ([&] { return knob.paints > 0; });
+    runMessages (150);
+    EXPECT_EQ (knob.paints, 1);
+    EXPECT_FALSE (knob.isTimerRunning());
 }
