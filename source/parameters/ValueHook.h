@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -15,6 +16,8 @@
 //
 // The lock is recursive so that a callback may fire the same slot again on its
 // own thread. Replacing a slot from inside its own callback is not supported.
+// Most values (every voice's own copies, the sources) never get a callback: an
+// empty slot is passed by an atomic flag without taking the lock.
 template <typename... Args>
 class ValueHook
 {
@@ -24,7 +27,7 @@ public:
     ValueHook() = default;
 
     // A copy calls what the original calls (a copied value keeps its hooks).
-    ValueHook (const ValueHook& other) : function (other.copyFunction()) {}
+    ValueHook (const ValueHook& other) { *this = other.copyFunction(); }
     ValueHook& operator= (const ValueHook& other) { return *this = other.copyFunction(); }
 
     // Installs (or, with an empty function, removes) the callback.
@@ -33,6 +36,7 @@ public:
         {
             const std::scoped_lock lock (mutex);
             std::swap (function, replacement);
+            installed.store (static_cast<bool> (function), std::memory_order_release);
         }
         // The replaced callback is destroyed here, outside the lock: what it
         // captured may take locks of its own when it goes.
@@ -42,6 +46,9 @@ public:
     // Calls the callback, if one is installed, on the calling thread.
     void operator() (Args... args) const
     {
+        if (! installed.load (std::memory_order_acquire))
+            return;
+
         const std::scoped_lock lock (mutex);
         if (function)
             function (args...);
@@ -62,4 +69,5 @@ private:
 
     mutable std::recursive_mutex mutex;
     Function function;
+    std::atomic<bool> installed { false };
 };

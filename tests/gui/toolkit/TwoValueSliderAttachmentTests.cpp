@@ -7,6 +7,8 @@
 #include "gui/toolkit/TwoValueSliderAttachment.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace knobtest;
@@ -168,4 +170,35 @@ TEST_F (BandSlider, ThumbsAreTwoUnitsWideAndTheirOutlinesDimWhenDisabled)
     std::tie (outline, fill) = outlineAndFill();
     EXPECT_TRUE (guitest::coloursNear (outline, Palette::cyan.withAlpha ((juce::uint8) 0x59), 6)) << guitest::describe (outline);
     EXPECT_TRUE (guitest::coloursNear (fill, Palette::cyan.withAlpha ((juce::uint8) 0xcc), 6)) << guitest::describe (fill);
+}
+
+TEST_F (BandSlider, ChangesFromAnotherThreadReapplyBothThumbsFromTheLastValuesReceived)
+{
+    setHertz ("CHORUSHP", 100.0f);
+    setHertz ("CHORUSLP", 10000.0f);
+    attach();
+
+    // Automation of both limits for a while, with the message thread drawing
+    // on the values as they come.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            setHertz ("CHORUSHP", 100.0f + (float) (i % 40));
+            setHertz ("CHORUSLP", 8000.0f + (float) (i % 30) * 10.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        setHertz ("CHORUSHP", 300.0f);
+        setHertz ("CHORUSLP", 5000.0f);
+        done = true;
+    });
+    while (! done)
+        runMessages (2);
+    host.join();
+
+    EXPECT_TRUE (runMessagesUntil ([this] { return std::abs (slider.getMaxValue() - 5000.0) < 0.01; }));
+    EXPECT_NEAR (slider.getMinValue(), 300.0, 0.01);
+    EXPECT_NEAR (hertz ("CHORUSHP"), 300.0f, 0.01f) << "nothing written back";
+    EXPECT_NEAR (hertz ("CHORUSLP"), 5000.0f, 0.01f);
 }
