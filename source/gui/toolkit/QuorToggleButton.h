@@ -35,7 +35,12 @@ public:
     void resized() override;
 
     std::atomic<bool> state { true };
+
+    // Hides the framework button's own onStateChange (hover and press), which
+    // this button has no use for: owners hear of the parameter's state here.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     std::function<void (bool)> onStateChange;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     juce::Colour onColour { 0 };
     juce::Colour offColour { 0 };
 

@@ -78,8 +78,8 @@ TEST_F (KnobScreenshots, ArcKnobsPlainBipolarAndModulated)
     // Cell (column, row) has its knob's centre at (90 column + 45, 90 row + 45), radius 34.5.
     const auto at = [&image] (int column, int row, float radius, float angle)
     {
-        return image.getPixelAt (juce::roundToInt (90 * column + 45 + radius * std::sin (angle)),
-                                 juce::roundToInt (90 * row + 45 - radius * std::cos (angle)));
+        return image.getPixelAt (juce::roundToInt ((float) (90 * column + 45) + radius * std::sin (angle)),
+                                 juce::roundToInt ((float) (90 * row + 45) - radius * std::cos (angle)));
     };
     const auto pi = juce::MathConstants<float>::pi;
     const auto bluish = [] (juce::Colour c) { return c.getBlue() > c.getRed() + 40; };
@@ -181,9 +181,9 @@ TEST_F (KnobScreenshots, BandSliders)
     const auto image = guitest::snapshot (board);
     guitest::saveScreenshot (image, "band-sliders");
 
-    const auto rangeBar = image.getPixelAt (5 + enabled.getPositionOfValue (2000.0), 5 + 15);
+    const auto rangeBar = image.getPixelAt (5 + juce::roundToInt (enabled.getPositionOfValue (2000.0)), 5 + 15);
     EXPECT_GT (rangeBar.getBlue(), rangeBar.getRed() + 60) << guitest::describe (rangeBar);
-    const auto outside = image.getPixelAt (5 + enabled.getPositionOfValue (15000.0), 5 + 15);
+    const auto outside = image.getPixelAt (5 + juce::roundToInt (enabled.getPositionOfValue (15000.0)), 5 + 15);
     EXPECT_TRUE (guitest::coloursNear (outside, Palette::nearBlack, 2)) << guitest::describe (outside);
 
     attachments.clear();
