@@ -253,13 +253,20 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
 
 TEST_F (Knob, ModulatedValuesFromAnotherThreadRepaintOnTheMessageThread)
 {
-    auto knob = makeKnob();
-    std::thread display ([&] { knob->setModulatedValue (0.3f, 0.3f); });
+    struct TimedKnob : TavrinSlider
+    {
+        using TavrinSlider::TavrinSlider;
+        void timerCallback() override { ++fired; TavrinSlider::timerCallback(); }
+        int fired = 0;
+    } knob (manager, communication, "REVERBDRYWET", true);
+
+    std::thread display ([&] { knob.setModulatedValue (0.3f, 0.3f); });
     display.join();
 
-    EXPECT_FALSE (knob->isTimerRunning()) << "timers are started on the message thread only";
-    EXPECT_TRUE (runMessagesUntil ([&] { return knob->isTimerRunning(); }, 1000));
-    EXPECT_EQ (knob->modulatedProportion.load(), 0.3f);
+    EXPECT_FALSE (knob.isTimerRunning()) << "timers are started on the message thread only";
+    EXPECT_TRUE (runMessagesUntil ([&] { return knob.fired == 1; }, 1000));
+    EXPECT_FALSE (knob.isTimerRunning()) << "one repaint, then the timer stops";
+    EXPECT_EQ (knob.modulatedProportion.load(), 0.3f);
 }
 
 TEST_F (Knob, LiveValueIsTheBaseUntilTheKnobIsModulated)
