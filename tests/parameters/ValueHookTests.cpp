@@ -28,7 +28,8 @@ TEST (ValueHook, ReplacingWaitsForACallInProgressAndNothingRunsTheOldCallbackAft
     // Each round installs callbacks into a short-lived object, then replaces
     // them and destroys the object: any late call would find it gone (the
     // sanitizer build reports that) or see it marked dead.
-    for (int round = 0; round < 300; ++round)
+    // At least 300 rounds, and on until the other thread has fired a while.
+    for (int round = 0; round < 300 || (fired < 1000 && round < 100000); ++round)
     {
         struct Listener { std::atomic<bool> alive { true }; std::atomic<int> calls { 0 }; std::atomic<int> lateCalls { 0 }; };
         auto listener = std::make_unique<Listener>();

@@ -64,6 +64,14 @@ bool isEmpty (juce::Colour c) { return c.getAlpha() == 0; }
 int visiblePixels (const juce::Image& image) { return guitest::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }); }
 
 constexpr float pi = juce::MathConstants<float>::pi;
+
+// A knob that counts the repaints its modulation timer asks for.
+struct TimedKnob : TavrinSlider
+{
+    using TavrinSlider::TavrinSlider;
+    void timerCallback() override { ++fired; TavrinSlider::timerCallback(); }
+    int fired = 0;
+};
 } // namespace
 
 TEST_F (Knob, ArcShowsTheBaseOnAnArcOfPlusMinusPointEightPiAndTheRingOnlyWhileModulated)
@@ -251,14 +259,23 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
     EXPECT_GT (drawnFor (plain), 50);
 }
 
+TEST_F (Knob, TwentyModulatedValuesWithinItsDelayGiveOneRepaint)
+{
+    TimedKnob knob (manager, communication, "REVERBDRYWET", true);
+    for (int i = 0; i < 20; ++i)
+        knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
+
+    EXPECT_EQ (knob.fired, 0) << "no repaint before the delay";
+    EXPECT_TRUE (runMessagesUntil ([&] { return knob.fired > 0; }, 1000));
+    runMessages (50);
+    EXPECT_EQ (knob.fired, 1);
+    EXPECT_FALSE (knob.isTimerRunning());
+    EXPECT_EQ (knob.modulatedProportion.load(), 0.95f) << "the last value shows";
+}
+
 TEST_F (Knob, ModulatedValuesFromAnotherThreadRepaintOnTheMessageThread)
 {
-    struct TimedKnob : TavrinSlider
-    {
-        using TavrinSlider::TavrinSlider;
-        void timerCallback() override { ++fired; TavrinSlider::timerCallback(); }
-        int fired = 0;
-    } knob (manager, communication, "REVERBDRYWET", true);
+    TimedKnob knob (manager, communication, "REVERBDRYWET", true);
 
     std::thread display ([&] { knob.setModulatedValue (0.3f, 0.3f); });
     display.join();
@@ -371,45 +388,4 @@ TEST_F (Knob, PostedWorkFindsAKnobDeletedBeforeItRuns)
     knob.reset();
     runMessages (50);
     SUCCEED() << "no repaint of a deleted knob (the sanitizer build checks it)";
-}
-
-// Paints are counted in a real window, which another program's window over it
-// would repaint: the suite runs alone.
-using KnobOnDesktop = Knob;
-
-TEST_F (KnobOnDesktop, TwentyModulatedValuesWithinItsDelayGiveOneRepaint)
-{
-    GUITEST_REQUIRE_DISPLAY();
-
-    struct CountingKnob : TavrinSlider
-    {
-        using TavrinSlider::TavrinSlider;
-        void paint (juce::Graphics& g) override { ++paints; TavrinSlider::paint (g); }
-        int paints = 0;
-    };
-
-    CountingKnob knob (manager, communication, "REVERBDRYWET", true);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setSize (80, 80);
-    guitest::ScopedDesktopWindow window (knob);
-
-    // Until the window has settled: painted, then quiet for a while.
-    int quietRounds = 0;
-    for (int round = 0; round < 50 && quietRounds < 3; ++round)
-    {
-        const auto before = knob.paints;
-        runMessages (60);
-        quietRounds = knob.paints == before && knob.paints > 0 ? quietRounds + 1 : 0;
-    }
-
-    knob.paints = 0;
-    for (int i = 0; i < 20; ++i)
-        knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
-
-    EXPECT_TRUE (knob.isTimerRunning());
-    EXPECT_EQ (knob.paints, 0) << "a modulated value repaints only when the timer fires";
-    runMessagesUntil ([&] { return knob.paints > 0; });
-    runMessages (150);
-    EXPECT_EQ (knob.paints, 1);
-    EXPECT_FALSE (knob.isTimerRunning());
 }
