@@ -297,9 +297,9 @@ bool QuorvaneAudioProcessor::acceptsMidi() const { return true; }
 bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 bool QuorvaneAudioProcessor::isMidiEffect() const { return false; }
 
-// No editor yet: the host shows its generic parameter view.
-juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor() { return nullptr; }
-bool QuorvaneAudioProcessor::hasEditor() const { return false; }
+// createEditor is defined with the editor (gui/editor), so that the engine
+// never includes editor code.
+bool QuorvaneAudioProcessor::hasEditor() const { return true; }
 
 int QuorvaneAudioProcessor::getNumPrograms() { return 1; }
 int QuorvaneAudioProcessor::getCurrentProgram() { return 0; }
@@ -764,10 +764,8 @@ void QuorvaneAudioProcessor::notifyPresetLoaded (std::function<void (juce::Strin
     // The hooks are looked at when the call runs: the editor may have gone.
     callOnMessageThread ([this, loaded, modified, name, changed]
     {
-        if (this->*loaded)
-            (this->*loaded) (name);
-        if (this->*modified)
-            (this->*modified) ((int) changed);
+        callEditorHook (loaded, name);
+        callEditorHook (modified, (int) changed);
     });
 }
 

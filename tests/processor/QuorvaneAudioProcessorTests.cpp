@@ -22,8 +22,7 @@ TEST (QuorvaneAudioProcessor, AnswersTheHostsSimpleQuestions)
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (processor.getProgramName (0).isEmpty());
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
 }
 
 TEST (QuorvaneAudioProcessor, RegistryHoldsEverySourceAndDestinationOnceWithItsFlag)
