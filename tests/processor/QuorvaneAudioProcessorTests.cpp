@@ -220,6 +220,28 @@ TEST (QuorvaneAudioProcessor, EditorHooksRaisedOffTheMessageThreadArePostedAndDr
     EXPECT_EQ (heard.size(), 1u);
 }
 
+TEST (QuorvaneAudioProcessor, AnEditorHookIsCalledOnlyWhileNoOneHoldsTheHookLock)
+{
+    // The editor sets and empties its hooks under the lock; a call from
+    // another thread waits for it.
+    QuorvaneAudioProcessor processor;
+    std::atomic<int> heard { 0 };
+    {
+        const juce::ScopedLock installing (processor.editorHookLock);
+        processor.onScopeRateChanged = [&heard] (int rate) { heard = rate; };
+        std::thread automation ([&] { processor.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 7); });
+        juce::Thread::sleep (50);
+        EXPECT_EQ (heard, 0);
+        const juce::ScopedUnlock done (processor.editorHookLock);
+        automation.join();
+    }
+    EXPECT_EQ (heard, 7);
+
+    // An empty hook is skipped.
+    processor.onScopeRateChanged = nullptr;
+    EXPECT_NO_THROW (processor.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 8));
+}
+
 TEST (QuorvaneAudioProcessor, TeardownWhileTheDisplayTimerRunsIsSafe)
 {
     for (int round = 0; round < 3; ++round)

@@ -25,7 +25,7 @@ public:
 
     // Runs clickCallback at once (the framework's own click is asynchronous):
     // what the owner does when a drag of this button ends on the button.
-    void triggerClick();
+    void triggerClick() override;
 
     std::function<void()> clickCallback;
     bool isPressed = false;

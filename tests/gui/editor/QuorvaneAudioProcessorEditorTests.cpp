@@ -480,6 +480,29 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ItsDestructorEmptiesEveryProcessorHook
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->basicLaf);
 }
 
+TEST_F (QuorvaneAudioProcessorEditorTest, ClosingWaitsForAHookCallInProgressOnAnotherThread)
+{
+    // A restore's thread is inside one of the editor's hooks (it holds the
+    // hook lock for the call) when the host closes the window.
+    std::atomic<bool> calling { false }, destroyed { false }, destroyedDuringCall { false };
+    std::thread host ([&]
+    {
+        const juce::ScopedLock call (processor->editorHookLock);
+        calling = true;
+        const auto end = juce::Time::getMillisecondCounter() + 300;
+        while (juce::Time::getMillisecondCounter() < end && ! destroyed)
+            std::this_thread::yield();
+        destroyedDuringCall = destroyed.load();
+    });
+    while (! calling)
+        std::this_thread::yield();
+
+    editor.reset();
+    destroyed = true;
+    host.join();
+    EXPECT_FALSE (destroyedDuringCall) << "the editor went while its hook was running";
+}
+
 TEST_F (QuorvaneAudioProcessorEditorTest, ReopeningWhileOtherThreadsRestoreAutomateAndCallTheHooksReachesNoClosedEditor)
 {
     processor->prepareToPlay (processortest::sampleRate, processortest::blockSize);
@@ -510,6 +533,13 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ReopeningWhileOtherThreadsRestoreAutom
 
     for (int round = 0; round < 20; ++round)
     {
+        // Work the hooks posted just before the window closes arrives after it.
+        std::thread ([this]
+        {
+            processor->callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 9);
+            processor->callEditorHook (&QuorvaneAudioProcessor::onPresetLoaded, juce::String ("Default"));
+            processor->callEditorHook (&QuorvaneAudioProcessor::onVarPresetLoaded, juce::String ("Default"));
+        }).join();
         editor.reset();
         runMessages (3);
         editor = std::make_unique<QuorvaneAudioProcessorEditor> (*processor);
