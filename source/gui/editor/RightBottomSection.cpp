@@ -1,5 +1,6 @@
 #include "gui/editor/RightBottomSection.h"
 
+#include "gui/editor/CallbackRelay.h"
 #include "gui/editor/SectionFrame.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
@@ -47,20 +48,12 @@ RightBottomSection::RightBottomSection (GlobalSizer&, juce::AudioProcessorValueT
     for (auto& alpha : pageAlphas)
         alpha = 1.0f;
 
-    const auto relay = [] (std::function<void()>& callback)
-    {
-        return [&callback]
-        {
-            if (callback)
-                callback();
-        };
-    };
-    lfoPanel1.onShapeMenuRequested = relay (openLfoMenu1);
-    lfoPanel2.onShapeMenuRequested = relay (openLfoMenu2);
-    lfoPanel3.onShapeMenuRequested = relay (openLfoMenu3);
-    adsrPanel1.onShapeMenuRequested = relay (openAdsrMenu1);
-    adsrPanel2.onShapeMenuRequested = relay (openAdsrMenu2);
-    adsrPanel3.onShapeMenuRequested = relay (openAdsrMenu3);
+    lfoPanel1.onShapeMenuRequested = relayTo (openLfoMenu1);
+    lfoPanel2.onShapeMenuRequested = relayTo (openLfoMenu2);
+    lfoPanel3.onShapeMenuRequested = relayTo (openLfoMenu3);
+    adsrPanel1.onShapeMenuRequested = relayTo (openAdsrMenu1);
+    adsrPanel2.onShapeMenuRequested = relayTo (openAdsrMenu2);
+    adsrPanel3.onShapeMenuRequested = relayTo (openAdsrMenu3);
 
     const auto allTabs = tabs();
     const size_t lfosFirst[] = { 3, 4, 5, 0, 1, 2 };
@@ -96,11 +89,7 @@ RightBottomSection::RightBottomSection (GlobalSizer&, juce::AudioProcessorValueT
     }
     copyTabColours();
 
-    const auto dragRelay = [this] (juce::Point<int> point)
-    {
-        if (onSourceDragStarted)
-            onSourceDragStarted (point);
-    };
+    const auto dragRelay = relayTo (onSourceDragStarted);
     for (const auto index : lfosFirst)
         allTabs[index].button.dragStartCallback = dragRelay;
     for (auto* label : { &velocityLabel, &aftertouchLabel, &modWheelLabel, &keyTrackLabel })

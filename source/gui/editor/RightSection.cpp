@@ -1,25 +1,12 @@
 #include "gui/editor/RightSection.h"
 
+#include "gui/editor/CallbackRelay.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <algorithm>
-
-namespace
-{
-// A function that calls callback, when one is installed by then.
-template <typename... Args>
-std::function<void (Args...)> relayTo (std::function<void (Args...)>& callback)
-{
-    return [&callback] (Args... args)
-    {
-        if (callback)
-            callback (args...);
-    };
-}
-} // namespace
 
 RightSection::RightSection (GlobalSizer& sizer, juce::AudioProcessorValueTreeState& parameters,
                             QuorvaneAudioProcessor& processorToUse, DragAndDropManager& dragAndDropManager,

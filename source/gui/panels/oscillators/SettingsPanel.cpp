@@ -1,5 +1,6 @@
 #include "gui/panels/oscillators/SettingsPanel.h"
 
+#include "gui/editor/CallbackRelay.h"
 #include "gui/toolkit/GuiScale.h"
 
 #include <algorithm>
@@ -10,11 +11,7 @@ SettingsPanel::SettingsPanel (GlobalSizer&, juce::AudioProcessorValueTreeState&,
     addAndMakeVisible (creditsButton);
     addAndMakeVisible (versionLabel);
     creditsButton.setLookAndFeel (&creditsButtonLookAndFeel);
-    creditsButton.onClick = [this]
-    {
-        if (onCreditsClicked)
-            onCreditsClicked();
-    };
+    creditsButton.onClick = relayTo (onCreditsClicked);
     creditsButton.setButtonText ("CREDITS");
 }
 

@@ -1,5 +1,6 @@
 #include "gui/panels/voicevariance/VoiceVarWindow.h"
 
+#include "gui/editor/CallbackRelay.h"
 #include "gui/toolkit/GuiScale.h"
 
 VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState&, PresetManager& presetManager, DragAndDropManager&,
@@ -18,11 +19,7 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState&, PresetManag
 
     addAndMakeVisible (presetBar);
     presetBar.isVariation = true;
-    presetBar.onPresetSelected = [this] (juce::String name)
-    {
-        if (presetLoadedHook)
-            presetLoadedHook (name);
-    };
+    presetBar.onPresetSelected = relayTo (presetLoadedHook);
 }
 
 VoiceVarWindow::~VoiceVarWindow()
