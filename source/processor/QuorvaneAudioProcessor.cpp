@@ -45,9 +45,6 @@ void readModulatedDelaySettings (ModulatedDelay::Settings& settings, Connectable
     settings.osc2Phase = second[2]->readFinalValue();
 }
 
-constexpr const char* exponentialDestinations[] = { "FILTERFREQ", "FILTER2FREQ", "FXFILTERFREQ",
-                                                    "LFO1FREQ", "LFO2FREQ", "LFO3FREQ" };
-
 // The effects in the order the constructor assigns their slots.
 constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
     { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
@@ -96,7 +93,7 @@ void QuorvaneAudioProcessor::constructEngine()
     voiceVariance.refresh();
 
     modulationRegistry.addSources();
-    modulationRegistry.registerDestinations (*this);
+    modulationRegistry.registerDestinations (*this, parameters);
     modulationRegistry.initialiseDestinationValues();
     storeConstructionValuesInState();
 
@@ -136,8 +133,7 @@ void QuorvaneAudioProcessor::constructEngine()
         presetData.currentVarPresetName = "DefaultVar";
     }
 
-    for (const auto* id : exponentialDestinations)
-        modulationRegistry.valueOf (id)->setExponential (true);
+    modulationRegistry.setExponentialModes();
 
     effectChain.setOrderReady (false);
 
