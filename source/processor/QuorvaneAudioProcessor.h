@@ -47,10 +47,10 @@
 // - the host's audio thread runs processBlock (and, with VST3 automation, the
 //   parameter listeners);
 // - the message thread runs the editor, the 8 ms modulation display timer, the
-//   100 ms matrix retry, every editor hook (hooks raised on other threads
-//   are posted to it), the oscillator count written back into MACROOSCNUM
-//   and the repeated host notices of what the oscillator macros wrote (asked
-//   for through messageThreadRequests);
+//   100 ms matrix retry, every editor hook, the oscillator count written back
+//   into MACROOSCNUM and the repeated host notices of what the oscillator
+//   macros wrote (all asked for through messageThreadRequests, which posts
+//   from other threads without allocating);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
@@ -346,8 +346,8 @@ public:
     int matrixSampleCounter = 0;
 
     // Work that runs on the message thread only (the editor hooks the
-    // listeners raise, the matrix notice, the host notices of the macros'
-    // writes), the common tail and the oscillator macros.
+    // listeners and the preset managers raise, the matrix notice, the host
+    // notices of the macros' writes), the common tail and the oscillator macros.
     MessageThreadRequests messageThreadRequests;
     ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
@@ -356,15 +356,10 @@ public:
     ParameterListeners parameterListeners { parameters, voiceVarParameters };
 
 private:
-    // Runs a call on the message thread: at once when already there, otherwise
-    // posted; a posted call is dropped when the processor has gone meanwhile.
-    void callOnMessageThread (std::function<void()> call);
-
-    // A preset's name reached the editor's preset bar: its two hooks, each
-    // tested when it is finally called.
-    void notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
-                             std::function<void (int)> QuorvaneAudioProcessor::* modified,
-                             const juce::String& name, bool changed);
+    // A main (or voice-variation) preset was loaded: the editor's loaded hook
+    // with the current name, then its modified hook with the current flag,
+    // each tested when it runs. Message thread (messageThreadRequests).
+    void notifyPresetLoaded (bool voiceVariation);
 
     void constructEngine();
     void storeConstructionValuesInState();
@@ -383,7 +378,8 @@ private:
     double preparedSampleRate = 48000.0;
 
     std::atomic<std::thread::id> loadingThread {};
-    std::uint32_t matrixChangedRequest = 0;   // the editor's matrix notice (messageThreadRequests)
+    // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
+    std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
     std::atomic<bool> shuttingDown { false };
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.
@@ -394,15 +390,6 @@ private:
         QuorvaneAudioProcessor& owner;
     };
     MatrixRetryTimer matrixRetryTimer { *this };
-
-    // Shared with every posted call: cleared (under its lock) when the
-    // processor goes, so a call that arrives later does nothing.
-    struct Lifetime
-    {
-        std::mutex lock;
-        QuorvaneAudioProcessor* processor = nullptr;
-    };
-    std::shared_ptr<Lifetime> lifetime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };
