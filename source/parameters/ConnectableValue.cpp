@@ -54,8 +54,7 @@ void ConnectableValue::setBaseValue (float newBase) noexcept
     deriveFinalValue (newBase);
     changed = true;
 
-    if (onBaseValueChanged)
-        onBaseValueChanged();
+    onBaseValueChanged();
 }
 
 bool ConnectableValue::deriveFinalValue (float base) noexcept
@@ -118,8 +117,7 @@ juce::NormalisableRange<float> ConnectableValue::getRange() const
 void ConnectableValue::setDisplayValue (float newDisplayValue)
 {
     displayValue = newDisplayValue;
-    if (onDisplayValueChanged)
-        onDisplayValueChanged();
+    onDisplayValueChanged();
 }
 
 void ConnectableValue::clearSum (bool fastPass) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/RelaxedAtomic.h"
+#include "parameters/ValueHook.h"
 #include <juce_core/juce_core.h>
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,8 @@
 // and write on the audio thread and the editor reads the display value, all
 // without a lock of the value's own: every number and flag is therefore its own
 // relaxed atomic. The per-sample operations allocate nothing and call no maths
-// library function.
+// library function. The three hooks the editor's knob attachments fill are
+// ValueHooks: installing one waits for a call of it in progress elsewhere.
 class ConnectableValue
 {
 public:
@@ -87,11 +89,11 @@ public:
 
     // Installed by the owners named in their comments; an empty one is skipped.
     std::function<void()> onHostNotify;                    // parameter: reports the final value to its listeners
-    std::function<void (bool)> onModulationStateChanged;   // editor attachment: a connection took the value
+    ValueHook<bool> onModulationStateChanged;              // editor attachment: a connection took the value
     std::function<void()> onAttachmentRefresh;             // editor attachment
     std::function<void()> onModulatedValueChanged;         // processor: final value recomputed with modulation
-    std::function<void()> onDisplayValueChanged;           // editor attachment: setDisplayValue ran
-    std::function<void()> onBaseValueChanged;              // editor attachment: setBaseValue ran
+    ValueHook<> onDisplayValueChanged;                     // editor attachment: setDisplayValue ran
+    ValueHook<> onBaseValueChanged;                        // editor attachment: setBaseValue ran
 
     RelaxedAtomic<bool> exponential { false };
     RelaxedAtomic<std::int32_t> voiceNumber { -1 };         // 1..8 for a voice's value, otherwise -1

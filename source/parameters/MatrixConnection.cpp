@@ -42,12 +42,10 @@ MatrixConnection::MatrixConnection (std::weak_ptr<ConnectableValue> sourceToUse,
         // Unmark, then mark: a knob that already showed modulation still hears
         // about the new connection.
         destinationValue->isModulated = false;
-        if (destinationValue->onModulationStateChanged)
-            destinationValue->onModulationStateChanged (false);
+        destinationValue->onModulationStateChanged (false);
 
         destinationValue->isModulated = true;
-        if (destinationValue->onModulationStateChanged)
-            destinationValue->onModulationStateChanged (true);
+        destinationValue->onModulationStateChanged (true);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "gui/editor/OutputGainSliderLAF.h"
 #include "gui/toolkit/EffectComponent.h"
 #include "gui/toolkit/QuorLogoLAF.h"
+#include "gui/toolkit/TavrinLabel.h"
 
 #include <memory>
 
@@ -73,7 +74,7 @@ private:
     int sampleCount = 0;
 
     OutputGainSlider gainSlider;
-    juce::Label nameLabel { "QUORVANE", "QUORVANE" };
+    TavrinLabel nameLabel { "QUORVANE" };
     QuorLogoLAF nameLook;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gainAttachment;
     juce::Image meterImage;

@@ -3,6 +3,7 @@
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
+#include "gui/toolkit/TavrinSlider.h"
 
 BasicLAF::BasicLAF()
 {
@@ -244,8 +245,12 @@ void BasicLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
 }
 
 void BasicLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
+    // The editor's own knobs paint themselves.
+    if (dynamic_cast<TavrinSlider*> (&slider) != nullptr)
+        return;
+
     const auto& face = getKnobDrawables().knobFace;
 
     if (face == nullptr)

@@ -1,0 +1,69 @@
+#include "gui/toolkit/TavrinSliderWithMatrix.h"
+
+#include <mutex>
+
+TavrinSliderWithMatrix::TavrinSliderWithMatrix (DragAndDropManager& manager, juce::String name,
+                                                ModMatrixInterface& matrixInterfaceToUse,
+                                                SliderCommunicationInterface& communicationToUse, bool flag)
+    : TavrinSlider (manager, communicationToUse, name, flag),
+      parameterId (name),
+      matrixInterface (matrixInterfaceToUse)
+{
+    if (matrixInterface.isDestinationModulated (parameterId))
+        setIsModulated (true);
+
+    matrixInterface.setKnobCallbacks (parameterId,
+                                      [this] (bool modulated) { setIsModulated (modulated); },
+                                      [this] { refreshModulationState(); });
+
+    reopenRightClickMenu = [this]
+    {
+        collectModulationDestinations();
+        openRightClickMenu();
+    };
+}
+
+TavrinSliderWithMatrix::~TavrinSliderWithMatrix()
+{
+    // Under the matrix mutex: once this returns, the matrix calls neither
+    // entry again, and a call in progress on another thread has finished.
+    matrixInterface.removeKnobCallbacks (parameterId);
+}
+
+void TavrinSliderWithMatrix::openRightClickMenu()
+{
+    const auto value = (float) getValue();
+    const auto minimum = (float) getMinimum();
+    const auto maximum = (float) getMaximum();
+
+    collectModulationDestinations();
+    communication.showRightClickMenu (this, &matrixInterface, destinations, reopenRightClickMenu, value, minimum, maximum);
+}
+
+void TavrinSliderWithMatrix::collectModulationDestinations()
+{
+    destinations.clear();
+
+    // The whole walk holds the mutex: the array may change on another thread
+    // between two elements, and each entry is a copy made under it.
+    const std::scoped_lock lock (matrixInterface.matrixMutex);
+
+    for (const auto& connection : matrixInterface.getConnections())
+    {
+        const auto destination = connection.destination.lock();
+        if (destination != nullptr && destination->id == parameterId && ! connection.isChild)
+            destinations.push_back ({ connection });
+    }
+}
+
+void TavrinSliderWithMatrix::refreshModulationState()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        postToMessageThread ([] (TavrinSlider& knob) { static_cast<TavrinSliderWithMatrix&> (knob).refreshModulationState(); });
+        return;
+    }
+
+    setIsModulated (matrixInterface.isDestinationModulated (parameterId));
+    collectModulationDestinations();
+}

@@ -1,0 +1,276 @@
+// A knob bound to a modulatable parameter: what the host hears from the
+// knob, how automation from any thread reaches the knob, the live value and
+// the modulated state, two knobs on one parameter, and an editor closing while
+// automation runs.
+#include "gui/GuiTestSupport.h"
+#include "gui/toolkit/KnobTestSupport.h"
+#include "gui/toolkit/TavrinSliderAttachment.h"
+#include "gui/toolkit/TavrinSliderWithMatrix.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <typeinfo>
+
+using namespace knobtest;
+
+namespace
+{
+class Attachment : public ::testing::Test
+{
+protected:
+    struct BoundKnob
+    {
+        std::unique_ptr<TavrinSlider> knob;
+        std::unique_ptr<TavrinSliderAttachment> attachment;   // declared last: goes first
+    };
+
+    BoundKnob bind (const juce::String& id, bool modulatable = false)
+    {
+        BoundKnob bound;
+        if (modulatable)
+            bound.knob = std::make_unique<TavrinSliderWithMatrix> (manager, id, processor.modMatrixInterface, communication, true);
+        else
+            bound.knob = std::make_unique<TavrinSlider> (manager, communication, id, true);
+        bound.knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        bound.knob->setSize (60, 60);
+        bound.attachment = createSliderAttachment (processor.parameters, id, *bound.knob);
+        return bound;
+    }
+
+    AudioParameterConnectableValue& parameter (const juce::String& id)
+    {
+        return dynamic_cast<AudioParameterConnectableValue&> (*processor.parameters.getParameter (id));
+    }
+
+    void setPlain (const juce::String& id, float plain)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    }
+
+    float plain (const juce::String& id)
+    {
+        auto& p = parameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+
+    static bool knobShows (TavrinSlider& knob, double value)
+    {
+        return runMessagesUntil ([&] { return std::abs (knob.getValue() - value) < 1.0e-4; }, 2000);
+    }
+
+    QuorvaneAudioProcessor processor;
+    DragAndDropManager manager { processor };
+    RecordingCommunication communication;
+};
+} // namespace
+
+TEST_F (Attachment, BuildingOneMovesTheKnobToTheBaseAndWritesNothing)
+{
+    setPlain ("REVERBDRYWET", 0.3f);
+    HostRecorder host (parameter ("REVERBDRYWET"));
+
+    auto bound = bind ("REVERBDRYWET");
+    EXPECT_TRUE (knobShows (*bound.knob, 0.3));
+    EXPECT_NEAR (bound.knob->baseProportion.load(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (bound.knob->getMinimum(), 0.0);
+    EXPECT_EQ (bound.knob->getMaximum(), 1.0);
+    EXPECT_TRUE (host.values.empty());
+    EXPECT_EQ (bound.attachment->attachedParameterID, "REVERBDRYWET");
+
+    // The parameter's own text both ways, and its default on double-click.
+    EXPECT_EQ (bound.knob->getTextFromValue (0.3), parameter ("REVERBDRYWET").getText (0.3f, 0));
+    EXPECT_NEAR (bound.knob->getValueFromText ("0.42"), 0.42, 1.0e-6);
+    EXPECT_NEAR (bound.knob->getDoubleClickReturnValue(), 0.56, 1.0e-6);
+}
+
+TEST_F (Attachment, ASliderChangeToTheParametersOwnValueWritesNothing)
+{
+    auto bound = bind ("REVERBDRYWET");
+    HostRecorder host (parameter ("REVERBDRYWET"));
+
+    // The parameter moves without the knob having followed yet.
+    parameter ("REVERBDRYWET").setValue (0.5f);
+    bound.knob->setValue (0.5, juce::sendNotificationSync);
+    EXPECT_TRUE (host.values.empty());
+
+    bound.knob->setValue (0.7, juce::sendNotificationSync);
+    ASSERT_EQ (host.values.size(), 1u);
+    EXPECT_NEAR (plain ("REVERBDRYWET"), 0.7f, 1.0e-6f);
+    EXPECT_EQ (host.gestureStarts, 0) << "a plain change brings no gesture of its own";
+}
+
+TEST_F (Attachment, DragsAndDoubleClicksWriteInsideGestures)
+{
+    auto bound = bind ("REVERBDRYWET");
+    runMessages();
+    HostRecorder host (parameter ("REVERBDRYWET"));
+
+    drag (*bound.knob, { 30, 30 }, { { 35, 25 }, { 50, 10 } });
+    EXPECT_EQ (host.gestureStarts, 1);
+    EXPECT_EQ (host.gestureEnds, 1);
+    ASSERT_FALSE (host.values.empty());
+    EXPECT_NEAR (plain ("REVERBDRYWET"), 0.56f + 40.0f / 250.0f, 0.011f) << "250 pixels span the range";
+    EXPECT_TRUE (knobShows (*bound.knob, plain ("REVERBDRYWET")));
+
+    bound.knob->mouseDoubleClick (mouseEvent (*bound.knob, { 30, 30 }, leftButton, { 30, 30 }, 2));
+    EXPECT_NEAR (plain ("REVERBDRYWET"), 0.56f, 1.0e-6f) << "the parameter's default";
+    EXPECT_EQ (host.gestureStarts, 2);
+    EXPECT_EQ (host.gestureEnds, 2);
+}
+
+TEST_F (Attachment, AutomationFromAnotherThreadMovesTheKnobOnTheMessageThreadAlsoMidDrag)
+{
+    auto bound = bind ("FILTERFREQ", true);
+    auto& knob = *bound.knob;
+    runMessages();
+    const auto start = knob.getValue();
+
+    std::thread host ([this] { setPlain ("FILTERFREQ", 1000.0f); });
+    host.join();
+    EXPECT_EQ (knob.getValue(), start) << "the slider itself moves only on the message thread";
+    EXPECT_NEAR (knob.baseValue.load(), 1000.0f, 0.01f);
+    EXPECT_TRUE (knobShows (knob, 1000.0));
+
+    // Mid-drag: the host's value shows until the next mouse move writes the
+    // mouse position again.
+    knob.mouseDown (mouseEvent (knob, { 30, 30 }, leftButton, { 30, 30 }));
+    knob.mouseDrag (mouseEvent (knob, { 40, 20 }, leftButton, { 30, 30 }, 1, true));
+    const auto dragged = plain ("FILTERFREQ");
+    EXPECT_GT (dragged, 1000.0f);
+
+    std::thread automation ([this] { setPlain ("FILTERFREQ", 200.0f); });
+    automation.join();
+    EXPECT_TRUE (knobShows (knob, 200.0));
+
+    knob.mouseDrag (mouseEvent (knob, { 45, 15 }, leftButton, { 30, 30 }, 1, true));
+    knob.mouseUp (mouseEvent (knob, { 45, 15 }, {}, { 30, 30 }, 1, true));
+    EXPECT_GT (plain ("FILTERFREQ"), dragged) << "the mouse wins again";
+    EXPECT_TRUE (knobShows (knob, plain ("FILTERFREQ")));
+}
+
+TEST_F (Attachment, LiveValueAndModulatedStateReachTheKnob)
+{
+    auto bound = bind ("FILTERFREQ", true);
+    auto& knob = *bound.knob;
+    const auto value = parameter ("FILTERFREQ").getConnectableValue();
+
+    value->setDisplayValue (5000.0f);
+    EXPECT_EQ (knob.modulatedValue.load(), 5000.0f);
+    EXPECT_NEAR (knob.modulatedProportion.load(), parameter ("FILTERFREQ").convertTo0to1 (5000.0f), 1.0e-6f);
+    EXPECT_NE (knob.getModulatedValue(), 5000.0f) << "not modulated: the live value is the base";
+
+    // The modulated hook hears "true", but the matrix has no row: its answer counts.
+    value->onModulationStateChanged (true);
+    EXPECT_FALSE (knob.isModulated);
+
+    processor.addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    runMessages();
+    value->onModulationStateChanged (false);
+    EXPECT_TRUE (knob.isModulated);
+    EXPECT_EQ (knob.getModulatedValue(), 5000.0f);
+
+    // A plain knob takes the flag it is given.
+    auto plainKnob = bind ("REVERBDRYWET");
+    parameter ("REVERBDRYWET").getConnectableValue()->onModulationStateChanged (true);
+    EXPECT_TRUE (plainKnob.knob->isModulated);
+}
+
+TEST_F (Attachment, OfTwoKnobsOnOneParameterTheLaterGetsTheEventsAndDestroyingEitherStopsBoth)
+{
+    const auto value = parameter ("FILTERFREQ").getConnectableValue();
+
+    for (const bool destroyLater : { false, true })
+    {
+        SCOPED_TRACE (destroyLater ? "the later goes" : "the earlier goes");
+        auto earlier = bind ("FILTERFREQ");
+        auto later = bind ("FILTERFREQ");
+
+        value->setBaseValue (3000.0f);
+        value->setDisplayValue (4000.0f);
+        value->onModulationStateChanged (true);
+        EXPECT_NE (earlier.knob->baseValue.load(), 3000.0f);
+        EXPECT_EQ (earlier.knob->modulatedValue.load(), 0.0f);
+        EXPECT_FALSE (earlier.knob->isModulated);
+        EXPECT_EQ (later.knob->baseValue.load(), 3000.0f);
+        EXPECT_EQ (later.knob->modulatedValue.load(), 4000.0f);
+        EXPECT_TRUE (later.knob->isModulated);
+
+        auto& gone = destroyLater ? later : earlier;
+        auto& kept = destroyLater ? earlier : later;
+        gone.attachment.reset();
+        gone.knob.reset();
+
+        const auto keptBase = kept.knob->baseValue.load();
+        value->setBaseValue (500.0f);
+        value->setDisplayValue (600.0f);
+        EXPECT_EQ (kept.knob->baseValue.load(), keptBase);
+        EXPECT_NE (kept.knob->modulatedValue.load(), 600.0f);
+    }
+}
+
+TEST_F (Attachment, AMissingIdOrAnotherParameterClassIsRefused)
+{
+    TavrinSlider knob (manager, communication, "X", true);
+    EXPECT_THROW (createSliderAttachment (processor.parameters, "NOSUCHPARAMETER", knob), std::bad_cast);
+    EXPECT_THROW (createSliderAttachment (processor.parameters, "OUTGAIN", knob), std::bad_cast);
+}
+
+TEST_F (Attachment, SetupRotaryKnobGivesThePanelsStandardKnob)
+{
+    juce::Component panel;
+    TavrinSlider knob (manager, communication, "REVERBDRYWET", true);
+    juce::Label caption;
+    std::unique_ptr<TavrinSliderAttachment> attachment;
+
+    setupRotaryKnob (knob, caption, processor.parameters, "REVERBDRYWET", attachment, panel);
+    ASSERT_NE (attachment, nullptr);
+    EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (knob.getParentComponent(), &panel);
+    EXPECT_TRUE (knob.isVisible());
+    EXPECT_EQ (caption.getParentComponent(), &panel);
+    EXPECT_EQ (caption.findColour (juce::Label::textColourId), juce::Colours::white);
+    EXPECT_EQ (caption.getFont().getHeight(), 15.0f);
+    EXPECT_EQ (caption.getJustificationType(), juce::Justification::centred);
+
+    // A second call replaces the attachment; the knob follows the parameter.
+    setupRotaryKnob (knob, caption, processor.parameters, "REVERBDRYWET", attachment, panel);
+    setPlain ("REVERBDRYWET", 0.9f);
+    EXPECT_TRUE (knobShows (knob, 0.9));
+    attachment.reset();
+}
+
+TEST_F (Attachment, ClosingTheEditorWhileAutomationRunsNeverCallsAGoneAttachment)
+{
+    const auto value = parameter ("FILTERFREQ").getConnectableValue();
+    std::atomic<bool> stop { false };
+    std::atomic<int> writes { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; ! stop; ++i)
+        {
+            auto& p = parameter ("FILTERFREQ");
+            p.setValueNotifyingHost ((float) (i % 100) / 100.0f);
+            value->setDisplayValue ((float) (i % 50) * 100.0f);
+            value->onModulationStateChanged ((i & 1) != 0);
+            ++writes;
+            std::this_thread::sleep_for (std::chrono::microseconds (50));   // a host's automation rate, not a flood
+        }
+    });
+
+    for (int editor = 0; editor < 150; ++editor)
+    {
+        auto bound = bind ("FILTERFREQ", editor % 2 == 0);
+        if (editor % 10 == 0)
+            runMessages (2);
+    }
+
+    stop = true;
+    host.join();
+    runMessages (30);
+    EXPECT_GT (writes.load(), 0);
+}
