@@ -85,24 +85,18 @@ constexpr Row rows[] = {
     { "FXFILTERMIX", 1, memberOf<&V::fxFilterMix>, global, listed, linear, { 1.0f }, {} },
     { "FXFILTEROVERDRIVE", 1, memberOf<&V::fxFilterOverdrive>, global, listed, linear, {}, {} },
 
-    // Chorus
+    // Chorus, its two modulation oscillators listed one after the other
     { "CHORUSMIX", 1, memberOf<&V::chorusMix>, global, listed, linear, {}, {} },
     { "CHORUSFEEDBACK", 1, memberOf<&V::chorusFeedback>, global, listed, linear, {}, {} },
-    { "CHORUSOSC1DEPTH", 1, memberOf<&V::chorusOsc1Depth>, global, listed, linear, {}, {} },
-    { "CHORUSOSC1FREQ", 1, memberOf<&V::chorusOsc1Freq>, global, listed, linear, {}, {} },
-    { "CHORUSOSC1PHASE", 1, memberOf<&V::chorusOsc1Phase>, global, listed, linear, {}, {} },
-    { "CHORUSOSC2DEPTH", 1, memberOf<&V::chorusOsc2Depth>, global, listed, linear, {}, {} },
-    { "CHORUSOSC2FREQ", 1, memberOf<&V::chorusOsc2Freq>, global, listed, linear, {}, {} },
-    { "CHORUSOSC2PHASE", 1, memberOf<&V::chorusOsc2Phase>, global, listed, linear, {}, {} },
+    { "CHORUSOSC#DEPTH", 2, memberOf<&V::chorusOsc1Depth, &V::chorusOsc2Depth>, global, listed, linear, {}, {} },
+    { "CHORUSOSC#FREQ", 2, memberOf<&V::chorusOsc1Freq, &V::chorusOsc2Freq>, global, listed, linear, {}, {} },
+    { "CHORUSOSC#PHASE", 2, memberOf<&V::chorusOsc1Phase, &V::chorusOsc2Phase>, global, listed, linear, {}, {} },
 
-    // Flutter
+    // Flutter, likewise
     { "FLUTTERFEEDBACK", 1, memberOf<&V::flutterFeedback>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC1DEPTH", 1, memberOf<&V::flutterOsc1Depth>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC1FREQ", 1, memberOf<&V::flutterOsc1Freq>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC1PHASE", 1, memberOf<&V::flutterOsc1Phase>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC2DEPTH", 1, memberOf<&V::flutterOsc2Depth>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC2FREQ", 1, memberOf<&V::flutterOsc2Freq>, global, listed, linear, {}, {} },
-    { "FLUTTEROSC2PHASE", 1, memberOf<&V::flutterOsc2Phase>, global, listed, linear, {}, {} },
+    { "FLUTTEROSC#DEPTH", 2, memberOf<&V::flutterOsc1Depth, &V::flutterOsc2Depth>, global, listed, linear, {}, {} },
+    { "FLUTTEROSC#FREQ", 2, memberOf<&V::flutterOsc1Freq, &V::flutterOsc2Freq>, global, listed, linear, {}, {} },
+    { "FLUTTEROSC#PHASE", 2, memberOf<&V::flutterOsc1Phase, &V::flutterOsc2Phase>, global, listed, linear, {}, {} },
     { "FLUTTERTOTALDEPTH", 1, memberOf<&V::flutterTotalDepth>, global, listed, linear, {}, {} },
 
     // Delay
