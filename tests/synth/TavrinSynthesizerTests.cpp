@@ -32,6 +32,15 @@ bool sounds (SynthRig& rig)
     return peak (out, 0, 2400, 2400) > 1.0e-3;
 }
 
+// Note-ons for 60 .. 67, which go to voices 1 .. 8 in turn.
+Events eightNotes()
+{
+    Events eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back (noteOn (60 + i));
+    return eight;
+}
+
 int voicePlaying (SynthRig& rig, int note)
 {
     for (int i = 0; i < rig.synth.getNumVoices(); ++i)
@@ -44,9 +53,7 @@ int voicePlaying (SynthRig& rig, int note)
 TEST (TavrinSynthesizer, AllocatesInListOrderThenStealsReleasedThenKeyUpThenOldest)
 {
     SynthRig rig;
-    Events eight;
-    for (int i = 0; i < 8; ++i)
-        eight.push_back (noteOn (60 + i));
+    const auto eight = eightNotes();
     play (rig, eight);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (rig.voice (i).currentNote, 60 + i) << i;
@@ -681,10 +688,7 @@ TEST (TavrinSynthesizer, RunsBetweenMidiEventsRenderAsSampleBySample)
 TEST (TavrinSynthesizer, VoicesRestOnceTheirNoteHasRungOutAndAreTakenBeforeSoundingOnes)
 {
     SynthRig rig;
-    Events eight;
-    for (int i = 0; i < 8; ++i)
-        eight.push_back (noteOn (60 + i));
-    play (rig, eight);
+    play (rig, eightNotes());
 
     play (rig, { noteOff (63), noteOff (65) });
     EXPECT_FALSE (rig.voice (3).isResting());
