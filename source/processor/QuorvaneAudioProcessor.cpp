@@ -690,9 +690,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     const int lastChannel = buffer.getNumChannels() - 1;
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
     {
-        const auto* samples = buffer.getReadPointer (std::min (queue->channel, lastChannel));
-        for (int s = 0; s < numSamples; ++s)
-            queue->pushSample (samples[s]);
+        queue->pushBlock (buffer.getReadPointer (std::min (queue->channel, lastChannel)), numSamples);
     }
 }
 

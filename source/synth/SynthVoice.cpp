@@ -225,6 +225,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
+    endRest (currentPitchWheelPosition);
     markNewest (true);
     triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
 
@@ -415,8 +416,11 @@ void SynthVoice::silence()
         bank.clearFilters();
     glidingUp = glidingDown = false;
     lastLeft = lastRight = 0.0f;
-    // No note: the render skips the voice, and it is the first one a note takes.
+    // No note: the render skips the voice, and it is the first one a note
+    // takes. It stands still until then, as a voice never started does.
     clearCurrentNote();
+    resting = false;
+    quietSamples = 0;
 }
 
 //==============================================================================
@@ -705,11 +709,24 @@ int SynthVoice::nextStretch (int divisor, int maxLength, bool& controlTick) noex
             controlCounter = 0;
     };
 
+    // A glide moves the pitch of every oscillator on every sample.
+    const int limit = glidingUp || glidingDown ? 1 : maxLength;
+
+    // The counter below the divisor, as it nearly always is: the stretch runs
+    // to the next tick, where the counter comes back to 0.
+    if (controlCounter < divisor)
+    {
+        controlTick = controlCounter == 0;
+        const int length = std::min (limit, divisor - controlCounter);
+        controlCounter += length;
+        if (controlCounter == divisor)
+            controlCounter = 0;
+        return length;
+    }
+
     controlTick = isTick();
     count();
 
-    // A glide moves the pitch of every oscillator on every sample.
-    const int limit = glidingUp || glidingDown ? 1 : maxLength;
     int length = 1;
     for (; length < limit && ! isTick(); ++length)
         count();
@@ -722,9 +739,7 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     advanceGlide();
 
     if (controlTick)
-        for (int e = 0; e < numEnvelopes; ++e)
-            if (settings.envelopeOn[(size_t) e])
-                updateEnvelopeParameters (e);
+        runControlTick (settings);
 
     // The voice's own pan, and the gains it gives every sample.
     std::array<float, maxStretch> voicePanLeft, voicePanRight;
@@ -750,9 +765,6 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
         const auto index = settings.oscillatorsOn[(size_t) n];
-        if (controlTick)
-            updateOscillatorControls ((int) index);
-
         oscillators[index].render (wave.data(), numSamples);
 
         auto& gainSmoother = smoothers[index];
@@ -833,25 +845,11 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], level);
     }
 
-    for (size_t j = 0; j < lfos.size(); ++j)
-    {
-        if (! settings.lfoOn[j])
-            continue;
-
-        auto& rate = *lfoFreqs[j].value;
-        if (rate.changed)
-            lfos[j].setFrequency (rate.readFinalValue());
-
-        if (settings.lfoDrives[j])
-        {
-            std::array<float, maxStretch> values;
-            lfos[j].render (values.data(), numSamples);
-            writeSource (firstLfoSource + j, lfoOutputs[j], lastOf (values));
-        }
-    }
+    advanceLfos (settings, numSamples);
 
     // Nothing but the filter envelope moves a filter's settings within the
     // stretch (the matrix passes and the processor's copies come between runs).
+    int lastLoud = -1;
     std::array<FilterSettings, numFilters> filterSettings;
     for (int f = 0; f < numFilters; ++f)
         if (settings.filterOn[(size_t) f])
@@ -877,24 +875,156 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
 
         lastLeft = sampleLeft * voicePanLeft[(size_t) i];
         lastRight = sampleRight * voicePanRight[(size_t) i];
+        if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
+            lastLoud = i;
         if (outLeft != nullptr)
             outLeft[i] += lastLeft;
         if (outRight != nullptr)
             outRight[i] += lastRight;
     }
+
+    // Samples in a row below silenceLevel up to the end of the stretch.
+    quietSamples = lastLoud < 0 ? std::min (quietSamples + numSamples, quietSamplesToRest) : numSamples - 1 - lastLoud;
 }
 
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    if (resting)
+    {
+        keepTimeWhileResting (numSamples);
+        return;
+    }
+
     const auto settings = readRunSettings();
     for (int done = 0; done < numSamples;)
     {
         bool controlTick = false;
         const int length = nextStretch (settings.controlDivisor, std::min (maxStretch, numSamples - done), controlTick);
+
+        // A voice starts resting only at a control tick, which falls on the
+        // same sample however the samples are split into runs.
+        if (controlTick && hasRungOut (settings))
+        {
+            beginRest();
+            restStretch (settings, controlTick, length);
+            keepTimeWhileResting (numSamples - done - length);
+            return;
+        }
+
         renderStretch (settings, controlTick, length, outLeft != nullptr ? outLeft + done : nullptr,
                        outRight != nullptr ? outRight + done : nullptr);
         done += length;
     }
+}
+
+void SynthVoice::runControlTick (const RunSettings& settings) noexcept
+{
+    for (int e = 0; e < numEnvelopes; ++e)
+        if (settings.envelopeOn[(size_t) e])
+            updateEnvelopeParameters (e);
+    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+        updateOscillatorControls ((int) settings.oscillatorsOn[(size_t) n]);
+}
+
+void SynthVoice::advanceLfos (const RunSettings& settings, int numSamples) noexcept
+{
+    // Only the matrix passes read the LFO sources, between runs: a stretch's
+    // last value is all that is written.
+    for (size_t j = 0; j < lfos.size(); ++j)
+    {
+        if (! settings.lfoOn[j])
+            continue;
+
+        auto& rate = *lfoFreqs[j].value;
+        if (rate.changed)
+            lfos[j].setFrequency (rate.readFinalValue());
+
+        if (settings.lfoDrives[j])
+            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].advance (numSamples));
+    }
+}
+
+bool SynthVoice::hasRungOut (const RunSettings& settings) const noexcept
+{
+    bool ended = ! noteActive && released && ! glidingUp && ! glidingDown && settings.envelopeOn[0]
+              && quietSamples >= quietSamplesToRest;
+    for (size_t e = 0; e < envelopes.size() && ended; ++e)
+        ended = ! settings.envelopeOn[e] || envelopes[e].isSilentForGood();
+    return ended;
+}
+
+void SynthVoice::beginRest() noexcept
+{
+    // What is left in the filters is below silenceLevel: the next note starts on empty ones.
+    for (auto& bank : filterBanks)
+        bank.clearFilters();
+    lastLeft = lastRight = 0.0f;
+    resting = true;
+    restingChannel = 0;
+    for (int channel = 1; channel <= 16 && restingChannel == 0; ++channel)
+        if (isPlayingChannel (channel))
+            restingChannel = channel;
+    clearCurrentNote();
+}
+
+void SynthVoice::endRest (int pitchWheel) noexcept
+{
+    if (! resting)
+        return;
+
+    resting = false;
+    // The wheel of the new note's channel, which a voice resting after a note
+    // on another channel did not follow: the oscillators' last stretch of the
+    // rest, which the triangle and the noise render again, runs at its pitch.
+    pitchWheelMoved (pitchWheel);
+    for (auto& oscillator : oscillators)
+        oscillator.endRest();
+}
+
+void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
+{
+    const auto settings = readRunSettings();
+    for (int done = 0; done < numSamples;)
+    {
+        bool controlTick = false;
+        const int length = nextStretch (settings.controlDivisor, numSamples - done, controlTick);
+        restStretch (settings, controlTick, length);
+        done += length;
+    }
+}
+
+void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept
+{
+    if (controlTick)
+        runControlTick (settings);
+
+    // Smoothers step as rendering steps them (a ramp lasts a few dozen
+    // samples; at rest they cost nothing), and the pans stand where
+    // rendering leaves them.
+    const auto advance = [numSamples] (juce::SmoothedValue<float>& smoother)
+    {
+        for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
+            smoother.getNextValue();
+        return smoother.getNextValue();
+    };
+
+    setTargetWhenMoved (smoothers[14], settings.voicePan);
+    advance (smoothers[14]);
+    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+    {
+        const auto index = settings.oscillatorsOn[(size_t) n];
+        advance (smoothers[index]);
+        const float pan = advance (smoothers[index + 7]);
+        if (pan != oscLastPans[index])
+        {
+            panners[index + 1].pan = std::clamp (pan, -1.0f, 1.0f);
+            panners[index + 1].update();
+            oscLastPans[index] = pan;
+        }
+        oscillators[index].rest (numSamples);
+    }
+
+    advanceLfos (settings, numSamples);
 }
 
 void SynthVoice::renderSample() noexcept
