@@ -14,6 +14,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -70,4 +71,23 @@ private:
 
     std::uint64_t hash = 0xcbf29ce484222325ull;
 };
+// With QUORVANE_REFERENCE_DUMP set to a folder, a reference test also writes
+// what it rendered there as raw 32-bit floats, channel after channel, so that
+// two builds' renders can be compared sample by sample (how far a change that
+// alters the arithmetic moved them, relative to their peak).
+inline void dumpIfAsked (const std::string& name, const juce::AudioBuffer<float>& buffer)
+{
+    const auto* folder = std::getenv ("QUORVANE_REFERENCE_DUMP");
+    if (folder == nullptr || *folder == 0)
+        return;
+
+    auto safeName = juce::File::createLegalFileName (juce::String (name));
+    juce::FileOutputStream stream (juce::File (juce::String (folder)).getChildFile (safeName + ".f32"));
+    if (! stream.openedOk())
+        return;
+    stream.setPosition (0);
+    stream.truncate();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        stream.write (buffer.getReadPointer (c), sizeof (float) * (size_t) buffer.getNumSamples());
+}
 } // namespace golden

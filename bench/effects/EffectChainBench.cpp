@@ -6,8 +6,9 @@
 
 // Cost of one second of stereo audio at 48 kHz (in 512-sample blocks, the
 // settings pushed before every block as the render loop does) for each effect
-// on its own slot and for the whole chain with all six on. The time per
-// iteration is the time one second of audio costs.
+// on its own slot, for each effect on its own fed silence, and for the whole
+// chain with all six on. The time per iteration is the time one second of
+// audio costs.
 
 namespace
 {
@@ -81,6 +82,47 @@ void runSecond (benchmark::State& state, const std::array<float, EffectChain::nu
     }
 }
 
+// One effect fed silence: after a second of noise and half a minute of
+// silence (its tail long gone), the cost of one more second of silence.
+void effectSilenceSecond (benchmark::State& state)
+{
+    std::array<float, EffectChain::numSlots> onSwitches {};
+    onSwitches[(size_t) state.range (0)] = 1.0f;
+    state.SetLabel (effectName ((EffectType) state.range (0)));
+
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (sampleRate, blockSize, 2);
+    chain->updateEffectOrder ({ 0, 1, 2, 3, 4, 5 }, onSwitches);
+
+    const auto processSecond = [&chain] (juce::AudioBuffer<float>& audio)
+    {
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, audio.getNumSamples() - start));
+            pushSettings (*chain);
+            chain->process (block);
+        }
+    };
+
+    auto audio = noiseSecond();
+    processSecond (audio);
+    for (int second = 0; second < 30; ++second)
+    {
+        audio.clear();
+        processSecond (audio);
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio.clear();
+        state.ResumeTiming();
+
+        processSecond (audio);
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+}
+
 void effectSecond (benchmark::State& state)
 {
     std::array<float, EffectChain::numSlots> onSwitches {};
@@ -101,5 +143,6 @@ void idleChainSecond (benchmark::State& state)
 } // namespace
 
 BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "processor/QuorvaneAudioProcessor.h"
+#include "TimedMidi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,99 @@ void wholeProcessBlock (benchmark::State& state)
     state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) state.iterations() * audioSeconds,
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The engine's speed figures, played as a musician plays: processBlock at
+// 48 kHz in blocks of 512 on eight voices, a chord of eight notes struck every
+// second and held 0.8 s, the mod wheel moving through every block. Two
+// patches: the default sound as a fresh instance has it (seven saws, filter 1,
+// no effects) and the full one (also filter 2, the third envelope, all three
+// LFOs and all six effects). Four scenes: each patch playing; the default
+// sound once its last note's release has ended (a chord played and released
+// before the timing starts, then silence); the full patch never played (its
+// effects idling on silence). Each iteration renders 10 s; the counter is CPU
+// time per second of audio.
+struct SpeedCase
+{
+    const char* label;
+    bool fullPatch;
+    enum Scene { playing, afterRelease, neverPlayed } scene;
+};
+
+constexpr SpeedCase speedCases[] = {
+    { "default patch playing", false, SpeedCase::playing },
+    { "full patch playing", true, SpeedCase::playing },
+    { "default patch after the last release", false, SpeedCase::afterRelease },
+    { "full patch never played", true, SpeedCase::neverPlayed },
+};
+
+void setUpFullPatch (QuorvaneAudioProcessor& processor)
+{
+    auto& p = processor.parameters;
+    for (const char* id : { "FILTER2ONOFF", "ADSR3ONOFF", "LFO2ONOFF", "LFO3ONOFF" })
+        set (p, id, 1.0f);
+    for (const auto& ids : EffectChain::parameterIds)
+        set (p, ids.onSwitchId, 1.0f);
+}
+
+// A chord every second, held 0.8 s, over the given seconds; the mod wheel
+// sweeps up and down once every two seconds in steps, one per block.
+TimedEvents chordsEverySecond (double seconds)
+{
+    const int chord[] = { 48, 52, 55, 59, 62, 64, 67, 71 };
+    TimedEvents events;
+    for (int second = 0; second < (int) seconds; ++second)
+    {
+        const int start = (int) (second * sampleRate), end = start + (int) (0.8 * sampleRate);
+        for (int note : chord)
+            events.emplace_back (start, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+        for (int note : chord)
+            events.emplace_back (end, juce::MidiMessage::noteOff (1, note));
+    }
+    const int blocksPerSweep = (int) (sampleRate / blockSize);
+    for (int b = 0; b * blockSize < (int) (seconds * sampleRate); ++b)
+    {
+        const int phase = b % (2 * blocksPerSweep);
+        const int value = 127 * (phase < blocksPerSweep ? phase : 2 * blocksPerSweep - phase) / blocksPerSweep;
+        events.emplace_back (b * blockSize, juce::MidiMessage::controllerEvent (1, 1, value));
+    }
+    return events;
+}
+
+void renderSeconds (QuorvaneAudioProcessor& processor, const TimedEvents& events, double seconds)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const int numBlocks = (int) (seconds * sampleRate / blockSize);
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        gatherBlockMidi (midi, events, b * blockSize, blockSize);
+        block.clear();
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0)[blockSize - 1]);
+    }
+}
+
+void speedFigure (benchmark::State& state)
+{
+    const auto& speedCase = speedCases[state.range (0)];
+    state.SetLabel (speedCase.label);
+
+    QuorvaneAudioProcessor processor;
+    if (speedCase.fullPatch)
+        setUpFullPatch (processor);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    if (speedCase.scene == SpeedCase::afterRelease)
+        renderSeconds (processor, chordsEverySecond (1.0), 3.0);
+
+    const auto events = speedCase.scene == SpeedCase::playing ? chordsEverySecond (audioSeconds) : TimedEvents {};
+    for (auto _ : state)
+        renderSeconds (processor, events, audioSeconds);
+
+    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) state.iterations() * audioSeconds,
+                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK (speedFigure)->Unit (benchmark::kMillisecond)->DenseRange (0, (int) std::size (speedCases) - 1)->ArgName ("case");
 BENCHMARK (wholeProcessBlock)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1)->Arg (2)->ArgName ("variant");

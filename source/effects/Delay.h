@@ -7,6 +7,7 @@
 // The delay itself is kept in double precision: in single precision a glide
 // toward a long delay stalls a few hundred samples short of its target.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -93,6 +94,18 @@ public:
     {
         std::fill (samples.begin(), samples.end(), SampleType());
     }
+
+    // The loudest sample the line holds.
+    SampleType peakLevel() const noexcept
+    {
+        SampleType peak {};
+        for (const auto sample : samples)
+            peak = std::max (peak, std::abs (sample));
+        return peak;
+    }
+
+    // Ends a glide at once, where the line would be long after it.
+    void finishGlide() noexcept                 { currentDelay = targetDelay; }
 
     double getCurrentDelay() const noexcept     { return currentDelay; }
     double getTargetDelay() const noexcept      { return targetDelay; }

@@ -9,6 +9,7 @@
 
 #include "effects/SpeedDelay.h"
 
+#include <algorithm>
 #include <array>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,6 +52,9 @@ public:
 
     // Empties both lines (their delay times stay).
     void reset() noexcept;
+
+    // The loudest sample the lines hold.
+    float stateLevel() const noexcept { return std::max (leftLine.peakLevel(), rightLine.peakLevel()); }
 
     // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
     bool sync = false;

@@ -1,6 +1,8 @@
 #include "effects/Effect.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 
@@ -29,6 +31,20 @@ namespace
         }
 
         return true;
+    }
+
+    // The loudest sample of the block (NaN when it holds one).
+    float peakOf (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), buffer.getNumSamples());
+            if (! (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())))
+                return std::numeric_limits<float>::quiet_NaN();
+            peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+        }
+        return peak;
     }
 }
 
@@ -83,9 +99,26 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     if (! isPrepared() || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
+    if (! on || effect == EffectType::blank)
+        return;
+
+    auto& quiet = quietness[(size_t) effect];
+    const bool quietInput = peakOf (buffer) < silenceLevel;
+    if (quietInput && quiet.settled)
+    {
+        // A transport start still empties the reverb, with no block to silence.
+        if (effect == EffectType::reverb)
+            reverb.takeClearRequest();
+        quiet.skippedSamples += buffer.getNumSamples();
+        return;
+    }
+    if (quiet.settled)
+        wake (effect, quiet.skippedSamples);
+    quiet.settled = false;
+    quiet.skippedSamples = 0;
+
     buffer.applyGain (0.1f);    // skipped by a block marked clear
 
-    if (on)
     {
         switch (effect)
         {
@@ -106,6 +139,78 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     }
 
     buffer.applyGain (10.0f);
+    followQuietness (effect, quietInput, buffer);
+}
+
+void Effect::wake (EffectType effect, juce::int64 skippedSamples) noexcept
+{
+    // What processing the silence would have moved on, moved on at once. (The
+    // chorus and flutter modulation stand where they were: their phase after
+    // a silence is as good as any.)
+    if (effect == EffectType::delay)
+    {
+        delay.leftLine.finishGlide();
+        delay.rightLine.finishGlide();
+    }
+    else if (effect == EffectType::reverb)
+    {
+        reverb.glideOverSilence (skippedSamples);
+    }
+}
+
+int Effect::memorySamples (EffectType effect) const noexcept
+{
+    switch (effect)
+    {
+        case EffectType::chorus:  return chorus.getLineLength();
+        case EffectType::flutter: return flutter.getLineLength();
+        case EffectType::delay:   return delay.leftLine.getLength();
+        case EffectType::reverb:  return reverb.getRingSize();
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:   break;
+    }
+    // Never settles: the filter keeps the state of every model it switched
+    // away from, and both are cheap on silence.
+    return std::numeric_limits<int>::max();
+}
+
+bool Effect::holdsOnlySilence (EffectType effect) const noexcept
+{
+    // Inside, the slot works at a tenth of the level, and the reverb's output
+    // scale is at most 7.5: a held value below this never reaches silenceLevel.
+    constexpr float inaudibleInside = silenceLevel * 1.0e-2f;
+    switch (effect)
+    {
+        case EffectType::chorus:  return chorus.stateLevel() < inaudibleInside;
+        case EffectType::flutter: return flutter.stateLevel() < inaudibleInside;
+        case EffectType::delay:   return delay.stateLevel() < inaudibleInside;
+        case EffectType::reverb:  return reverb.stateLevel() < inaudibleInside;
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:   break;
+    }
+    return false;
+}
+
+void Effect::followQuietness (EffectType effect, bool quietInput, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto& quiet = quietness[(size_t) effect];
+    if (! quietInput || ! (peakOf (buffer) < silenceLevel))
+    {
+        quiet.quietSamples = 0;
+        return;
+    }
+
+    quiet.quietSamples = std::min (quiet.quietSamples + buffer.getNumSamples(), std::numeric_limits<int>::max() / 2);
+    if (quiet.quietSamples < memorySamples (effect))
+        return;
+
+    // Looked at once per memory span until it holds nothing audible.
+    if (holdsOnlySilence (effect))
+        quiet.settled = true;
+    else
+        quiet.quietSamples = 0;
 }
 
 void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
@@ -115,6 +220,7 @@ void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 
 void Effect::reset() noexcept
 {
+    quietness = {};
     saturation.reset();
     reverb.reset();
     chorus.reset();

@@ -8,6 +8,13 @@
 // slot works at a tenth of the signal level, and a block that comes out
 // non-finite is silenced and the slot's lines and filters are emptied, so a
 // fault never reaches the host or lingers in a delay line.
+//
+// A slot whose effect is off does nothing at all. An effect with lines (the
+// chorus, flutter, delay and reverb) that is on settles once it is fed
+// silence: when its input and its output have stayed below silenceLevel for
+// one line length and nothing it holds is louder than a hundredth of that,
+// the slot stops processing it and lets the silent blocks through untouched.
+// The first block whose input is louder is processed again as a whole.
 
 #include "effects/ChorusModule.h"
 #include "effects/DelayModule.h"
@@ -16,6 +23,7 @@
 #include "effects/ReverbModule.h"
 #include "effects/SaturationModule.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <juce_dsp/juce_dsp.h>
@@ -69,6 +77,14 @@ public:
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
 
+    static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
+
+    // Whether the effect has settled on silence and is skipped (see above).
+    bool isSettled (EffectType effect) const noexcept
+    {
+        return effect != EffectType::blank && quietness[(size_t) effect].settled;
+    }
+
     void setName (const juce::String& name) noexcept     { setEffectType (effectTypeForName (name)); }
     juce::String getName() const                         { return effectName (getEffectType()); }
     void setEffectType (EffectType newType) noexcept     { type.store (newType, std::memory_order_release); }
@@ -91,6 +107,23 @@ public:
     FlutterModule flutter;
 
 private:
+    // How long an effect's output has been quiet on a quiet input, and whether it settled.
+    struct Quietness
+    {
+        int quietSamples = 0;
+        bool settled = false;
+        juce::int64 skippedSamples = 0;   // since it settled
+    };
+
+    // Samples the effect can hold a sound for, and whether all it holds is inaudible.
+    int memorySamples (EffectType effect) const noexcept;
+    bool holdsOnlySilence (EffectType effect) const noexcept;
+    // Before the first block processed again after a settled stretch of skippedSamples.
+    void wake (EffectType effect, juce::int64 skippedSamples) noexcept;
+    // After a processed block: counts quiet time and settles the effect once it has rung out.
+    void followQuietness (EffectType effect, bool quietInput, const juce::AudioBuffer<float>& buffer) noexcept;
+
+    std::array<Quietness, numEffectTypes> quietness {};
     std::atomic<bool> active { false };
     juce::dsp::ProcessSpec spec {};
     int slotIndex = 0;

@@ -2,6 +2,7 @@
 
 #include "effects/EffectMath.h"
 #include "synth/ReferenceRate.h"
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -220,6 +221,17 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
 
         write = wrap ((long long) write + numSamples, length);
     }
+}
+
+float ModulatedDelay::stateLevel() const noexcept
+{
+    float level = 0.0f;
+    for (int c = 0; c < line.getNumChannels(); ++c)
+        level = std::max (level, line.getMagnitude (c, 0, line.getNumSamples()));
+    for (int c = 0; c < 2; ++c)
+        for (float state : { lowPass[c].v1, lowPass[c].v2, highPass[c].v1, highPass[c].v2 })
+            level = std::max (level, std::abs (state));
+    return level;
 }
 
 void ModulatedDelay::reset() noexcept

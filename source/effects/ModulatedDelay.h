@@ -48,6 +48,9 @@ public:
 
     int getLineLength() const noexcept { return line.getNumSamples(); }
 
+    // The loudest value the line and its filters hold.
+    float stateLevel() const noexcept;
+
 protected:
     // How the twin effects differ: the rate factor of their oscillators and
     // whether they scale the depths by a total depth and fix the wet share at 1.

@@ -2,6 +2,7 @@
 
 #include "effects/EffectMath.h"
 #include "synth/ReferenceRate.h"
+#include <algorithm>
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
 
@@ -69,8 +70,9 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
     ringSize = juce::jmax (1, (int) std::lround (referenceRingSize * referencerate::scaleAt ((double) rate)));
     if ((int) ring.size() != ringSize)
         ring.assign ((size_t) ringSize, 0.0f);
-    clear();
-    writeIndex = 0;
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    liveSamples = ringSize;
+    writeIndex = lastWritten = 0;
 
     const auto p = std::exp (-(double) twoPi / (double) rate);
     smoothingA = 1.0 - p;
@@ -84,18 +86,16 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
     cachedDepth = cachedRate = -1.0f;
 }
 
-void ReverbLine::clear() noexcept
+float ReverbLine::peakLevel() const noexcept
 {
-    std::fill (ring.begin(), ring.end(), 0.0f);
-}
-
-float ReverbLine::read (int index, float fractionOfNext) const noexcept
-{
-    if (index < 0 || index >= ringSize)
-        return 0.0f;
-
-    const auto next = index + 1 == ringSize ? 0 : index + 1;
-    return (1.0f - fractionOfNext) * ring[(size_t) index] + fractionOfNext * ring[(size_t) next];
+    float peak = 0.0f;
+    const int live = std::min (liveSamples, ringSize);
+    for (int age = 0; age < live; ++age)
+    {
+        const int index = lastWritten >= age ? lastWritten - age : lastWritten - age + ringSize;
+        peak = std::max (peak, std::abs (ring[(size_t) index]));
+    }
+    return peak;
 }
 
 void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noexcept
@@ -149,6 +149,9 @@ float ReverbLine::step (float input, bool quadraturePhase) noexcept
     const auto before = read (readIndex, fraction);
     const auto written = gain * before + input;
     ring[(size_t) writeIndex] = written;
+    lastWritten = writeIndex;
+    if (liveSamples < ringSize)
+        ++liveSamples;
 
     // Only a read that touches the slot just written sees the new value.
     // (readIndex is below ringSize, so its successor only wraps at the end)
@@ -367,6 +370,38 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     firstBlock = false;
+}
+
+float ReverbModule::stateLevel() const noexcept
+{
+    float level = 0.0f;
+    for (const auto& channel : lines)
+        for (const auto& line : channel)
+            level = std::max (level, line.peakLevel());
+    for (const auto& f : filters)
+        for (float state : { f.dampingState, f.lowPassState, f.highPassInput, f.highPassOutput, f.feedback })
+            level = std::max (level, std::abs (state));
+    return level;
+}
+
+void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto controls = lineControls (c);
+        for (int k = 0; k < numLines; ++k)
+        {
+            auto& line = lines[(size_t) c][(size_t) k];
+            line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+            line.glide (numSamples);
+        }
+    }
+}
+
+void ReverbModule::takeClearRequest() noexcept
+{
+    if (clearRequest.exchange (false, std::memory_order_relaxed))
+        clearRings();
 }
 
 void ReverbModule::reset() noexcept

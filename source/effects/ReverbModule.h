@@ -25,7 +25,15 @@ struct ReverbLine
 
     // Sizes the ring for the rate (allocating when its size changes) and empties it.
     void prepare (int sampleRate, float allpassGain);
-    void clear() noexcept;
+
+    // Empties the ring at no cost: the samples stay where they are, but every
+    // slot not written since reads as 0 until the ring has been written all
+    // the way round (see liveSamples). Emptying 18 rings of a second each at
+    // once took a tenth of a block's time.
+    void clear() noexcept { liveSamples = 0; }
+
+    // The loudest sample the ring holds (0 for an emptied one).
+    float peakLevel() const noexcept;
 
     // Before a block's steps: the read offset the line glides toward for its
     // length fraction, and the modulation's depth and rate (the oscillator is
@@ -36,7 +44,17 @@ struct ReverbLine
     // channel's modulation takes the oscillator's other phase (quadrature).
     float step (float input, bool quadraturePhase) noexcept;
 
-    float read (int index, float fractionOfNext) const noexcept;
+    // numSamples steps of the read offset's glide at once.
+    void glide (juce::int64 numSamples) noexcept
+    {
+        smoothedOffset = targetOffset + (smoothedOffset - targetOffset) * std::pow (smoothingB, (double) numSamples);
+    }
+
+    float read (int index, float fractionOfNext) const noexcept
+    {
+        return liveSamples >= ringSize ? readRing (index, fractionOfNext, [this] (int i) { return ring[(size_t) i]; })
+                                       : readRing (index, fractionOfNext, [this] (int i) { return liveValue (i); });
+    }
 
     float gain = 0.0f;
     std::vector<float> ring;
@@ -44,6 +62,10 @@ struct ReverbLine
     float sampleScale = 1.0f;   // samples per reference sample
     float cachedDepth = -1.0f, cachedRate = -1.0f;
     int writeIndex = 0;
+    // The slots written since the ring was emptied: the liveSamples latest
+    // writes, the last of them at lastWritten (ringSize and more: every slot).
+    int liveSamples = 0;
+    int lastWritten = 0;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;
@@ -54,6 +76,24 @@ struct ReverbLine
     float oscillatorCoefficient = 0.0f;
     float amplitude = 0.0f;
     int sampleRate = 0;
+
+private:
+    template <typename ValueAt>
+    float readRing (int index, float fractionOfNext, ValueAt&& valueAt) const noexcept
+    {
+        if (index < 0 || index >= ringSize)
+            return 0.0f;
+
+        const auto next = index + 1 == ringSize ? 0 : index + 1;
+        return (1.0f - fractionOfNext) * valueAt (index) + fractionOfNext * valueAt (next);
+    }
+
+    // A slot's value, 0 where it was not written since the ring was emptied.
+    float liveValue (int index) const noexcept
+    {
+        const int age = lastWritten >= index ? lastWritten - index : lastWritten - index + ringSize;
+        return age < liveSamples ? ring[(size_t) index] : 0.0f;
+    }
 };
 
 class ReverbModule
@@ -94,6 +134,21 @@ public:
 
     // Processes channels 0 and 1 in place.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // The loudest value the reverb holds in its rings and filters.
+    float stateLevel() const noexcept;
+
+    // Takes a pending clear at once, with no block to silence: for a slot
+    // that skips its quiet reverb instead of processing it.
+    void takeClearRequest() noexcept;
+
+    // After numSamples that were not processed (a slot skipped the quiet
+    // reverb): every line's read offset glides on towards the offset the
+    // current settings give, as processing silence would have moved it.
+    void glideOverSilence (juce::int64 numSamples) noexcept;
+
+    // The longest a sample can stay in a ring: one ring length.
+    int getRingSize() const noexcept { return lines[0][0].ringSize; }
 
     // Empties the rings and filter states, keeping the settings.
     void reset() noexcept;

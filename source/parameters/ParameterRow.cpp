@@ -3,9 +3,7 @@
 #include "parameters/MetaAudioParameterChoice.h"
 #include "parameters/MetaAudioParameterFloat.h"
 
-namespace
-{
-juce::String numbered (const char* pattern, int groupNumber, int memberNumber)
+juce::String numberedId (const char* pattern, int groupNumber, int memberNumber)
 {
     juce::String text (pattern);
     if (groupNumber > 0)
@@ -15,6 +13,8 @@ juce::String numbered (const char* pattern, int groupNumber, int memberNumber)
     return text;
 }
 
+namespace
+{
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterRow& row, const juce::String& id, const juce::String& name)
 {
     const juce::ParameterID parameterId { id, 1 };
@@ -53,7 +53,7 @@ void appendParameters (ParameterList& parameters, std::span<const ParameterRow> 
 
         for (int member = first; member <= last; ++member)
             parameters.push_back (makeParameter (row,
-                                                 numbered (row.id, groupNumber, member),
-                                                 numbered (row.name, groupNumber, member)));
+                                                 numberedId (row.id, groupNumber, member),
+                                                 numberedId (row.name, groupNumber, member)));
     }
 }

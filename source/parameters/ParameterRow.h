@@ -26,10 +26,15 @@ struct RowRange
     bool symmetricSkew = false;
 };
 
+// Every table of parameter IDs numbers its patterns the same way: '#' stands
+// for the number of a group (a whole run of rows taken once per voice or
+// oscillator), '$' for the member number of a numbered family. A number of 0
+// leaves its mark in place.
+juce::String numberedId (const char* pattern, int groupNumber, int memberNumber);
+
 struct ParameterRow
 {
-    // '#' stands for the number of the group being added, '$' for the member
-    // number of a numbered family (first..last, ascending, through ID and name alike).
+    // '#' and '$' as above; a family runs first..last, ascending, through ID and name alike.
     const char* id;
     const char* name;
     ParameterClass kind;

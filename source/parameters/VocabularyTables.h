@@ -34,7 +34,8 @@ inline const std::map<std::string, std::string> modSourceLabels {
     { "V5MOD", "Voice 5 Mod" }, { "V6MOD", "Voice 6 Mod" }, { "V7MOD", "Voice 7 Mod" }, { "V8MOD", "Voice 8 Mod" }
 };
 
-// Modulation destination IDs, "NONE" first and "GLIDEAMOUNT" last.
+// Modulation destination IDs, "NONE" first and "GLIDEAMOUNT" last: every
+// destination the destination table lists for the matrix panel, in its order.
 juce::StringArray buildModDestinationIds();
 inline const juce::StringArray modDestinationIds = buildModDestinationIds();
 

@@ -24,27 +24,38 @@ void AudioBufferFifo::prepare (int blockSize)
         slot.clear();
     }
     samplesWritten = 0;
+    stagingDropped = false;
 }
 
-void AudioBufferFifo::pushSample (float sample) noexcept
+void AudioBufferFifo::pushBlock (const float* samples, int numSamples) noexcept
 {
     const int length = staging.getNumSamples();
     if (length == 0)
         return;
 
-    if (samplesWritten >= length)
+    while (numSamples > 0)
     {
-        if (fifo.getFreeSpace() > 0)
+        if (samplesWritten >= length)
         {
-            const auto scope = fifo.write (1);
-            const int index = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
-            slots[(size_t) index].copyFrom (0, 0, staging, 0, 0, length);
+            if (! stagingDropped && fifo.getFreeSpace() > 0)
+            {
+                const auto scope = fifo.write (1);
+                const int index = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
+                slots[(size_t) index].copyFrom (0, 0, staging, 0, 0, length);
+            }
+            samplesWritten = 0;
         }
-        samplesWritten = 0;
-    }
 
-    staging.setSample (0, samplesWritten, sample);
-    ++samplesWritten;
+        if (samplesWritten == 0)
+            stagingDropped = fifo.getFreeSpace() == 0;
+
+        const int count = std::min (numSamples, length - samplesWritten);
+        if (! stagingDropped)
+            staging.copyFrom (0, samplesWritten, samples, count);
+        samplesWritten += count;
+        samples += count;
+        numSamples -= count;
+    }
 }
 
 bool AudioBufferFifo::pop (juce::AudioBuffer<float>& destination)

@@ -108,19 +108,19 @@ const Row rows[] = {
     { "CHORUSLP", 1, store<&P::chorusLowPass, true> },
     { "CHORUSHP", 1, store<&P::chorusHighPass, true> },
     { "CHORUSFEEDBACK", 1, setBase<true> },
-    { "CHORUSOSC#SHAPE", 2, storeWhole<&P::chorusOscShapeIndex, true> },
-    { "CHORUSOSC#DEPTH", 2, setBase<true> },
-    { "CHORUSOSC#FREQ", 2, setBase<true> },
-    { "CHORUSOSC#PHASE", 2, setBase<true> },
+    { "CHORUSOSC$SHAPE", 2, storeWhole<&P::chorusOscShapeIndex, true> },
+    { "CHORUSOSC$DEPTH", 2, setBase<true> },
+    { "CHORUSOSC$FREQ", 2, setBase<true> },
+    { "CHORUSOSC$PHASE", 2, setBase<true> },
 
     // Flutter
     { "FLUTTERLP", 1, store<&P::flutterLowPass, true> },
     { "FLUTTERHP", 1, store<&P::flutterHighPass, true> },
     { "FLUTTERFEEDBACK", 1, setBase<true> },
-    { "FLUTTEROSC#SHAPE", 2, storeWhole<&P::flutterOscShape, true> },
-    { "FLUTTEROSC#DEPTH", 2, setBase<true> },
-    { "FLUTTEROSC#FREQ", 2, setBase<true> },
-    { "FLUTTEROSC#PHASE", 2, setBase<true> },
+    { "FLUTTEROSC$SHAPE", 2, storeWhole<&P::flutterOscShape, true> },
+    { "FLUTTEROSC$DEPTH", 2, setBase<true> },
+    { "FLUTTEROSC$FREQ", 2, setBase<true> },
+    { "FLUTTEROSC$PHASE", 2, setBase<true> },
     { "FLUTTERTOTALDEPTH", 1, setBase<true> },
 
     // On switches

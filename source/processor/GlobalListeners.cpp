@@ -216,18 +216,18 @@ const Row rows[] = {
     { "RANDOMOSCPHASE", 1, randomOscPhase },
 
     // LFOs
-    { "LFO#WAVETYPE", 3, lfoWaveType },
-    { "LFO#RETRIGGER", 3, store<&P::lfoRetrigger, true, &P::updateVoiceLfoFlags> },
-    { "LFO#GLOBAL", 3, store<&P::lfoGlobal, true, &P::updateVoiceLfoFlags> },
-    { "LFO#ONOFF", 3, store<&P::lfoOn, true, &P::updateVoiceLfos> },
-    { "LFO#SYNC", 3, lfoSync },
-    { "LFO#SYNCMULT", 3, store<&P::lfoSyncMultIndex, true, &P::readLfoSyncMultipliers, &P::updateVoiceLfos> },
-    { "LFO#FREQ", 3, lfoFreq },
-    { "LFO#AMP", 3, lfoAmp },
-    { "LFO#PHASE", 3, store<&P::lfoPhase, true, &P::updateVoiceLfos> },
+    { "LFO$WAVETYPE", 3, lfoWaveType },
+    { "LFO$RETRIGGER", 3, store<&P::lfoRetrigger, true, &P::updateVoiceLfoFlags> },
+    { "LFO$GLOBAL", 3, store<&P::lfoGlobal, true, &P::updateVoiceLfoFlags> },
+    { "LFO$ONOFF", 3, store<&P::lfoOn, true, &P::updateVoiceLfos> },
+    { "LFO$SYNC", 3, lfoSync },
+    { "LFO$SYNCMULT", 3, store<&P::lfoSyncMultIndex, true, &P::readLfoSyncMultipliers, &P::updateVoiceLfos> },
+    { "LFO$FREQ", 3, lfoFreq },
+    { "LFO$AMP", 3, lfoAmp },
+    { "LFO$PHASE", 3, store<&P::lfoPhase, true, &P::updateVoiceLfos> },
 
     // Envelopes: the on switches also travel with the LFO settings
-    { "ADSR#ONOFF", 3, store<&P::envelopeOn, true, &P::updateVoiceLfos> },
+    { "ADSR$ONOFF", 3, store<&P::envelopeOn, true, &P::updateVoiceLfos> },
     { "ATTACK", 1, envelopeTime }, { "DECAY", 1, envelopeTime }, { "SUSTAIN", 1, envelopeTime }, { "RELEASE", 1, envelopeTime },
     { "FILTERATTACK", 1, envelopeTime }, { "FILTERDECAY", 1, envelopeTime },
     { "FILTERSUSTAIN", 1, envelopeTime }, { "FILTERRELEASE", 1, envelopeTime },

@@ -13,6 +13,7 @@
 //   flag, throttled editor notice, console record).
 
 #include "parameters/AudioParameterConnectableValue.h"
+#include "parameters/ParameterRow.h"
 #include "processor/ParameterListeners.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
@@ -26,7 +27,7 @@ using Processor = QuorvaneAudioProcessor;
 using Body = ParameterListeners::Body;
 using FanOut = void (Processor::*)();
 
-// One table row: an ID in which '#' stands for 1..count, and the function
+// One table row: an ID in which '$' stands for 1..count, and the function
 // that makes the body of the member with that ID (index = number − 1).
 struct Row
 {
@@ -43,7 +44,7 @@ void addRows (Processor& processor, ParameterListeners& listeners, const Row (&r
     {
         for (int n = 1; n <= row.count; ++n)
         {
-            const auto id = juce::String (row.id).replace ("#", juce::String (n));
+            const auto id = numberedId (row.id, 0, n);
             listeners.listen (id, row.make (processor, id, (size_t) n - 1));
         }
     }

@@ -11,11 +11,12 @@
 // without allocating, locking or calling into the operating system: the
 // repeated host notices of what the oscillator macros wrote, the oscillator
 // count written back into MACROOSCNUM, the editor hooks that parameter
-// listeners raise and the editor's notice of changed matrix rows. Each kind of
-// work is an action registered once, at construction;
-// asking for it sets its bit in one atomic word. A message-thread timer takes
-// the whole word every few milliseconds and runs the actions whose bits were
-// set, in registration order, each once however often it was asked for.
+// listeners and preset loads raise and the editor's notice of changed matrix
+// rows; the processor posts nothing to the message thread any other way. Each
+// kind of work is an action registered once, at construction; asking for it
+// sets its bit in one atomic word. A message-thread timer takes the whole word
+// every few milliseconds and runs the actions whose bits were set, in
+// registration order, each once however often it was asked for.
 //
 // The processor owns one. Actions run on the message thread only and outside
 // every parameter listener, so the work they do never overlaps itself and a

@@ -2,14 +2,13 @@
 
 #include "parameters/ConnectableValue.h"
 #include "parameters/DestinationBinding.h"
+#include "parameters/DestinationValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <map>
 #include <memory>
 #include <vector>
-
-class QuorvaneAudioProcessor;
 
 // The processor's one table from a modulation source or destination ID to its
 // value (held weakly) and a per-voice flag: matrix editing resolves every name
@@ -18,9 +17,10 @@ class QuorvaneAudioProcessor;
 //
 // Built once by the processor's constructor, in this order: addSources (19
 // sources: LFO1..3, ADSR1..3, VELOCITY, KEYTRACK, AFTERTOUCH, MODWHEEL per
-// voice; VOICEMOD and V1MOD..V8MOD global), registerDestinations (115
-// destinations bound to the parameters' own values, "SLOP" among them, which
-// is also the source "SLOP"), initialiseDestinationValues. 134 entries, no
+// voice; VOICEMOD and V1MOD..V8MOD global), registerDestinations (the 115
+// destinations of the destination table bound to the parameters' own values,
+// "SLOP" among them, which is also the source "SLOP"),
+// initialiseDestinationValues and, later, setExponentialModes. 134 entries, no
 // "NONE". Read-only afterwards, so readers on any thread need no lock for it.
 class ModulationRegistry
 {
@@ -31,12 +31,17 @@ public:
 
     // Binds every destination member of the processor to the value of the
     // main-state parameter of the same ID and enters it with its flag.
-    void registerDestinations (QuorvaneAudioProcessor& processor);
+    void registerDestinations (DestinationValues& values, juce::AudioProcessorValueTreeState& parameters);
 
-    // The initial bases and ranges of the destination values (the envelope
-    // limits, the slop ranges 0..2, base 1 of the two envelope slops, base 0
-    // of the two filter envelope amounts, the macro ranges...).
+    // The starting bases and limits the destination table gives the bound
+    // values (the envelope limits, the slop ranges 0..2, base 1 of the two
+    // envelope slops, base 0 of the two filter envelope amounts, the macro
+    // ranges...).
     void initialiseDestinationValues();
+
+    // Switches the values the destination table marks exponential (the cutoffs
+    // and the LFO rates) to exponential modulation.
+    void setExponentialModes();
 
     // The entry of an ID; nullptr when the name is not registered.
     const DestinationBinding* find (const juce::String& id) const;

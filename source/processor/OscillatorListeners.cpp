@@ -104,14 +104,14 @@ const Row rows[] = {
     { "MACROOSCPULSE", 1, pulseMacro },
     { "MACROOSCPITCH", 1, macro<step<&M::applyOscPitchMacro>> },
 
-    { "OSC#COARSE", 7, fanOutThenTail<&P::updateVoicePitches> },
-    { "OSC#FINE", 7, fanOutThenTail<&P::updateVoicePitches> },
-    { "OSC#ON", 7, onSwitch },
-    { "OSC#GAIN", 7, fanOutThenTail<&P::updateVoiceGains> },
-    { "OSC#WAVETYPE", 7, waveType },
-    { "OSC#SHAPE", 7, setBase<true, &P::updateVoiceShapes> },
-    { "V#PAN", 8, setBase<true, &P::updateVoicePans> },
-    { "OSC#PAN", 7, fanOutThenTail<&P::updateVoicePans> },
+    { "OSC$COARSE", 7, fanOutThenTail<&P::updateVoicePitches> },
+    { "OSC$FINE", 7, fanOutThenTail<&P::updateVoicePitches> },
+    { "OSC$ON", 7, onSwitch },
+    { "OSC$GAIN", 7, fanOutThenTail<&P::updateVoiceGains> },
+    { "OSC$WAVETYPE", 7, waveType },
+    { "OSC$SHAPE", 7, setBase<true, &P::updateVoiceShapes> },
+    { "V$PAN", 8, setBase<true, &P::updateVoicePans> },
+    { "OSC$PAN", 7, fanOutThenTail<&P::updateVoicePans> },
 };
 } // namespace
 

@@ -1,9 +1,7 @@
 #include "processor/OscillatorMacros.h"
 
-#include "gui/toolkit/TavrinParamListener.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include "processor/MessageThreadRequests.h"
-#include "processor/ParameterListeners.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
 

@@ -12,13 +12,13 @@ ParameterListeners::~ParameterListeners()
         registration.state->removeParameterListener (registration.id, registration.listener);
 }
 
-TavrinParamListener& ParameterListeners::add (Body body)
+ParameterCallbackListener& ParameterListeners::add (Body body)
 {
     return listeners.emplace_back (std::move (body));
 }
 
 void ParameterListeners::registerUnder (juce::AudioProcessorValueTreeState& state, const juce::String& id,
-                                        TavrinParamListener& listener)
+                                        ParameterCallbackListener& listener)
 {
     // Every ID named by a listener group is a parameter of its state.
     jassert (state.getParameter (id) != nullptr);
@@ -38,7 +38,7 @@ void ParameterListeners::listenShared (const juce::StringArray& ids, Body body, 
         registerUnder (onVoiceVarianceState ? voiceVarianceState : mainState, id, listener);
 }
 
-TavrinParamListener* ParameterListeners::find (const juce::String& id) const
+ParameterCallbackListener* ParameterListeners::find (const juce::String& id) const
 {
     for (auto* state : { &mainState, &voiceVarianceState })
         for (const auto& registration : registrations)
@@ -47,9 +47,9 @@ TavrinParamListener* ParameterListeners::find (const juce::String& id) const
     return nullptr;
 }
 
-std::vector<TavrinParamListener*> ParameterListeners::getListeners()
+std::vector<ParameterCallbackListener*> ParameterListeners::getListeners()
 {
-    std::vector<TavrinParamListener*> all;
+    std::vector<ParameterCallbackListener*> all;
     for (auto& listener : listeners)
         all.push_back (&listener);
     return all;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gui/toolkit/TavrinParamListener.h"
+#include "parameters/ParameterCallbackListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <deque>
 #include <vector>
 
-// The processor's parameter listeners: the TavrinParamListener objects and
-// their registrations on the two parameter states. The listener groups
+// The processor's parameter listeners: the ParameterCallbackListener objects
+// and their registrations on the two parameter states. The listener groups
 // (GlobalListeners, OscillatorListeners, EffectListeners and the processor's
 // voice-variance listener) add their bodies here once, from the processor's
 // constructor; the listeners then live as long as the processor.
@@ -18,13 +18,13 @@
 class ParameterListeners
 {
 public:
-    using Body = TavrinParamListener::Callback;
+    using Body = ParameterCallbackListener::Callback;
 
     struct Registration
     {
         juce::AudioProcessorValueTreeState* state;
         juce::String id;
-        TavrinParamListener* listener;
+        ParameterCallbackListener* listener;
     };
 
     ParameterListeners (juce::AudioProcessorValueTreeState& mainState,
@@ -41,20 +41,20 @@ public:
     void listenShared (const juce::StringArray& ids, Body body, bool onVoiceVarianceState = false);
 
     // The listener registered under the ID (main state first); nullptr when none.
-    TavrinParamListener* find (const juce::String& id) const;
+    ParameterCallbackListener* find (const juce::String& id) const;
 
     const std::vector<Registration>& getRegistrations() const noexcept { return registrations; }
 
     // Every listener object, each once.
-    std::vector<TavrinParamListener*> getListeners();
+    std::vector<ParameterCallbackListener*> getListeners();
 
 private:
-    TavrinParamListener& add (Body body);
-    void registerUnder (juce::AudioProcessorValueTreeState& state, const juce::String& id, TavrinParamListener& listener);
+    ParameterCallbackListener& add (Body body);
+    void registerUnder (juce::AudioProcessorValueTreeState& state, const juce::String& id, ParameterCallbackListener& listener);
 
     juce::AudioProcessorValueTreeState& mainState;
     juce::AudioProcessorValueTreeState& voiceVarianceState;
-    std::deque<TavrinParamListener> listeners;   // never move once made
+    std::deque<ParameterCallbackListener> listeners;   // never move once made
     std::vector<Registration> registrations;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterListeners)

@@ -45,9 +45,6 @@ void readModulatedDelaySettings (ModulatedDelay::Settings& settings, Connectable
     settings.osc2Phase = second[2]->readFinalValue();
 }
 
-constexpr const char* exponentialDestinations[] = { "FILTERFREQ", "FILTER2FREQ", "FXFILTERFREQ",
-                                                    "LFO1FREQ", "LFO2FREQ", "LFO3FREQ" };
-
 // The effects in the order the constructor assigns their slots.
 constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
     { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
@@ -68,10 +65,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
                         PresetFolder::voiceVariationFolder (PresetFolder::defaultRoot()), "qvv"),
       settingsFolder (PresetFolder::defaultRoot().getChildFile ("Settings")),
       matrixEditor (connections, matrixMutex, modulationRegistry, synth, mainPresetManager, modMatrixInterface,
-                    matrixXmlState, parameters),
-      lifetime (std::make_shared<Lifetime>())
+                    matrixXmlState, parameters)
 {
-    lifetime->processor = this;
     startModulatableParametersAtExactDefaults (parameters);
 
     if (! settingsFolder.isDirectory())
@@ -96,7 +91,7 @@ void QuorvaneAudioProcessor::constructEngine()
     voiceVariance.refresh();
 
     modulationRegistry.addSources();
-    modulationRegistry.registerDestinations (*this);
+    modulationRegistry.registerDestinations (*this, parameters);
     modulationRegistry.initialiseDestinationValues();
     storeConstructionValuesInState();
 
@@ -136,8 +131,7 @@ void QuorvaneAudioProcessor::constructEngine()
         presetData.currentVarPresetName = "DefaultVar";
     }
 
-    for (const auto* id : exponentialDestinations)
-        modulationRegistry.valueOf (id)->setExponential (true);
+    modulationRegistry.setExponentialModes();
 
     effectChain.setOrderReady (false);
 
@@ -190,6 +184,11 @@ void QuorvaneAudioProcessor::installMatrixCallbacks()
 
 void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 {
+    // A load off the message thread (a host restoring its state) reaches the
+    // editor through a request, which posts without allocating.
+    presetLoadedRequest = messageThreadRequests.addAction ([this] { notifyPresetLoaded (false); });
+    varPresetLoadedRequest = messageThreadRequests.addAction ([this] { notifyPresetLoaded (true); });
+
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
@@ -217,7 +216,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
             presetData.currentPresetName = name;
         }
         presetData.presetChanged = false;
-        notifyPresetLoaded (&QuorvaneAudioProcessor::onPresetLoaded, &QuorvaneAudioProcessor::onPresetModified, name, false);
+        messageThreadRequests.runOrPost (presetLoadedRequest);
         presetLibraryRescanNeeded = true;
     };
 
@@ -228,7 +227,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
             presetData.currentVarPresetName = name;
         }
         presetData.varPresetChanged = false;
-        notifyPresetLoaded (&QuorvaneAudioProcessor::onVarPresetLoaded, &QuorvaneAudioProcessor::onVarPresetModified, name, false);
+        messageThreadRequests.runOrPost (varPresetLoadedRequest);
     };
 }
 
@@ -264,17 +263,13 @@ void QuorvaneAudioProcessor::endSoundLoad()
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
     // Nothing may call back into a half-destroyed processor: the message-thread
-    // requests (a running round is waited for), the display timer and the
-    // matrix retry stop, posted calls are disowned, and a display tick already
+    // requests (a running round is waited for, nothing asked for runs later),
+    // the display timer and the matrix retry stop, and a display tick already
     // running (it holds matrixMutex throughout) is waited for.
     shuttingDown = true;
     messageThreadRequests.stop();
     stopTimer (0);
     matrixRetryTimer.stopTimer();
-    {
-        const std::scoped_lock guard (lifetime->lock);
-        lifetime->processor = nullptr;
-    }
     const std::scoped_lock waitForTick (matrixMutex);
 }
 
@@ -695,9 +690,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     const int lastChannel = buffer.getNumChannels() - 1;
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
     {
-        const auto* samples = buffer.getReadPointer (std::min (queue->channel, lastChannel));
-        for (int s = 0; s < numSamples; ++s)
-            queue->pushSample (samples[s]);
+        queue->pushBlock (buffer.getReadPointer (std::min (queue->channel, lastChannel)), numSamples);
     }
 }
 
@@ -741,32 +734,22 @@ PersistentPresetData QuorvaneAudioProcessor::getPresetData() const
 //==============================================================================
 // Editor hooks
 
-void QuorvaneAudioProcessor::callOnMessageThread (std::function<void()> call)
+void QuorvaneAudioProcessor::notifyPresetLoaded (bool voiceVariation)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Several loads between two ticks are told once, with the latest name. A
+    // change made since the load is told by its own notice too, which may run
+    // first: the flag as it is now keeps the editor right either way.
+    juce::String name;
     {
-        call();
-        return;
+        const juce::ScopedLock guard (presetDataLock);
+        name = voiceVariation ? presetData.currentVarPresetName : presetData.currentPresetName;
     }
+    const bool changed = voiceVariation ? presetData.varPresetChanged.load() : presetData.presetChanged.load();
 
-    juce::MessageManager::callAsync ([owner = lifetime, call = std::move (call)]
-    {
-        const std::scoped_lock guard (owner->lock);
-        if (owner->processor != nullptr)
-            call();
-    });
-}
-
-void QuorvaneAudioProcessor::notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
-                                                 std::function<void (int)> QuorvaneAudioProcessor::* modified,
-                                                 const juce::String& name, bool changed)
-{
-    // The hooks are looked at when the call runs: the editor may have gone.
-    callOnMessageThread ([this, loaded, modified, name, changed]
-    {
-        callEditorHook (loaded, name);
-        callEditorHook (modified, (int) changed);
-    });
+    const auto loaded = voiceVariation ? &QuorvaneAudioProcessor::onVarPresetLoaded : &QuorvaneAudioProcessor::onPresetLoaded;
+    const auto modified = voiceVariation ? &QuorvaneAudioProcessor::onVarPresetModified : &QuorvaneAudioProcessor::onPresetModified;
+    callEditorHook (loaded, name);
+    callEditorHook (modified, (int) changed);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "effects/EffectChain.h"
 #include "parameters/ConnectableValue.h"
+#include "parameters/DestinationValues.h"
 #include "parameters/MatrixConnection.h"
 #include "parameters/ModMatrixInterface.h"
 #include "parameters/RelaxedAtomic.h"
@@ -40,17 +41,18 @@
 // their mutex, the matrix interface, the effects chain, both preset managers,
 // the synthesizer, the voice-variance table, the display queues, the output
 // stage, the modulation sources and one shared pointer per modulation
-// destination, plus the plain settings that the parameter listeners store and
-// the render loop and the settings walks read.
+// destination (its DestinationValues: filterFreq, oscCoarse[k], ...), plus the
+// plain settings that the parameter listeners store and the render loop and
+// the settings walks read.
 //
 // Threads:
 // - the host's audio thread runs processBlock (and, with VST3 automation, the
 //   parameter listeners);
 // - the message thread runs the editor, the 8 ms modulation display timer, the
-//   100 ms matrix retry, every editor hook (hooks raised on other threads
-//   are posted to it), the oscillator count written back into MACROOSCNUM
-//   and the repeated host notices of what the oscillator macros wrote (asked
-//   for through messageThreadRequests);
+//   100 ms matrix retry, every editor hook, the oscillator count written back
+//   into MACROOSCNUM and the repeated host notices of what the oscillator
+//   macros wrote (all asked for through messageThreadRequests, which posts
+//   from other threads without allocating);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
@@ -68,6 +70,7 @@
 // set the oscillators' own (OscillatorMacros); no oscillator listener sets a
 // macro, so two parameters' listener locks are always taken in that order.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
+                               public DestinationValues,
                                private juce::MultiTimer
 {
 public:
@@ -213,10 +216,8 @@ public:
     PersistentPresetData presetData;          // strings under presetDataLock
     juce::CriticalSection presetDataLock;
 
-    // Oscillator macros and the values they last spread (mix and gain as a
-    // pair); written on the thread of the macro's change or of a sound load.
-    std::shared_ptr<ConnectableValue> macroOscDetune, macroOscPitch, macroOscPanSpread, macroOscMix,
-        macroOscGain, macroOscPulse;
+    // The values the oscillator macros last spread (mix and gain as a pair);
+    // written on the thread of the macro's change or of a sound load.
     RelaxedAtomic<float> lastMacroPulse { 0.0f }, lastMacroDetune { 0.0f }, lastMacroPanSpread { 0.0f };
     RelaxedAtomic<OscillatorMacros::MixGain> lastMacroGainPair { { 0.0f, 0.0f } }, lastMacroMixPair { { 0.0f, 0.0f } };
 
@@ -290,7 +291,6 @@ public:
     RelaxedAtomic<float> pitchBendRange { 2.0f };
     RelaxedAtomic<float> unisonVoiceMode { 0.0f };
     RelaxedAtomic<float> scaledGlide { 0.0f };
-    std::shared_ptr<ConnectableValue> glideAmount;
 
     TavrinSynthesizer synth;
     VoiceVarianceTable voiceVariance;
@@ -314,7 +314,6 @@ public:
     std::array<RelaxedAtomic<float>, 3> lfoGlobal {};
     std::array<float, 3> globalLfoValue {};
     std::array<RelaxedAtomic<float>, 3> lfoPhase {};
-    std::shared_ptr<ConnectableValue> lfo1Freq, lfo2Freq, lfo3Freq;
     std::array<RelaxedAtomic<float>, 3> lfoAmp { 0.1f, 0.1f, 0.1f };
     std::array<RelaxedAtomic<float>, 3> lfoSync {};
     std::array<RelaxedAtomic<float>, 3> lfoSyncMultIndex {};
@@ -323,46 +322,29 @@ public:
     // Modulation sources and the one registry of sources and destinations.
     ModulationRegistry modulationRegistry;
 
-    // Saturation, slop, envelopes.
-    std::shared_ptr<ConnectableValue> satFreq, satQ, satAmount, satIn, satOut, satDryWet;
+    // Saturation and envelopes.
     RelaxedAtomic<int> saturationType { 1 };
-    std::shared_ptr<ConnectableValue> slop, adsrSlop, filterAdsrSlop;
     std::array<RelaxedAtomic<float>, 3> envelopeOn { 1, 1, 0 };
-    std::shared_ptr<ConnectableValue> attack, decay, sustain, release;
     RelaxedAtomic<int> adsr1Shape { 1 };
-    std::shared_ptr<ConnectableValue> filterAttack, filterDecay, filterSustain, filterRelease;
     RelaxedAtomic<int> filterAdsrShape { 1 };
-    std::shared_ptr<ConnectableValue> attack3, decay3, sustain3, release3;
     RelaxedAtomic<int> adsr3Shape { 1 };
 
     // Voice filters and the effect filter.
-    std::shared_ptr<ConnectableValue> filterFreq, filterRes, filterMix, filterOverdrive, amount;
     RelaxedAtomic<float> filterType { 1.0f }, filter1On { 0.0f };
-    std::shared_ptr<ConnectableValue> filter2Freq, filter2Res, filter2Mix, filter2Overdrive, amount2;
     RelaxedAtomic<float> filter2Type { 1.0f }, filter2On { 0.0f };
     RelaxedAtomic<float> fxFilterType { 1.0f };
-    std::shared_ptr<ConnectableValue> fxFilterFreq, fxFilterRes, fxFilterMix, fxFilterOverdrive;
 
     // Oscillator set (macros).
     RelaxedAtomic<bool> enabledOscCountEven { false };
     RelaxedAtomic<int> enabledOscCount { 7 };
     RelaxedAtomic<bool> updatingOscillators { false };
-    std::array<std::shared_ptr<ConnectableValue>, 7> oscFine, oscCoarse, oscGain, oscPan, oscShape;
-    std::array<std::shared_ptr<ConnectableValue>, 8> voicePan;
 
     // Effects.
-    std::shared_ptr<ConnectableValue> reverbDryWet, reverbDelay, reverbDelMult, reverbFeedback, reverbPreDelay,
-        reverbModDepth, reverbModFreq;
     RelaxedAtomic<float> reverbLowPass { 3500.0f }, reverbHighPass { 20.0f };
-    std::shared_ptr<ConnectableValue> chorusMix, chorusFeedback, chorusOsc1Depth, chorusOsc1Freq, chorusOsc1Phase,
-        chorusOsc2Depth, chorusOsc2Freq, chorusOsc2Phase;
     RelaxedAtomic<float> chorusLowPass { 21000.0f }, chorusHighPass { 20.0f };
     std::array<RelaxedAtomic<int>, 2> chorusOscShapeIndex {};
     RelaxedAtomic<float> flutterLowPass { 21000.0f }, flutterHighPass { 20.0f };
-    std::shared_ptr<ConnectableValue> flutterFeedback, flutterOsc1Depth, flutterOsc1Freq, flutterOsc1Phase,
-        flutterOsc2Depth, flutterOsc2Freq, flutterOsc2Phase, flutterTotalDepth;
     std::array<RelaxedAtomic<int>, 2> flutterOscShape { 1, 1 };
-    std::shared_ptr<ConnectableValue> delayRateL, delayRateR, delayDryWet, delayFeedback;
     std::array<RelaxedAtomic<float>, 2> delaySyncRate { 5.0f, 5.0f };
     RelaxedAtomic<float> delayLowPass { 21000.0f }, delayHighPass { 20.0f };
     RelaxedAtomic<float> delayFreeze { 0.0f };
@@ -383,8 +365,8 @@ public:
     int matrixSampleCounter = 0;
 
     // Work that runs on the message thread only (the editor hooks the
-    // listeners raise, the matrix notice, the host notices of the macros'
-    // writes), the common tail and the oscillator macros.
+    // listeners and the preset managers raise, the matrix notice, the host
+    // notices of the macros' writes), the common tail and the oscillator macros.
     MessageThreadRequests messageThreadRequests;
     ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
@@ -393,15 +375,10 @@ public:
     ParameterListeners parameterListeners { parameters, voiceVarParameters };
 
 private:
-    // Runs a call on the message thread: at once when already there, otherwise
-    // posted; a posted call is dropped when the processor has gone meanwhile.
-    void callOnMessageThread (std::function<void()> call);
-
-    // A preset's name reached the editor's preset bar: its two hooks, each
-    // tested when it is finally called.
-    void notifyPresetLoaded (std::function<void (juce::String)> QuorvaneAudioProcessor::* loaded,
-                             std::function<void (int)> QuorvaneAudioProcessor::* modified,
-                             const juce::String& name, bool changed);
+    // A main (or voice-variation) preset was loaded: the editor's loaded hook
+    // with the current name, then its modified hook with the current flag,
+    // each tested when it runs. Message thread (messageThreadRequests).
+    void notifyPresetLoaded (bool voiceVariation);
 
     void constructEngine();
     void storeConstructionValuesInState();
@@ -420,7 +397,8 @@ private:
     double preparedSampleRate = 48000.0;
 
     std::atomic<std::thread::id> loadingThread {};
-    std::uint32_t matrixChangedRequest = 0;   // the editor's matrix notice (messageThreadRequests)
+    // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
+    std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
     std::atomic<bool> shuttingDown { false };
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.
@@ -431,15 +409,6 @@ private:
         QuorvaneAudioProcessor& owner;
     };
     MatrixRetryTimer matrixRetryTimer { *this };
-
-    // Shared with every posted call: cleared (under its lock) when the
-    // processor goes, so a call that arrives later does nothing.
-    struct Lifetime
-    {
-        std::mutex lock;
-        QuorvaneAudioProcessor* processor = nullptr;
-    };
-    std::shared_ptr<Lifetime> lifetime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

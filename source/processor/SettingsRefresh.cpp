@@ -10,20 +10,7 @@ namespace
 {
 using Processor = QuorvaneAudioProcessor;
 
-// Settings stored as the parameter's value, and as its whole part.
-struct StoredSetting
-{
-    const char* id;
-    RelaxedAtomic<float> Processor::* member;
-};
-
-struct WholeSetting
-{
-    const char* id;
-    RelaxedAtomic<int> Processor::* member;
-};
-
-constexpr StoredSetting storedSettings[] = {
+constexpr SettingsRefresh::StoredSetting storedRows[] = {
     { "UNISONVOICEMODE", &Processor::unisonVoiceMode }, { "PITCHBENDRANGE", &Processor::pitchBendRange },
     { "SCALEDTOGGLE", &Processor::scaledGlide },
     { "FILTERTYPE", &Processor::filterType }, { "FILTER1ONOFF", &Processor::filter1On },
@@ -36,11 +23,14 @@ constexpr StoredSetting storedSettings[] = {
     { "DELAYFREEZE", &Processor::delayFreeze },
 };
 
-constexpr WholeSetting wholeSettings[] = {
+constexpr SettingsRefresh::WholeSetting wholeRows[] = {
     { "ADSR1SHAPE", &Processor::adsr1Shape }, { "FILTERADSRSHAPE", &Processor::filterAdsrShape },
     { "ADSR3SHAPE", &Processor::adsr3Shape }, { "SATTYPE", &Processor::saturationType },
 };
 } // namespace
+
+const std::span<const SettingsRefresh::StoredSetting> SettingsRefresh::storedSettings { storedRows };
+const std::span<const SettingsRefresh::WholeSetting> SettingsRefresh::wholeSettings { wholeRows };
 
 void SettingsRefresh::readAllSettings()
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "parameters/RelaxedAtomic.h"
+#include <span>
+
 class QuorvaneAudioProcessor;
 
 // Reads every setting a parameter listener stores from the processor's two
@@ -23,6 +26,22 @@ public:
     explicit SettingsRefresh (QuorvaneAudioProcessor& processorToRead) : processor (processorToRead) {}
 
     void readAllSettings();
+
+    // The processor fields read as the parameter's value, and as its whole part.
+    struct StoredSetting
+    {
+        const char* id;
+        RelaxedAtomic<float> QuorvaneAudioProcessor::* member;
+    };
+
+    struct WholeSetting
+    {
+        const char* id;
+        RelaxedAtomic<int> QuorvaneAudioProcessor::* member;
+    };
+
+    static const std::span<const StoredSetting> storedSettings;
+    static const std::span<const WholeSetting> wholeSettings;
 
 private:
     QuorvaneAudioProcessor& processor;

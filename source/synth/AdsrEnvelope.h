@@ -80,6 +80,12 @@ public:
     bool getKeepCounters() const noexcept { return keepCounters; }
 
     Stage getStage() const noexcept { return stage; }
+    // Idle, or a release that has reached 0 for good: it gives 0 on every
+    // sample until the next noteOn, whatever its counters do meanwhile.
+    bool isSilentForGood() const noexcept
+    {
+        return stage == Stage::idle || (stage == Stage::release && stageStartLevel == 0.0f && value == 0.0f);
+    }
     float getValue() const noexcept { return value; }
     float getAttack() const noexcept { return attack; }
     float getDecay() const noexcept { return decay; }

@@ -5,6 +5,8 @@
 #include "synth/ReferenceRate.h"
 #include "parameters/FloatCompare.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -194,6 +196,8 @@ void LfoManager::run (float* out, int numSamples, RawValue&& rawValue) noexcept
         phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
         out[i] = smoother.getNextValue();
     }
+    if (numSamples > 0)
+        lastValue = out[numSamples - 1];
 }
 
 void LfoManager::render (float* out, int numSamples) noexcept
@@ -247,6 +251,78 @@ void LfoManager::render (float* out, int numSamples) noexcept
             run (out, numSamples, [this] { return tableValue(); });
             break;
     }
+}
+
+float LfoManager::advance (int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return lastValue;
+
+    takePendingSettings();
+    if (shape.load (std::memory_order_acquire) == sine)
+        return advanceSine (numSamples);
+
+    // Other shapes step their generators sample by sample anyway.
+    std::array<float, 64> scratch;
+    for (int done = 0; done < numSamples;)
+    {
+        const int length = std::min ((int) scratch.size(), numSamples - done);
+        render (scratch.data(), length);
+        done += length;
+    }
+    return lastValue;
+}
+
+float LfoManager::advanceSine (int numSamples) noexcept
+{
+    // The approximation of sin that the sine shape reads never climbs faster
+    // than 1.00005 per radian over 0 .. 2 pi (it is not sin above pi, and drops
+    // from -0.105 back to 0 where the phase wraps). Between two samples k steps
+    // apart it moves at most k * increment * slopeBound, so after a sample that
+    // sits within `room` of the threshold the next ones cannot cross it before
+    // that distance is covered: their raw values change nothing and need not be
+    // worked out. The phase and the smoother still step on every sample, so
+    // every value is the one render gives.
+    constexpr double slopeBound = 1.01;
+    constexpr double margin = 1.0e-9;
+    const double increment = phaseIncrement;
+    const bool canSkip = increment > 0.0 && std::isfinite (increment);
+    const double stepsPerRoom = canSkip ? 1.0 / (increment * slopeBound) : 0.0;
+    const double stepsPerRadian = canSkip ? 1.0 / increment : 0.0;
+
+    float value = lastValue;
+    for (int i = 0; i < numSamples;)
+    {
+        const double evaluatedPhase = phase;
+        const double raw = juce::dsp::FastMathApproximations::sin (phase);
+        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+        {
+            lastRawValue = static_cast<float> (raw);
+            setSmoothedTarget (smoother, lastRawValue);
+        }
+        phase = oscmath::wrapPhase (phase + increment, twoPi);
+        value = smoother.getNextValue();
+        ++i;
+
+        if (! canSkip)
+            continue;
+
+        // Samples whose raw value cannot cross the threshold, none of them past a wrap.
+        const double room = rawValueThreshold - std::abs (static_cast<double> (lastRawValue) - raw) - margin;
+        const double steps = std::min (room * stepsPerRoom, (twoPi - evaluatedPhase) * stepsPerRadian - 2.0);
+        if (! (steps >= 1.0))
+            continue;
+
+        // No wrap in these steps: the phase only adds up, and the smoother
+        // takes its own steps in one go.
+        const int skip = (int) std::min (steps, (double) (numSamples - i));
+        double skippedPhase = phase;
+        value = smoother.advance (skip, [&skippedPhase, increment] { skippedPhase += increment; });
+        phase = skippedPhase;
+        i += skip;
+    }
+    lastValue = value;
+    return value;
 }
 
 float LfoManager::getNextValue() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/AdsrLookupTableGenerator.h"
+#include "synth/LinearRamp.h"
 #include "synth/ModulationOscillator.h"
 #include "synth/PendingValue.h"
 
@@ -86,6 +87,12 @@ public:
 
     float getNextValue() noexcept;
 
+    // Moves on by numSamples values, exactly as render does, and gives the last
+    // one: for owners that read nothing else. The sine works out its raw value
+    // only on the samples where it could have moved past the smoother's
+    // threshold; every other shape renders as usual.
+    float advance (int numSamples) noexcept;
+
     // Restarts the LFO's and its core's random generators from a known seed.
     void setRandomSeed (juce::int64 seed);
 
@@ -109,6 +116,8 @@ private:
     // Steps the LFO numSamples times with a shape's raw value.
     template <typename RawValue>
     void run (float* out, int numSamples, RawValue&& rawValue) noexcept;
+    // The sine's advance; see advance.
+    float advanceSine (int numSamples) noexcept;
     double noiseValue() noexcept;
     double tableValue() noexcept;
     double coreStep (int coreShape, double offset) noexcept;
@@ -128,7 +137,8 @@ private:
     double noiseStep = 1.0;     // reference samples per call
     float noiseValueHeld = 0.0f;
     float lastRawValue = 0.0f;
-    juce::SmoothedValue<float> smoother;
+    float lastValue = 0.0f;     // the last value given out
+    LinearRamp smoother;
     std::atomic<const Table*> curveTable;
     double tablePosition = 0.0;
     int tableDirection = 1;

@@ -2,12 +2,33 @@
 // generators are inline in the header, which also says who calls what on which thread.
 #include "synth/OscManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
 namespace
 {
 using oscmath::pi;
+
+// The seed juce::Random holds after `steps` more draws (any count, negative
+// ones too: the generator's period is 2^48): its linear congruential step
+// x -> a x + c (mod 2^48) composed with itself by squaring.
+juce::int64 seedAfterDraws (juce::int64 seed, juce::int64 steps) noexcept
+{
+    constexpr std::uint64_t mask = 0xffffffffffffull;
+    auto remaining = (std::uint64_t) steps & mask;
+    std::uint64_t a = 0x5deece66dull, c = 11, x = (std::uint64_t) seed & mask;
+    while (remaining != 0)
+    {
+        if ((remaining & 1) != 0)
+            x = (a * x + c) & mask;
+        c = (a * c + c) & mask;
+        a = (a * a) & mask;
+        remaining >>= 1;
+    }
+    return (juce::int64) x;
+}
 } // namespace
 
 OscManager::OscManager()
@@ -26,6 +47,7 @@ double OscManager::incrementFor (double hz) const noexcept
 
 void OscManager::prepareToPlay (double newSampleRate) noexcept
 {
+    catchUp();
     sampleRate = newSampleRate;
     phaseIncrement = incrementFor (frequency);
 }
@@ -35,6 +57,8 @@ void OscManager::setFrequency (double hz) noexcept
     if (! std::isfinite (hz))
         return;
 
+    if (samplesToCatchUp != 0 && hz != frequency)
+        catchUp();
     frequency = hz;
     phaseIncrement = incrementFor (hz);
 }
@@ -58,8 +82,91 @@ void OscManager::setShapeAmount (double newAmount) noexcept
     pendingShapeAmount.post (newAmount);
 }
 
+void OscManager::catchUp() noexcept
+{
+    const auto numSamples = samplesToCatchUp;
+    samplesToCatchUp = 0;
+    if (numSamples <= 0)
+        return;
+
+    takePendingShapeAmount();
+    const int generator = shape.load (std::memory_order_relaxed);
+    const double travelled = (double) numSamples * phaseIncrement;
+
+    if (generator == pulseGen)
+    {
+        // The width settles at its falling edge, or at once when none is pending.
+        const double edge = oscmath::twoPi * shapeAmount;
+        if (! pwmPending || travelled >= oscmath::twoPi || (phase < edge && phase + travelled >= edge))
+        {
+            shapeAmount = static_cast<float> (juce::jlimit (minWidth, maxWidth, shapeAmount));
+            pwmPending = false;
+        }
+    }
+    else if (generator == triangleGen)
+    {
+        shapeAmount = juce::jlimit (minWidth, maxWidth, shapeAmount);
+    }
+
+    if (generator == noiseGen)
+        random.setSeed (seedAfterDraws (random.getSeed(), numSamples));
+
+    phase = oscmath::wrapPhase (phase + travelled, oscmath::twoPi);
+    restedSamples += numSamples;
+
+    // The triangle's integrator forgets at its gain per sample (the increment):
+    // 18 / gain samples bring what it held below a millionth of a millionth.
+    if (generator == triangleGen)
+    {
+        const double memory = phaseIncrement > 0.0 ? std::ceil (18.0 / std::min (1.0, phaseIncrement)) : (double) warmUpSamples;
+        const auto length = (juce::int64) std::min ({ (double) numSamples, memory, (double) warmUpSamples });
+        warmUp ((int) length, length < numSamples);
+    }
+}
+
+void OscManager::warmUp (int numSamples, bool fromEmptyMemory) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const double endPhase = phase;
+    const auto endSeed = random.getSeed();
+    phase = oscmath::reducePhase (phase - (double) numSamples * phaseIncrement, oscmath::twoPi);
+    if (shape.load (std::memory_order_relaxed) == noiseGen)
+        random.setSeed (seedAfterDraws (endSeed, -numSamples));
+    if (fromEmptyMemory)
+        integrator = 0.0;
+
+    float scratch[64];
+    for (int done = 0; done < numSamples;)
+    {
+        const int length = std::min (64, numSamples - done);
+        render (scratch, length);
+        done += length;
+    }
+
+    phase = endPhase;
+    random.setSeed (endSeed);
+}
+
+void OscManager::endRest() noexcept
+{
+    catchUp();
+    const auto rested = restedSamples;
+    restedSamples = 0;
+
+    // The noise's walk does not depend on the frequency: one warm-up at the
+    // end serves the whole rest.
+    if (shape.load (std::memory_order_relaxed) == noiseGen)
+    {
+        const int length = (int) std::min (rested, (juce::int64) warmUpSamples);
+        warmUp (length, length < rested);
+    }
+}
+
 void OscManager::resetPhase() noexcept
 {
+    catchUp();
     phase = randomPhase.load (std::memory_order_relaxed)
                 ? static_cast<double> (static_cast<float> (std::rand()) / 346368350.0f)
                 : 0.0;

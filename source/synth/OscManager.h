@@ -70,6 +70,8 @@ public:
     // waveform then runs as its own loop.
     forcedinline void render (float* out, int numSamples) noexcept
     {
+        if (samplesToCatchUp != 0)
+            catchUp();
         takePendingShapeAmount();
 
         switch (shape.load (std::memory_order_relaxed))
@@ -98,6 +100,29 @@ public:
         render (&sample, 1);
         return sample;
     }
+
+    // While the voice rests (its note ended, nothing rendered): the oscillator
+    // moves on by numSamples samples without working out a single value. The
+    // samples are only counted; before anything depends on them (a new
+    // frequency, a render, the end of the rest) the phase takes one step of
+    // that many increments, the noise generator as many draws, a pending
+    // shape amount is taken over and a pulse width settles as its next edge
+    // would settle it.
+    void rest (int numSamples) noexcept
+    {
+        if (numSamples > 0)
+            samplesToCatchUp += numSamples;
+    }
+
+    // At the voice's next note: the rest caught up. The generators that
+    // remember their past (the triangle's integrator, the noise's walk)
+    // render the last part of each stretch of the rest at one frequency
+    // again, as much of it as they remember (at most warmUpSamples), so they
+    // start from where rendering all of it would have left them; what they
+    // forget within that time is below a millionth. The phase and the noise
+    // generator end where the rest left them.
+    void endRest() noexcept;
+    static constexpr int warmUpSamples = 16384;
 
     // Restarts the noise generator from a known seed (tests, reproducible renders).
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
@@ -145,6 +170,13 @@ private:
     static constexpr double maxWidth = 0.99;
 
     double incrementFor (double hz) const noexcept;
+    // Moves the oscillator over the samples rest counted; the triangle
+    // renders again what its integrator remembers of them.
+    void catchUp() noexcept;
+    // Renders the last numSamples of a stretch of rest again from where they
+    // began (the end state restored after), from an empty memory when the
+    // stretch was longer.
+    void warmUp (int numSamples, bool fromEmptyMemory) noexcept;
 
     // Runs a waveform's per-sample value (of the normalised phase and
     // increment) over the samples, stepping the phase after each.
@@ -272,6 +304,8 @@ private:
     bool pwmPending = false;
     double integrator = 0.0;
     juce::Random random;
+    juce::int64 restedSamples = 0;      // since the rest began, for endRest
+    juce::int64 samplesToCatchUp = 0;   // counted by rest, not yet caught up
 
     PendingValue<double> pendingShapeAmount;
     PendingValue<double> pendingSkew;

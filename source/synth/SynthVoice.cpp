@@ -2,7 +2,9 @@
 // per-sample render. See the header for who calls what on which thread.
 #include "synth/SynthVoice.h"
 
+#include "parameters/DestinationTable.h"
 #include "parameters/FloatCompare.h"
+#include "parameters/ParameterRow.h"
 #include "synth/ReferenceRate.h"
 
 #include <algorithm>
@@ -13,91 +15,92 @@ namespace
 {
 using Slot = SynthVoice::ModulationTargetSlot;
 using SlotOf = Slot& (*) (SynthVoice&, int);
+using Limits = DestinationRow::Limits;
 
 template <Slot SynthVoice::*member>
 Slot& single (SynthVoice& voice, int) { return voice.*member; }
 
-template <std::array<Slot, SynthVoice::numOscillators> SynthVoice::*member>
-Slot& oscillatorSlot (SynthVoice& voice, int index) { return (voice.*member)[(size_t) index]; }
-
 template <std::array<Slot, 3> SynthVoice::*member>
 Slot& tripleSlot (SynthVoice& voice, int index) { return (voice.*member)[(size_t) index]; }
 
-template <int filter, Slot SynthVoice::VoiceFilter::*member>
-Slot& filterSlot (SynthVoice& voice, int) { return voice.filters[filter].*member; }
+constexpr float none = DestinationRow::keep;
 
-template <int envelope, Slot SynthVoice::EnvelopeSettings::*member>
-Slot& envelopeSlot (SynthVoice& voice, int) { return voice.envelopeSettings[envelope].*member; }
-
-constexpr float none = std::numeric_limits<float>::quiet_NaN();
-
-// The 70 values of a voice in registration order. '#' in an ID stands for the
-// number first .. first + count - 1, and the slot index is that number - 1.
-// Destinations are linked to their weak reference when built, sources (and, for
-// no deeper reason, "OSC1COARSE") only when registered. Where a range start is
+// The voice's own sources, in registration order; '$' in an ID stands for
+// 1..count, the slot index being that number - 1. Where the limits' start is
 // NaN the value keeps its range; where the base is NaN it keeps its base.
-struct TargetGroup
+struct SourceGroup
 {
     const char* id;
-    int first, count;
+    int count;
     SlotOf slot;
-    bool linkedWhenBuilt;
-    float start, end;
+    Limits limits;
+    float base;
+};
+
+constexpr SourceGroup sourceGroups[] = {
+    { "MODWHEEL",   1, single<&SynthVoice::modWheel>,            { 0.0f, 127.0f }, none },
+    { "AFTERTOUCH", 1, single<&SynthVoice::aftertouch>,          {},               none },
+    { "KEYTRACK",   1, single<&SynthVoice::keyTrack>,            {},               none },
+    { "VELOCITY",   1, single<&SynthVoice::velocity>,            {},               none },
+    { "VOICEMOD",   1, single<&SynthVoice::voiceMod>,            { 0.0f, 1.0f },   1.0f },
+    { "LFO$",       3, tripleSlot<&SynthVoice::lfoOutputs>,      {},               none },
+    { "ADSR$",      3, tripleSlot<&SynthVoice::envelopeOutputs>, {},               none },
+};
+
+// Where the voice keeps its own value of a destination (the destination
+// table's voice copies).
+Slot& slotOf (SynthVoice& voice, VoicePart part, size_t unit)
+{
+    switch (part)
+    {
+        case VoicePart::slop:             return voice.slop;
+        case VoicePart::oscillatorCoarse: return voice.oscCoarses[unit];
+        case VoicePart::oscillatorFine:   return voice.oscFines[unit];
+        case VoicePart::oscillatorGain:   return voice.oscGains[unit];
+        case VoicePart::oscillatorPan:    return voice.oscPans[unit];
+        case VoicePart::oscillatorShape:  return voice.oscShapes[unit];
+        case VoicePart::filterCutoff:     return voice.filters[unit].freq;
+        case VoicePart::filterResonance:  return voice.filters[unit].res;
+        case VoicePart::filterDrive:      return voice.filters[unit].overdrive;
+        case VoicePart::filterMix:        return voice.filters[unit].mix;
+        case VoicePart::lfoRate:          return voice.lfoFreqs[unit];
+        case VoicePart::envelopeAttack:   return voice.envelopeSettings[unit].attack;
+        case VoicePart::envelopeDecay:    return voice.envelopeSettings[unit].decay;
+        case VoicePart::envelopeSustain:  return voice.envelopeSettings[unit].sustain;
+        case VoicePart::envelopeRelease:  return voice.envelopeSettings[unit].release;
+        case VoicePart::none:             break;
+    }
+    jassertfalse;
+    return voice.slop;
+}
+
+// What set-up gives one value: its limits, then its mode, then its base.
+// Destination values are linked to their weak reference when built, sources
+// only when registered.
+struct TargetSetUp
+{
+    Limits limits;
     float base;
     bool exponential;
+    bool isDestination;
 };
 
-constexpr TargetGroup targetGroups[] = {
-    { "MODWHEEL",         1, 1, single<&SynthVoice::modWheel>,                                false, 0.0f, 127.0f, none, false },
-    { "AFTERTOUCH",       1, 1, single<&SynthVoice::aftertouch>,                              false, none, none, none, false },
-    { "KEYTRACK",         1, 1, single<&SynthVoice::keyTrack>,                                false, none, none, none, false },
-    { "VELOCITY",         1, 1, single<&SynthVoice::velocity>,                                false, none, none, none, false },
-    { "VOICEMOD",         1, 1, single<&SynthVoice::voiceMod>,                                false, 0.0f, 1.0f, 1.0f, false },
-    { "SLOP",             1, 1, single<&SynthVoice::slop>,                                    false, 0.0f, 2.0f, 1.0f, false },
-    { "LFO#",             1, 3, tripleSlot<&SynthVoice::lfoOutputs>,                          false, none, none, none, false },
-    { "ADSR#",            1, 3, tripleSlot<&SynthVoice::envelopeOutputs>,                     false, none, none, none, false },
-    { "OSC#COARSE",       1, 1, oscillatorSlot<&SynthVoice::oscCoarses>,                      false, -96.0f, 96.0f, none, false },
-    { "OSC#COARSE",       2, 6, oscillatorSlot<&SynthVoice::oscCoarses>,                      true, -96.0f, 96.0f, none, false },
-    { "OSC#FINE",         1, 7, oscillatorSlot<&SynthVoice::oscFines>,                        true, -100.0f, 100.0f, none, false },
-    { "OSC#GAIN",         1, 7, oscillatorSlot<&SynthVoice::oscGains>,                        true, 0.0f, 2.0f, 1.0f, false },
-    { "OSC#PAN",          1, 7, oscillatorSlot<&SynthVoice::oscPans>,                         true, -1.0f, 1.0f, 0.0f, false },
-    { "OSC#SHAPE",        1, 7, oscillatorSlot<&SynthVoice::oscShapes>,                       true, 0.0f, 1.0f, 0.5f, false },
-    { "FILTERFREQ",       1, 1, filterSlot<0, &SynthVoice::VoiceFilter::freq>,                true, 20.0f, 20000.0f, none, true },
-    { "FILTERRES",        1, 1, filterSlot<0, &SynthVoice::VoiceFilter::res>,                 true, 0.0f, 10.0f, none, false },
-    { "FILTEROVERDRIVE",  1, 1, filterSlot<0, &SynthVoice::VoiceFilter::overdrive>,           true, 0.0f, 1.0f, none, false },
-    { "FILTERMIX",        1, 1, filterSlot<0, &SynthVoice::VoiceFilter::mix>,                 true, 0.0f, 1.0f, none, false },
-    { "FILTER2FREQ",      1, 1, filterSlot<1, &SynthVoice::VoiceFilter::freq>,                true, 20.0f, 20000.0f, none, false },
-    { "FILTER2RES",       1, 1, filterSlot<1, &SynthVoice::VoiceFilter::res>,                 true, 0.0f, 10.0f, none, false },
-    { "FILTER2OVERDRIVE", 1, 1, filterSlot<1, &SynthVoice::VoiceFilter::overdrive>,           true, 0.0f, 1.0f, none, false },
-    { "FILTER2MIX",       1, 1, filterSlot<1, &SynthVoice::VoiceFilter::mix>,                 true, 0.0f, 1.0f, none, false },
-    { "LFO#FREQ",         1, 3, tripleSlot<&SynthVoice::lfoFreqs>,                            true, 0.001f, 60.0f, none, false },
-    { "ATTACK",           1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
-    { "DECAY",            1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
-    { "SUSTAIN",          1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
-    { "RELEASE",          1, 1, envelopeSlot<0, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
-    { "FILTERATTACK",     1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
-    { "FILTERDECAY",      1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
-    { "FILTERSUSTAIN",    1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
-    { "FILTERRELEASE",    1, 1, envelopeSlot<1, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
-    { "ATTACK3",          1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::attack>,       true, 0.0001f, 12.0f, none, false },
-    { "DECAY3",           1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::decay>,        true, 0.0f, 12.0f, none, false },
-    { "SUSTAIN3",         1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::sustain>,      true, 0.0f, 0.999f, none, false },
-    { "RELEASE3",         1, 1, envelopeSlot<2, &SynthVoice::EnvelopeSettings::release>,      true, 0.001f, 12.0f, none, false },
-};
-
-// Calls fn (group, slot, id) for every value in registration order.
+// Calls fn (slot, id, setUp) for each of the 70 values: the sources, then
+// every destination the destination table gives the voices a copy of.
 template <typename Fn>
 void forEachTarget (SynthVoice& voice, Fn&& fn)
 {
-    for (const auto& group : targetGroups)
+    for (const auto& group : sourceGroups)
+        for (int n = 1; n <= group.count; ++n)
+            fn (group.slot (voice, n - 1), numberedId (group.id, 0, n).toStdString(),
+                TargetSetUp { group.limits, group.base, false, false });
+
+    for (const auto& destination : allDestinations())
     {
-        for (int n = group.first; n < group.first + group.count; ++n)
-        {
-            std::string id (group.id);
-            if (const auto hash = id.find ('#'); hash != std::string::npos)
-                id.replace (hash, 1, std::to_string (n));
-            fn (group, group.slot (voice, n - 1), id);
-        }
+        const auto& copy = destination.row->voice;
+        if (copy.part != VoicePart::none)
+            fn (slotOf (voice, copy.part, destination.voiceUnit()), destination.id.toStdString(),
+                TargetSetUp { copy.limits, copy.base, copy.mode == DestinationRow::Mode::exponential, true });
     }
 }
 
@@ -125,9 +128,9 @@ void setTargetWhenMoved (juce::SmoothedValue<float>& smoother, float target) noe
 
 SynthVoice::SynthVoice()
 {
-    forEachTarget (*this, [] (const TargetGroup& group, Slot& slot, const std::string& id) {
+    forEachTarget (*this, [] (Slot& slot, const std::string& id, const TargetSetUp& setUp) {
         slot.value = std::make_shared<ConnectableValue> (juce::String (id), 1.0f);
-        if (group.linkedWhenBuilt)
+        if (setUp.isDestination)
             slot.weakValue = slot.value;
     });
 
@@ -203,15 +206,15 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
         smoother.reset (smootherRampLength);
     oscPitchCache.fill (0.0f);
 
-    forEachTarget (*this, [this] (const TargetGroup& group, Slot& slot, const std::string& id) {
+    forEachTarget (*this, [this] (Slot& slot, const std::string& id, const TargetSetUp& setUp) {
         slot.weakValue = slot.value;
         registerModulationTarget (slot.value, id);
-        if (! std::isnan (group.start))
-            slot->setRange ({ group.start, group.end });
-        if (group.exponential)
+        if (! std::isnan (setUp.limits.start))
+            slot->setRange ({ setUp.limits.start, setUp.limits.end });
+        if (setUp.exponential)
             slot->setExponential (true);
-        if (! std::isnan (group.base))
-            slot->setBaseValue (group.base);
+        if (! std::isnan (setUp.base))
+            slot->setBaseValue (setUp.base);
     });
 
     isPrepared = true;
@@ -222,6 +225,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
+    endRest (currentPitchWheelPosition);
     markNewest (true);
     triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
 
@@ -412,8 +416,11 @@ void SynthVoice::silence()
         bank.clearFilters();
     glidingUp = glidingDown = false;
     lastLeft = lastRight = 0.0f;
-    // No note: the render skips the voice, and it is the first one a note takes.
+    // No note: the render skips the voice, and it is the first one a note
+    // takes. It stands still until then, as a voice never started does.
     clearCurrentNote();
+    resting = false;
+    quietSamples = 0;
 }
 
 //==============================================================================
@@ -702,11 +709,24 @@ int SynthVoice::nextStretch (int divisor, int maxLength, bool& controlTick) noex
             controlCounter = 0;
     };
 
+    // A glide moves the pitch of every oscillator on every sample.
+    const int limit = glidingUp || glidingDown ? 1 : maxLength;
+
+    // The counter below the divisor, as it nearly always is: the stretch runs
+    // to the next tick, where the counter comes back to 0.
+    if (controlCounter < divisor)
+    {
+        controlTick = controlCounter == 0;
+        const int length = std::min (limit, divisor - controlCounter);
+        controlCounter += length;
+        if (controlCounter == divisor)
+            controlCounter = 0;
+        return length;
+    }
+
     controlTick = isTick();
     count();
 
-    // A glide moves the pitch of every oscillator on every sample.
-    const int limit = glidingUp || glidingDown ? 1 : maxLength;
     int length = 1;
     for (; length < limit && ! isTick(); ++length)
         count();
@@ -719,9 +739,7 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     advanceGlide();
 
     if (controlTick)
-        for (int e = 0; e < numEnvelopes; ++e)
-            if (settings.envelopeOn[(size_t) e])
-                updateEnvelopeParameters (e);
+        runControlTick (settings);
 
     // The voice's own pan, and the gains it gives every sample.
     std::array<float, maxStretch> voicePanLeft, voicePanRight;
@@ -747,9 +765,6 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
         const auto index = settings.oscillatorsOn[(size_t) n];
-        if (controlTick)
-            updateOscillatorControls ((int) index);
-
         oscillators[index].render (wave.data(), numSamples);
 
         auto& gainSmoother = smoothers[index];
@@ -830,25 +845,11 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
         writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], level);
     }
 
-    for (size_t j = 0; j < lfos.size(); ++j)
-    {
-        if (! settings.lfoOn[j])
-            continue;
-
-        auto& rate = *lfoFreqs[j].value;
-        if (rate.changed)
-            lfos[j].setFrequency (rate.readFinalValue());
-
-        if (settings.lfoDrives[j])
-        {
-            std::array<float, maxStretch> values;
-            lfos[j].render (values.data(), numSamples);
-            writeSource (firstLfoSource + j, lfoOutputs[j], lastOf (values));
-        }
-    }
+    advanceLfos (settings, numSamples);
 
     // Nothing but the filter envelope moves a filter's settings within the
     // stretch (the matrix passes and the processor's copies come between runs).
+    int lastLoud = -1;
     std::array<FilterSettings, numFilters> filterSettings;
     for (int f = 0; f < numFilters; ++f)
         if (settings.filterOn[(size_t) f])
@@ -874,24 +875,156 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
 
         lastLeft = sampleLeft * voicePanLeft[(size_t) i];
         lastRight = sampleRight * voicePanRight[(size_t) i];
+        if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
+            lastLoud = i;
         if (outLeft != nullptr)
             outLeft[i] += lastLeft;
         if (outRight != nullptr)
             outRight[i] += lastRight;
     }
+
+    // Samples in a row below silenceLevel up to the end of the stretch.
+    quietSamples = lastLoud < 0 ? std::min (quietSamples + numSamples, quietSamplesToRest) : numSamples - 1 - lastLoud;
 }
 
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    if (resting)
+    {
+        keepTimeWhileResting (numSamples);
+        return;
+    }
+
     const auto settings = readRunSettings();
     for (int done = 0; done < numSamples;)
     {
         bool controlTick = false;
         const int length = nextStretch (settings.controlDivisor, std::min (maxStretch, numSamples - done), controlTick);
+
+        // A voice starts resting only at a control tick, which falls on the
+        // same sample however the samples are split into runs.
+        if (controlTick && hasRungOut (settings))
+        {
+            beginRest();
+            restStretch (settings, controlTick, length);
+            keepTimeWhileResting (numSamples - done - length);
+            return;
+        }
+
         renderStretch (settings, controlTick, length, outLeft != nullptr ? outLeft + done : nullptr,
                        outRight != nullptr ? outRight + done : nullptr);
         done += length;
     }
+}
+
+void SynthVoice::runControlTick (const RunSettings& settings) noexcept
+{
+    for (int e = 0; e < numEnvelopes; ++e)
+        if (settings.envelopeOn[(size_t) e])
+            updateEnvelopeParameters (e);
+    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+        updateOscillatorControls ((int) settings.oscillatorsOn[(size_t) n]);
+}
+
+void SynthVoice::advanceLfos (const RunSettings& settings, int numSamples) noexcept
+{
+    // Only the matrix passes read the LFO sources, between runs: a stretch's
+    // last value is all that is written.
+    for (size_t j = 0; j < lfos.size(); ++j)
+    {
+        if (! settings.lfoOn[j])
+            continue;
+
+        auto& rate = *lfoFreqs[j].value;
+        if (rate.changed)
+            lfos[j].setFrequency (rate.readFinalValue());
+
+        if (settings.lfoDrives[j])
+            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].advance (numSamples));
+    }
+}
+
+bool SynthVoice::hasRungOut (const RunSettings& settings) const noexcept
+{
+    bool ended = ! noteActive && released && ! glidingUp && ! glidingDown && settings.envelopeOn[0]
+              && quietSamples >= quietSamplesToRest;
+    for (size_t e = 0; e < envelopes.size() && ended; ++e)
+        ended = ! settings.envelopeOn[e] || envelopes[e].isSilentForGood();
+    return ended;
+}
+
+void SynthVoice::beginRest() noexcept
+{
+    // What is left in the filters is below silenceLevel: the next note starts on empty ones.
+    for (auto& bank : filterBanks)
+        bank.clearFilters();
+    lastLeft = lastRight = 0.0f;
+    resting = true;
+    restingChannel = 0;
+    for (int channel = 1; channel <= 16 && restingChannel == 0; ++channel)
+        if (isPlayingChannel (channel))
+            restingChannel = channel;
+    clearCurrentNote();
+}
+
+void SynthVoice::endRest (int pitchWheel) noexcept
+{
+    if (! resting)
+        return;
+
+    resting = false;
+    // The wheel of the new note's channel, which a voice resting after a note
+    // on another channel did not follow: the oscillators' last stretch of the
+    // rest, which the triangle and the noise render again, runs at its pitch.
+    pitchWheelMoved (pitchWheel);
+    for (auto& oscillator : oscillators)
+        oscillator.endRest();
+}
+
+void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
+{
+    const auto settings = readRunSettings();
+    for (int done = 0; done < numSamples;)
+    {
+        bool controlTick = false;
+        const int length = nextStretch (settings.controlDivisor, numSamples - done, controlTick);
+        restStretch (settings, controlTick, length);
+        done += length;
+    }
+}
+
+void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept
+{
+    if (controlTick)
+        runControlTick (settings);
+
+    // Smoothers step as rendering steps them (a ramp lasts a few dozen
+    // samples; at rest they cost nothing), and the pans stand where
+    // rendering leaves them.
+    const auto advance = [numSamples] (juce::SmoothedValue<float>& smoother)
+    {
+        for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
+            smoother.getNextValue();
+        return smoother.getNextValue();
+    };
+
+    setTargetWhenMoved (smoothers[14], settings.voicePan);
+    advance (smoothers[14]);
+    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+    {
+        const auto index = settings.oscillatorsOn[(size_t) n];
+        advance (smoothers[index]);
+        const float pan = advance (smoothers[index + 7]);
+        if (pan != oscLastPans[index])
+        {
+            panners[index + 1].pan = std::clamp (pan, -1.0f, 1.0f);
+            panners[index + 1].update();
+            oscLastPans[index] = pan;
+        }
+        oscillators[index].rest (numSamples);
+    }
+
+    advanceLfos (settings, numSamples);
 }
 
 void SynthVoice::renderSample() noexcept

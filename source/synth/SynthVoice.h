@@ -148,6 +148,22 @@ public:
     void renderSamples (float* outLeft, float* outRight, int numSamples) noexcept;
     void renderSample() noexcept;
 
+    // A voice rests once its note has ended: released, its amplitude envelope
+    // (and every other envelope switched on) run out, not gliding, and its
+    // output below silenceLevel for quietSamplesToRest samples, at a control
+    // tick (the same sample however the render is split). It then clears
+    // its note (the framework and the allocator count it free) and its filters,
+    // and renderSamples renders nothing: only what outlives a note moves on as
+    // rendering would move it (control ticks, smoothers, LFOs, oscillator
+    // phases), so the next note starts on it as it would have. A voice never
+    // started, or silenced at once, does not rest: it stands still.
+    static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
+    static constexpr int quietSamplesToRest = 256;
+    bool isResting() const noexcept { return resting; }
+    // The MIDI channel of the note the voice rested after: it still follows
+    // that channel's pitch wheel, as rendering would have.
+    int getRestingChannel() const noexcept { return restingChannel; }
+
     // ---- Modulatable values ------------------------------------------------
     ModulationTargetSlot modWheel, keyTrack, velocity, aftertouch, voiceMod, slop;
     std::array<VoiceFilter, numFilters> filters;
@@ -252,6 +268,21 @@ private:
     };
 
     RunSettings readRunSettings() const noexcept;
+    // What rendering does at a control tick: new envelope settings, and each
+    // oscillator's pitch, gain, pan and shape.
+    void runControlTick (const RunSettings& settings) noexcept;
+    // The LFOs over numSamples samples, their last values written as sources.
+    void advanceLfos (const RunSettings& settings, int numSamples) noexcept;
+    // Resting: moves the voice on by numSamples without rendering, in
+    // stretches from one control tick to the next.
+    void keepTimeWhileResting (int numSamples) noexcept;
+    void restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept;
+    // At a control tick: whether the voice has rung out (see isResting).
+    bool hasRungOut (const RunSettings& settings) const noexcept;
+    void beginRest() noexcept;
+    // At a note start: the oscillators catch up with the rest, and the voice
+    // takes the channel's wheel, which it did not hear while it rested.
+    void endRest (int pitchWheel) noexcept;
     // Counts the samples of the next stretch (at most maxLength) and tells
     // whether its first sample is a control tick.
     int nextStretch (int divisor, int maxLength, bool& controlTick) noexcept;
@@ -285,6 +316,10 @@ private:
     enum : size_t { modWheelSource, aftertouchSource, firstEnvelopeSource, firstLfoSource = firstEnvelopeSource + numEnvelopes, numSources = firstLfoSource + numLfos };
     float writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept;
     std::array<float, numSources> writtenSourceBases;
+
+    bool resting = false;
+    int restingChannel = 0;
+    int quietSamples = 0;   // the latest samples in a row below silenceLevel (at most quietSamplesToRest)
 
     // Curve table each envelope reads, so a curve chosen while the voice did not
     // exist yet reaches it at the next control tick.

@@ -339,6 +339,21 @@ void TavrinSynthesizer::handleController (int midiChannel, int controllerNumber,
         modWheelValue = (float) controllerValue;
 }
 
+void TavrinSynthesizer::handlePitchWheel (int midiChannel, int wheelValue)
+{
+    const juce::ScopedLock guard (lock);
+    juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
+
+    // A resting voice has no channel any more, but its oscillators keep
+    // running at the pitch the wheel gives them (SynthVoice::isResting).
+    for (auto* voice : voices)
+    {
+        auto& synthVoice = asSynthVoice (voice);
+        if (synthVoice.isResting() && (midiChannel <= 0 || synthVoice.getRestingChannel() == midiChannel))
+            synthVoice.pitchWheelMoved (wheelValue);
+    }
+}
+
 void TavrinSynthesizer::handleAftertouch (int, int, int)
 {
     // Polyphonic aftertouch reaches no voice; "AFTERTOUCH" follows channel pressure.
@@ -416,7 +431,8 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
         auto& synthVoice = asSynthVoice (voice);
         synthVoice.setControllerSources (wheel, pressure);
 
-        if (! synthVoice.isVoiceActive() || ! synthVoice.isPrepared)
+        // A resting voice renders nothing but keeps time (SynthVoice::renderSamples).
+        if (! (synthVoice.isVoiceActive() || synthVoice.isResting()) || ! synthVoice.isPrepared)
             continue;
 
         // Before, inside and after the buffer.

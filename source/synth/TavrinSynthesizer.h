@@ -145,6 +145,8 @@ public:
     void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
     void handleChannelPressure (int midiChannel, int channelPressureValue) override;
     void handleSustainPedal (int midiChannel, bool isDown) override;
+    // The framework's, and also to the voices resting after a note on the channel.
+    void handlePitchWheel (int midiChannel, int wheelValue) override;
     void allNotesOff (int midiChannel, bool allowTailOff) override;
 
     // ---- Settings and state -----------------------------------------------

@@ -367,6 +367,7 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 
         golden::Fingerprint fingerprint;
         fingerprint.add (output);
+        golden::dumpIfAsked (std::string ("effects ") + c.name, output);
         if (golden::referencePlatform)
         {
             EXPECT_EQ (fingerprint.hex(), c.expected);

@@ -43,9 +43,74 @@ TEST (EffectSlot, AnInactiveOrBlankSlotPassesTheSignal)
         auto output = input;
         render (slot, output, 512);
 
+        // Untouched: a slot with nothing to run does no work on the block.
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 4.0e-7f * std::abs (input.getSample (ch, i)) + 1.0e-12f);
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+    }
+}
+
+// An effect with lines fed silence settles once its tail has died away, and
+// the first block with sound in it is processed whole, from its first sample:
+// a click after the silence sounds as it does through the same effect kept
+// awake by a faint hiss in place of the silence (the delay's echo at its
+// time; the reverb not silenced by a clear asked for while it slept).
+TEST (EffectSlot, EffectsSettleOnSilenceAndWakeWithTheBlockThatBringsSound)
+{
+    constexpr int blockSize = 512, clickAt = 300;
+    for (auto type : { EffectType::chorus, EffectType::flutter, EffectType::delay, EffectType::reverb })
+    {
+        SCOPED_TRACE (effectName (type));
+        auto settling = makeSlot (type), awake = makeSlot (type);
+        const auto process = [&] (Effect& slot, Buffer& audio) { render (slot, audio, blockSize, [&] (int) { pushAudibleSettings (slot); }); };
+
+        for (auto* slot : { settling.get(), awake.get() })
+        {
+            auto sound = makeNoise (2, 9600, 0.5f);
+            process (*slot, sound);
+        }
+        EXPECT_FALSE (settling->isSettled (type));
+
+        int silentBlocks = 0;
+        Buffer silence (2, blockSize);
+        for (; silentBlocks < 48000 * 40 / blockSize && ! settling->isSettled (type); ++silentBlocks)
+        {
+            silence.clear();
+            process (*settling, silence);
+            auto hiss = makeNoise (2, blockSize, 4.0f * Effect::silenceLevel, (unsigned) silentBlocks);
+            process (*awake, hiss);
+        }
+        ASSERT_TRUE (settling->isSettled (type));
+        EXPECT_FALSE (awake->isSettled (type));
+        EXPECT_GT (silentBlocks * blockSize, 48000 * 9 / 10);   // not before its tail died away
+        EXPECT_LT (peak (silence), Effect::silenceLevel);
+
+        if (type == EffectType::reverb)
+        {
+            for (auto* slot : { settling.get(), awake.get() })
+                slot->reverb.requestClear();
+            silence.clear();
+            process (*settling, silence);
+            auto hiss = makeNoise (2, blockSize, 4.0f * Effect::silenceLevel, 1u);
+            process (*awake, hiss);
+            ASSERT_TRUE (settling->isSettled (type));
+        }
+
+        const auto click = makeSignal (2, 4 * blockSize, [] (int, int i) { return i == clickAt ? 0.8f : 0.0f; });
+        auto woken = click, reference = click;
+        process (*settling, woken);
+        process (*awake, reference);
+        EXPECT_FALSE (settling->isSettled (type));
+
+        EXPECT_GT (peak (woken), 0.01f);
+        EXPECT_NE (woken.getSample (0, clickAt), 0.8f);   // processed in the click's own block
+        // Up to the first echo every effect answers alike; the delay's echoes too.
+        // (The modulation of the others stands where it stopped, so their later
+        // output is another take of the same sound.)
+        const int compared = type == EffectType::delay ? woken.getNumSamples() : clickAt + 32;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < compared; ++i)
+                ASSERT_NEAR (woken.getSample (c, i), reference.getSample (c, i), 1.0e-4f) << i;
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F (Macros, ARepeatedValueWritesNothingButThePitchMacroWritesEveryTime)
 TEST_F (Macros, CountFromSevenToThreeSwitchesTheLastFourOffOneByOne)
 {
     std::vector<float> counts;
-    TavrinParamListener countWatcher ([&counts] (const juce::String&, float value) { counts.push_back (value); });
+    ParameterCallbackListener countWatcher ([&counts] (const juce::String&, float value) { counts.push_back (value); });
     processor->parameters.addParameterListener ("MACROOSCNUM", &countWatcher);
 
     const auto fines = family ("FINE"), pans = family ("PAN"), gains = family ("GAIN");
@@ -331,7 +331,7 @@ TEST_F (Macros, WrittenOffTheMessageThreadTheValuesReachTheStateAndTheHostAtOnce
     processor->addListener (&host);
     std::vector<std::pair<juce::String, float>> heard;
     heard.reserve (8);
-    TavrinParamListener stateListener ([&heard] (const juce::String& id, float value) { heard.emplace_back (id, value); });
+    ParameterCallbackListener stateListener ([&heard] (const juce::String& id, float value) { heard.emplace_back (id, value); });
     processor->parameters.addParameterListener ("OSC2FINE", &stateListener);
     switchOff ({ 7 });
     auto* fine2 = processor->parameters.getParameter ("OSC2FINE");

@@ -114,7 +114,7 @@ TEST (ParameterListeners, EveryListedParameterHasItsOwnListenerAndNoOtherHasOne)
     // Every listener reports what reaches it instead of doing its work; then
     // every parameter of both states changes once.
     auto processor = std::make_unique<QuorvaneAudioProcessor>();
-    std::map<juce::String, std::vector<TavrinParamListener*>> heardBy;
+    std::map<juce::String, std::vector<ParameterCallbackListener*>> heardBy;
     for (auto* listener : processor->parameterListeners.getListeners())
         listener->callback = [&heardBy, listener] (const juce::String& id, float) { heardBy[id].push_back (listener); };
 
@@ -133,7 +133,7 @@ TEST (ParameterListeners, EveryListedParameterHasItsOwnListenerAndNoOtherHasOne)
         heard.insert (id);
     EXPECT_EQ (heard, expected);
 
-    std::set<TavrinParamListener*> ownListeners;
+    std::set<ParameterCallbackListener*> ownListeners;
     for (const auto& [id, listeners] : heardBy)
     {
         SCOPED_TRACE (id);
@@ -146,7 +146,7 @@ TEST (ParameterListeners, EveryListedParameterHasItsOwnListenerAndNoOtherHasOne)
 
     const auto sharedBy = [&heardBy] (const std::set<juce::String>& ids)
     {
-        std::set<TavrinParamListener*> listeners;
+        std::set<ParameterCallbackListener*> listeners;
         for (const auto& id : ids)
             listeners.insert (heardBy[id].front());
         return listeners;

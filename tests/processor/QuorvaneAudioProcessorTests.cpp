@@ -242,6 +242,37 @@ TEST (QuorvaneAudioProcessor, AnEditorHookIsCalledOnlyWhileNoOneHoldsTheHookLock
     EXPECT_NO_THROW (processor.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 8));
 }
 
+TEST (QuorvaneAudioProcessor, APresetLoadedOffTheMessageThreadReachesTheEditorWithTheFlagAsItIsWhenTold)
+{
+    auto processor = makePrepared();
+    std::vector<juce::String> loaded;
+    std::vector<int> modified;
+    processor->onPresetLoaded = [&loaded] (juce::String name) { loaded.push_back (name); };
+    processor->onPresetModified = [&modified] (int flag) { modified.push_back (flag); };
+
+    // A restore on the host's thread, then a change before the message thread
+    // gets to the notice: the editor ends up showing the sound as modified.
+    auto state = stateOf (*processor);
+    std::thread hostThread ([&]
+    {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        setParameter (processor->parameters, "FILTERRES", 3.0f);
+    });
+    hostThread.join();
+    ASSERT_TRUE (runMessagesUntil ([&loaded] { return ! loaded.empty(); }));
+    runMessages();
+
+    EXPECT_EQ (loaded, (std::vector<juce::String> { "Default" }));
+    ASSERT_FALSE (modified.empty());
+    EXPECT_EQ (modified.back(), 1);
+    EXPECT_TRUE (processor->presetData.presetChanged);
+
+    // On the message thread the notice is given at once, the sound unmodified.
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (loaded.size(), 2u);
+    EXPECT_EQ (modified.back(), 0);
+}
+
 TEST (QuorvaneAudioProcessor, TeardownWhileTheDisplayTimerRunsIsSafe)
 {
     for (int round = 0; round < 3; ++round)

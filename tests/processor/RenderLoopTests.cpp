@@ -243,7 +243,7 @@ const ReferenceRender referenceRenders[] = {
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
       false, "0x7d334a0ca42aae25", "0x0c73fe6921933285" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0x8f69d29f2d48934f", "0xaee22b761cc9d9b1" },
+      true, "0x751e1bbf1076ae02", "0xe49e024e65382f2d" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)
@@ -361,7 +361,7 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
         const int length = (int) (2.0 * sampleRate);
         const auto events = referenceEvents (r);
         golden::Fingerprint output, displays;
-        juce::AudioBuffer<float> buffer (2, blockSize), shown;
+        juce::AudioBuffer<float> buffer (2, blockSize), shown, whole (2, length);
         juce::MidiBuffer midi;
         double outputEnergy = 0.0;
         size_t nextAutomation = 0;
@@ -386,7 +386,10 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
 
             output.add (buffer);
             for (int c = 0; c < 2; ++c)
+            {
                 outputEnergy += synthtest::rms (buffer, c, 0, size);
+                whole.copyFrom (c, start, buffer, c, 0, size);
+            }
             for (auto* queue : { &processor->scopeQueueRight, &processor->scopeQueueLeft,
                                  &processor->levelQueueRight, &processor->levelQueueLeft })
                 while (queue->pop (shown))
@@ -394,6 +397,7 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
             start += size;
         }
         processor->setPlayHead (nullptr);
+        golden::dumpIfAsked (std::string ("processor ") + r.name, whole);
 
         if (golden::referencePlatform)
         {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -345,6 +346,41 @@ TEST (LfoManager, EveryShapeRendersItsReferenceOutputBitForBit)
         if (golden::referencePlatform)
         {
             EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
+    }
+}
+
+// Advancing by a stretch gives the stretch's last value exactly as rendering
+// it value by value does, for every shape, through rate changes, restarts and
+// ramps short and long; the sine, which skips the values that cannot move its
+// smoother, included at slow, fast and stalled rates.
+TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
+{
+    const float rates[] = { 1.0f, 0.05f, 13.0f, 0.0f, 60.0f, 3.1f };
+    for (int type = 0; type <= LfoManager::lastTable; ++type)
+    {
+        for (int divisor : { 1, 60, 2000 })
+        {
+            SCOPED_TRACE (testing::Message() << "shape " << type << ", ramp " << divisor);
+            Lfo rendered (type, 1.0f, 0.3), advanced (type, 1.0f, 0.3);
+            for (auto* lfo : { &rendered, &advanced })
+                lfo->setControlDivisor (divisor);
+
+            std::minstd_rand lengths (7u + (unsigned) type);
+            for (int stretch = 0; stretch < 400; ++stretch)
+            {
+                if (stretch % 50 == 0)
+                    for (auto* lfo : { &rendered, &advanced })
+                        lfo->setFrequency (rates[(size_t) (stretch / 50) % std::size (rates)]);
+                if (stretch % 170 == 169)
+                    for (auto* lfo : { &rendered, &advanced })
+                        lfo->resetPhase();
+
+                const int length = 1 + (int) (lengths() % 700);
+                const auto values = rendered.render (length);
+                ASSERT_EQ (advanced.advance (length), values.back()) << stretch;
+            }
+            EXPECT_EQ (advanced.getPhase(), rendered.getPhase());
         }
     }
 }

@@ -425,3 +425,49 @@ TEST (OscManager, EveryWaveTypeRendersItsReferenceOutputBitForBit)
         }
     }
 }
+
+// Resting moves an oscillator on as rendering would: the phase to within
+// rounding, and the triangle's and the noise's memory, which the end of the
+// rest renders again, to within a millionth of the signal.
+TEST (OscManager, RestMovesOnAsRenderingWould)
+{
+    for (int waveType : { OscManager::saw, OscManager::triangle, OscManager::noise, OscManager::pulsewidth })
+    {
+        for (int restLength : { 300, 5000, 100000 })
+        {
+            SCOPED_TRACE (testing::Message() << "wave " << waveType << ", rest " << restLength);
+            OscManager rendered, rested;
+            for (auto* oscillator : { &rendered, &rested })
+            {
+                oscillator->prepareToPlay (48000.0);
+                oscillator->setWaveType (waveType);
+                oscillator->setFrequency (220.0);
+                oscillator->setRandomSeed (11);
+                oscillator->randomPhase = false;
+                oscillator->resetPhase();
+                oscillator->setShapeAmount (0.3);
+                float warm[1000];
+                oscillator->render (warm, 1000);
+            }
+
+            // The rest in uneven stretches, a new frequency in the middle.
+            std::vector<float> skipped ((size_t) restLength);
+            const int half = restLength / 2;
+            rendered.render (skipped.data(), half);
+            for (int done = 0; done < half; done += 97)
+                rested.rest (std::min (97, half - done));
+            for (auto* oscillator : { &rendered, &rested })
+                oscillator->setFrequency (247.0);
+            rendered.render (skipped.data(), restLength - half);
+            rested.rest (restLength - half);
+            rested.endRest();
+
+            EXPECT_NEAR (rested.getPhase(), rendered.getPhase(), 1.0e-9);
+            float a[2000], b[2000];
+            rendered.render (a, 2000);
+            rested.render (b, 2000);
+            for (int i = 0; i < 2000; ++i)
+                ASSERT_NEAR (b[i], a[i], 1.0e-6f) << i;
+        }
+    }
+}

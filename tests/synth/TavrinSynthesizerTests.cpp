@@ -32,6 +32,15 @@ bool sounds (SynthRig& rig)
     return peak (out, 0, 2400, 2400) > 1.0e-3;
 }
 
+// Note-ons for 60 .. 67, which go to voices 1 .. 8 in turn.
+Events eightNotes()
+{
+    Events eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back (noteOn (60 + i));
+    return eight;
+}
+
 int voicePlaying (SynthRig& rig, int note)
 {
     for (int i = 0; i < rig.synth.getNumVoices(); ++i)
@@ -44,9 +53,7 @@ int voicePlaying (SynthRig& rig, int note)
 TEST (TavrinSynthesizer, AllocatesInListOrderThenStealsReleasedThenKeyUpThenOldest)
 {
     SynthRig rig;
-    Events eight;
-    for (int i = 0; i < 8; ++i)
-        eight.push_back (noteOn (60 + i));
+    const auto eight = eightNotes();
     play (rig, eight);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (rig.voice (i).currentNote, 60 + i) << i;
@@ -497,7 +504,7 @@ constexpr ReferenceScenario referenceScenarios[] = {
     { "chord, diode and driven four-pole ladder", 48000.0, 512, 60, { 1, 2, 3, 4, 5, 6, 7 }, { 9, 2 }, false,
       8.0f, 1.0f, 0.2f, 70.0f, { 3, 6, 9 }, { 1, 6, 11 }, false, "0xf507be3583690b9b" },
     { "chord, Korg-35 pair driven past full, dry blend", 44100.0, 300, 60, { 7, 6, 5, 4, 3, 2, 1 }, { 7, 8 }, false,
-      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x9a270ea801eb3de8" },
+      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x84ef65502a9b068d" },
     { "chord, multi-mode and every ladder mode in turn", 48000.0, 64, 7, { 8, 3, 6, 4, 7, 5, 2 }, { 10, 3 }, true,
       9.0f, 0.35f, 0.6f, 60.0f, { 5, 8, 11 }, { 2, 8, 20 }, false, "0xad5a3d0de2a06c29" },
     { "unison legato line with glide, LFOs moving everything", 44100.0, 128, 1, { 2, 6, 4, 1, 7, 3, 5 }, { 2, 10 }, false,
@@ -639,6 +646,7 @@ TEST (TavrinSynthesizer, RendersTheReferenceScenariosBitForBit)
 
         golden::Fingerprint fingerprint;
         fingerprint.add (out);
+        golden::dumpIfAsked (std::string ("engine ") + scenario.name, out);
         if (golden::referencePlatform)
         {
             EXPECT_EQ (fingerprint.hex(), scenario.expected);
@@ -672,4 +680,99 @@ TEST (TavrinSynthesizer, RunsBetweenMidiEventsRenderAsSampleBySample)
         EXPECT_EQ (runs.hex(), samples.hex());
         EXPECT_GT (rms (outputs[0], 0, 0, outputs[0].getNumSamples()), 1.0e-3);
     }
+}
+
+// A voice whose release has rung out rests: free for the allocator, which
+// takes resting voices before any that still sound; one still sounding its
+// release is not free yet.
+TEST (TavrinSynthesizer, VoicesRestOnceTheirNoteHasRungOutAndAreTakenBeforeSoundingOnes)
+{
+    SynthRig rig;
+    play (rig, eightNotes());
+
+    play (rig, { noteOff (63), noteOff (65) });
+    EXPECT_FALSE (rig.voice (3).isResting());
+    EXPECT_TRUE (rig.voice (3).isVoiceActive());
+
+    rig.render (4800);   // a tenth of a second; the release takes a hundredth
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (rig.voice (i).isResting(), i == 3 || i == 5);
+        EXPECT_EQ (rig.voice (i).isVoiceActive(), ! (i == 3 || i == 5));
+    }
+
+    // Voice 2 is older than 3 and 5 but still sounds its release.
+    play (rig, { noteOff (62) });
+    EXPECT_FALSE (rig.voice (2).isResting());
+    play (rig, { noteOn (80), noteOn (81), noteOn (82) });
+    EXPECT_EQ (rig.voice (3).currentNote, 80);
+    EXPECT_EQ (rig.voice (5).currentNote, 81);
+    EXPECT_EQ (rig.voice (2).currentNote, 82);
+    EXPECT_FALSE (rig.voice (3).isResting());
+}
+
+// Once every note has rung out the engine renders exact silence, and the
+// next note on the voice that rested sounds as on a voice that rendered all
+// along: its LFO, control ticks, oscillator phases and the memory of its
+// triangle and noise went on as rendering moves them. (The voice kept awake
+// holds a filter envelope with a long release that moves nothing.)
+TEST (TavrinSynthesizer, ANoteAfterARestSoundsAsAfterRenderingTheSilence)
+{
+    Patch patch;
+    patch.oscillatorOn = { 1, 1, 1, 1, 0, 0, 0 };
+    patch.waveTypes = { 2, 4, 8, 6, 1, 1, 1 };
+    patch.filterOn = { 1, 0 };
+    patch.cutoff = { 900.0f, 20000.0f };
+    patch.resonance = { 6.0f, 0.0f };
+
+    std::array<juce::AudioBuffer<float>, 2> outputs;
+    for (size_t way = 0; way < outputs.size(); ++way)
+    {
+        const bool rests = way == 0;
+        SynthRig rig (1, 48000.0, 512, patch);
+        auto& v = rig.voice (0);
+        v.randomPhase = true;
+        for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
+        {
+            v.oscillators[k].randomPhase = true;
+            v.oscillators[k].setRandomSeed (5 + (int) k);
+        }
+        v.lfoOn[0] = 1.0f;
+        v.lfos[0].setWaveform (LfoManager::sine);
+        v.lfos[0].setControlDivisor (60);
+        v.lfoFreqs[0]->setBaseValue (2.3f);
+        v.envelopeOn[1] = rests ? 0.0f : 1.0f;
+        auto& filterEnvelope = v.envelopeSettings[1];
+        filterEnvelope.attack->setBaseValue (0.01f);
+        filterEnvelope.sustain->setBaseValue (0.9f);
+        filterEnvelope.release->setBaseValue (12.0f);
+        v.filters[0].envelopeAmount = 0.0f;
+
+        const TimedEvents events { { 0, noteOn (57) }, { 6000, noteOff (57) }, { 60000, juce::MidiMessage::pitchWheel (1, 12000) },
+                                   { 70000, noteOn (60) }, { 80000, noteOff (60) } };
+        outputs[way] = rig.render (90000, events);
+        EXPECT_EQ (peak (outputs[way], 0, 40000, 20000), 0.0f);
+        EXPECT_GT (peak (outputs[way], 0, 70000, 10000), 0.1f);
+        EXPECT_EQ (v.isResting(), rests);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < outputs[0].getNumSamples(); ++i)
+            ASSERT_NEAR (outputs[0].getSample (c, i), outputs[1].getSample (c, i), 1.0e-5f) << i;
+}
+
+// The pitch wheel moved while a voice rests reaches it: its next note on the
+// channel, and the wheel's way back, sound at the pitch the wheel gives.
+TEST (TavrinSynthesizer, AWheelMovedWhileAVoiceRestsReachesIt)
+{
+    SynthRig rig (1);
+    play (rig, { noteOn (69), noteOff (69) });
+    rig.render (4800);
+    ASSERT_TRUE (rig.voice (0).isResting());
+
+    play (rig, { juce::MidiMessage::pitchWheel (1, 16383), noteOn (69) });
+    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
+    play (rig, { juce::MidiMessage::pitchWheel (1, 8192) });
+    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
 }

@@ -1,34 +1,13 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <functional>
+#include "parameters/ParameterCallbackListener.h"
 
-// The one parameter-state listener of the plug-in: it hands every change of
-// the parameters it is registered under to a function its owner sets, so an
-// owner reacts to many parameters with lambdas instead of a listener class
-// each. The processor keeps one per parameter it follows (the six effect
-// positions share one, the voice-variance offsets share another); the editor's
-// panels and buttons use it the same way.
-//
-// The parameter state calls parameterChanged synchronously, on whichever
-// thread changed the parameter, with the new value in the parameter's own
-// units, and only when that value differs from the last one delivered. The
-// state keeps a plain pointer: an owner removes every registration before the
-// listener goes.
-class TavrinParamListener : public juce::AudioProcessorValueTreeState::Listener
+// The editor's parameter listener: a ParameterCallbackListener (one stored
+// function called with every change of the parameters it is registered under,
+// on the thread that changed them). The engine uses the parameters-level class
+// itself, so nothing below the editor depends on this folder.
+class TavrinParamListener : public ParameterCallbackListener
 {
 public:
-    using Callback = std::function<void (const juce::String& parameterID, float newValue)>;
-
-    TavrinParamListener() = default;
-    explicit TavrinParamListener (Callback function) : callback (std::move (function)) {}
-    ~TavrinParamListener() override;
-
-    // Calls callback with the same arguments; does nothing while it is empty.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    // Set by the owner, before or after registering; empty at construction.
-    Callback callback;
-
-    JUCE_DECLARE_NON_COPYABLE (TavrinParamListener)
+    using ParameterCallbackListener::ParameterCallbackListener;
 };

@@ -1,17 +1,17 @@
-#include "gui/toolkit/TavrinParamListener.h"
+#include "parameters/ParameterCallbackListener.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
-TEST (TavrinParamListener, HandsEveryChangeOfItsParametersToItsFunctionInTheParametersOwnUnits)
+TEST (ParameterCallbackListener, HandsEveryChangeOfItsParametersToItsFunctionInTheParametersOwnUnits)
 {
     QuorvaneAudioProcessor processor;
     auto& state = processor.parameters;
 
     std::vector<std::pair<juce::String, float>> heard;
-    TavrinParamListener listener;
+    ParameterCallbackListener listener;
     state.addParameterListener ("FILTERFREQ", &listener);
     state.addParameterListener ("OSC2WAVETYPE", &listener);
 
@@ -36,7 +36,7 @@ TEST (TavrinParamListener, HandsEveryChangeOfItsParametersToItsFunctionInThePara
     EXPECT_EQ (heard.size(), 2u);
 }
 
-TEST (TavrinParamListener, OneListenerUnderTwoIdsHearsEachChangeOnceWithItsIdUntilRemovedUnderOne)
+TEST (ParameterCallbackListener, OneListenerUnderTwoIdsHearsEachChangeOnceWithItsIdUntilRemovedUnderOne)
 {
     QuorvaneAudioProcessor processor;
     auto& state = processor.parameters;
@@ -44,7 +44,7 @@ TEST (TavrinParamListener, OneListenerUnderTwoIdsHearsEachChangeOnceWithItsIdUnt
     auto* resonance = state.getParameter ("FILTERRES");
 
     std::vector<juce::String> heard;
-    TavrinParamListener listener ([&heard] (const juce::String& id, float) { heard.push_back (id); });
+    ParameterCallbackListener listener ([&heard] (const juce::String& id, float) { heard.push_back (id); });
     state.addParameterListener ("FILTERFREQ", &listener);
     state.addParameterListener ("FILTERRES", &listener);
     state.addParameterListener ("FILTERRES", &listener);   // a second registration under one ID counts once
@@ -62,13 +62,13 @@ TEST (TavrinParamListener, OneListenerUnderTwoIdsHearsEachChangeOnceWithItsIdUnt
     state.removeParameterListener ("FILTERRES", &listener);
 }
 
-TEST (TavrinParamListener, CallsItsFunctionOnTheThreadThatChangedTheParameter)
+TEST (ParameterCallbackListener, CallsItsFunctionOnTheThreadThatChangedTheParameter)
 {
     QuorvaneAudioProcessor processor;
     auto& state = processor.parameters;
 
     std::thread::id caller;
-    TavrinParamListener listener ([&caller] (const juce::String&, float) { caller = std::this_thread::get_id(); });
+    ParameterCallbackListener listener ([&caller] (const juce::String&, float) { caller = std::this_thread::get_id(); });
     state.addParameterListener ("FILTERFREQ", &listener);
 
     std::thread writer ([&state] { state.getParameter ("FILTERFREQ")->setValueNotifyingHost (0.3f); });

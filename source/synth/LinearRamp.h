@@ -1,0 +1,103 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// A linear ramp towards a target over a set number of samples, with exactly
+// the arithmetic of the framework's linear SmoothedValue<float> (the same
+// step, the same sum sample by sample, the target itself on the last step),
+// plus advance, which takes many steps in one tight loop. The LFO smooths its
+// output with it; owners that read only the last of many values step it
+// without asking for each.
+class LinearRamp
+{
+public:
+    // The ramp length in samples; a ramp in progress ends at once.
+    void reset (int numSteps) noexcept
+    {
+        stepsToTarget = numSteps;
+        setCurrentAndTargetValue (target);
+    }
+
+    void reset (double sampleRate, double rampLengthInSeconds) noexcept
+    {
+        reset ((int) std::floor (rampLengthInSeconds * sampleRate));
+    }
+
+    void setCurrentAndTargetValue (float value) noexcept
+    {
+        current = target = value;
+        countdown = 0;
+    }
+
+    void setTargetValue (float newValue) noexcept
+    {
+        if (newValue == target)
+            return;
+
+        if (stepsToTarget <= 0)
+        {
+            setCurrentAndTargetValue (newValue);
+            return;
+        }
+
+        target = newValue;
+        countdown = stepsToTarget;
+        step = (target - current) / (float) countdown;
+    }
+
+    float getNextValue() noexcept
+    {
+        if (countdown <= 0)
+            return target;
+
+        --countdown;
+        if (countdown > 0)
+            current += step;
+        else
+            current = target;
+        return current;
+    }
+
+    // numSamples steps of getNextValue; returns the last value. alongside()
+    // runs once per step in the same loop, so that a caller's own running sum
+    // (the LFO's phase) and the ramp's wait on each other's latency only once.
+    template <typename Alongside>
+    float advance (int numSamples, Alongside&& alongside) noexcept
+    {
+        if (numSamples <= 0)
+            return countdown <= 0 ? target : current;
+
+        const int steps = std::min (numSamples, std::max (0, countdown));
+        const int sums = steps == countdown ? steps - 1 : steps;
+        float value = current;
+        int i = 0;
+        for (; i < sums; ++i)
+        {
+            value += step;
+            alongside();
+        }
+        for (; i < numSamples; ++i)
+            alongside();
+
+        if (steps > 0)
+        {
+            current = value;
+            countdown -= steps;
+            if (countdown == 0)
+                current = target;
+        }
+        return countdown <= 0 ? target : current;
+    }
+
+    float advance (int numSamples) noexcept { return advance (numSamples, [] {}); }
+
+    bool isSmoothing() const noexcept { return countdown > 0; }
+    float getCurrentValue() const noexcept { return current; }
+    float getTargetValue() const noexcept { return target; }
+
+private:
+    float current = 0.0f, target = 0.0f, step = 0.0f;
+    int countdown = 0;
+    int stepsToTarget = 0;
+};
