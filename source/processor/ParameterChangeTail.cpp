@@ -12,18 +12,17 @@ ParameterChangeTail::ParameterChangeTail (QuorvaneAudioProcessor& processorToUse
     auto& p = processor;
     presetModifiedNotice = requests.addAction ([&p]
     {
-        if (p.presetData.presetChanged && p.onPresetModified)
-            p.onPresetModified (1);
+        if (p.presetData.presetChanged)
+            p.callEditorHook (&QuorvaneAudioProcessor::onPresetModified, 1);
     });
     varPresetModifiedNotice = requests.addAction ([&p]
     {
-        if (p.presetData.varPresetChanged && p.onVarPresetModified)
-            p.onVarPresetModified (1);
+        if (p.presetData.varPresetChanged)
+            p.callEditorHook (&QuorvaneAudioProcessor::onVarPresetModified, 1);
     });
     scopeRateNotice = requests.addAction ([&p]
     {
-        if (p.onScopeRateChanged)
-            p.onScopeRateChanged (p.scopeRateDivisor);
+        p.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, p.scopeRateDivisor.load());
     });
 }
 

@@ -292,9 +292,9 @@ bool QuorvaneAudioProcessor::acceptsMidi() const { return true; }
 bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 bool QuorvaneAudioProcessor::isMidiEffect() const { return false; }
 
-// No editor yet: the host shows its generic parameter view.
-juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor() { return nullptr; }
-bool QuorvaneAudioProcessor::hasEditor() const { return false; }
+// createEditor is defined with the editor (gui/editor), so that the engine
+// never includes editor code.
+bool QuorvaneAudioProcessor::hasEditor() const { return true; }
 
 int QuorvaneAudioProcessor::getNumPrograms() { return 1; }
 int QuorvaneAudioProcessor::getCurrentProgram() { return 0; }
@@ -746,12 +746,10 @@ void QuorvaneAudioProcessor::notifyPresetLoaded (bool voiceVariation)
     }
     const bool changed = voiceVariation ? presetData.varPresetChanged.load() : presetData.presetChanged.load();
 
-    auto& loaded = voiceVariation ? onVarPresetLoaded : onPresetLoaded;
-    auto& modified = voiceVariation ? onVarPresetModified : onPresetModified;
-    if (loaded)
-        loaded (name);
-    if (modified)
-        modified ((int) changed);
+    const auto loaded = voiceVariation ? &QuorvaneAudioProcessor::onVarPresetLoaded : &QuorvaneAudioProcessor::onPresetLoaded;
+    const auto modified = voiceVariation ? &QuorvaneAudioProcessor::onVarPresetModified : &QuorvaneAudioProcessor::onPresetModified;
+    callEditorHook (loaded, name);
+    callEditorHook (modified, (int) changed);
 }
 
 //==============================================================================

@@ -32,7 +32,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 // The object the host creates for every plug-in instance. It owns the whole
 // engine by value: both parameter states, the live modulation connections and
@@ -232,13 +234,30 @@ public:
     // Display queues, filled in this order by the output stage.
     AudioBufferFifo scopeQueueRight { 1 }, scopeQueueLeft { 0 }, levelQueueRight { 1 }, levelQueueLeft { 0 };
 
-    // Editor hooks: empty until the editor installs them, tested before every
-    // call; raised off the message thread they are posted to it.
+    // Editor hooks: empty until the editor installs them; raised off the
+    // message thread they are posted to it. The editor sets and empties them,
+    // and callEditorHook tests and calls them, under editorHookLock, so no
+    // call can meet a hook half emptied by an editor going away.
     std::function<void (juce::String)> onPresetLoaded;
     std::function<void (int)> onPresetModified;
     std::function<void (juce::String)> onVarPresetLoaded;
     std::function<void (int)> onVarPresetModified;
     std::function<void (int)> onScopeRateChanged;
+    juce::CriticalSection editorHookLock;
+
+    // Any thread: calls the hook, if one is installed, under editorHookLock.
+    template <typename... Args>
+    void callEditorHook (std::function<void (Args...)> QuorvaneAudioProcessor::* hook, std::type_identity_t<Args>... args)
+    {
+        const juce::ScopedLock guard (editorHookLock);
+        if (this->*hook)
+            (this->*hook) (args...);
+    }
+
+    // The pictures the editor's three envelope curve menus render their items
+    // into (amplitude, filter, third envelope): kept here, so a reopened
+    // editor finds them. Message thread only.
+    std::array<std::vector<juce::Image>, 3> envelopeMenuSnapshots;
 
     // The preset-modified throttle and the console read-out (written by the
     // listeners' common tail under consoleLock). The throttle reads its clock

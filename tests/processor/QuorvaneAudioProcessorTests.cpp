@@ -22,8 +22,7 @@ TEST (QuorvaneAudioProcessor, AnswersTheHostsSimpleQuestions)
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (processor.getProgramName (0).isEmpty());
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
 }
 
 TEST (QuorvaneAudioProcessor, RegistryHoldsEverySourceAndDestinationOnceWithItsFlag)
@@ -219,6 +218,28 @@ TEST (QuorvaneAudioProcessor, EditorHooksRaisedOffTheMessageThreadArePostedAndDr
     processor.reset();
     runMessages();
     EXPECT_EQ (heard.size(), 1u);
+}
+
+TEST (QuorvaneAudioProcessor, AnEditorHookIsCalledOnlyWhileNoOneHoldsTheHookLock)
+{
+    // The editor sets and empties its hooks under the lock; a call from
+    // another thread waits for it.
+    QuorvaneAudioProcessor processor;
+    std::atomic<int> heard { 0 };
+    {
+        const juce::ScopedLock installing (processor.editorHookLock);
+        processor.onScopeRateChanged = [&heard] (int rate) { heard = rate; };
+        std::thread automation ([&] { processor.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 7); });
+        juce::Thread::sleep (50);
+        EXPECT_EQ (heard, 0);
+        const juce::ScopedUnlock done (processor.editorHookLock);
+        automation.join();
+    }
+    EXPECT_EQ (heard, 7);
+
+    // An empty hook is skipped.
+    processor.onScopeRateChanged = nullptr;
+    EXPECT_NO_THROW (processor.callEditorHook (&QuorvaneAudioProcessor::onScopeRateChanged, 8));
 }
 
 TEST (QuorvaneAudioProcessor, APresetLoadedOffTheMessageThreadReachesTheEditorWithTheFlagAsItIsWhenTold)

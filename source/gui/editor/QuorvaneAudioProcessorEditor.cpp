@@ -1,0 +1,462 @@
+#include "gui/editor/QuorvaneAudioProcessorEditor.h"
+
+#include "BinaryData.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/GuiScale.h"
+#include "parameters/VocabularyTables.h"
+#include "presets/PresetOverwriteQuestion.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+// The editor's height on opening as a share of the display's height, and the
+// height that goes with a width.
+constexpr double openingHeightShare = 0.7;
+constexpr double heightPerWidth = 0.596685;
+constexpr double fixedAspectRatio = 1.686;
+constexpr int minimumWidth = 600, minimumHeight = 350;
+
+// The parameter each shape menu sets, and the divisor that makes its menu
+// index a normalised value.
+const char* const lfoShapeIds[] = { "LFO1WAVETYPE", "LFO2WAVETYPE", "LFO3WAVETYPE" };
+const char* const envelopeShapeIds[] = { "ADSR1SHAPE", "FILTERADSRSHAPE", "ADSR3SHAPE" };
+
+// Curve menus have more cells than curves: a cell past the last curve only closes the menu.
+constexpr int lastCurveShape = (int) maxCurveShapeIndex;
+} // namespace
+
+// The processor's factory for its editor lives here, so that the engine never
+// includes editor code.
+juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
+{
+    return new QuorvaneAudioProcessorEditor (*this);
+}
+
+QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      backgroundDrawable (juce::Drawable::createFromImageData (BinaryData::EditorBackground_svg,
+                                                                (size_t) BinaryData::EditorBackground_svgSize)),
+      backgroundComponent (std::make_unique<BackgroundDrawableComponent> (backgroundDrawable.get())),
+      dragAndDropManager (p),
+      audioProcessor (p),
+      presetsWindow (p),
+      leftSection (globalSizer, p.parameters, p, dragAndDropManager, *this),
+      rightSection (globalSizer, p.parameters, p, dragAndDropManager, *this),
+      voiceVarWindow (p.voiceVarParameters, p.varPresetManager, dragAndDropManager, *this,
+                      p.parameters)
+{
+    backgroundComponent->setOpaque (true);
+    buildShapeMenus();
+
+    basicLaf.setDefaultSansSerifTypeface (createEmbeddedTypeface());
+    juce::LookAndFeel::setDefaultLookAndFeel (&basicLaf);
+    // Children find the look through the editor too, so a second instance
+    // installing its own default (or taking it down) never changes this one's.
+    setLookAndFeel (&basicLaf);
+
+    // The matrix page lists the stored connections.
+    {
+        const std::scoped_lock lock (p.matrixMutex);
+        p.modMatrixInterface.onMatrixChanged();
+    }
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+
+    // On Linux a display's user area is the whole screen.
+    const auto display = getParentMonitorArea();
+    setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
+    getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
+    const auto openingHeight = openingHeightShare * display.getHeight();
+    forceLayout = true;
+    setSize ((int) (openingHeight / heightPerWidth), (int) openingHeight);
+    updateGlobalSizer();
+
+    backgroundComponent->setBounds (getLocalBounds());
+    addAndMakeVisible (*backgroundComponent, 0);
+    backgroundComponent->setBufferedToImage (true);
+    backgroundComponent->setPaintingIsUnclipped (true);
+    addAndMakeVisible (leftSection);
+    addAndMakeVisible (rightSection);
+    addChildComponent (creditsComponent);
+    addChildComponent (voiceVarWindow);
+
+    installSectionHooks();
+    startTimer (consoleTimer, consoleIntervalMs);
+
+    addChildComponent (shadowBackground);
+    addChildComponent (presetsWindow);
+    installBrowserHooks();
+    addChildComponent (alertWindow);
+    connectOverwriteQuestion (alertWindow, rightSection.mainPresetBar, presetsWindow, voiceVarWindow.presetBar);
+
+    leftSection.leftTopSection.settingsPanel.versionLabel.setText ("VERSION " + juce::String (audioProcessor.pluginVersion),
+                                                                   juce::dontSendNotification);
+    installProcessorHooks();
+
+    for (auto& menu : lfoMenus)
+        addChildComponent (*menu);
+    lfoMenus[0]->setOpaque (true);
+    for (auto& menu : adsrMenus)
+        addChildComponent (*menu);
+
+    addChildComponent (resizingAnimation);
+
+    setResizable (true, true);
+    setScaleFactor (1.0f);
+    forceLayout = true;
+    resized();
+
+    // A button still held from the click that opened the window must not
+    // keep the first layout that follows from happening.
+    forceLayout = true;
+}
+
+QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
+{
+    // Another instance may have installed its own look since: that one stays.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &basicLaf)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    removeProcessorHooks();
+    stopTimer (consoleTimer);
+    setLookAndFeel (nullptr);
+}
+
+void QuorvaneAudioProcessorEditor::buildShapeMenus()
+{
+    for (size_t i = 0; i < lfoMenus.size(); ++i)
+        lfoMenus[i] = std::make_unique<LfoMenuPanel> ([this, i] (int shape)
+        {
+            lfoMenus[i]->setVisible (false);
+            shadowBackground.setVisible (false);
+            auto& bottom = rightSection.rightBottomSection;
+            LfoComponent* const panels[] = { &bottom.lfoPanel1, &bottom.lfoPanel2, &bottom.lfoPanel3 };
+            panels[i]->shapeButton.setShape (shape);
+            setParameterFromMenu (lfoShapeIds[i], (float) shape / maxLfoShapeIndex);
+        });
+
+    for (size_t i = 0; i < adsrMenus.size(); ++i)
+        adsrMenus[i] = std::make_unique<AdsrMenuPanel> ([this, i] (int shape)
+        {
+            adsrMenus[i]->setVisible (false);
+            shadowBackground.setVisible (false);
+            if (shape > lastCurveShape)
+                return;
+
+            auto& bottom = rightSection.rightBottomSection;
+            ADSRPanel* const panels[] = { &bottom.adsrPanel1, &bottom.adsrPanel2, &bottom.adsrPanel3 };
+            panels[i]->setShape (shape);
+            setParameterFromMenu (envelopeShapeIds[i], (float) shape / maxCurveShapeIndex);
+        }, &audioProcessor.envelopeMenuSnapshots[i]);
+}
+
+void QuorvaneAudioProcessorEditor::installSectionHooks()
+{
+    auto& right = rightSection;
+    right.onVoiceVarianceClicked = [this] { openVoiceVarWindow(); };
+    right.onPresetNameChosen = [this] (const juce::String& name) { presetsWindow.selectPresetByName (name); };
+
+    std::function<void()>* const showLfoMenus[] = { &right.showLfoMenu1, &right.showLfoMenu2, &right.showLfoMenu3 };
+    std::function<void()>* const showAdsrMenus[] = { &right.showAdsrMenu1, &right.showAdsrMenu2, &right.showAdsrMenu3 };
+    for (size_t i = 0; i < lfoMenus.size(); ++i)
+    {
+        *showLfoMenus[i] = [this, i]
+        {
+            lfoMenus[i]->currentShape = (int) rawValueOf (lfoShapeIds[i]);
+            lfoMenus[i]->refreshSelection();
+            showShapeMenu (*lfoMenus[i]);
+        };
+        *showAdsrMenus[i] = [this, i]
+        {
+            adsrMenus[i]->currentShape = (int) rawValueOf (envelopeShapeIds[i]);
+            adsrMenus[i]->refreshSelection();
+            showShapeMenu (*adsrMenus[i]);
+        };
+    }
+
+    right.onPatchesClicked = [this]
+    {
+        presetsWindow.refreshPresets();
+        presetsWindow.setVisible (true);
+        shadowBackground.setVisible (true);
+    };
+    right.onVoiceVarPresetChanged = [this] (juce::String name) { showVoiceVariationPresetName (name); };
+    right.onModulationDragStarted = [this] (juce::Point<int>) { startModulationDrag(); };
+
+    voiceVarWindow.closeHook = [this]
+    {
+        voiceVarWindow.setVisible (false);
+        shadowBackground.setVisible (false);
+    };
+    voiceVarWindow.presetLoadedHook = [this] (juce::String name) { showVoiceVariationPresetName (name); };
+
+    leftSection.leftTopSection.settingsPanel.onCreditsClicked = [this] { creditsComponent.setVisible (true); };
+}
+
+void QuorvaneAudioProcessorEditor::installBrowserHooks()
+{
+    presetsWindow.onClose = [this]
+    {
+        presetsWindow.setVisible (false);
+        shadowBackground.setVisible (false);
+    };
+
+    // The browser loaded the preset already: the bar only shows its name.
+    presetsWindow.onPresetLoaded = [this]
+    {
+        rightSection.mainPresetBar.presetBox.setText (presetsWindow.loadedPresetName, juce::dontSendNotification);
+        repaint();
+    };
+}
+
+void QuorvaneAudioProcessorEditor::installProcessorHooks()
+{
+    const juce::ScopedLock guard (audioProcessor.editorHookLock);
+    audioProcessor.onPresetLoaded = [this] (juce::String name)
+    {
+        postToEditor ([name] (QuorvaneAudioProcessorEditor& editor) { editor.showMainPresetName (name); });
+    };
+    audioProcessor.onPresetModified = [] (int) {};
+    audioProcessor.onVarPresetLoaded = [this] (juce::String name)
+    {
+        postToEditor ([name] (QuorvaneAudioProcessorEditor& editor)
+        {
+            auto& bar = editor.rightSection.variationPresetBar;
+            bar.refreshPresetList();
+            bar.presetBox.setText (name, juce::dontSendNotification);
+        });
+    };
+    audioProcessor.onVarPresetModified = [] (int) {};
+    audioProcessor.onScopeRateChanged = [this] (int rate)
+    {
+        postToEditor ([rate] (QuorvaneAudioProcessorEditor& editor) { editor.rightSection.scope.setRate (rate); });
+    };
+}
+
+void QuorvaneAudioProcessorEditor::removeProcessorHooks()
+{
+    const juce::ScopedLock guard (audioProcessor.editorHookLock);
+    audioProcessor.onPresetLoaded = nullptr;
+    audioProcessor.onPresetModified = nullptr;
+    audioProcessor.onVarPresetLoaded = nullptr;
+    audioProcessor.onVarPresetModified = nullptr;
+    audioProcessor.onScopeRateChanged = nullptr;
+}
+
+void QuorvaneAudioProcessorEditor::postToEditor (std::function<void (QuorvaneAudioProcessorEditor&)> work) const
+{
+    juce::MessageManager::callAsync ([editor = safeThis, work = std::move (work)]
+    {
+        if (auto* e = editor.getComponent())
+            work (*e);
+    });
+}
+
+void QuorvaneAudioProcessorEditor::showMainPresetName (const juce::String& name)
+{
+    presetsWindow.refreshPresets();
+    presetsWindow.presetTable.model->sortOrderChanged (1, true);
+    presetsWindow.repaint();
+
+    auto& bar = rightSection.mainPresetBar;
+    bar.refreshPresetList();
+    bar.presetBox.setText (name, juce::dontSendNotification);
+}
+
+void QuorvaneAudioProcessorEditor::showVoiceVariationPresetName (const juce::String& name)
+{
+    for (auto* bar : { &rightSection.variationPresetBar, &voiceVarWindow.presetBar })
+    {
+        bar->refreshPresetList();
+        bar->presetBox.setText (name, juce::dontSendNotification);
+    }
+}
+
+void QuorvaneAudioProcessorEditor::showShapeMenu (juce::Component& menu)
+{
+    menu.setVisible (true);
+    shadowBackground.setVisible (true);
+}
+
+void QuorvaneAudioProcessorEditor::setParameterFromMenu (const juce::String& parameterId, float normalisedValue)
+{
+    if (auto* parameter = audioProcessor.parameters.getParameter (parameterId))
+        parameter->setValueNotifyingHost (normalisedValue);
+}
+
+float QuorvaneAudioProcessorEditor::rawValueOf (const juce::String& parameterId) const
+{
+    const auto* value = audioProcessor.parameters.getRawParameterValue (parameterId);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void QuorvaneAudioProcessorEditor::openVoiceVarWindow()
+{
+    voiceVarWindow.setVisible (true);
+    for (size_t i = 0; i < voiceVarWindow.oscillatorOn.size(); ++i)
+        voiceVarWindow.oscillatorOn[i] = rawValueOf ("OSC" + juce::String ((int) i + 1) + "ON");
+    voiceVarWindow.voiceCount = (int) rawValueOf ("NUMVOICES");
+    voiceVarWindow.resized();
+}
+
+//==============================================================================
+bool QuorvaneAudioProcessorEditor::isOwnEvent (const juce::MouseEvent& e) const
+{
+    return e.eventComponent != nullptr && (e.eventComponent == this || isParentOf (e.eventComponent));
+}
+
+void QuorvaneAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
+
+void QuorvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isOwnEvent (e))
+        return;
+
+    std::vector<juce::Component*> overlays;
+    for (auto& menu : lfoMenus)
+        overlays.push_back (menu.get());
+    for (auto& menu : adsrMenus)
+        overlays.push_back (menu.get());
+    overlays.push_back (&voiceVarWindow);
+    overlays.push_back (&presetsWindow);
+
+    const auto screenPosition = e.getScreenPosition();
+    for (auto* overlay : overlays)
+    {
+        if (overlay->isVisible() && ! overlay->getLocalBounds().contains (overlay->getLocalPoint (nullptr, screenPosition)))
+        {
+            overlay->setVisible (false);
+            shadowBackground.setVisible (false);
+        }
+    }
+}
+
+void QuorvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
+
+void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (! isOwnEvent (e))
+        return;
+
+    // The release that ends an interactive resize lays out the final size.
+    forceLayout = true;
+    resized();
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::updateGlobalSizer()
+{
+    const auto display = getParentMonitorArea();
+    globalSizer.displayWidth = (float) display.getWidth();
+    globalSizer.displayHeight = (float) display.getHeight();
+    globalSizer.editorWidth = (float) getWidth();
+    globalSizer.editorHeight = (float) getHeight();
+    globalSizer.globalSize = (float) (getWidth() * 0.0055);
+}
+
+void QuorvaneAudioProcessorEditor::resized()
+{
+    // While the user drags the resize corner or the host's window edge every
+    // intermediate size would be laid out; the release lays out the last one.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && ! forceLayout)
+        return;
+
+    resizingAnimation.setVisible (true);
+
+    const auto width = getWidth(), height = getHeight();
+    const auto g = width * 0.0055;
+    shadowBackground.setBounds (0, 0, width, height);
+    backgroundComponent->setBounds (0, 0, width, height);
+    setGlobalSizeForEditorWidth (width);
+
+    const auto margin = (int) (4.0 * g);
+    auto content = getLocalBounds();
+    content.removeFromTop (margin);
+    content.removeFromLeft (margin);
+    content.removeFromRight (margin);
+    content.removeFromBottom (margin);
+    updateGlobalSizer();
+    resizingAnimation.setBounds (content);
+
+    const auto inset = (int) (2.0 * g);
+    voiceVarWindow.setBounds (inset, inset, std::max (0, width - 2 * inset), std::max (0, height - 2 * inset));
+
+    // Overlays show a picture of the background behind their own content
+    // rather than drawing the vector picture again.
+    presetsWindow.setBounds (voiceVarWindow.getBounds().reduced (margin));
+    presetsWindow.backgroundImage = backgroundComponent->createComponentSnapshot (voiceVarWindow.getBounds(), true, 1.0f);
+    presetsWindow.repaint();
+
+    setDisplayDpiForEditor (*this);
+
+    const auto leftWidth = std::min ((int) (content.getWidth() * 0.612), content.getWidth());
+    leftSection.setBounds (content.getX(), content.getY(), leftWidth, content.getHeight());
+    const auto gap = std::min ((int) g, content.getWidth() - leftWidth);
+    const auto rightMargin = std::min ((int) (2.0f * globalSize), content.getWidth() - leftWidth - gap);
+    rightSection.setBounds (content.getX() + leftWidth + gap, content.getY(),
+                            content.getWidth() - leftWidth - gap - rightMargin, content.getHeight());
+
+    getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
+
+    for (auto& menu : lfoMenus)
+        menu->setBounds (presetsWindow.getBounds());
+    for (auto& menu : adsrMenus)
+        menu->setBounds (presetsWindow.getBounds());
+    creditsComponent.setBounds (presetsWindow.getBounds());
+
+    const auto alertWidth = (int) (width / 3.0), alertHeight = (int) (height / 3.0);
+    alertWindow.setBounds ((width - alertWidth) / 2, (height - alertHeight) / 2, alertWidth, alertHeight);
+
+    const auto menuBackground = backgroundComponent->createComponentSnapshot (lfoMenus[0]->getBounds(), true, 1.0f);
+    for (auto& menu : lfoMenus)
+        menu->background = menuBackground;
+    for (auto& menu : adsrMenus)
+        menu->background = menuBackground;
+
+    forceLayout = false;
+    resizingAnimation.setVisible (false);
+}
+
+//==============================================================================
+void QuorvaneAudioProcessorEditor::timerCallback (int timerId)
+{
+    if (timerId != consoleTimer)
+        return;
+
+    juce::String text;
+    float value;
+    {
+        const juce::ScopedLock lock (audioProcessor.consoleLock);
+        text = audioProcessor.lastChangedParameterId;
+        value = audioProcessor.lastChangedParameterValue;
+    }
+
+    // An unordered comparison (NaN) counts as a change. A record without a
+    // name (nothing changed since the processor was made) is no read-out.
+    if (text == lastConsoleText && value == lastConsoleValue)
+        return;
+
+    if (rightSection.console != nullptr && text.isNotEmpty())
+        rightSection.console->updateConsole (text, value);
+
+    lastConsoleText = text;
+    lastConsoleValue = value;
+}
+
+//==============================================================================
+// The right-click popup and the drag cable come with their own components;
+// until then a right click and a source drag show nothing more.
+void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider*, ModMatrixInterface*,
+                                                       std::vector<ModulationDestination>&, std::function<void()>,
+                                                       float, float, float)
+{
+}
+
+void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider*, float, float, float) {}
+
+void QuorvaneAudioProcessorEditor::setCurrentSlider (TavrinSlider*) {}
+
+void QuorvaneAudioProcessorEditor::startModulationDrag() {}

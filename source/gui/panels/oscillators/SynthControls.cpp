@@ -1,0 +1,8 @@
+#include "gui/panels/oscillators/SynthControls.h"
+
+SynthControls::SynthControls (juce::AudioProcessorValueTreeState&, QuorvaneAudioProcessor&, DragAndDropManager&,
+                              SliderCommunicationInterface&)
+{
+}
+
+SynthControls::~SynthControls() = default;
