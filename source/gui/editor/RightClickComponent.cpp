@@ -78,18 +78,10 @@ std::vector<RightClickComponent::Connection> RightClickComponent::copyConnection
 
 std::vector<RightClickComponent::Connection> RightClickComponent::rescanConnections() const
 {
-    std::vector<Connection> copies;
     if (matrixInterface == nullptr)
-        return copies;
+        return {};
 
-    const std::scoped_lock lock (matrixInterface->matrixMutex);
-    for (const auto& connection : matrixInterface->getConnections())
-    {
-        const auto destination = connection.destination.lock();
-        if (destination != nullptr && destination->id == destinationId && ! connection.isChild)
-            copies.push_back (copyOf (connection));
-    }
-    return copies;
+    return copyConnections (matrixInterface->getRowsOf (destinationId));
 }
 
 void RightClickComponent::buildRows (std::vector<Connection> connections)
