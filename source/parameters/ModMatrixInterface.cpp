@@ -155,6 +155,19 @@ bool ModMatrixInterface::isDestinationModulated (const juce::String& id) const
     return false;
 }
 
+std::vector<ModulationDestination> ModMatrixInterface::getRowsOf (const juce::String& id) const
+{
+    std::vector<ModulationDestination> rows;
+
+    // The whole walk holds the mutex: the array may change on another thread
+    // between two elements.
+    const std::scoped_lock lock (matrixMutex);
+    for (const auto& connection : connections)
+        if (! connection.isChild && reachesDestinationWithId (connection, id))
+            rows.push_back ({ connection });
+    return rows;
+}
+
 MatrixConnectionArray& ModMatrixInterface::getConnections()
 {
     const std::scoped_lock lock (matrixMutex);

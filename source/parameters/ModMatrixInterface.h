@@ -1,10 +1,12 @@
 #pragma once
 
 #include "parameters/MatrixConnection.h"
+#include "parameters/ModulationDestination.h"
 #include <functional>
 #include <map>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 // How the editor reads and edits the live modulation matrix without knowing the
 // processor. The processor owns exactly one, built right after its connection
@@ -78,6 +80,10 @@ public:
 
     // Whether any row connection (not a child) reaches a destination with this ID.
     bool isDestinationModulated (const juce::String& id) const;
+
+    // Copies of the rows (not the per-voice copies) that reach a destination
+    // with this ID, in the order of the array, all taken under one lock.
+    std::vector<ModulationDestination> getRowsOf (const juce::String& id) const;
 
     // The live array. The reference outlives the lock taken here: a caller that
     // reads through it holds matrixMutex for as long as it does.

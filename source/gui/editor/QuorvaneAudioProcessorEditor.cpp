@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/TavrinSlider.h"
 #include "parameters/VocabularyTables.h"
 #include "presets/PresetOverwriteQuestion.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -85,6 +86,8 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     installSectionHooks();
     startTimer (consoleTimer, consoleIntervalMs);
 
+    lineComponent.setBounds (getLocalBounds());
+    addChildComponent (lineComponent);
     addChildComponent (shadowBackground);
     addChildComponent (presetsWindow);
     installBrowserHooks();
@@ -119,6 +122,7 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &basicLaf)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
+    rightClickComponent.reset();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     removeProcessorHooks();
     stopTimer (consoleTimer);
@@ -332,12 +336,73 @@ void QuorvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
             shadowBackground.setVisible (false);
         }
     }
+
+    // The right click that opens a popup lies inside it: the knob has
+    // already opened it at the pointer when this runs.
+    if (rightClickComponent != nullptr && rightClickComponent->isVisible())
+    {
+        const auto inPopup = rightClickComponent->getLocalPoint (nullptr, screenPosition);
+        if (! rightClickComponent->hitTest (inPopup.x, inPopup.y))
+            rightClickComponent->setVisible (false);
+    }
 }
 
-void QuorvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
+bool QuorvaneAudioProcessorEditor::takeDragSample()
+{
+    const auto now = dragClock();
+    if (now - lastDragTime < dragIntervalNs)
+        return false;
+
+    lastDragTime = now;
+    return true;
+}
+
+void QuorvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isOwnEvent (e) || ! takeDragSample())
+        return;
+
+    if (dragActive)
+    {
+        dragEnd = getLocalPoint (e.eventComponent, e.position).roundToInt();
+        lineComponent.addPoint (dragStart, dragEnd);
+    }
+}
+
+void QuorvaneAudioProcessorEditor::startModulationDrag()
+{
+    startModulationDragAt (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt());
+}
+
+void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> pointer)
+{
+    // A source label reports every drag event of its gesture: after the first
+    // the cable goes on from where it started, sampled like any drag.
+    if (dragActive)
+    {
+        if (! takeDragSample())
+            return;
+    }
+    else
+    {
+        lastDragTime = dragClock();
+        dragStart = pointer;
+        lineComponent.clearPoints();
+    }
+
+    dragEnd = pointer;
+    dragActive = true;
+    lineComponent.addPoint (dragStart, dragEnd);
+    lineComponent.setVisible (true);
+}
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
+    // Any release ends the cable, also one that dropped nothing.
+    dragActive = false;
+    lineComponent.setVisible (false);
+    lineComponent.clearPoints();
+
     if (! isOwnEvent (e))
         return;
 
@@ -370,6 +435,7 @@ void QuorvaneAudioProcessorEditor::resized()
     const auto g = width * 0.0055;
     shadowBackground.setBounds (0, 0, width, height);
     backgroundComponent->setBounds (0, 0, width, height);
+    lineComponent.setBounds (0, 0, width, height);
     setGlobalSizeForEditorWidth (width);
 
     const auto margin = (int) (4.0 * g);
@@ -447,16 +513,55 @@ void QuorvaneAudioProcessorEditor::timerCallback (int timerId)
 }
 
 //==============================================================================
-// The right-click popup and the drag cable come with their own components;
-// until then a right click and a source drag show nothing more.
-void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider*, ModMatrixInterface*,
-                                                       std::vector<ModulationDestination>&, std::function<void()>,
-                                                       float, float, float)
+void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider* knob, ModMatrixInterface* matrixInterface,
+                                                       std::vector<ModulationDestination>& destinations,
+                                                       std::function<void()> reopen,
+                                                       float value, float minimum, float maximum)
 {
+    const auto position = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt();
+    setCurrentSlider (knob);
+    setupRightClickComponent (position, value, minimum, maximum, matrixInterface, destinations, std::move (reopen));
 }
 
-void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider*, float, float, float) {}
+void QuorvaneAudioProcessorEditor::showRightClickMenu (TavrinSlider* knob, float value, float minimum, float maximum)
+{
+    std::vector<ModulationDestination> noConnections;
+    showRightClickMenu (knob, nullptr, noConnections, {}, value, minimum, maximum);
+}
 
-void QuorvaneAudioProcessorEditor::setCurrentSlider (TavrinSlider*) {}
+void QuorvaneAudioProcessorEditor::setCurrentSlider (TavrinSlider* knob)
+{
+    currentSlider = knob;
+}
 
-void QuorvaneAudioProcessorEditor::startModulationDrag() {}
+void QuorvaneAudioProcessorEditor::setupRightClickComponent (juce::Point<int> position, float value, float start,
+                                                             float end, ModMatrixInterface* matrixInterface,
+                                                             const std::vector<ModulationDestination>& destinations,
+                                                             std::function<void()>)
+{
+    rightClickComponent.reset();
+    rightClickComponent = std::make_unique<RightClickComponent> (matrixInterface, destinations, value, start, end);
+    auto& popup = *rightClickComponent;
+
+    const auto rows = (float) popup.destinations.size();
+    const auto width = (int) (3.0f * globalSizeTimes7);
+    const auto height = (int) (2.0f * globalSizeTimes7 + rows * globalSizeTimes2 * 3.0f);
+
+    auto x = position.x + width > getWidth() ? getWidth() - width : position.x;
+    auto y = position.y + height > getHeight() ? getHeight() - height : position.y;
+    x = std::max (x, 0);
+    y = std::max (y, 0);
+
+    popup.setBounds (x, y, width, height);
+    addAndMakeVisible (popup);
+    popup.valueEditor.grabKeyboardFocus();
+
+    popup.onValueEntered = [this] (float entered)
+    {
+        // The knob may have gone while the popup was open.
+        if (auto* knob = currentSlider.getComponent())
+            knob->setValue (entered, juce::sendNotificationAsync);
+        rightClickComponent->setVisible (false);
+    };
+    popup.onCancel = [this] { rightClickComponent->setVisible (false); };
+}

@@ -5,7 +5,9 @@
 #include "gui/editor/DragAndDropManager.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/editor/LeftSection.h"
+#include "gui/editor/LineComponent.h"
 #include "gui/editor/ResizingAnimation.h"
+#include "gui/editor/RightClickComponent.h"
 #include "gui/editor/RightSection.h"
 #include "gui/editor/ShadowBackgroundComponent.h"
 #include "gui/editor/SliderCommunicationInterface.h"
@@ -18,6 +20,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -35,8 +39,9 @@ class QuorvaneAudioProcessor;
 // hooks of the processor. It sizes itself from the display (0.7 of its
 // height, then a fixed ratio of 1.686, at least 600 × 350), writes the size
 // unit every panel lays itself out in, is the drag container of modulation
-// drags and the knobs' way to their right-click popup, and feeds the
-// read-out console every 60 ms.
+// drags (drawing the cable from the source to the pointer while one lasts)
+// and the knobs' way to their right-click popup, and feeds the read-out
+// console every 60 ms.
 //
 // Threads: everything runs on the message thread. The processor may call its
 // hooks on any thread (a state restore, automation); they are set, emptied
@@ -56,13 +61,17 @@ public:
         consoleTimer = 0
     };
     static constexpr int consoleIntervalMs = 60;
+    // The cable takes a pointer sample at most this often.
+    static constexpr std::int64_t dragIntervalNs = 32'000'000;
 
     explicit QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor&);
     ~QuorvaneAudioProcessorEditor() override;
 
     // The desktop-wide mouse handlers: a press outside an open shape menu, the
-    // preset browser or the voice-variance window closes it (and the shadow);
-    // every release lays the editor out again.
+    // preset browser or the voice-variance window closes it (and the shadow),
+    // and one outside the right-click popup hides the popup; a drag moves the
+    // modulation cable (one pointer sample per dragIntervalMs at most); every
+    // release ends the cable and lays the editor out again.
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -74,24 +83,55 @@ public:
     // Timer 0: hands the processor's newest parameter read-out to the console.
     void timerCallback (int timerId) override;
 
-    // The knobs' right-click popup.
+    // The knobs' right-click popup, opened at the pointer. The refresh
+    // function is not kept: the popup rescans its own rows.
     void showRightClickMenu (TavrinSlider* knob, ModMatrixInterface* matrixInterface,
                              std::vector<ModulationDestination>& destinations, std::function<void()> reopen,
                              float value, float minimum, float maximum) override;
     void showRightClickMenu (TavrinSlider* knob, float value, float minimum, float maximum) override;
     void setCurrentSlider (TavrinSlider* knob) override;
 
-    // A modulation source started a drag: the cable from it to the pointer.
+    // Replaces the popup with a new one for the current knob, its top-left
+    // corner at position (editor coordinates) but moved left and up to end
+    // inside the editor, never past its left or top edge. An accepted value
+    // goes to the current knob, if it still exists, and hides the popup; so
+    // does Escape, without the value.
+    void setupRightClickComponent (juce::Point<int> position, float value, float start, float end,
+                                   ModMatrixInterface* matrixInterface,
+                                   const std::vector<ModulationDestination>& destinations,
+                                   std::function<void()> reopen);
+
+    // A modulation source started a drag, or (a source label) dragged on: the
+    // cable from where the drag started to the pointer. A call while a cable
+    // is shown keeps its start and adds a pointer sample, at most one per
+    // dragIntervalMs like the editor's own drag events.
     void startModulationDrag();
+    // The same with the pointer at this point of the editor.
+    void startModulationDragAt (juce::Point<int> pointer);
 
     // "VOICE VARIANCE": shows the window with the oscillator switches and the
     // voice count as they are now.
     void openVoiceVarWindow();
 
+    LineComponent lineComponent;
+    std::int64_t lastDragTime = 0;   // steady clock, nanoseconds
+    bool dragActive = false;
+    juce::Point<int> dragStart, dragEnd;
+    // The clock of the cable's samples (nanoseconds); tests may replace it.
+    std::function<std::int64_t()> dragClock { []
+    {
+        return (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
+            std::chrono::steady_clock::now().time_since_epoch()).count();
+    } };
+
     std::unique_ptr<juce::Drawable> backgroundDrawable;
     std::unique_ptr<BackgroundDrawableComponent> backgroundComponent;
     AlertWindowComponent alertWindow;
     CreditsComponent creditsComponent;
+    // The popup (none until the first right click) and the knob it edits,
+    // which may go while the popup is open (a matrix row rebuilt).
+    std::unique_ptr<RightClickComponent> rightClickComponent;
+    juce::Component::SafePointer<TavrinSlider> currentSlider;
     DragAndDropManager dragAndDropManager;
     BasicLAF basicLaf;
     QuorvaneAudioProcessor& audioProcessor;
@@ -122,6 +162,10 @@ private:
     void installBrowserHooks();
     void installProcessorHooks();
     void removeProcessorHooks();
+
+    // One pointer sample of the cable, unless the last was taken less than
+    // dragIntervalNs ago.
+    bool takeDragSample();
 
     // Posts work on this editor to the message thread; it is dropped once the
     // editor has gone. Any thread.

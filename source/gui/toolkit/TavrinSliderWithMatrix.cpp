@@ -42,18 +42,7 @@ void TavrinSliderWithMatrix::openRightClickMenu()
 
 void TavrinSliderWithMatrix::collectModulationDestinations()
 {
-    destinations.clear();
-
-    // The whole walk holds the mutex: the array may change on another thread
-    // between two elements, and each entry is a copy made under it.
-    const std::scoped_lock lock (matrixInterface.matrixMutex);
-
-    for (const auto& connection : matrixInterface.getConnections())
-    {
-        const auto destination = connection.destination.lock();
-        if (destination != nullptr && destination->id == parameterId && ! connection.isChild)
-            destinations.push_back ({ connection });
-    }
+    destinations = matrixInterface.getRowsOf (parameterId);
 }
 
 void TavrinSliderWithMatrix::refreshModulationState()

@@ -40,3 +40,62 @@ TEST_F (EditorScreenshots, Credits)
     editor->leftSection.leftTopSection.settingsPanel.onCreditsClicked();
     guitest::saveScreenshot (shot(), "editor-credits");
 }
+
+TEST_F (EditorScreenshots, RightClickPopupWithTwoConnectionRows)
+{
+    auto& e = *editor;
+    processor->addConnection ("LFO1", "SLOP", "NONE", -1, false, 0.5f);
+    processor->addConnection ("ADSR2", "SLOP", "NONE", -1, false, -0.3f);
+    runMessages (50);
+
+    auto& knob = e.rightSection.slopKnob;
+    knob.collectModulationDestinations();
+    e.setCurrentSlider (&knob);
+    const auto at = e.getLocalPoint (&knob, knob.getLocalBounds().getCentre());
+    e.setupRightClickComponent (at, 1.0f, 0.0f, 2.0f, &processor->modMatrixInterface, knob.destinations, {});
+    runMessages (50);
+
+    auto& popup = *e.rightClickComponent;
+    const auto area = popup.getBounds().expanded (60).getIntersection (e.getLocalBounds());
+    const auto image = e.createComponentSnapshot (area, true, 2.0f);
+    guitest::saveScreenshot (image, "editor-popup-two-rows");
+
+    // The popup's ground, the white line under "OK" and two rows.
+    const auto inImage = [&] (juce::Point<int> p) { return (e.getLocalPoint (&popup, p) - area.getPosition()) * 2; };
+    const auto line = inImage ({ 4, popup.topAreaHeight });
+    EXPECT_TRUE (guitest::pixelNear (image, line.x, line.y, Palette::white));
+    const auto ground = inImage ({ 2, popup.topAreaHeight + 4 });
+    EXPECT_TRUE (guitest::pixelNear (image, ground.x, ground.y, Palette::nearBlack));
+    EXPECT_EQ (popup.sourceLabels.size(), 2);
+}
+
+TEST_F (EditorScreenshots, ModulationCableMidDrag)
+{
+    auto& e = *editor;
+    std::int64_t now = 1'000'000'000;
+    e.dragClock = [&now] { return now; };
+
+    auto& tab = e.rightSection.rightBottomSection.lfoButton1;
+    const auto start = e.getLocalPoint (&tab, tab.getLocalBounds().getCentre());
+    e.startModulationDragAt (start);
+
+    // The pointer went left over the filter section, then swept up quickly:
+    // the cable swings down behind it.
+    std::vector<juce::Point<float>> path;
+    for (int step = 1; step <= 5; ++step)
+        path.emplace_back ((float) (start.x - 80 * step), (float) start.y);
+    for (int step = 1; step <= 4; ++step)
+        path.emplace_back ((float) (start.x - 400), (float) (start.y - 90 * step));
+    for (const auto p : path)
+    {
+        now += 40'000'000;
+        e.mouseDrag (knobtest::mouseEvent (e, p, knobtest::leftButton, start.toFloat(), 1, true));
+    }
+
+    const auto image = shot();
+    guitest::saveScreenshot (image, "editor-cable-mid-drag");
+    EXPECT_GT (guitest::countPixels (image, [] (juce::Colour c)
+    {
+        return c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
+    }), 200) << "the red cable shows";
+}

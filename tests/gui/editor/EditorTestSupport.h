@@ -58,6 +58,12 @@ inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, 
     const auto screenPoint = component.localPointToGlobal (localPoint).toFloat();
     auto* peer = component.getPeer();
     ASSERT_NE (peer, nullptr) << "the component is not on the display";
+
+    // As a real press or release does: the pointer motion the display reports
+    // for the move below then carries the same buttons, rather than ending a
+    // drag that is still held.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                               .withFlags (buttons.withOnlyMouseButtons().getRawFlags());
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,

@@ -78,6 +78,7 @@ TEST_F (QuorvaneAudioProcessorEditorTest, OpensAtSeventyPercentOfTheDisplayAndLa
     std::vector<Case> cases = {
         { "background", e.backgroundComponent.get(), { 0, 0, 1173, 700 } },
         { "shadow", &e.shadowBackground, { 0, 0, 1173, 700 } },
+        { "drag cable", &e.lineComponent, { 0, 0, 1173, 700 } },
         { "resizing notice", &e.resizingAnimation, { 25, 25, 1123, 650 } },
         { "left section", &e.leftSection, { 25, 25, 687, 650 } },
         { "right section", &e.rightSection, { 718, 25, 418, 650 } },
@@ -93,8 +94,8 @@ TEST_F (QuorvaneAudioProcessorEditorTest, OpensAtSeventyPercentOfTheDisplayAndLa
 
     // Bottom to top; only the background and the two sections show.
     std::vector<juce::Component*> order = { e.backgroundComponent.get(), &e.leftSection, &e.rightSection,
-                                            &e.creditsComponent, &e.voiceVarWindow, &e.shadowBackground,
-                                            &e.presetsWindow, &e.alertWindow };
+                                            &e.creditsComponent, &e.voiceVarWindow, &e.lineComponent,
+                                            &e.shadowBackground, &e.presetsWindow, &e.alertWindow };
     for (auto* menu : shapeMenus())
         order.push_back (menu);
     order.push_back (&e.resizingAnimation);

@@ -1,0 +1,42 @@
+#pragma once
+
+// What a test or bench program that opens windows does first: points HOME at
+// a fresh folder (nothing it saves touches a real user's presets or
+// settings) and prepares the X display it runs on.
+
+#include <juce_core/juce_core.h>
+
+namespace testdisplay
+{
+// HOME points at a fresh temporary folder for the object's lifetime; the
+// folder goes with it.
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome();
+    ~ScopedTemporaryHome();
+
+private:
+    const juce::File home { juce::File::createTempFile ("quorvane-test-home") };
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryHome)
+};
+
+// A test display has no window manager, so the atoms that every desktop
+// session defines do not exist yet; the framework names some of them in the
+// properties of every window it opens, and a property named by a missing atom
+// is a fatal X error outside a host (a host catches X errors, a test program
+// does not). Defining them keeps the program's windows like a user's. The
+// connection stays open for the object's lifetime, so the server keeps them.
+class ScopedPreparedDisplay
+{
+public:
+    ScopedPreparedDisplay();
+    ~ScopedPreparedDisplay();
+
+private:
+    void* display = nullptr;   // the Xlib connection
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPreparedDisplay)
+};
+} // namespace testdisplay
