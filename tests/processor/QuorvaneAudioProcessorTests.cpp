@@ -208,6 +208,7 @@ TEST (QuorvaneAudioProcessor, EditorHooksRaisedOffTheMessageThreadArePostedAndDr
     std::thread hostThread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
     hostThread.join();
     EXPECT_TRUE (heard.empty());
+    ASSERT_TRUE (runMessagesUntil ([&heard] { return ! heard.empty(); }));
     runMessages();
     ASSERT_EQ (heard.size(), 1u);
     EXPECT_EQ (heard[0], "Default");
