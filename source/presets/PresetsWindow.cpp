@@ -200,9 +200,12 @@ void PresetsWindow::highlightRow (const juce::String& name)
 
 void PresetsWindow::selectPresetByName (const juce::String& name)
 {
+    // Whoever names the preset has loaded it already (the main bar) or just
+    // saved the sound that plays (a save here): loading it again would only
+    // apply the file a second time.
     refreshPresets();
     highlightRow (name);
-    showPresetInfo (name);
+    showRecord (name);
 }
 
 void PresetsWindow::showDetails (const PresetData& record)
@@ -228,16 +231,22 @@ void PresetsWindow::clearDetails()
     ratingSlider.setValue (0.0, juce::sendNotificationAsync);
 }
 
-void PresetsWindow::showPresetInfo (juce::String name)
+std::optional<PresetData> PresetsWindow::showRecord (const juce::String& name)
 {
     const auto record = findRecord (name);
-    if (! record)
-    {
+    if (record)
+        showDetails (*record);
+    else
         clearDetails();
-        return;
-    }
+    return record;
+}
 
-    showDetails (*record);
+void PresetsWindow::showPresetInfo (juce::String name)
+{
+    const auto record = showRecord (name);
+    if (! record)
+        return;
+
     loadedPresetName = record->name;
     presetManager->loadPreset (loadedPresetName);
     refreshPresets();
@@ -301,9 +310,8 @@ void PresetsWindow::afterSave (PresetStatus status, const juce::String& name)
     refreshPresets();
     presetTable.model->sortOrderChanged (1, true);
 
-    // A failed write leaves the sound and the details as they are: loading
-    // the file of that name would replace what was not saved. A cancelled
-    // dialog (no name) shows no preset.
+    // A failed write leaves the details as they are: they hold what was not
+    // saved. A cancelled dialog (no name) shows no preset.
     if (status == PresetStatus::ok || status == PresetStatus::emptyName)
         selectPresetByName (name);
 }

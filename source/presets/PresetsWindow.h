@@ -46,8 +46,9 @@ public:
     // table. The highlight stays on its row index; the details stay.
     void refreshPresets();
 
-    // Refreshes, highlights the row of that name (exact case) and shows and
-    // loads that preset.
+    // Refreshes, highlights the row of that name (exact case) and shows its
+    // details; loads nothing (the caller has the sound already). A name
+    // without a record empties the details.
     void selectPresetByName (const juce::String& name);
 
     // Fills the details from the library's record of that name and loads the
@@ -104,6 +105,8 @@ private:
     void highlightRow (const juce::String& name);
     void showDetails (const PresetData& record);
     void clearDetails();
+    // Shows the details of that name's record, or empties them; loads nothing.
+    std::optional<PresetData> showRecord (const juce::String& name);
     void afterSave (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);

@@ -8,6 +8,7 @@
 #include "gui/GuiTestSupport.h"
 #include "presets/PresetFileDialog.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetsWindow.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,15 @@ inline void click (juce::Button& button)
 {
     button.triggerClick();
     runMessages (20);
+}
+
+// A click on a row of the browser's table, as the table hands it to its model.
+inline void clickRow (PresetsWindow& browser, int row)
+{
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &browser.presetTable, &browser.presetTable, juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 1, false);
+    browser.presetTable.model->cellClicked (row, 2, event);
 }
 
 // A folder the preset folders cannot be made in: a file stands where the

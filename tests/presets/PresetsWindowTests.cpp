@@ -40,10 +40,7 @@ protected:
     {
         const auto row = rowNames (browser).indexOf (name);
         ASSERT_GE (row, 0) << name;
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      0.0f, &browser.presetTable, &browser.presetTable, juce::Time::getCurrentTime(), {},
-                                      juce::Time::getCurrentTime(), 1, false);
-        browser.presetTable.model->cellClicked (row, 2, event);
+        presetviewtest::clickRow (browser, row);
     }
 
     static juce::String highlighted (const PresetsWindow& browser)
@@ -171,27 +168,29 @@ TEST_F (PresetsWindowTest, ARowClickShowsAndLoadsThatPresetAndReportsItOnce)
     EXPECT_FLOAT_EQ (marker(), 0.2f);
 }
 
-TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItAndAnUnknownNameOnlyEmptiesTheDetails)
+TEST_F (PresetsWindowTest, SelectingANameHighlightsAndShowsItWithoutLoadingAndAnUnknownNameOnlyEmptiesTheDetails)
 {
     saveLibrary();
     auto browser = makeBrowser();
     setMarker (0.9f);
 
+    // The main bar names a preset it has loaded itself.
     browser->selectPresetByName ("Bass");
     EXPECT_EQ (highlighted (*browser), "Bass");
-    EXPECT_FLOAT_EQ (marker(), 0.2f);
-    EXPECT_EQ (presetsLoaded, 1);
+    EXPECT_EQ (browser->nameLabel.getText(), "Bass");
+    EXPECT_EQ (browser->authorEditor.getText(), "Bob");
+    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
+    EXPECT_EQ (presetsLoaded, 0);
 
-    setMarker (0.9f);
     browser->selectPresetByName ("bass");
     EXPECT_EQ (highlighted (*browser), "Bass") << "the highlight stays";
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
     EXPECT_TRUE (browser->authorEditor.getText().isEmpty());
-    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
-    EXPECT_EQ (presetsLoaded, 1);
+    EXPECT_FLOAT_EQ (marker(), 0.9f);
+    EXPECT_EQ (presetsLoaded, 0);
 }
 
-TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndLoadsIt)
+TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsItWithoutLoadingIt)
 {
     saveLibrary();
     auto browser = makeBrowser();
@@ -220,7 +219,7 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndL
     EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3) << "while the header keeps its mark";
     EXPECT_EQ (highlighted (*browser), "Cello");
     EXPECT_EQ (browser->authorEditor.getText(), "Ann Again");
-    EXPECT_EQ (presetsLoaded, loadsBefore + 1) << "the saved preset is loaded again";
+    EXPECT_EQ (presetsLoaded, loadsBefore) << "the saved sound plays already";
     EXPECT_FLOAT_EQ (marker(), 0.45f);
 }
 
@@ -247,7 +246,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
     EXPECT_EQ (mainFolder().getChildFile ("Bass.qv").loadFileAsString(), bassText) << "nothing written before the answer";
 
-    // Under a new name: listed, highlighted and loaded.
+    // Under a new name: listed, highlighted and shown; the saved sound plays already.
     setMarker (0.65f);
     click (browser->saveAsButton);
     const auto loadsBefore = presetsLoaded;
@@ -255,7 +254,8 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Sub Bass" }));
     EXPECT_EQ (highlighted (*browser), "Sub Bass");
     EXPECT_EQ (browser->nameLabel.getText(), "Sub Bass");
-    EXPECT_EQ (presetsLoaded, loadsBefore + 1);
+    EXPECT_EQ (presetsLoaded, loadsBefore);
+    EXPECT_FLOAT_EQ (marker(), 0.65f);
     const auto info = patchInfo (mainFolder().getChildFile ("Sub Bass.qv"));
     ASSERT_TRUE (info.has_value());
     EXPECT_EQ (info->type, "Sub");
