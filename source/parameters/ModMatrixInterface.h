@@ -20,7 +20,8 @@
 // onMatrixChanged). None is ever empty: each starts as a do-nothing callable.
 // Every callback runs synchronously on the caller's thread with matrixMutex held;
 // the mutex is recursive, so a callback may call back into this object or into
-// the processor's matrix editing.
+// the processor's matrix editing. The one exception is callOutsideLock, for the
+// editor's own notices on the message thread.
 //
 // Every modulatable knob registers two callbacks under its parameter ID: one that
 // tells it whether it is modulated, one that makes it work that out again. The
@@ -60,6 +61,23 @@ public:
     {
         const std::scoped_lock lock (matrixMutex);
         callback = replacement ? std::move (replacement) : doNothing<Signature>();
+    }
+
+    // Message thread: calls one of the callbacks through a copy taken under
+    // matrixMutex, without holding the mutex for the call, so the audio thread
+    // never waits for the work behind it (the matrix page rebuilding its
+    // rows). Installers replace the callbacks on this thread too, so the copy
+    // cannot outlive what it calls.
+    template <typename... Args>
+    void callOutsideLock (std::function<void (Args...)>& callback, std::type_identity_t<Args>... args)
+    {
+        std::function<void (Args...)> copy;
+        {
+            const std::scoped_lock lock (matrixMutex);
+            copy = callback;
+        }
+        if (copy)
+            copy (args...);
     }
 
     // Sets the amount of every connection of the row, parent and children alike,
