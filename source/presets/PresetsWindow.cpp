@@ -377,8 +377,8 @@ void PresetsWindow::findDialogFinished (const juce::File& directory)
     // Variations" below the folder, or refuses it and nothing moves.
     const auto accepted = processor.setPresetsLocation (directory) == PresetStatus::ok
                        && presetManager->setPresetFolder (PresetFolder::mainFolder (directory)) == PresetStatus::ok;
-    if (accepted && presetManager->listChangedHook)
-        presetManager->listChangedHook();
+    if (accepted)
+        presetManager->callListChangedHook();
 
     alertOverlay.mode = 1;
     alertOverlay.showDirectoryReport (directory, accepted);
