@@ -398,13 +398,15 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // Any release ends the cable, also one that dropped nothing.
+    // The desktop-wide listener also hears other instances' windows: a release
+    // there is no end of this editor's drag.
+    if (! isOwnEvent (e))
+        return;
+
+    // Any release in this editor ends the cable, also one that dropped nothing.
     dragActive = false;
     lineComponent.setVisible (false);
     lineComponent.clearPoints();
-
-    if (! isOwnEvent (e))
-        return;
 
     // The release that ends an interactive resize lays out the final size.
     forceLayout = true;
