@@ -92,6 +92,13 @@ public:
     // onMatrixChanged, then onConnectionRemoved, also for an unknown row.
     void removeConnection (int rowId);
 
+    // The same two edits, made only while row rowId still reaches a destination
+    // with this ID; otherwise nothing changes and nothing is told. A state
+    // restore numbers the rows from 1 again, so an id copied before it (the
+    // right-click popup's) may name another knob's row afterwards.
+    void setConnectionAmount (int rowId, const juce::String& destinationId, float amount);
+    void removeConnection (int rowId, const juce::String& destinationId);
+
     // Whether any connection, child connections included, still reaches a
     // destination with this ID (exact, case-sensitive).
     bool isDestinationInUse (const juce::String& id) const;
@@ -123,6 +130,9 @@ public:
     void callModulationRefreshCallbacks();
 
 private:
+    // Whether a row connection (not a child) of this row reaches a destination with this ID.
+    bool rowReaches (int rowId, const juce::String& destinationId) const;
+
     template <typename Signature>
     static std::function<Signature> doNothing()
     {
