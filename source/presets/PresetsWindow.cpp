@@ -200,9 +200,13 @@ void PresetsWindow::highlightRow (const juce::String& name)
 
 void PresetsWindow::selectPresetByName (const juce::String& name)
 {
-    // Whoever names the preset has loaded it already (the main bar) or just
-    // saved the sound that plays (a save here): loading it again would only
-    // apply the file a second time.
+    refreshPresets();
+    highlightRow (name);
+    showPresetInfo (name);
+}
+
+void PresetsWindow::showPresetByName (const juce::String& name)
+{
     refreshPresets();
     highlightRow (name);
     showRecord (name);
@@ -310,8 +314,9 @@ void PresetsWindow::afterSave (PresetStatus status, const juce::String& name)
     refreshPresets();
     presetTable.model->sortOrderChanged (1, true);
 
-    // A failed write leaves the details as they are: they hold what was not
-    // saved. A cancelled dialog (no name) shows no preset.
+    // A failed write leaves the sound and the details as they are: loading
+    // the file of that name would replace what was not saved. A cancelled
+    // dialog (no name) shows no preset.
     if (status == PresetStatus::ok || status == PresetStatus::emptyName)
         selectPresetByName (name);
 }

@@ -46,10 +46,14 @@ public:
     // table. The highlight stays on its row index; the details stay.
     void refreshPresets();
 
-    // Refreshes, highlights the row of that name (exact case) and shows its
-    // details; loads nothing (the caller has the sound already). A name
-    // without a record empties the details.
+    // Refreshes, highlights the row of that name (exact case) and shows and
+    // loads that preset.
     void selectPresetByName (const juce::String& name);
+
+    // The same without the load, for a preset its caller has loaded already
+    // (the main bar): loading it again would apply the file a second time. A
+    // name without a record empties the details.
+    void showPresetByName (const juce::String& name);
 
     // Fills the details from the library's record of that name and loads the
     // preset; a name without a record empties the details and loads nothing.

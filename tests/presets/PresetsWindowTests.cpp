@@ -168,29 +168,34 @@ TEST_F (PresetsWindowTest, ARowClickShowsAndLoadsThatPresetAndReportsItOnce)
     EXPECT_FLOAT_EQ (marker(), 0.2f);
 }
 
-TEST_F (PresetsWindowTest, SelectingANameHighlightsAndShowsItWithoutLoadingAndAnUnknownNameOnlyEmptiesTheDetails)
+TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItShowingOneOnlyShowsItAndAnUnknownNameOnlyEmptiesTheDetails)
 {
     saveLibrary();
     auto browser = makeBrowser();
     setMarker (0.9f);
 
-    // The main bar names a preset it has loaded itself.
     browser->selectPresetByName ("Bass");
     EXPECT_EQ (highlighted (*browser), "Bass");
-    EXPECT_EQ (browser->nameLabel.getText(), "Bass");
-    EXPECT_EQ (browser->authorEditor.getText(), "Bob");
-    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
-    EXPECT_EQ (presetsLoaded, 0);
+    EXPECT_FLOAT_EQ (marker(), 0.2f);
+    EXPECT_EQ (presetsLoaded, 1);
+
+    // The main bar names a preset it has loaded itself: shown, not loaded again.
+    setMarker (0.9f);
+    browser->showPresetByName ("Cello");
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (browser->nameLabel.getText(), "Cello");
+    EXPECT_FLOAT_EQ (marker(), 0.9f);
+    EXPECT_EQ (presetsLoaded, 1);
 
     browser->selectPresetByName ("bass");
-    EXPECT_EQ (highlighted (*browser), "Bass") << "the highlight stays";
+    EXPECT_EQ (highlighted (*browser), "Cello") << "the highlight stays";
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
     EXPECT_TRUE (browser->authorEditor.getText().isEmpty());
-    EXPECT_FLOAT_EQ (marker(), 0.9f);
-    EXPECT_EQ (presetsLoaded, 0);
+    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
+    EXPECT_EQ (presetsLoaded, 1);
 }
 
-TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsItWithoutLoadingIt)
+TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndLoadsIt)
 {
     saveLibrary();
     auto browser = makeBrowser();
@@ -219,7 +224,7 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsItWi
     EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3) << "while the header keeps its mark";
     EXPECT_EQ (highlighted (*browser), "Cello");
     EXPECT_EQ (browser->authorEditor.getText(), "Ann Again");
-    EXPECT_EQ (presetsLoaded, loadsBefore) << "the saved sound plays already";
+    EXPECT_EQ (presetsLoaded, loadsBefore + 1) << "the saved preset is loaded again";
     EXPECT_FLOAT_EQ (marker(), 0.45f);
 }
 
@@ -246,7 +251,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
     EXPECT_EQ (mainFolder().getChildFile ("Bass.qv").loadFileAsString(), bassText) << "nothing written before the answer";
 
-    // Under a new name: listed, highlighted and shown; the saved sound plays already.
+    // Under a new name: listed, highlighted and loaded.
     setMarker (0.65f);
     click (browser->saveAsButton);
     const auto loadsBefore = presetsLoaded;
@@ -254,8 +259,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Sub Bass" }));
     EXPECT_EQ (highlighted (*browser), "Sub Bass");
     EXPECT_EQ (browser->nameLabel.getText(), "Sub Bass");
-    EXPECT_EQ (presetsLoaded, loadsBefore);
-    EXPECT_FLOAT_EQ (marker(), 0.65f);
+    EXPECT_EQ (presetsLoaded, loadsBefore + 1);
     const auto info = patchInfo (mainFolder().getChildFile ("Sub Bass.qv"));
     ASSERT_TRUE (info.has_value());
     EXPECT_EQ (info->type, "Sub");

@@ -161,7 +161,7 @@ void QuorvaneAudioProcessorEditor::installSectionHooks()
 {
     auto& right = rightSection;
     right.onVoiceVarianceClicked = [this] { openVoiceVarWindow(); };
-    right.onPresetNameChosen = [this] (const juce::String& name) { presetsWindow.selectPresetByName (name); };
+    right.onPresetNameChosen = [this] (const juce::String& name) { presetsWindow.showPresetByName (name); };
 
     std::function<void()>* const showLfoMenus[] = { &right.showLfoMenu1, &right.showLfoMenu2, &right.showLfoMenu3 };
     std::function<void()>* const showAdsrMenus[] = { &right.showAdsrMenu1, &right.showAdsrMenu2, &right.showAdsrMenu3 };
