@@ -135,6 +135,29 @@ void ModMatrixInterface::removeConnection (int rowId)
         onConnectionRemoved();
 }
 
+void ModMatrixInterface::setConnectionAmount (int rowId, const juce::String& destinationId, float amount)
+{
+    const std::scoped_lock lock (matrixMutex);
+    if (rowReaches (rowId, destinationId))
+        setConnectionAmount (rowId, amount);
+}
+
+void ModMatrixInterface::removeConnection (int rowId, const juce::String& destinationId)
+{
+    const std::scoped_lock lock (matrixMutex);
+    if (rowReaches (rowId, destinationId))
+        removeConnection (rowId);
+}
+
+bool ModMatrixInterface::rowReaches (int rowId, const juce::String& destinationId) const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return std::any_of (connections.begin(), connections.end(), [rowId, &destinationId] (const MatrixConnection& connection)
+    {
+        return connection.parentId == rowId && ! connection.isChild && reachesDestinationWithId (connection, destinationId);
+    });
+}
+
 bool ModMatrixInterface::isDestinationInUse (const juce::String& id) const
 {
     const std::scoped_lock lock (matrixMutex);

@@ -20,7 +20,8 @@
 // onMatrixChanged). None is ever empty: each starts as a do-nothing callable.
 // Every callback runs synchronously on the caller's thread with matrixMutex held;
 // the mutex is recursive, so a callback may call back into this object or into
-// the processor's matrix editing.
+// the processor's matrix editing. The one exception is callOutsideLock, for the
+// editor's own notices on the message thread.
 //
 // Every modulatable knob registers two callbacks under its parameter ID: one that
 // tells it whether it is modulated, one that makes it work that out again. The
@@ -62,6 +63,23 @@ public:
         callback = replacement ? std::move (replacement) : doNothing<Signature>();
     }
 
+    // Message thread: calls one of the callbacks through a copy taken under
+    // matrixMutex, without holding the mutex for the call, so the audio thread
+    // never waits for the work behind it (the matrix page rebuilding its
+    // rows). Installers replace the callbacks on this thread too, so the copy
+    // cannot outlive what it calls.
+    template <typename... Args>
+    void callOutsideLock (std::function<void (Args...)>& callback, std::type_identity_t<Args>... args)
+    {
+        std::function<void (Args...)> copy;
+        {
+            const std::scoped_lock lock (matrixMutex);
+            copy = callback;
+        }
+        if (copy)
+            copy (args...);
+    }
+
     // Sets the amount of every connection of the row, parent and children alike,
     // exactly as given (1.7 stays 1.7; a value that is not finite is ignored),
     // then fires onAmountChanged and onEditFinished, also for an unknown row.
@@ -73,6 +91,13 @@ public:
     // modulated" when the last connection to that destination is gone. Fires
     // onMatrixChanged, then onConnectionRemoved, also for an unknown row.
     void removeConnection (int rowId);
+
+    // The same two edits, made only while row rowId still reaches a destination
+    // with this ID; otherwise nothing changes and nothing is told. A state
+    // restore numbers the rows from 1 again, so an id copied before it (the
+    // right-click popup's) may name another knob's row afterwards.
+    void setConnectionAmount (int rowId, const juce::String& destinationId, float amount);
+    void removeConnection (int rowId, const juce::String& destinationId);
 
     // Whether any connection, child connections included, still reaches a
     // destination with this ID (exact, case-sensitive).
@@ -105,6 +130,9 @@ public:
     void callModulationRefreshCallbacks();
 
 private:
+    // Whether a row connection (not a child) of this row reaches a destination with this ID.
+    bool rowReaches (int rowId, const juce::String& destinationId) const;
+
     template <typename Signature>
     static std::function<Signature> doNothing()
     {

@@ -6,11 +6,10 @@
 
 // What the bar puts into its manager's listChangedHook. The processor calls
 // the hook on the host's thread during a state restore, so the refresh is
-// handed to the message thread; the bar recognises its own call when it goes.
+// handed to the message thread.
 struct PresetComponent::ListChangedCall
 {
     juce::Component::SafePointer<PresetComponent> bar;
-    const PresetComponent* installedBy = nullptr;
 
     void operator()() const
     {
@@ -83,13 +82,12 @@ PresetComponent::PresetComponent (PresetManager& manager)
 
     // A manager holds one such hook: of several bars on it, the last built
     // gets the refreshes.
-    presetManager.listChangedHook = ListChangedCall { this, this };
+    presetManager.setListChangedHook (this, ListChangedCall { this });
 }
 
 PresetComponent::~PresetComponent()
 {
-    if (auto* call = presetManager.listChangedHook.target<ListChangedCall>(); call != nullptr && call->installedBy == this)
-        presetManager.listChangedHook = nullptr;
+    presetManager.removeListChangedHook (this);
 
     presetBox.removeListener (this);
     leftButton.removeListener (this);

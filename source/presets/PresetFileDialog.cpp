@@ -9,23 +9,14 @@ PresetFileDialog::~PresetFileDialog()
 
 void PresetFileDialog::launch (const Request& request, ResultHandler onResult)
 {
-    if (launcher)
-    {
-        launcher (request, std::move (onResult));
-        return;
-    }
-
     close();
     workingDirectoryBefore = juce::File::getCurrentWorkingDirectory();
     open = true;
 
-    chooser = std::make_unique<juce::FileChooser> (request.title, request.startingPoint, request.filePattern,
-                                                   true, false, nullptr);
-    chooser->launchAsync (request.flags, [this, onResult = std::move (onResult)] (const juce::FileChooser& finished)
+    openDialog = opener (request, [this, onResult = std::move (onResult)] (const juce::File& result)
     {
-        // The result is resolved against the working directory the dialog
-        // set, so it is taken before the host's directory is put back.
-        const auto result = finished.getResult();
+        // The result was resolved against the working directory the dialog
+        // set; the host's is put back before anything acts on it.
         if (open)
         {
             open = false;
@@ -35,9 +26,21 @@ void PresetFileDialog::launch (const Request& request, ResultHandler onResult)
     });
 }
 
+std::shared_ptr<void> PresetFileDialog::openPlatformDialog (const Request& request, ResultHandler finished)
+{
+    // Destroying the chooser closes its dialog and drops the callback unused.
+    auto chooser = std::make_shared<juce::FileChooser> (request.title, request.startingPoint, request.filePattern,
+                                                        true, false, nullptr);
+    chooser->launchAsync (request.flags, [finished = std::move (finished)] (const juce::FileChooser& done)
+    {
+        finished (done.getResult());
+    });
+    return chooser;
+}
+
 void PresetFileDialog::close()
 {
-    chooser.reset();
+    openDialog.reset();
 
     if (open)
     {

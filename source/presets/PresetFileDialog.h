@@ -37,9 +37,17 @@ public:
     // when the dialog was cancelled, on the message thread.
     void launch (const Request& request, ResultHandler onResult);
 
-    // When set, launch hands the request and the result handler to it instead
-    // of showing a dialog: tests answer with the file of their choice.
-    std::function<void (const Request&, ResultHandler)> launcher;
+    // Shows a dialog for the request without waiting for it and returns what
+    // keeps it open: letting that go closes the dialog without a result.
+    // `finished` gets the chosen file (empty: cancelled) on the message thread.
+    using Opener = std::function<std::shared_ptr<void> (const Request&, ResultHandler finished)>;
+
+    // The platform's dialog, launched asynchronously.
+    static std::shared_ptr<void> openPlatformDialog (const Request& request, ResultHandler finished);
+
+    // What launch opens dialogs with: tests put a stand-in here that opens no
+    // window and answers with the file of their choice.
+    Opener opener = openPlatformDialog;
 
     // "Please enter the name of the preset to save", in the manager's folder,
     // its files only, in save mode.
@@ -68,7 +76,7 @@ public:
 private:
     void close();
 
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<void> openDialog;
     juce::File workingDirectoryBefore;
     bool open = false;
 

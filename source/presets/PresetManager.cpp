@@ -222,6 +222,30 @@ PresetStatus PresetManager::setPresetFolder (const juce::File& folder)
     return PresetStatus::ok;
 }
 
+void PresetManager::setListChangedHook (const void* owner, std::function<void()> hook)
+{
+    const juce::ScopedLock lock (listChangedHookLock);
+    listChangedHook = std::move (hook);
+    listChangedHookOwner = owner;
+}
+
+void PresetManager::removeListChangedHook (const void* owner)
+{
+    const juce::ScopedLock lock (listChangedHookLock);
+    if (listChangedHookOwner != owner)
+        return;
+
+    listChangedHook = nullptr;
+    listChangedHookOwner = nullptr;
+}
+
+void PresetManager::callListChangedHook()
+{
+    const juce::ScopedLock lock (listChangedHookLock);
+    if (listChangedHook)
+        listChangedHook();
+}
+
 void PresetManager::setMatrixConnections (const MatrixConnectionArray& connections)
 {
     const std::scoped_lock lock (matrixMutex);

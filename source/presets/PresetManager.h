@@ -161,9 +161,25 @@ public:
     // made elsewhere while the processor's handler keeps its own slot.
     std::function<void (juce::String)> presetSavedHook;
 
-    // Never called by the manager: whoever changes presetFolder calls it so the
-    // preset bar built for this manager refreshes its list.
+    // Never called by the manager: whoever changes presetFolder calls it, through
+    // callListChangedHook, so the preset bar built for this manager refreshes
+    // its list. A state restore does that on the host's thread while bars come
+    // and go on the message thread, so the hook has a lock of its own: it is
+    // installed, emptied and called only through the three functions below,
+    // and a call holds the lock to its end (an installer never replaces a hook
+    // that is running). Not matrixMutex: a call on the message thread walks the
+    // folder, which never happens under that.
     std::function<void()> listChangedHook;
+
+    // Any thread: installs the hook for this owner (the last installer's wins).
+    void setListChangedHook (const void* owner, std::function<void()> hook);
+
+    // Any thread: empties the hook if this owner installed it; a later
+    // installer's stays.
+    void removeListChangedHook (const void* owner);
+
+    // Any thread: calls the hook, if one is installed.
+    void callListChangedHook();
 
 private:
     struct PreparedPreset;
@@ -182,6 +198,8 @@ private:
     juce::AudioProcessorValueTreeState& nameState;
     std::recursive_mutex& matrixMutex;
     juce::File presetFolder;
+    juce::CriticalSection listChangedHookLock;
+    const void* listChangedHookOwner = nullptr;
     MatrixConnectionArray connectionMirror;
     std::unique_ptr<juce::XmlElement> modMatrixXml;
     std::vector<ConnectionInfo> connectionInfos;

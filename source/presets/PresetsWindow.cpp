@@ -205,6 +205,13 @@ void PresetsWindow::selectPresetByName (const juce::String& name)
     showPresetInfo (name);
 }
 
+void PresetsWindow::showPresetByName (const juce::String& name)
+{
+    refreshPresets();
+    highlightRow (name);
+    showRecord (name);
+}
+
 void PresetsWindow::showDetails (const PresetData& record)
 {
     nameLabel.setText (record.name, juce::dontSendNotification);
@@ -228,16 +235,22 @@ void PresetsWindow::clearDetails()
     ratingSlider.setValue (0.0, juce::sendNotificationAsync);
 }
 
-void PresetsWindow::showPresetInfo (juce::String name)
+std::optional<PresetData> PresetsWindow::showRecord (const juce::String& name)
 {
     const auto record = findRecord (name);
-    if (! record)
-    {
+    if (record)
+        showDetails (*record);
+    else
         clearDetails();
-        return;
-    }
+    return record;
+}
 
-    showDetails (*record);
+void PresetsWindow::showPresetInfo (juce::String name)
+{
+    const auto record = showRecord (name);
+    if (! record)
+        return;
+
     loadedPresetName = record->name;
     presetManager->loadPreset (loadedPresetName);
     refreshPresets();
@@ -369,8 +382,8 @@ void PresetsWindow::findDialogFinished (const juce::File& directory)
     // Variations" below the folder, or refuses it and nothing moves.
     const auto accepted = processor.setPresetsLocation (directory) == PresetStatus::ok
                        && presetManager->setPresetFolder (PresetFolder::mainFolder (directory)) == PresetStatus::ok;
-    if (accepted && presetManager->listChangedHook)
-        presetManager->listChangedHook();
+    if (accepted)
+        presetManager->callListChangedHook();
 
     alertOverlay.mode = 1;
     alertOverlay.showDirectoryReport (directory, accepted);

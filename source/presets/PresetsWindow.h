@@ -50,6 +50,11 @@ public:
     // loads that preset.
     void selectPresetByName (const juce::String& name);
 
+    // The same without the load, for a preset its caller has loaded already
+    // (the main bar): loading it again would apply the file a second time. A
+    // name without a record empties the details.
+    void showPresetByName (const juce::String& name);
+
     // Fills the details from the library's record of that name and loads the
     // preset; a name without a record empties the details and loads nothing.
     void showPresetInfo (juce::String name);
@@ -104,6 +109,8 @@ private:
     void highlightRow (const juce::String& name);
     void showDetails (const PresetData& record);
     void clearDetails();
+    // Shows the details of that name's record, or empties them; loads nothing.
+    std::optional<PresetData> showRecord (const juce::String& name);
     void afterSave (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);

@@ -62,6 +62,22 @@ void MatrixEditor::addConnection (const juce::String& sourceId, const juce::Stri
     const std::scoped_lock lock (matrixMutex);
     const juce::ScopedValueSetter<bool> adding (addingConnection, true);
 
+    if (addRow (sourceId, destinationId, secondSourceId, rowId, clearFirst, amount))
+        notifyRowsChanged();
+}
+
+void MatrixEditor::addConnectionUntold (const juce::String& sourceId, const juce::String& destinationId,
+                                        const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
+{
+    const std::scoped_lock lock (matrixMutex);
+    addRow (sourceId, destinationId, secondSourceId, rowId, clearFirst, amount);
+}
+
+bool MatrixEditor::addRow (const juce::String& sourceId, const juce::String& destinationId,
+                           const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
+{
+    const juce::ScopedValueSetter<bool> adding (addingConnection, true);
+
     if (clearFirst)
         clearAllConnections();
 
@@ -73,8 +89,7 @@ void MatrixEditor::addConnection (const juce::String& sourceId, const juce::Stri
 
     const bool notify = buildRow (sourceId, destinationId, secondSourceId, id, amount);
     storeMatrix();
-    if (notify)
-        notifyRowsChanged();
+    return notify;
 }
 
 bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& destinationId,

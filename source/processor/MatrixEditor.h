@@ -41,6 +41,11 @@ public:
     void addConnection (const juce::String& sourceId, const juce::String& destinationId,
                         const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
 
+    // The same without the notice to the editor, for a caller on the message
+    // thread that tells the editor itself (a source dropped on a knob).
+    void addConnectionUntold (const juce::String& sourceId, const juce::String& destinationId,
+                              const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
+
     // Rebuilds every row from the main preset manager's stored rows, each with a
     // fresh id counting on from rowCounter (after a preset load). The knobs'
     // display values are set to 0 first.
@@ -83,6 +88,9 @@ private:
     };
 
     Resolved resolve (const juce::String& id) const;
+    // addConnection's work; returns whether the editor should hear about the row.
+    bool addRow (const juce::String& sourceId, const juce::String& destinationId,
+                 const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
     // Builds the connections of one row with this id; returns whether the
     // editor should hear about it (every shape but a global row). The caller
     // stores the matrix afterwards.

@@ -126,9 +126,8 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     {
         const juce::File root (location);
         if (processor.setPresetsLocation (root) == PresetStatus::ok
-            && processor.mainPresetManager.setPresetFolder (PresetFolder::mainFolder (root)) == PresetStatus::ok
-            && processor.mainPresetManager.listChangedHook)
-            processor.mainPresetManager.listChangedHook();
+            && processor.mainPresetManager.setPresetFolder (PresetFolder::mainFolder (root)) == PresetStatus::ok)
+            processor.mainPresetManager.callListChangedHook();
     }
 
     processor.beginSoundLoad();

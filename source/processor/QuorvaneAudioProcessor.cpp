@@ -715,8 +715,8 @@ void QuorvaneAudioProcessor::timerCallback (int timerId)
 PresetStatus QuorvaneAudioProcessor::setPresetsLocation (const juce::File& root)
 {
     const auto status = presetLibrary.setLocation (root, varPresetManager);
-    if (status == PresetStatus::ok && varPresetManager.listChangedHook)
-        varPresetManager.listChangedHook();
+    if (status == PresetStatus::ok)
+        varPresetManager.callListChangedHook();
     return status;
 }
 

@@ -6,6 +6,8 @@
 #include "presets/PresetComponent.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -522,7 +524,7 @@ TEST_F (PresetComponentTest, TheLastBarBuiltOnAManagerFollowsItsFolderAndGivesTh
     auto second = makeBar (varManager(), true);
     saveVariation ("Added", 0.5f);
 
-    varManager().listChangedHook();
+    varManager().callListChangedHook();
     EXPECT_EQ (itemsOf (second->presetBox), juce::StringArray ({ "Added", "Wide" }));
     EXPECT_EQ (itemsOf (first->presetBox), juce::StringArray ({ "Wide" })) << "an earlier bar is not told";
 
@@ -538,7 +540,7 @@ TEST_F (PresetComponentTest, AListChangeReportedOnAnotherThreadRefreshesOnTheMes
     saveMain ("Later", 0.5f);
     ASSERT_EQ (bar->presetBox.getNumItems(), 0);
 
-    std::thread restoreThread ([this] { mainManager().listChangedHook(); });
+    std::thread restoreThread ([this] { mainManager().callListChangedHook(); });
     restoreThread.join();
     EXPECT_EQ (bar->presetBox.getNumItems(), 0) << "nothing changed off the message thread";
 
@@ -562,4 +564,49 @@ TEST_F (PresetComponentTest, ALocationChangeFromAStateRestoreReachesTheBarsOnThe
 
     ASSERT_TRUE (runMessagesUntil ([&] { return mainBar->presetBox.getNumItems() == 1 && mainBar->presetBox.getItemText (0) == "Moved Preset"; }));
     EXPECT_EQ (mainManager().getPresetFolder(), PresetFolder::mainFolder (root));
+}
+
+TEST_F (PresetComponentTest, TheHookIsTakenOrEmptiedOnlyOnceACallFromAStateRestoreHasEnded)
+{
+    // Each restore moves the folders to the stored location and tells the bar.
+    ASSERT_EQ (processor->setPresetsLocation (PresetFolder::defaultRoot().getChildFile ("Moved")), PresetStatus::ok);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const int owner = 0;
+    std::unique_ptr<PresetComponent> bar;
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] {
+        { "a bar is built", [&] { bar = makeBar (mainManager()); } },
+        { "its owner empties it", [&] { mainManager().removeListChangedHook (&owner); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A hook that takes its time on the host's thread.
+        std::atomic<bool> calling { false }, changed { false }, changedDuringCall { false };
+        mainManager().setListChangedHook (&owner, [&]
+        {
+            calling = true;
+            const auto end = juce::Time::getMillisecondCounter() + 300;
+            while (juce::Time::getMillisecondCounter() < end && ! changed)
+                std::this_thread::yield();
+            changedDuringCall = changed.load();
+        });
+
+        std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! calling && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        const bool hookRan = calling.load();
+        if (hookRan)
+            c.change();
+        changed = true;
+        host.join();
+        ASSERT_TRUE (hookRan) << "the restore told no one";
+        EXPECT_FALSE (changedDuringCall) << "the hook was replaced while it ran";
+        bar.reset();
+    }
+    EXPECT_TRUE (mainManager().listChangedHook == nullptr);
 }

@@ -1,5 +1,6 @@
-// The preset views' dialogs: the name a chosen file stands for, and a real
-// dialog that opens without waiting and goes with its owner.
+// The preset views' dialogs: the name a chosen file stands for, and a dialog
+// that opens without waiting, hands its file over with the host's working
+// directory back, and goes with the next one or its owner without a result.
 
 #include "PresetViewTestSupport.h"
 
@@ -11,14 +12,7 @@ class PresetFileDialogTest : public presetviewtest::PresetViewFixture
 {
 };
 
-juce::FileChooserDialogBox* openDialogWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            return box;
-    return nullptr;
-}
+using presetviewtest::DialogStandIn;
 } // namespace
 
 TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersOwnExtension)
@@ -43,30 +37,51 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
         EXPECT_EQ (PresetFileDialog::presetFileFor (refused, mainManager()), juce::File()) << refused;
 }
 
-TEST_F (PresetFileDialogTest, ARealDialogOpensWithoutWaitingAndClosesWithItsOwnerWithoutAResult)
+TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)
 {
-    GUITEST_REQUIRE_DISPLAY();
+    // The desktop's dialog program starts in the dialog's folder by making it
+    // the process's working directory; the stand-in does the same.
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    const auto openIn = [] (const DialogStandIn& standIn)
+    {
+        ASSERT_TRUE (standIn.isOpen());
+        ASSERT_TRUE (standIn.requests.back().startingPoint.setAsCurrentWorkingDirectory());
+    };
+
     int results = 0;
+    std::shared_ptr<DialogStandIn::State> seen;
     {
         PresetFileDialog dialog;
+        DialogStandIn standIn (dialog);
+        seen = standIn.state;
+
         dialog.launch (PresetFileDialog::saveRequest (mainManager()), [&] (const juce::File&) { ++results; });
         EXPECT_EQ (results, 0) << "the call returns before any choice";
+        EXPECT_EQ (standIn.requests.back().title, "Please enter the name of the preset to save");
+        openIn (standIn);
 
-        // Without the desktop's dialog program, the framework's own dialog.
-        if (! juce::FileChooser::isPlatformDialogAvailable())
-        {
-            ASSERT_TRUE (runMessagesUntil ([] { return openDialogWindow() != nullptr; }));
-            EXPECT_EQ (openDialogWindow()->getName(), "Please enter the name of the preset to save");
-        }
-
-        // A second dialog replaces the first.
         dialog.launch (PresetFileDialog::openRequest (mainManager()), [&] (const juce::File&) { ++results; });
-        runMessages (50);
+        EXPECT_EQ (seen->closed, 1) << "a second dialog replaces the first";
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
+        openIn (standIn);
     }
-    runMessages (50);
-
-    EXPECT_EQ (results, 0);
-    EXPECT_EQ (openDialogWindow(), nullptr);
+    EXPECT_EQ (seen->opened, 2);
+    EXPECT_EQ (seen->closed, 2) << "the open one goes with its owner";
+    EXPECT_EQ (results, 0) << "and neither answers";
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory) << "the host's working directory is its own again";
+
+    // An answered dialog hands its file over once the host's directory is back.
+    PresetFileDialog dialog;
+    DialogStandIn standIn (dialog);
+    juce::File chosen, directoryDuringResult;
+    dialog.launch (PresetFileDialog::openRequest (mainManager()), [&] (const juce::File& file)
+    {
+        chosen = file;
+        directoryDuringResult = juce::File::getCurrentWorkingDirectory();
+    });
+    openIn (standIn);
+    standIn.answer (mainFolder().getChildFile ("Pad.qv"));
+    EXPECT_EQ (chosen, mainFolder().getChildFile ("Pad.qv"));
+    EXPECT_EQ (directoryDuringResult, workingDirectory);
+    EXPECT_FALSE (standIn.isOpen());
 }

@@ -8,6 +8,7 @@
 #include "gui/GuiTestSupport.h"
 #include "presets/PresetFileDialog.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetsWindow.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -17,32 +18,60 @@
 
 namespace presetviewtest
 {
-// Stands in for a view's file dialog: remembers each request and its result
-// handler, and answers the last one with a chosen file (an empty one for
-// cancel).
+// Stands in for a view's file dialog without opening a window: remembers
+// each request, holds the result handler of the open one and answers it with
+// a chosen file (an empty one for cancel). The view holds the stand-in's
+// window as it holds a real one; when it lets go, the window closes
+// unanswered.
 struct DialogStandIn
 {
+    struct State
+    {
+        std::vector<PresetFileDialog::Request> requests;
+        PresetFileDialog::ResultHandler pending;
+        int opened = 0, closed = 0;
+    };
+
+    struct Window
+    {
+        Window (std::weak_ptr<State> s, int n) : state (std::move (s)), number (n) {}
+
+        std::weak_ptr<State> state;
+        int number;
+
+        ~Window()
+        {
+            if (auto s = state.lock())
+            {
+                ++s->closed;
+                if (s->opened == number)
+                    s->pending = nullptr;
+            }
+        }
+    };
+
     explicit DialogStandIn (PresetFileDialog& dialog)
     {
-        dialog.launcher = [this] (const PresetFileDialog::Request& request, PresetFileDialog::ResultHandler handler)
+        dialog.opener = [s = state] (const PresetFileDialog::Request& request, PresetFileDialog::ResultHandler finished)
         {
-            requests.push_back (request);
-            pending = std::move (handler);
+            s->requests.push_back (request);
+            s->pending = std::move (finished);
+            return std::static_pointer_cast<void> (std::make_shared<Window> (s, ++s->opened));
         };
     }
 
-    bool isOpen() const { return pending != nullptr; }
+    bool isOpen() const { return state->pending != nullptr; }
 
     void answer (const juce::File& chosen)
     {
-        ASSERT_TRUE (isOpen()) << "no dialog was asked for";
-        auto handler = std::move (pending);
-        pending = nullptr;
+        ASSERT_TRUE (isOpen()) << "no dialog is open";
+        auto handler = std::move (state->pending);
+        state->pending = nullptr;
         handler (chosen);
     }
 
-    std::vector<PresetFileDialog::Request> requests;
-    PresetFileDialog::ResultHandler pending;
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::vector<PresetFileDialog::Request>& requests = state->requests;
 };
 
 class PresetViewFixture : public ::testing::Test
@@ -104,6 +133,15 @@ inline void click (juce::Button& button)
 {
     button.triggerClick();
     runMessages (20);
+}
+
+// A click on a row of the browser's table, as the table hands it to its model.
+inline void clickRow (PresetsWindow& browser, int row)
+{
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &browser.presetTable, &browser.presetTable, juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 1, false);
+    browser.presetTable.model->cellClicked (row, 2, event);
 }
 
 // A folder the preset folders cannot be made in: a file stands where the

@@ -40,10 +40,7 @@ protected:
     {
         const auto row = rowNames (browser).indexOf (name);
         ASSERT_GE (row, 0) << name;
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      0.0f, &browser.presetTable, &browser.presetTable, juce::Time::getCurrentTime(), {},
-                                      juce::Time::getCurrentTime(), 1, false);
-        browser.presetTable.model->cellClicked (row, 2, event);
+        presetviewtest::clickRow (browser, row);
     }
 
     static juce::String highlighted (const PresetsWindow& browser)
@@ -171,7 +168,7 @@ TEST_F (PresetsWindowTest, ARowClickShowsAndLoadsThatPresetAndReportsItOnce)
     EXPECT_FLOAT_EQ (marker(), 0.2f);
 }
 
-TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItAndAnUnknownNameOnlyEmptiesTheDetails)
+TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItShowingOneOnlyShowsItAndAnUnknownNameOnlyEmptiesTheDetails)
 {
     saveLibrary();
     auto browser = makeBrowser();
@@ -182,9 +179,16 @@ TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItAndAnUnknownNameOnl
     EXPECT_FLOAT_EQ (marker(), 0.2f);
     EXPECT_EQ (presetsLoaded, 1);
 
+    // The main bar names a preset it has loaded itself: shown, not loaded again.
     setMarker (0.9f);
+    browser->showPresetByName ("Cello");
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (browser->nameLabel.getText(), "Cello");
+    EXPECT_FLOAT_EQ (marker(), 0.9f);
+    EXPECT_EQ (presetsLoaded, 1);
+
     browser->selectPresetByName ("bass");
-    EXPECT_EQ (highlighted (*browser), "Bass") << "the highlight stays";
+    EXPECT_EQ (highlighted (*browser), "Cello") << "the highlight stays";
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
     EXPECT_TRUE (browser->authorEditor.getText().isEmpty());
     EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";

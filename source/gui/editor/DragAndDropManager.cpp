@@ -8,14 +8,14 @@ DragAndDropManager::DragAndDropManager (QuorvaneAudioProcessor& processorToUse)
 {
     onDrop = [&processorToUse] (juce::String source, juce::String destination)
     {
-        processorToUse.addConnection (source, destination, "NONE", -1, false, 0.5f);
+        // The drop tells the matrix interface itself, once, and not under the
+        // matrix mutex: the matrix page rebuilds its rows when it hears, and
+        // the audio thread must not wait for that.
+        processorToUse.matrixEditor.addConnectionUntold (source, destination, "NONE", -1, false, 0.5f);
 
-        // The interface's callbacks are swapped under the matrix mutex by their
-        // installers, so they are called under it too.
         auto& matrix = processorToUse.modMatrixInterface;
-        const std::scoped_lock lock (processorToUse.matrixMutex);
-        matrix.onMatrixChanged();
-        matrix.onConnectionDropped (destination);
+        matrix.callOutsideLock (matrix.onMatrixChanged);
+        matrix.callOutsideLock (matrix.onConnectionDropped, destination);
     };
 }
 

@@ -15,8 +15,9 @@ public:
 
     // (source ID, destination ID): adds the row source → destination with no
     // second source and amount 0.5 as a new row, tells the matrix interface
-    // that the matrix changed and then which destination took the drop. A name
-    // the matrix does not know makes no row; the notices go out all the same.
+    // once that the matrix changed and then which destination took the drop,
+    // neither under the matrix mutex. A name the matrix does not know makes no
+    // row; the notices go out all the same.
     std::function<void (juce::String source, juce::String destination)> onDrop;
 
     // Whether a matrix row (not a per-voice copy) now reaches this destination:

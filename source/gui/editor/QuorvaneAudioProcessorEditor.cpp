@@ -161,7 +161,7 @@ void QuorvaneAudioProcessorEditor::installSectionHooks()
 {
     auto& right = rightSection;
     right.onVoiceVarianceClicked = [this] { openVoiceVarWindow(); };
-    right.onPresetNameChosen = [this] (const juce::String& name) { presetsWindow.selectPresetByName (name); };
+    right.onPresetNameChosen = [this] (const juce::String& name) { presetsWindow.showPresetByName (name); };
 
     std::function<void()>* const showLfoMenus[] = { &right.showLfoMenu1, &right.showLfoMenu2, &right.showLfoMenu3 };
     std::function<void()>* const showAdsrMenus[] = { &right.showAdsrMenu1, &right.showAdsrMenu2, &right.showAdsrMenu3 };
@@ -398,13 +398,15 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // Any release ends the cable, also one that dropped nothing.
+    // The desktop-wide listener also hears other instances' windows: a release
+    // there is no end of this editor's drag.
+    if (! isOwnEvent (e))
+        return;
+
+    // Any release in this editor ends the cable, also one that dropped nothing.
     dragActive = false;
     lineComponent.setVisible (false);
     lineComponent.clearPoints();
-
-    if (! isOwnEvent (e))
-        return;
 
     // The release that ends an interactive resize lays out the final size.
     forceLayout = true;

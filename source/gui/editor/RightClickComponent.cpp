@@ -107,7 +107,8 @@ void RightClickComponent::buildRows (std::vector<Connection> connections)
         auto* slider = amountSliders.add (std::make_unique<juce::Slider>());
         slider->setRange (-1.0, 1.0);
         slider->setValue (connection.amount, juce::dontSendNotification);
-        slider->addListener (amountListeners.add (std::make_unique<RightClickSliderListener> (connection.parentId, matrixInterface)));
+        slider->addListener (amountListeners.add (
+            std::make_unique<RightClickSliderListener> (connection.parentId, connection.destinationId, matrixInterface)));
         slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 0, 0);
         slider->setColour (juce::Slider::thumbColourId, juce::Colour (0xffff0000));
@@ -209,7 +210,10 @@ void RightClickComponent::buttonClicked (juce::Button* button)
         return;
 
     if (const auto index = deleteButtons.indexOf (dynamic_cast<juce::TextButton*> (button)); index >= 0)
-        matrixInterface->removeConnection (destinations[(size_t) index].parentId);
+    {
+        const auto& row = destinations[(size_t) index];
+        matrixInterface->removeConnection (row.parentId, row.destinationId);
+    }
 
     // The clicked button goes with the rows; the framework expects that of a
     // click handler and touches the button no more.

@@ -21,8 +21,10 @@ class ModMatrixInterface;
 // The rows are built from copies of the connections taken under the matrix
 // mutex: the live connection array may be rebuilt on another thread at any
 // time (a voice rebuild, a preset load), so the popup never holds a reference
-// into it; a row names its connection by the row id, and an edit of a row
-// that has gone meanwhile changes nothing. Message thread.
+// into it; a row names its connection by the row id and the destination's ID,
+// and an edit of a row that has gone meanwhile, or whose id another
+// destination's row took (a state restore renumbers the rows), changes
+// nothing. Message thread.
 class RightClickComponent : public juce::Component,
                             public juce::Button::Listener,
                             public juce::TextEditor::Listener

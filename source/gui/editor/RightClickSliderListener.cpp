@@ -2,8 +2,10 @@
 
 #include "parameters/ModMatrixInterface.h"
 
-RightClickSliderListener::RightClickSliderListener (int parentIdToUse, ModMatrixInterface* matrixInterfaceToUse)
+RightClickSliderListener::RightClickSliderListener (int parentIdToUse, juce::String destinationIdToUse,
+                                                    ModMatrixInterface* matrixInterfaceToUse)
     : parentId (parentIdToUse),
+      destinationId (std::move (destinationIdToUse)),
       matrixInterface (matrixInterfaceToUse)
 {
 }
@@ -11,5 +13,5 @@ RightClickSliderListener::RightClickSliderListener (int parentIdToUse, ModMatrix
 void RightClickSliderListener::sliderValueChanged (juce::Slider* slider)
 {
     if (matrixInterface != nullptr && slider != nullptr)
-        matrixInterface->setConnectionAmount (parentId, (float) slider->getValue());
+        matrixInterface->setConnectionAmount (parentId, destinationId, (float) slider->getValue());
 }

@@ -1,47 +1,60 @@
 // A source dropped on a knob becomes one new matrix row, and the matrix
-// interface hears of it in order.
+// interface hears of it once, in order, without the matrix mutex held.
 #include "gui/editor/DragAndDropManager.h"
+#include "parameters/MatrixTestSupport.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-TEST (DragAndDropManager, ADropAddsOneRowThenTellsTheMatrixItChangedAndWhichDestinationTookIt)
+TEST (DragAndDropManager, ADropAddsOneRowThenTellsTheMatrixOnceThatItChangedAndWhichDestinationTookIt)
 {
     QuorvaneAudioProcessor processor;
     auto& matrix = processor.modMatrixInterface;
     std::vector<juce::String> heard;
-    matrix.installCallback (matrix.onMatrixChanged, [&heard] { heard.push_back ("changed"); });
-    matrix.installCallback (matrix.onConnectionDropped, [&heard] (juce::String id) { heard.push_back ("dropped " + id); });
+    bool heardUnderTheMutex = false;
+    const auto hear = [&] (const juce::String& what)
+    {
+        heard.push_back (what);
+        heardUnderTheMutex = heardUnderTheMutex || matrixtest::heldElsewhere (processor.matrixMutex);
+    };
+    matrix.installCallback (matrix.onMatrixChanged, [&hear] { hear ("changed"); });
+    matrix.installCallback (matrix.onConnectionDropped, [&hear] (juce::String id) { hear ("dropped " + id); });
 
     DragAndDropManager manager (processor);
     const DragAndDropManager copy (manager);
-    copy.onDrop ("LFO1", "FILTERFREQ");
 
-    std::vector<MatrixConnection> rows;
+    // A per-voice destination (a parent row and a copy per voice), a global
+    // one, and a name the matrix does not know, which makes no row; the
+    // notices go out all the same.
+    struct Case { const char* destination; bool makesRow; };
+    const Case cases[] { { "FILTERFREQ", true }, { "SLOP", true }, { "LFO1PHASE", false } };
+    for (const auto& c : cases)
     {
-        const std::scoped_lock lock (processor.matrixMutex);
-        for (const auto& connection : processor.connections)
-            if (! connection.isChild)
-                rows.push_back (connection);
+        SCOPED_TRACE (c.destination);
+        heard.clear();
+        heardUnderTheMutex = false;
+        copy.onDrop ("LFO1", c.destination);
+
+        std::vector<MatrixConnection> rows;
+        {
+            const std::scoped_lock lock (processor.matrixMutex);
+            for (const auto& connection : processor.connections)
+                if (! connection.isChild && connection.destination.lock()->id == c.destination)
+                    rows.push_back (connection);
+        }
+        EXPECT_EQ (copy.isDestinationModulated (c.destination), c.makesRow);
+        EXPECT_EQ (heard, (std::vector<juce::String> { "changed", juce::String ("dropped ") + c.destination }));
+        EXPECT_FALSE (heardUnderTheMutex);
+        if (! c.makesRow)
+        {
+            EXPECT_TRUE (rows.empty());
+            continue;
+        }
+
+        ASSERT_EQ (rows.size(), 1u);
+        EXPECT_EQ (rows[0].source.lock()->id, "LFO1");
+        EXPECT_EQ (rows[0].secondarySource.lock()->id, "NONE");
+        EXPECT_EQ (rows[0].amount, 0.5f);
+        EXPECT_EQ (rows[0].parentId, processor.matrixEditor.rowCounter) << "a new row";
     }
-    ASSERT_EQ (rows.size(), 1u);
-    EXPECT_EQ (rows[0].source.lock()->id, "LFO1");
-    EXPECT_EQ (rows[0].destination.lock()->id, "FILTERFREQ");
-    EXPECT_EQ (rows[0].secondarySource.lock()->id, "NONE");
-    EXPECT_EQ (rows[0].amount, 0.5f);
-    EXPECT_EQ (rows[0].parentId, processor.matrixEditor.rowCounter) << "a new row";
-    EXPECT_TRUE (copy.isDestinationModulated ("FILTERFREQ"));
-
-    // The processor may tell of its new row first; the drop's own notices come last.
-    const auto lastTwo = [&heard]
-    {
-        return heard.size() < 2 ? heard : std::vector<juce::String> (heard.end() - 2, heard.end());
-    };
-    EXPECT_EQ (lastTwo(), (std::vector<juce::String> { "changed", "dropped FILTERFREQ" }));
-
-    // A name the matrix does not know makes no row; the notices still go out.
-    heard.clear();
-    manager.onDrop ("LFO1", "LFO1PHASE");
-    EXPECT_FALSE (manager.isDestinationModulated ("LFO1PHASE"));
-    EXPECT_EQ (lastTwo(), (std::vector<juce::String> { "changed", "dropped LFO1PHASE" }));
 }

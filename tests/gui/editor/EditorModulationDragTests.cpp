@@ -1,6 +1,7 @@
 // The modulation cable in the editor: shown from a source's drag start,
 // sampled at most every 32 ms, kept going (not restarted) by a source label
-// that reports every drag event, ended by any release, drop or not; and a
+// that reports every drag event, ended by any release in this editor, drop or
+// not (another instance's window is not this editor's); and a
 // source dropped on a knob through a user's drag becomes one matrix row.
 #include "EditorTestSupport.h"
 #include "LiveViewTestSupport.h"
@@ -50,7 +51,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EditorModulationDragTest, TheCableFollowsThePointerAtMostEvery32MsAndAnyReleaseEndsIt)
+TEST_F (EditorModulationDragTest, TheCableFollowsThePointerAtMostEvery32MsAndAnyReleaseInThisEditorEndsIt)
 {
     auto& e = *editor;
     auto& line = e.lineComponent;
@@ -96,9 +97,15 @@ TEST_F (EditorModulationDragTest, TheCableFollowsThePointerAtMostEvery32MsAndAny
     EXPECT_TRUE (line.controlPoints.empty());
     EXPECT_EQ (rowCount(), 0);
 
-    // So does a release that this editor did not see start (another window's).
+    // A release in another window (another instance's) is not this cable's
+    // end; the next release in this editor is, wherever it started.
     e.startModulationDragAt ({ 10, 10 });
     releaseOver (elsewhere);
+    EXPECT_TRUE (e.dragActive);
+    EXPECT_TRUE (line.isVisible());
+    EXPECT_EQ (line.trail.size(), 1u);
+    releaseOver (e.rightSection);
+    EXPECT_FALSE (e.dragActive);
     EXPECT_FALSE (line.isVisible());
     EXPECT_TRUE (line.trail.empty());
 

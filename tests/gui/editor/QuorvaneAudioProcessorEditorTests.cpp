@@ -443,6 +443,45 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheBrowsersChoiceIsShownInTheMainBar)
     EXPECT_NEAR (marker(), 0.3f, 1.0e-3f);
 }
 
+TEST_F (QuorvaneAudioProcessorEditorTest, APresetChosenInTheMainBarIsLoadedOnceAndShownInTheBrowser)
+{
+    saveMain ("Alpha", 0.2f);
+    saveMain ("Beta", 0.4f);
+
+    // Every load of the main manager ends in its after-load hook.
+    int loads = 0;
+    std::function<void()> processorsHook;
+    {
+        const std::scoped_lock lock (processor->matrixMutex);
+        processorsHook = mainManager().afterLoadHook;
+        mainManager().afterLoadHook = [&loads, processorsHook] { ++loads; processorsHook(); };
+    }
+
+    auto& bar = editor->rightSection.mainPresetBar;
+    auto& browser = editor->presetsWindow;
+    bar.refreshPresetList();
+    ASSERT_EQ (bar.presetBox.getText(), "Beta") << "the preset saved last";
+    setMarker (0.9f);
+    bar.presetBox.setSelectedId (1, juce::sendNotificationSync);   // Alpha
+    runMessages (20);
+
+    EXPECT_EQ (loads, 1) << "the bar's load and no other";
+    EXPECT_NEAR (marker(), 0.2f, 1.0e-3f);
+    const auto row = browser.presetTable.model->selectedRow;
+    ASSERT_TRUE (juce::isPositiveAndBelow (row, (int) browser.presets.size()));
+    EXPECT_EQ (browser.presets[(size_t) row].name, "Alpha");
+    EXPECT_EQ (browser.nameLabel.getText(), "Alpha");
+
+    // A click on a row of the browser loads its preset, once.
+    ASSERT_EQ (browser.presets[1].name, "Beta");
+    presetviewtest::clickRow (browser, 1);
+    EXPECT_EQ (loads, 2);
+    EXPECT_NEAR (marker(), 0.4f, 1.0e-3f);
+
+    const std::scoped_lock lock (processor->matrixMutex);
+    mainManager().afterLoadHook = processorsHook;
+}
+
 TEST_F (QuorvaneAudioProcessorEditorTest, SynthSpeedChangedOnAnotherThreadRetimesTheScope)
 {
     auto& scope = editor->rightSection.scope;

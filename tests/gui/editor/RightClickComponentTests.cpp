@@ -402,6 +402,50 @@ TEST_F (RightClickTest, RowsComeFromCopiesSoAnArrayRebuiltBetweenCollectingAndSh
     EXPECT_FALSE (amountsOfRow (other).empty());
 }
 
+TEST_F (RightClickTest, AfterAStateRestoreGaveTheRowsIdToAnotherKnobsRowTheSliderAndXLeaveThatRowAlone)
+{
+    auto& knob = makeFilterKnob();
+
+    // Two states of one row each; a restore numbers its rows from 1.
+    const auto row = addRow ("LFO1", "FILTERFREQ");
+    const auto filterState = processortest::stateOf (*processor);
+    processor->modMatrixInterface.removeConnection (row);
+    addRow ("LFO2", "SLOP", 0.3f);
+    const auto slopState = processortest::stateOf (*processor);
+
+    const auto restoreOnTheHostsThread = [this] (const juce::MemoryBlock& state)
+    {
+        std::thread host ([this, &state] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+        host.join();
+        runMessages (30);
+    };
+
+    struct Case { const char* what; std::function<void (RightClickComponent&)> edit; };
+    const Case cases[] {
+        { "the amount slider", [] (RightClickComponent& p) { p.amountSliders[0]->setValue (-0.6, juce::sendNotificationSync); } },
+        { "X", [] (RightClickComponent& p) { p.deleteButtons[0]->triggerClick(); runMessages (20); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        restoreOnTheHostsThread (filterState);
+        rightClick (knob);
+        ASSERT_EQ (rowSources(), juce::StringArray ("LFO1"));
+
+        // The popup stays open across a restore that gives its row's id to a row of another knob.
+        restoreOnTheHostsThread (slopState);
+        const auto slopRows = processor->modMatrixInterface.getRowsOf ("SLOP");
+        ASSERT_EQ (slopRows.size(), 1u);
+        ASSERT_EQ (slopRows[0].connection.parentId, popup().destinations[0].parentId);
+
+        c.edit (popup());
+        const auto after = processor->modMatrixInterface.getRowsOf ("SLOP");
+        ASSERT_EQ (after.size(), 1u) << "the other knob's row is still there";
+        for (const auto amount : amountsOfRow (after[0].connection.parentId))
+            EXPECT_EQ (amount, 0.3f) << "and keeps its amount";
+    }
+}
+
 TEST_F (RightClickTest, OpeningAndDeletingWhileAnotherThreadRebuildsTheMatrixIsSafe)
 {
     auto& knob = makeFilterKnob();
