@@ -114,8 +114,10 @@ void wholeProcessBlock (benchmark::State& state)
 // LFOs and all six effects). Four scenes: each patch playing; the default
 // sound once its last note's release has ended (a chord played and released
 // before the timing starts, then silence); the full patch never played (its
-// effects idling on silence). Each iteration renders 10 s; the counter is CPU
-// time per second of audio.
+// effects idling on silence, after half a minute of it before the timing
+// starts, so what is timed is the idling and not the tails dying away). Each
+// iteration renders 10 s; the counter is CPU time per second of audio, and
+// each case runs several times so that its median is reported.
 struct SpeedCase
 {
     const char* label;
@@ -189,6 +191,8 @@ void speedFigure (benchmark::State& state)
 
     if (speedCase.scene == SpeedCase::afterRelease)
         renderSeconds (processor, chordsEverySecond (1.0), 3.0);
+    else if (speedCase.scene == SpeedCase::neverPlayed)
+        renderSeconds (processor, {}, 30.0);
 
     const auto events = speedCase.scene == SpeedCase::playing ? chordsEverySecond (audioSeconds) : TimedEvents {};
     for (auto _ : state)
@@ -199,5 +203,6 @@ void speedFigure (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (speedFigure)->Unit (benchmark::kMillisecond)->DenseRange (0, (int) std::size (speedCases) - 1)->ArgName ("case");
+BENCHMARK (speedFigure)->Unit (benchmark::kMillisecond)->DenseRange (0, (int) std::size (speedCases) - 1)->ArgName ("case")
+    ->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (wholeProcessBlock)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1)->Arg (2)->ArgName ("variant");

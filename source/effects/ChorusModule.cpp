@@ -15,3 +15,9 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     updateParameters();
     processChannels (buffer);
 }
+
+void ChorusModule::skip (int numSamples, int numChannels) noexcept
+{
+    updateParameters();
+    skipChannels (numSamples, numChannels);
+}

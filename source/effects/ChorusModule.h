@@ -23,4 +23,8 @@ public:
 
     // Processes channels 0 and 1 in place (a mono block: channel 0 only).
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // In place of process for a block of silence the slot does not process:
+    // the modulation moves on as process would have moved it.
+    void skip (int numSamples, int numChannels) noexcept;
 };

@@ -31,7 +31,8 @@ public:
     // changes, since old content is meaningless at a new rate. glideScale is
     // reference samples per sample, so a glide takes the same time at any rate.
     // Not for the audio thread.
-    void prepare (int length, double glideScale = 1.0)
+    // Returns whether the ring was emptied.
+    bool prepare (int length, double glideScale = 1.0)
     {
         if (length < 1)
             length = 1;
@@ -40,11 +41,12 @@ public:
         lengthFactor = (double) length;
         glideRate = referenceGlideRate * glideScale;
 
-        if ((int) samples.size() != length)
-        {
-            samples.assign ((size_t) length, SampleType());
-            writeIndex = 0;
-        }
+        if ((int) samples.size() == length)
+            return false;
+
+        samples.assign ((size_t) length, SampleType());
+        writeIndex = 0;
+        return true;
     }
 
     // Target = share × line length; the share is limited to the line.
@@ -95,17 +97,21 @@ public:
         std::fill (samples.begin(), samples.end(), SampleType());
     }
 
-    // The loudest sample the line holds.
-    SampleType peakLevel() const noexcept
+    // numSamples steps of the glide at once (for samples not processed).
+    void glideOver (long long numSamples) noexcept
     {
-        SampleType peak {};
-        for (const auto sample : samples)
-            peak = std::max (peak, std::abs (sample));
-        return peak;
+        currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - glideRate * glideFactor, (double) numSamples);
     }
 
-    // Ends a glide at once, where the line would be long after it.
-    void finishGlide() noexcept                 { currentDelay = targetDelay; }
+    // Takes over another line's delay and glide (not its samples).
+    void takeGlideFrom (const Delay& other) noexcept
+    {
+        currentDelay = other.currentDelay;
+        targetDelay = other.targetDelay;
+    }
+
+    const SampleType* getSamples() const noexcept { return samples.data(); }
+    int getWriteIndex() const noexcept          { return writeIndex; }
 
     double getCurrentDelay() const noexcept     { return currentDelay; }
     double getTargetDelay() const noexcept      { return targetDelay; }

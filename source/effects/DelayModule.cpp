@@ -14,8 +14,11 @@ void DelayModule::prepare (double sampleRate)
     const auto lineLength = 2 * (int) sampleRate;
     const auto glideScale = referencerate::samplesPerSample (sampleRate);
 
-    leftLine.prepare (lineLength, glideScale);
-    rightLine.prepare (lineLength, glideScale);
+    if (leftLine.prepare (lineLength, glideScale) | rightLine.prepare (lineLength, glideScale))
+    {
+        quietLeft.markEmpty (leftLine.getLength());
+        quietRight.markEmpty (rightLine.getLength());
+    }
     leftLine.setTime (timeLeft);
     rightLine.setTime (timeRight);
 }
@@ -54,6 +57,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
     leftLine.setTime (timeLeft);
     rightLine.setTime (timeRight);
 
+    writtenLastBlock = buffer.getNumChannels() < 2 || freeze ? 0 : buffer.getNumSamples();
     if (buffer.getNumChannels() < 2)
         return;
 
@@ -93,4 +97,42 @@ void DelayModule::reset() noexcept
 {
     leftLine.clear();
     rightLine.clear();
+    quietLeft.markEmpty (leftLine.getLength());
+    quietRight.markEmpty (rightLine.getLength());
+}
+
+void DelayModule::followWrites (bool quietInput, float level) noexcept
+{
+    quietLeft.follow (leftLine.getSamples(), leftLine.getLength(), leftLine.getWriteIndex(), writtenLastBlock, quietInput, level);
+    quietRight.follow (rightLine.getSamples(), rightLine.getLength(), rightLine.getWriteIndex(), writtenLastBlock, quietInput, level);
+}
+
+bool DelayModule::holdsOnlySilence (float) const noexcept
+{
+    // (the lines are all the delay holds)
+    return quietLeft.coversRingOf (leftLine.getLength()) && quietRight.coversRingOf (rightLine.getLength());
+}
+
+void DelayModule::glideOver (long long numSamples) noexcept
+{
+    leftLine.setTime (timeLeft);
+    rightLine.setTime (timeRight);
+    leftLine.glideOver (numSamples);
+    rightLine.glideOver (numSamples);
+}
+
+void DelayModule::takeOver (const DelayModule& previous) noexcept
+{
+    sync = previous.sync;
+    pingPong = previous.pingPong;
+    timeLeft = previous.timeLeft;
+    timeRight = previous.timeRight;
+    mix = previous.mix;
+    lowPassCutoff = previous.lowPassCutoff;
+    highPassCutoff = previous.highPassCutoff;
+    feedback = previous.feedback;
+    freeze = previous.freeze;
+    leftLine.takeGlideFrom (previous.leftLine);
+    rightLine.takeGlideFrom (previous.rightLine);
+    reset();
 }

@@ -7,6 +7,7 @@
 // which also carries the sync and ping-pong switches to wherever the delay sits)
 // and Effect::process runs it on the audio thread.
 
+#include "effects/QuietWrites.h"
 #include "effects/SpeedDelay.h"
 
 #include <algorithm>
@@ -53,8 +54,18 @@ public:
     // Empties both lines (their delay times stay).
     void reset() noexcept;
 
-    // The loudest sample the lines hold.
-    float stateLevel() const noexcept { return std::max (leftLine.peakLevel(), rightLine.peakLevel()); }
+    // After a processed block: follows what it wrote into the lines (see
+    // QuietWrites), and whether everything they hold is below the level.
+    void followWrites (bool quietInput, float level) noexcept;
+    bool holdsOnlySilence (float level) const noexcept;
+
+    // Before the first block processed after numSamples that were not: the
+    // delays glide on as processing would have moved them.
+    void glideOver (long long numSamples) noexcept;
+
+    // Another slot's delay moved onto this one: its settings and glide come
+    // along, and what this one's lines held from an earlier visit is emptied.
+    void takeOver (const DelayModule& previous) noexcept;
 
     // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
     bool sync = false;
@@ -70,4 +81,8 @@ public:
     bool freeze = false;
 
     HDL::SpeedDelay<float> leftLine, rightLine;
+
+private:
+    QuietWrites quietLeft, quietRight;
+    int writtenLastBlock = 0;
 };

@@ -106,9 +106,7 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     const bool quietInput = peakOf (buffer) < silenceLevel;
     if (quietInput && quiet.settled)
     {
-        // A transport start still empties the reverb, with no block to silence.
-        if (effect == EffectType::reverb)
-            reverb.takeClearRequest();
+        skip (effect, buffer);
         quiet.skippedSamples += buffer.getNumSamples();
         return;
     }
@@ -142,75 +140,77 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     followQuietness (effect, quietInput, buffer);
 }
 
+void Effect::skip (EffectType effect, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (effect == EffectType::chorus)
+        chorus.skip (buffer.getNumSamples(), buffer.getNumChannels());
+    else if (effect == EffectType::flutter)
+        flutter.skip (buffer.getNumSamples(), buffer.getNumChannels());
+    else if (effect == EffectType::reverb)
+        reverb.takeClearRequest();   // a transport start still empties it, with no block to silence
+}
+
 void Effect::wake (EffectType effect, juce::int64 skippedSamples) noexcept
 {
-    // What processing the silence would have moved on, moved on at once. (The
-    // chorus and flutter modulation stand where they were: their phase after
-    // a silence is as good as any.)
+    // What processing the silence would have moved on in small steps, moved
+    // on at once. (The reverb's modulation stands where it was.)
     if (effect == EffectType::delay)
-    {
-        delay.leftLine.finishGlide();
-        delay.rightLine.finishGlide();
-    }
+        delay.glideOver (skippedSamples);
     else if (effect == EffectType::reverb)
-    {
         reverb.glideOverSilence (skippedSamples);
-    }
-}
-
-int Effect::memorySamples (EffectType effect) const noexcept
-{
-    switch (effect)
-    {
-        case EffectType::chorus:  return chorus.getLineLength();
-        case EffectType::flutter: return flutter.getLineLength();
-        case EffectType::delay:   return delay.leftLine.getLength();
-        case EffectType::reverb:  return reverb.getRingSize();
-        case EffectType::saturation:
-        case EffectType::filter:
-        case EffectType::blank:   break;
-    }
-    // Never settles: the filter keeps the state of every model it switched
-    // away from, and both are cheap on silence.
-    return std::numeric_limits<int>::max();
-}
-
-bool Effect::holdsOnlySilence (EffectType effect) const noexcept
-{
-    // Inside, the slot works at a tenth of the level, and the reverb's output
-    // scale is at most 7.5: a held value below this never reaches silenceLevel.
-    constexpr float inaudibleInside = silenceLevel * 1.0e-2f;
-    switch (effect)
-    {
-        case EffectType::chorus:  return chorus.stateLevel() < inaudibleInside;
-        case EffectType::flutter: return flutter.stateLevel() < inaudibleInside;
-        case EffectType::delay:   return delay.stateLevel() < inaudibleInside;
-        case EffectType::reverb:  return reverb.stateLevel() < inaudibleInside;
-        case EffectType::saturation:
-        case EffectType::filter:
-        case EffectType::blank:   break;
-    }
-    return false;
 }
 
 void Effect::followQuietness (EffectType effect, bool quietInput, const juce::AudioBuffer<float>& buffer) noexcept
 {
-    auto& quiet = quietness[(size_t) effect];
-    if (! quietInput || ! (peakOf (buffer) < silenceLevel))
+    // Inside, the slot works at a tenth of the level, and the reverb's output
+    // scale is at most 7.5: a held value below this never reaches silenceLevel.
+    constexpr float inaudibleInside = silenceLevel * 1.0e-2f;
+
+    const auto follow = [&] (auto& module)
     {
-        quiet.quietSamples = 0;
-        return;
+        module.followWrites (quietInput, inaudibleInside);
+        return module.holdsOnlySilence (inaudibleInside);
+    };
+
+    bool holdsOnlySilence = false;
+    switch (effect)
+    {
+        case EffectType::chorus:  holdsOnlySilence = follow (chorus); break;
+        case EffectType::flutter: holdsOnlySilence = follow (flutter); break;
+        case EffectType::delay:   holdsOnlySilence = follow (delay); break;
+        case EffectType::reverb:  holdsOnlySilence = follow (reverb); break;
+        // Never settle: the filter keeps the state of every model it switched
+        // away from, and both are cheap on silence.
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:
+            return;
     }
 
-    quiet.quietSamples = std::min (quiet.quietSamples + buffer.getNumSamples(), std::numeric_limits<int>::max() / 2);
-    if (quiet.quietSamples < memorySamples (effect))
+    quietness[(size_t) effect].settled = quietInput && holdsOnlySilence && peakOf (buffer) < silenceLevel;
+}
+
+void Effect::takeOver (EffectType effect, const Effect& previous) noexcept
+{
+    if (&previous == this || effect == EffectType::blank)
         return;
 
-    // Looked at once per memory span until it holds nothing audible.
-    if (holdsOnlySilence (effect))
-        quiet.settled = true;
-    else
-        quiet.quietSamples = 0;
+    quietness[(size_t) effect] = {};
+    switch (effect)
+    {
+        case EffectType::saturation: saturation.reset(); break;
+        case EffectType::filter:     filter.takeOver (previous.filter); break;
+        case EffectType::chorus:     chorus.takeOver (previous.chorus); break;
+        case EffectType::flutter:    flutter.takeOver (previous.flutter); break;
+        case EffectType::delay:      delay.takeOver (previous.delay); break;
+        case EffectType::reverb:     reverb.takeOver (previous.reverb); break;
+        case EffectType::blank:      break;
+    }
+
+    // Taken from a slot where it slept: it wakes here, its glides moved on
+    // over the silence it slept through there.
+    if (const auto& slept = previous.quietness[(size_t) effect]; slept.settled)
+        wake (effect, slept.skippedSamples);
 }
 
 void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept

@@ -11,10 +11,13 @@
 //
 // A slot whose effect is off does nothing at all. An effect with lines (the
 // chorus, flutter, delay and reverb) that is on settles once it is fed
-// silence: when its input and its output have stayed below silenceLevel for
-// one line length and nothing it holds is louder than a hundredth of that,
-// the slot stops processing it and lets the silent blocks through untouched.
-// The first block whose input is louder is processed again as a whole.
+// silence: when a block's input and output are below silenceLevel and
+// nothing it holds is louder than a hundredth of that (known from what its
+// lines were written since the input went quiet, see QuietWrites), the slot
+// stops processing it and lets the silent blocks through untouched, moving
+// on only what processing the silence would have moved (glides, the chorus
+// and flutter modulation). The first block whose input is louder is
+// processed again as a whole.
 
 #include "effects/ChorusModule.h"
 #include "effects/DelayModule.h"
@@ -77,6 +80,13 @@ public:
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
 
+    // The effect ran on the previous slot until now and runs on this one
+    // from the next block: its settings, glides and modulation come along,
+    // and what this slot's module held from an earlier visit is emptied, so
+    // no old tail replays and nothing ramps from stale values. (The chain
+    // calls it; a module's state otherwise stays with its slot.)
+    void takeOver (EffectType effect, const Effect& previous) noexcept;
+
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
     // Whether the effect has settled on silence and is skipped (see above).
@@ -107,20 +117,18 @@ public:
     FlutterModule flutter;
 
 private:
-    // How long an effect's output has been quiet on a quiet input, and whether it settled.
+    // Whether an effect settled, and for how long it has been skipped.
     struct Quietness
     {
-        int quietSamples = 0;
         bool settled = false;
-        juce::int64 skippedSamples = 0;   // since it settled
+        juce::int64 skippedSamples = 0;
     };
 
-    // Samples the effect can hold a sound for, and whether all it holds is inaudible.
-    int memorySamples (EffectType effect) const noexcept;
-    bool holdsOnlySilence (EffectType effect) const noexcept;
+    // A block of silence that a settled effect is not processed for.
+    void skip (EffectType effect, const juce::AudioBuffer<float>& buffer) noexcept;
     // Before the first block processed again after a settled stretch of skippedSamples.
     void wake (EffectType effect, juce::int64 skippedSamples) noexcept;
-    // After a processed block: counts quiet time and settles the effect once it has rung out.
+    // After a processed block: settles the effect once it has rung out.
     void followQuietness (EffectType effect, bool quietInput, const juce::AudioBuffer<float>& buffer) noexcept;
 
     std::array<Quietness, numEffectTypes> quietness {};

@@ -123,19 +123,43 @@ EffectChain::EffectChain()
     Layout layout;
     layout.placing = placeEffects (getPositions());
     layoutWord.store (pack (layout));
+    lastRunSlot.fill (Placing::noSlot);
 }
 
-void EffectChain::publish (const Layout& layout) noexcept
+template <typename MakeLayout>
+EffectChain::Layout EffectChain::publish (MakeLayout&& makeLayout) noexcept
 {
-    layoutWord.store (pack (layout), std::memory_order_release);
+    auto word = layoutWord.load (std::memory_order_acquire);
+    Layout layout;
+    do
+        layout = makeLayout (unpack (word));
+    while (! layoutWord.compare_exchange_weak (word, pack (layout), std::memory_order_acq_rel, std::memory_order_acquire));
 
-    for (int slot = 0; slot < numSlots; ++slot)
+    showLayoutOnSlots();
+    return layout;
+}
+
+void EffectChain::showLayoutOnSlots() noexcept
+{
+    // Shown again if another thread published meanwhile, so the flags end as
+    // the last published word says whichever thread writes them last.
+    auto word = layoutWord.load (std::memory_order_acquire);
+    for (;;)
     {
-        const auto effect = effectOn (layout.placing, slot);
-        if (effect == EffectType::blank)
-            continue;
-        slots[(size_t) slot].setEffectType (effect);
-        slots[(size_t) slot].setActive (layout.on[(size_t) effect]);
+        const auto layout = unpack (word);
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const auto effect = effectOn (layout.placing, slot);
+            if (effect == EffectType::blank)
+                continue;
+            slots[(size_t) slot].setEffectType (effect);
+            slots[(size_t) slot].setActive (layout.on[(size_t) effect]);
+        }
+
+        const auto now = layoutWord.load (std::memory_order_acquire);
+        if (now == word)
+            return;
+        word = now;
     }
 }
 
@@ -149,26 +173,31 @@ void EffectChain::assignEffect (int position, const juce::String& name)
         return;
 
     positions[(size_t) type].store (slotPosition);
-    auto layout = currentLayout();
-    layout.placing = placeEffects (getPositions());
-    publish (layout);
+    publish ([this] (Layout layout)
+    {
+        layout.placing = placeEffects (getPositions());
+        return layout;
+    });
 }
 
-void EffectChain::updateEffectOrder (const std::array<float, numSlots>& positionValues,
-                                     const std::array<float, numSlots>& onSwitchValues)
+template <typename ReadPosition, typename ReadSwitch>
+void EffectChain::updateEffectOrderFrom (ReadPosition&& positionValue, ReadSwitch&& onSwitchValue)
 {
-    Layout layout;
     std::array<int, numSlots> newPositions {};
-
-    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    publish ([&] (const Layout&)
     {
-        newPositions[i] = toPosition (positionValues[i], positions[i].load());
-        positions[i].store (newPositions[i]);
-        layout.on[i] = isOn (onSwitchValues[i]);
-    }
-
-    layout.placing = placeEffects (newPositions);
-    publish (layout);
+        // The positions are stored before the word, so that the thread whose
+        // word lands last has also stored the positions it read last.
+        Layout layout;
+        for (size_t i = 0; i < (size_t) numSlots; ++i)
+        {
+            newPositions[i] = toPosition (positionValue (i), positions[i].load());
+            positions[i].store (newPositions[i]);
+            layout.on[i] = isOn (onSwitchValue (i));
+        }
+        layout.placing = placeEffects (newPositions);
+        return layout;
+    });
 
     std::array<bool, numSlots> taken {};
     auto distinct = true;
@@ -183,19 +212,37 @@ void EffectChain::updateEffectOrder (const std::array<float, numSlots>& position
         onOrderChanged();
 }
 
+void EffectChain::updateEffectOrder (const std::array<float, numSlots>& positionValues,
+                                     const std::array<float, numSlots>& onSwitchValues)
+{
+    updateEffectOrderFrom ([&] (size_t i) { return positionValues[i]; }, [&] (size_t i) { return onSwitchValues[i]; });
+}
+
+void EffectChain::updateEffectOrder (const ValueSources& positionSources, const ValueSources& onSwitchSources)
+{
+    const auto read = [] (const ValueSources& sources)
+    {
+        return [&sources] (size_t i) { return sources[i]->load (std::memory_order_acquire); };
+    };
+    updateEffectOrderFrom (read (positionSources), read (onSwitchSources));
+}
+
 void EffectChain::setEffectOn (EffectType effect, float onSwitchValue) noexcept
 {
     if (effect == EffectType::blank)
         return;
 
-    const auto bit = std::uint64_t { 1 } << (onShift + (int) effect);
     const bool on = isOn (onSwitchValue);
-    auto word = layoutWord.load (std::memory_order_acquire);
-    while (! layoutWord.compare_exchange_weak (word, on ? (word | bit) : (word & ~bit), std::memory_order_acq_rel))
+    publish ([effect, on] (Layout layout)
     {
-    }
+        layout.on[(size_t) effect] = on;
+        return layout;
+    });
+}
 
-    getSlotOf (effect).setActive (on);
+bool EffectChain::isEffectOn (EffectType effect) const noexcept
+{
+    return effect != EffectType::blank && currentLayout().on[(size_t) effect];
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
@@ -212,12 +259,28 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     return accepted;
 }
 
-void EffectChain::applySettings (const Placing& placing) noexcept
+void EffectChain::applySettings (const Layout& layout) noexcept
 {
+    const auto& placing = layout.placing;
+
+    // An effect that runs on another slot than the one it last ran on takes
+    // its running state along (see Effect::takeOver), so that a slot never
+    // plays what its module held from an earlier visit of the effect.
+    for (int e = 0; e < numEffectTypes; ++e)
+    {
+        const int slot = placing.slotOf[(size_t) e];
+        if (slot == Placing::noSlot || ! layout.on[(size_t) e])
+            continue;
+        if (const int last = std::exchange (lastRunSlot[(size_t) e], slot); last != slot && last != Placing::noSlot)
+            slots[(size_t) slot].takeOver ((EffectType) e, slots[(size_t) last]);
+    }
+
+    // A switched-off effect gets nothing: its settings wait in pending until
+    // it is switched on again.
     const auto slotFor = [&] (EffectType effect) -> Effect*
     {
         const int slot = placing.slotOf[(size_t) effect];
-        return slot == Placing::noSlot ? nullptr : &slots[(size_t) slot];
+        return slot == Placing::noSlot || ! layout.on[(size_t) effect] ? nullptr : &slots[(size_t) slot];
     };
 
     // The reverb's decay goes with it to a slot it was not on in the last block.
@@ -257,7 +320,7 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto layout = currentLayout();
-    applySettings (layout.placing);
+    applySettings (layout);
 
     for (const int slot : layout.placing.runOrder)
     {

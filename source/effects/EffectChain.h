@@ -81,10 +81,20 @@ public:
     void updateEffectOrder (const std::array<float, numSlots>& positionValues,
                             const std::array<float, numSlots>& onSwitchValues);
 
+    // The same, reading the values from the parameters' own atomics (the
+    // processor's listeners). They are read again if a switch or another
+    // update lands meanwhile, so a change made on another thread is never
+    // overwritten by values read before it.
+    using ValueSources = std::array<const std::atomic<float>*, numSlots>;
+    void updateEffectOrder (const ValueSources& positionSources, const ValueSources& onSwitchSources);
+
     // Turns the effect on or off from its on switch's value (≠ 0 is on). The
     // reverb's switch does only this; the other five follow it with
     // updateEffectOrder. Any thread.
     void setEffectOn (EffectType effect, float onSwitchValue) noexcept;
+
+    // Whether the effect is on in the layout the next block runs.
+    bool isEffectOn (EffectType effect) const noexcept;
 
     // Prepares all six slots (see Effect::prepareToPlay); false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
@@ -142,8 +152,16 @@ private:
     static Layout unpack (std::uint64_t word) noexcept;
     Layout currentLayout() const noexcept { return unpack (layoutWord.load (std::memory_order_acquire)); }
 
-    // Publishes a layout: the word, then the slots' own names and flags.
-    void publish (const Layout& layout) noexcept;
+    // Publishes the layout that makeLayout makes from the published one, by
+    // compare-and-swap: when another thread publishes first, makeLayout runs
+    // again on that thread's layout. Then shows it on the slots.
+    template <typename MakeLayout>
+    Layout publish (MakeLayout&& makeLayout) noexcept;
+    // The layout made from position and switch values (read again on every try).
+    template <typename ReadPosition, typename ReadSwitch>
+    void updateEffectOrderFrom (ReadPosition&& positionValue, ReadSwitch&& onSwitchValue);
+    // The slots' names and flags as the published word says.
+    void showLayoutOnSlots() noexcept;
 
     // The settings handed over for the next block, and whether they are new.
     struct PendingSettings
@@ -157,7 +175,7 @@ private:
         EffectFilterModule::Settings filter;
         std::array<bool, numEffectTypes> fresh {};
     };
-    void applySettings (const Placing& placing) noexcept;
+    void applySettings (const Layout& layout) noexcept;
 
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
@@ -167,5 +185,6 @@ private:
     std::atomic<float> reverbDecay;              // NaN until REVERBFEEDBACK has set one
     PendingSettings pending;                     // audio thread
     int reverbSlotLastBlock = Placing::noSlot;   // audio thread
+    std::array<int, numEffectTypes> lastRunSlot;  // audio thread: where each effect last ran (noSlot: never)
     std::array<Effect, numSlots> slots;
 };

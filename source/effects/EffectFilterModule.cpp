@@ -53,3 +53,10 @@ void EffectFilterModule::reset() noexcept
     bank.prepare (preparedBlockSize, preparedRate);
     bank.setParameters (applied.type, cutoffModulation, cutoff.getCurrentValue(), applied.resonance, applied.mix, applied.overdrive);
 }
+
+void EffectFilterModule::takeOver (const EffectFilterModule& previous) noexcept
+{
+    applied = previous.applied;
+    cutoff = previous.cutoff;
+    reset();
+}

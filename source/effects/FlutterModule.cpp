@@ -18,3 +18,10 @@ void FlutterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     updateParameters();
     buffer.applyGain (2.0f);
 }
+
+void FlutterModule::skip (int numSamples, int numChannels) noexcept
+{
+    updateParameters();
+    skipChannels (numSamples, numChannels);
+    updateParameters();
+}

@@ -27,4 +27,8 @@ public:
     // Processes at most two channels in place; samples above the ceiling (1.0
     // at the line's half level) are cut to it, negative ones are not limited.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // In place of process for a block of silence the slot does not process:
+    // the modulation moves on as process would have moved it.
+    void skip (int numSamples, int numChannels) noexcept;
 };

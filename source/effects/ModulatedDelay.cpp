@@ -1,6 +1,7 @@
 #include "effects/ModulatedDelay.h"
 
 #include "effects/EffectMath.h"
+#include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,22 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
         line.setSize (2, length);
         line.clear();
         writePositions[0] = writePositions[1] = 0;
+        for (auto& quiet : quietWrites)
+            quiet.markEmpty (length);
     }
 
     delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
+
+    // s += (t − s) / rate is s × (1 − 1/rate) + t / rate.
+    const auto runLength = delays.size();
+    const auto keep = 1.0 - 1.0 / integerSampleRate;
+    skipPhases.resize (2 * runLength);
+    smootherDecays.resize (runLength + 1);
+    smootherWeights.resize (runLength);
+    for (size_t n = 0; n < smootherDecays.size(); ++n)
+        smootherDecays[n] = std::pow (keep, (double) n);
+    for (size_t m = 0; m < runLength; ++m)
+        smootherWeights[m] = smootherDecays[m] / integerSampleRate;
 
     // The oscillators step several times a sample, each step as long as one
     // sample at 44.1 kHz when the effect runs at the reference rate. Their rate
@@ -79,14 +93,17 @@ void ModulatedDelay::applySettings (const Settings& incoming, float newMix, floa
     updateParameters();
 }
 
-double ModulatedDelay::advanceSmoother (int channel) noexcept
+ModulatedDelay::Modulation ModulatedDelay::currentModulation() const noexcept
 {
     const auto k = voicing.rateFactor;
     const auto depthScale = voicing.isFlutter ? 0.5 * (double) totalDepth : 0.5;
-    const auto depth1 = (double) settings.osc1Depth * depthScale;
-    const auto depth2 = (double) settings.osc2Depth * depthScale;
-    const auto rate1 = (double) settings.osc1Rate * k;
-    const auto rate2 = (double) settings.osc2Rate * k;
+    return { (double) settings.osc1Depth * depthScale, (double) settings.osc2Depth * depthScale,
+             (double) settings.osc1Rate * k, (double) settings.osc2Rate * k };
+}
+
+double ModulatedDelay::advanceSmoother (int channel) noexcept
+{
+    const auto [depth1, depth2, rate1, rate2] = currentModulation();
 
     const auto m1 = oscillator1.getNextValue (rate1, 0.0);
     const auto m2 = oscillator2.getNextValue (rate2, 0.0);
@@ -179,6 +196,9 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
     const auto wetGain = std::sqrt (wetShare);
     const auto dryGain = std::sqrt (1.0f - wetShare);
 
+    for (int c = 0; c < 2; ++c)
+        writtenLastBlock[c] = c < buffer.getNumChannels() ? numSamples : 0;
+
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
     {
         auto* block = buffer.getWritePointer (c);
@@ -223,20 +243,153 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
-float ModulatedDelay::stateLevel() const noexcept
+namespace
 {
-    float level = 0.0f;
-    for (int c = 0; c < line.getNumChannels(); ++c)
-        level = std::max (level, line.getMagnitude (c, 0, line.getNumSamples()));
+    // Adds depth × (value + offset) of a periodic shape at each call's phase
+    // to that call's target. No call and no branch: the compiler computes
+    // several calls at once.
+    template <int shape>
+    void addTargets (double* __restrict targets, const double* __restrict phases, int numCalls, double depth,
+                     double shift, double offset) noexcept
+    {
+        for (int i = 0; i < numCalls; ++i)
+            targets[i] += depth * (ModulationOscillator::valueAtPhase<shape> (phases[i], shift) + offset);
+    }
+
+    bool isPeriodic (int shape) noexcept
+    {
+        return shape >= ModulationOscillator::sine && shape <= ModulationOscillator::square;
+    }
+}
+
+void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
+{
+    const auto [depth1, depth2, rate1, rate2] = currentModulation();
+
+    // As advanceSmoother: the second channel reads an oscillator with a phase
+    // offset at a second step of its own, shifted, plus the offset.
+    struct Stream
+    {
+        ModulationOscillator& oscillator;
+        double depth, increment, offset;
+        int stepsPerCall;
+        double* phases;
+    };
+    const auto streamOf = [channel] (ModulationOscillator& oscillator, double depth, double rate, float phaseOffset, double* phases)
+    {
+        const auto offset = channel == 1 ? (double) phaseOffset : 0.0;
+        return Stream { oscillator, depth, oscillator.cycleIncrementAt (rate), offset, offset != 0.0 ? 2 : 1, phases };
+    };
+    const auto runLength = delays.size();
+    Stream streams[] = { streamOf (oscillator1, depth1, rate1, settings.osc1Phase, skipPhases.data()),
+                         streamOf (oscillator2, depth2, rate2, settings.osc2Phase, skipPhases.data() + runLength) };
+
+    // The phases exactly as the oscillators step them, one addition and wrap
+    // a step (a phase computed as start + steps × increment drifts from them
+    // by the rounding of every step, and over minutes that is heard). The two
+    // oscillators' chains of additions go side by side.
+    const auto advance = [] (double phase, const Stream& stream)
+    {
+        for (int step = 0; step < stream.stepsPerCall; ++step)
+            phase = oscmath::wrapUnitPhase (phase + stream.increment);
+        return phase;
+    };
+    auto phase1 = streams[0].oscillator.getPhase(), phase2 = streams[1].oscillator.getPhase();
+    for (int i = 0; i < numCalls; ++i)
+    {
+        phase1 = advance (phase1, streams[0]);
+        phase2 = advance (phase2, streams[1]);
+        streams[0].phases[i] = phase1;
+        streams[1].phases[i] = phase2;
+    }
+    streams[0].oscillator.setPhase (phase1);
+    streams[1].oscillator.setPhase (phase2);
+
+    auto* targets = delays.data();
+    std::fill (targets, targets + numCalls, 0.0);
+    for (const auto& stream : streams)
+    {
+        const auto shift = 0.25 * stream.offset;
+        switch (stream.oscillator.getShape())
+        {
+            case ModulationOscillator::sine:   addTargets<ModulationOscillator::sine> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
+            case ModulationOscillator::tri:    addTargets<ModulationOscillator::tri> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
+            case ModulationOscillator::saw:    addTargets<ModulationOscillator::saw> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
+            case ModulationOscillator::square: addTargets<ModulationOscillator::square> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
+            default: break;
+        }
+    }
+
+    auto sum = 0.0;
+    for (int i = 0; i < numCalls; ++i)
+        sum += smootherWeights[(size_t) (numCalls - 1 - i)] * targets[i];
+    smoothers[channel] = smootherDecays[(size_t) numCalls] * smoothers[channel] + sum;
+}
+
+void ModulatedDelay::skipChannels (int numSamples, int numChannels) noexcept
+{
+    if (line.getNumSamples() == 0 || integerSampleRate <= 0 || delays.empty())
+        return;
+
+    lastLevelFactor = levelFactor;
+    const auto atOnce = isPeriodic (oscillator1.getShape()) && isPeriodic (oscillator2.getShape());
+    const auto runLength = (int) delays.size();
+
+    for (int c = 0; c < juce::jmin (2, numChannels); ++c)
+    {
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const auto count = juce::jmin (runLength, numSamples - start);
+            if (atOnce)
+                skipSmoother (c, count);
+            else
+                for (int i = 0; i < count; ++i)
+                    advanceSmoother (c);
+        }
+    }
+}
+
+void ModulatedDelay::followWrites (bool quietInput, float quietLevel) noexcept
+{
     for (int c = 0; c < 2; ++c)
+        quietWrites[c].follow (line.getReadPointer (c), line.getNumSamples(), writePositions[c], writtenLastBlock[c], quietInput, quietLevel);
+}
+
+bool ModulatedDelay::holdsOnlySilence (float quietLevel) const noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! quietWrites[c].coversRingOf (line.getNumSamples()))
+            return false;
         for (float state : { lowPass[c].v1, lowPass[c].v2, highPass[c].v1, highPass[c].v2 })
-            level = std::max (level, std::abs (state));
-    return level;
+            if (! (std::abs (state) < quietLevel))
+                return false;
+    }
+    return true;
+}
+
+void ModulatedDelay::takeOver (const ModulatedDelay& previous) noexcept
+{
+    settings = previous.settings;
+    level = previous.level;
+    mix = previous.mix;
+    totalDepth = previous.totalDepth;
+    outputCeiling = previous.outputCeiling;
+    std::copy (std::begin (previous.smoothers), std::end (previous.smoothers), std::begin (smoothers));
+    lastLevelFactor = previous.lastLevelFactor;
+    oscillator1 = previous.oscillator1;
+    oscillator2 = previous.oscillator2;
+    levelFactor = previous.levelFactor;
+    feedbackFactor = previous.feedbackFactor;
+    wetShare = previous.wetShare;
+    reset();
 }
 
 void ModulatedDelay::reset() noexcept
 {
     line.clear();
+    for (auto& quiet : quietWrites)
+        quiet.markEmpty (line.getNumSamples());
 
     for (int c = 0; c < 2; ++c)
     {

@@ -9,6 +9,7 @@
 // effect slot owns one of each. prepare sizes the line (not on the audio
 // thread); everything else runs on the audio thread without allocating.
 
+#include "effects/QuietWrites.h"
 #include "synth/ModulationOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -48,8 +49,15 @@ public:
 
     int getLineLength() const noexcept { return line.getNumSamples(); }
 
-    // The loudest value the line and its filters hold.
-    float stateLevel() const noexcept;
+    // After a processed block: follows what it wrote into the line (see
+    // QuietWrites), and whether everything the line and its filters hold is
+    // below the level.
+    void followWrites (bool quietInput, float quietLevel) noexcept;
+    bool holdsOnlySilence (float quietLevel) const noexcept;
+
+    // Another slot's effect moved onto this one: its settings and modulation
+    // come along, and what this line held from an earlier visit is emptied.
+    void takeOver (const ModulatedDelay& previous) noexcept;
 
 protected:
     // How the twin effects differ: the rate factor of their oscillators and
@@ -70,6 +78,12 @@ protected:
     // sample and doubles the blend; the flutter limits it to its ceiling.
     // Runs on the filters the preceding updateParameters designed.
     void processChannels (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // For a block of silence that is not processed: the modulation moves on
+    // exactly as processChannels would have moved it (the same oscillator
+    // steps in the same order), and nothing else is done, so the effect
+    // sounds after the silence as if it had run through it.
+    void skipChannels (int numSamples, int numChannels) noexcept;
 
     Settings settings;
     float level = 0.0f;       // dB of the input copied into the line; nothing sets it
@@ -111,12 +125,30 @@ private:
 
     // Designs the filters again only when a cutoff or the rate changed.
     void updateCoefficients() noexcept;
+
+    // Depths and rates of the two oscillators for the current settings.
+    struct Modulation
+    {
+        double depth1, depth2, rate1, rate2;
+    };
+    Modulation currentModulation() const noexcept;
+
+    // One sample's modulation of a channel: steps the oscillators and the
+    // smoother, returns the delay in samples.
     double advanceSmoother (int channel) noexcept;
+    // numCalls of advanceSmoother at once for the periodic shapes: the same
+    // oscillator phases and values, summed with the smoother's weights (the
+    // same smoother to rounding).
+    void skipSmoother (int channel, int numCalls) noexcept;
     float readLine (int channel, double position) const noexcept;
 
     Voicing voicing;
     juce::AudioBuffer<float> line;
     std::vector<double> delays;   // one block's modulated delays, sized by prepare
+    // The smoother after a run of n steps: decay[n] × before + Σ weight[m] ×
+    // the target m steps before the last (sized by prepare).
+    std::vector<double> smootherDecays, smootherWeights;
+    std::vector<double> skipPhases;   // both oscillators' phases for one run (sized by prepare)
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
@@ -126,4 +158,6 @@ private:
     int designedRate = 0;
     ModulationOscillator oscillator1, oscillator2;
     float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
+    QuietWrites quietWrites[2];
+    int writtenLastBlock[2] {};
 };

@@ -71,6 +71,7 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
     if ((int) ring.size() != ringSize)
         ring.assign ((size_t) ringSize, 0.0f);
     std::fill (ring.begin(), ring.end(), 0.0f);
+    quietWrites.markEmpty (ringSize);
     liveSamples = ringSize;
     writeIndex = lastWritten = 0;
 
@@ -84,18 +85,6 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
 
     // A new rate needs a new oscillator coefficient at the next sample.
     cachedDepth = cachedRate = -1.0f;
-}
-
-float ReverbLine::peakLevel() const noexcept
-{
-    float peak = 0.0f;
-    const int live = std::min (liveSamples, ringSize);
-    for (int age = 0; age < live; ++age)
-    {
-        const int index = lastWritten >= age ? lastWritten - age : lastWritten - age + ringSize;
-        peak = std::max (peak, std::abs (ring[(size_t) index]));
-    }
-    return peak;
 }
 
 void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noexcept
@@ -298,6 +287,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     const auto outputScale = 7.5 - 2.3 * (double) damping;
     auto blockZeroed = false;
+    writtenLastBlock = numSamples;
+    channelsWrittenLastBlock = channels;
 
     for (int c = 0; c < channels; ++c)
     {
@@ -372,16 +363,65 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     firstBlock = false;
 }
 
-float ReverbModule::stateLevel() const noexcept
+void ReverbModule::followWrites (bool quietInput, float level) noexcept
 {
-    float level = 0.0f;
+    for (int c = 0; c < channelsWrittenLastBlock; ++c)
+        for (auto& line : lines[(size_t) c])
+            line.followWrites (writtenLastBlock, quietInput, level);
+}
+
+bool ReverbModule::holdsOnlySilence (float level) const noexcept
+{
     for (const auto& channel : lines)
         for (const auto& line : channel)
-            level = std::max (level, line.peakLevel());
+            if (! line.holdsOnlySilence())
+                return false;
     for (const auto& f : filters)
         for (float state : { f.dampingState, f.lowPassState, f.highPassInput, f.highPassOutput, f.feedback })
-            level = std::max (level, std::abs (state));
-    return level;
+            if (! (std::abs (state) < level))
+                return false;
+    return true;
+}
+
+void ReverbModule::takeOver (const ReverbModule& previous) noexcept
+{
+    dry = previous.dry;
+    wet = previous.wet;
+    damping = previous.damping;
+    decay = previous.decay;
+    size = previous.size;
+    lengthMultiplier = previous.lengthMultiplier;
+    lowPassCutoff = previous.lowPassCutoff;
+    highPassCutoff = previous.highPassCutoff;
+    predelay = previous.predelay;
+    modulationDepth = previous.modulationDepth;
+    modulationRate = previous.modulationRate;
+    dampingCutoff = previous.dampingCutoff;
+    firstBlock = previous.firstBlock;
+    applied = previous.applied;
+    filters = previous.filters;
+
+    for (size_t c = 0; c < lines.size(); ++c)
+    {
+        for (size_t k = 0; k < lines[c].size(); ++k)
+        {
+            auto& line = lines[c][k];
+            const auto& from = previous.lines[c][k];
+            line.gain = from.gain;
+            line.cachedDepth = from.cachedDepth;
+            line.cachedRate = from.cachedRate;
+            line.smoothedOffset = from.smoothedOffset;
+            line.targetOffset = from.targetOffset;
+            line.oscillatorA = from.oscillatorA;
+            line.oscillatorB = from.oscillatorB;
+            line.increment = from.increment;
+            line.oscillatorCoefficient = from.oscillatorCoefficient;
+            line.amplitude = from.amplitude;
+        }
+    }
+
+    clearRings();
+    clearFilterStates();
 }
 
 void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
@@ -421,6 +461,11 @@ void ReverbModule::reset() noexcept
         }
     }
 
+    clearFilterStates();
+}
+
+void ReverbModule::clearFilterStates() noexcept
+{
     for (auto& f : filters)
     {
         f.dampingState = f.lowPassState = 0.0f;

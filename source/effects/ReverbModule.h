@@ -10,6 +10,8 @@
 // (requestClear) from any thread. The rings are sized by prepare (50,000
 // samples at 48 kHz, the same time at any rate), never on the audio thread.
 
+#include "effects/QuietWrites.h"
+
 #include <array>
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -30,10 +32,19 @@ struct ReverbLine
     // slot not written since reads as 0 until the ring has been written all
     // the way round (see liveSamples). Emptying 18 rings of a second each at
     // once took a tenth of a block's time.
-    void clear() noexcept { liveSamples = 0; }
+    void clear() noexcept
+    {
+        liveSamples = 0;
+        quietWrites.markEmpty (ringSize);
+    }
 
-    // The loudest sample the ring holds (0 for an emptied one).
-    float peakLevel() const noexcept;
+    // After a block of numSamples steps (see QuietWrites).
+    void followWrites (int numSamples, bool quietInput, float level) noexcept
+    {
+        quietWrites.follow (ring.data(), ringSize, writeIndex + 1 == ringSize ? 0 : writeIndex + 1, numSamples, quietInput, level);
+    }
+
+    bool holdsOnlySilence() const noexcept { return quietWrites.coversRingOf (ringSize); }
 
     // Before a block's steps: the read offset the line glides toward for its
     // length fraction, and the modulation's depth and rate (the oscillator is
@@ -76,6 +87,7 @@ struct ReverbLine
     float oscillatorCoefficient = 0.0f;
     float amplitude = 0.0f;
     int sampleRate = 0;
+    QuietWrites quietWrites;
 
 private:
     template <typename ValueAt>
@@ -135,8 +147,16 @@ public:
     // Processes channels 0 and 1 in place.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // The loudest value the reverb holds in its rings and filters.
-    float stateLevel() const noexcept;
+    // After a processed block: follows what it wrote into the rings (see
+    // QuietWrites), and whether everything the rings and filters hold is
+    // below the level.
+    void followWrites (bool quietInput, float level) noexcept;
+    bool holdsOnlySilence (float level) const noexcept;
+
+    // Another slot's reverb moved onto this one: its settings, decay,
+    // modulation and glides come along, and what this one's rings and
+    // filters held from an earlier visit is emptied.
+    void takeOver (const ReverbModule& previous) noexcept;
 
     // Takes a pending clear at once, with no block to silence: for a slot
     // that skips its quiet reverb instead of processing it.
@@ -174,6 +194,7 @@ private:
     void updateAllpassGains() noexcept;
     void updateCoefficients (bool dampChannelZeroLess) noexcept;
     void clearRings() noexcept;
+    void clearFilterStates() noexcept;
     std::array<LineControl, numLines> lineControls (int channel) const noexcept;
 
     float dry = 0.56f, wet = 0.49f, damping = 0.5f;
@@ -193,4 +214,5 @@ private:
     std::atomic<bool> clearRequest { false };
     bool firstBlock = true;
     Settings applied;
+    int writtenLastBlock = 0, channelsWrittenLastBlock = 0;
 };

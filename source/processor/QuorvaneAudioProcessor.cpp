@@ -333,11 +333,12 @@ void QuorvaneAudioProcessor::requestVoiceRebuild() noexcept
 
 void QuorvaneAudioProcessor::updateEffectOrder()
 {
-    std::array<float, EffectChain::numSlots> positions {}, switches {};
+    // The chain reads the parameters itself, again when a switch lands meanwhile.
+    EffectChain::ValueSources positions {}, switches {};
     for (size_t i = 0; i < positions.size(); ++i)
     {
-        positions[i] = effectPositionValues[i]->load (std::memory_order_relaxed);
-        switches[i] = effectSwitchValues[i]->load (std::memory_order_relaxed);
+        positions[i] = effectPositionValues[i];
+        switches[i] = effectSwitchValues[i];
     }
     effectChain.updateEffectOrder (positions, switches);
 }

@@ -69,31 +69,51 @@ public:
     // the chorus and flutter run several times a sample, are inline here.
     double getNextValueOfShape (int shapeNumber, double rate, double phaseOffset) noexcept
     {
-        using oscmath::twoPi;
         const double shift = 0.25 * phaseOffset;
 
         switch (shapeNumber)
         {
             case sine:
                 advanceCycles (cycleIncrement (rate));
-                return sineOut (twoPi * (phase - shift));
+                return valueAtPhase<sine> (phase, shift);
 
             case tri:
                 advanceCycles (cycleIncrement (rate));
-                return 1.0 - std::abs (2.0 * (phase - shift) - 1.0);
+                return valueAtPhase<tri> (phase, shift);
 
             case saw:
                 advanceCycles (cycleIncrement (rate));
-                return std::abs (phase - shift);
+                return valueAtPhase<saw> (phase, shift);
 
             case square:
                 advanceCycles (cycleIncrement (rate));
-                return (phase - shift < 0.5) ? 1.0 : -1.0;
+                return valueAtPhase<square> (phase, shift);
 
             default:
                 return getNextValueOfOtherShape (shapeNumber, rate, phaseOffset);
         }
     }
+
+    // A periodic shape's value at a phase, its read position moved back by
+    // shift (a quarter of the phase offset): what getNextValue returns once
+    // it has stepped there. Owners that skip stretches of steps evaluate the
+    // steps they need from their phases with it.
+    template <int periodicShape>
+    static double valueAtPhase (double cyclePhase, double shift) noexcept
+    {
+        static_assert (periodicShape >= sine && periodicShape <= square);
+        if constexpr (periodicShape == sine)
+            return sineOut (oscmath::twoPi * (cyclePhase - shift));
+        else if constexpr (periodicShape == tri)
+            return 1.0 - std::abs (2.0 * (cyclePhase - shift) - 1.0);
+        else if constexpr (periodicShape == saw)
+            return std::abs (cyclePhase - shift);
+        else
+            return (cyclePhase - shift < 0.5) ? 1.0 : -1.0;
+    }
+
+    // The phase step of one getNextValue at the rate, for the periodic shapes.
+    double cycleIncrementAt (double rate) const noexcept { return stepIncrement (1.0, rate); }
 
     void setShape (int newShape) noexcept { shape = newShape; }
     int getShape() const noexcept { return shape; }

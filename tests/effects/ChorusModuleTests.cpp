@@ -116,3 +116,83 @@ TEST (Flutter, CutsPeaksAboveItsCeilingButNotTroughs)
     EXPECT_GT (top, 19.9f);
     EXPECT_LT (bottom, -35.0f);
 }
+
+// A block of silence skipped (skip) leaves the modulation where processing it
+// would have: after seconds of skipped blocks, sound comes out as from a twin
+// that processed the silence, within −100 dB of its peak, for each periodic
+// shape, with and without phase offsets, at a fast and a slow rate, stereo
+// and mono.
+TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
+{
+    struct Case
+    {
+        int shape;
+        float rate, phase;
+        int channels;
+    };
+    const Case cases[] = {
+        { 0, 10.0f, 0.5f, 2 }, { 1, 1.0f, 0.0f, 2 }, { 2, 300.0f, 0.25f, 2 }, { 3, 40.0f, 0.75f, 2 },
+        { 0, 2000.0f, 0.0f, 2 }, { 1, 150.0f, 0.5f, 1 },
+    };
+    const auto click = makeSignal (2, 4096, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; });
+
+    for (const auto& c : cases)
+    {
+        for (const bool flutter : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shape " << c.shape << " rate " << c.rate
+                                             << " phase " << c.phase << " channels " << c.channels);
+            ChorusModule::Settings chorusSettings;
+            FlutterModule::Settings flutterSettings;
+            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+            {
+                s->osc1Shape = c.shape;
+                s->osc2Shape = (c.shape + 1) % 4;
+                s->osc1Rate = c.rate;
+                s->osc2Rate = 0.37f * c.rate;
+                s->osc1Depth = 0.05f;
+                s->osc2Depth = 0.03f;
+                s->osc1Phase = c.phase;
+                s->osc2Phase = 0.5f * c.phase;
+            }
+
+            const auto run = [&] (auto& processed, auto& skipped, const auto& settings)
+            {
+                for (auto* module : { &processed, &skipped })
+                    module->prepare (48000.0, 512);
+                Buffer silence (c.channels, 512);
+                for (int block = 0; block < 600; ++block)
+                {
+                    processed.setParameters (settings);
+                    skipped.setParameters (settings);
+                    silence.clear();
+                    processed.process (silence);
+                    skipped.skip (512, c.channels);
+                }
+
+                Buffer fromProcessed (c.channels, click.getNumSamples()), fromSkipped (c.channels, click.getNumSamples());
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    fromProcessed.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
+                    fromSkipped.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
+                }
+                render (processed, fromProcessed, 512, [&] (int) { processed.setParameters (settings); });
+                render (skipped, fromSkipped, 512, [&] (int) { skipped.setParameters (settings); });
+
+                EXPECT_GT (peak (fromProcessed), 0.1f);
+                EXPECT_LT (maxDifference (fromSkipped, fromProcessed), 1.0e-5f * peak (fromProcessed));
+            };
+
+            if (flutter)
+            {
+                FlutterModule processed, skipped;
+                run (processed, skipped, flutterSettings);
+            }
+            else
+            {
+                ChorusModule processed, skipped;
+                run (processed, skipped, chorusSettings);
+            }
+        }
+    }
+}

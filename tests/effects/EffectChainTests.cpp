@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace effecttest;
 
@@ -53,15 +54,19 @@ namespace
 
     // The six effects as fresh separate slots run by hand one after another
     // in the given order, each on as its switch says, the block's settings
-    // pushed into every slot before every block.
+    // pushed into every slot before every block. A slot of the effect that
+    // moved takes over from the slot it played on before (when given).
     Buffer renderByHand (const Order& order, const Values& onSwitches, const Buffer& input,
-                         const std::function<ChainSettings (int block)>& settingsFor)
+                         const std::function<ChainSettings (int block)>& settingsFor,
+                         const Effect* movedFrom = nullptr)
     {
         std::vector<std::unique_ptr<Effect>> slots;
         for (const auto effect : order)
         {
             slots.push_back (makeSlot (effect));
             slots.back()->setActive (onSwitches[(size_t) effect] != 0.0f);
+            if (movedFrom != nullptr && movedFrom->getEffectType() == effect)
+                slots.back()->takeOver (effect, *movedFrom);
         }
 
         auto output = input;
@@ -134,11 +139,15 @@ TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
     EXPECT_EQ (notices, 1);
 
     // From empty lines and filters on, it sounds exactly like a chain built in
-    // the new order.
-    for (int p = 0; p < EffectChain::numSlots; ++p)
-        chain->getSlot (p).reset();
-
+    // the new order that played as long (the delay's glide is the same: the
+    // moved effects took theirs along).
     auto direct = makeChain (positions, onSwitches);
+    renderChain (*direct, input);
+    renderChain (*direct, input);
+    for (auto* played : { chain.get(), direct.get() })
+        for (int p = 0; p < EffectChain::numSlots; ++p)
+            played->getSlot (p).reset();
+
     EXPECT_EQ (maxDifference (renderChain (*chain, input), renderChain (*direct, input)), 0.0f);
 }
 
@@ -412,9 +421,11 @@ TEST (EffectChain, CollidingPositionsRunEveryEffectOnceWithTheBlocksSettings)
 
 // An effect moved onto another's position after playing, the only one on:
 // it runs once, with the block's settings, on a slot that has never run it
-// (the slot it leaves runs the other effect, switched off), and sounds as a
-// fresh slot of it. The filter moved onto the saturation used to leave the
-// output silent; the delay moved onto the flutter used to run twice.
+// (the slot it leaves runs the other effect, switched off), taking along its
+// glides, modulation and smoothed settings but not its tail. The filter
+// moved onto the saturation used to leave the output silent; the delay moved
+// onto the flutter used to run twice, and a moved effect used to start over
+// from its first settings (the delay's time gliding up from nothing).
 TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
 {
     using enum EffectType;
@@ -438,7 +449,11 @@ TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
         onSwitches[(size_t) c.moved] = 1.0f;
         auto chain = makeChain (defaultPositions, onSwitches);
         auto played = makeNoise (2, 20 * 512, 0.5f, 3);
+        auto playedByHand = played;
         render (*chain, played, 512, [&] (int) { audibleSettings().pushInto (*chain); });
+        auto before = makeSlot (c.moved);
+        render (*before, playedByHand, 512, [&] (int) { audibleSettings().pushInto (*before); });
+        ASSERT_EQ (maxDifference (played, playedByHand), 0.0f);
 
         auto positions = defaultPositions;
         positions[(size_t) c.moved] = (float) c.to;
@@ -448,9 +463,142 @@ TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
         auto output = input;
         render (*chain, output, 512, [&] (int start) { movingSettings (start / 512).pushInto (*chain); });
 
-        const auto expected = renderByHand (c.order, onSwitches, input, movingSettings);
+        const auto expected = renderByHand (c.order, onSwitches, input, movingSettings, before.get());
         EXPECT_GT (rms (output, 0, 0, output.getNumSamples()), 0.01);
         EXPECT_EQ (maxDifference (output, expected), 0.0f);
+    }
+}
+
+// A switched-off effect is handed nothing: the settings pushed while it is
+// off wait, and the block it is switched on in runs it with the latest of
+// them, exactly as a fresh slot given only those (the filter's cutoff has
+// not glided and the modulation has not moved meanwhile).
+TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
+{
+    const auto input = makeNoise (2, 30 * 512, 0.5f, 11);
+    auto latest = audibleSettings();
+    latest.filter.frequency = 3000.0f;
+    latest.chorus.osc1Rate = 50.0f;
+    latest.flutter.osc1Depth = 0.05f;
+    latest.delay.dryWet = 0.7f;
+    latest.saturation.amount = 1.0f;
+
+    for (int e = 0; e < numEffectTypes; ++e)
+    {
+        const auto effect = (EffectType) e;
+        SCOPED_TRACE (effectName (effect));
+        auto chain = makeChain (defaultPositions, {});
+        auto whileOff = input;
+        render (*chain, whileOff, 512, [&] (int) { audibleSettings().pushInto (*chain); });
+        EXPECT_EQ (maxDifference (whileOff, input), 0.0f);
+
+        chain->setEffectOn (effect, 1.0f);
+        auto output = input;
+        render (*chain, output, 512, [&] (int) { latest.pushInto (*chain); });
+
+        const auto expected = renderThroughSlot (effect, input, [&] (Effect& slot) { latest.pushInto (slot); });
+        EXPECT_GT (maxDifference (output, input), 1.0e-3f);
+        EXPECT_EQ (maxDifference (output, expected), 0.0f);
+    }
+}
+
+// An effect that leaves a slot holding its tail and comes back to it later
+// starts there from silence: nothing it held on its earlier visit replays.
+// (A click goes in, the effect moves away in the next block, comes back a
+// fifth of a second later, and only silence follows.)
+TEST (EffectChain, AnEffectBackOnASlotItLeftReplaysNothingItHeldThere)
+{
+    for (auto moved : { EffectType::chorus, EffectType::flutter, EffectType::delay, EffectType::reverb })
+    {
+        SCOPED_TRACE (effectName (moved));
+        Values onSwitches {};
+        onSwitches[(size_t) moved] = 1.0f;
+        auto chain = makeChain (defaultPositions, onSwitches);
+        auto settings = audibleSettings();
+        settings.delay.rateLeft = settings.delay.rateRight = 1.0f;    // the echo half a second after the click
+        settings.chorus.feedback = -40.0f;
+        settings.flutter.feedback = -3.0f;
+        const auto push = [&] (int) { settings.pushInto (*chain); };
+
+        auto click = makeSignal (2, 512, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; });
+        render (*chain, click, 512, push);
+
+        auto away = defaultPositions;
+        std::swap (away[(size_t) moved], away[0]);
+        chain->updateEffectOrder (away, onSwitches);
+        Buffer silence (2, 512 * 19);
+        silence.clear();
+        render (*chain, silence, 512, push);
+
+        chain->updateEffectOrder (defaultPositions, onSwitches);
+        Buffer after (2, 48000 * 2);
+        after.clear();
+        long allocations = 0;
+        {
+            ScopedAllocationCount count;    // taking the effect over is the audio thread's work
+            render (*chain, after, 512, push);
+            allocations = count.count();
+        }
+        EXPECT_LT (peak (after), Effect::silenceLevel);
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0);
+        }
+    }
+}
+
+// The on switches and the order are written on different threads (a host's
+// automation and its parameter thread): a switch turned on meanwhile is never
+// lost to an order update that read the switches before it.
+TEST (EffectChain, ASwitchWrittenWhileTheOrderIsUpdatedOnAnotherThreadHolds)
+{
+    EffectChain chain;
+    for (int i = 0; i < numEffectTypes; ++i)
+        chain.assignEffect (i, effectName ((EffectType) i));
+
+    std::array<std::atomic<float>, EffectChain::numSlots> positionValues, switchValues;
+    EffectChain::ValueSources positionSources {}, switchSources {};
+    for (size_t i = 0; i < positionValues.size(); ++i)
+    {
+        positionValues[i] = (float) i;
+        switchValues[i] = 0.0f;
+        positionSources[i] = &positionValues[i];
+        switchSources[i] = &switchValues[i];
+    }
+
+    // As a listener does: the parameter's value first, then the switch.
+    const auto writeSwitch = [&] (EffectType effect, float value)
+    {
+        switchValues[(size_t) effect] = value;
+        chain.setEffectOn (effect, value);
+    };
+
+    for (int round = 0; round < 300; ++round)
+    {
+        std::atomic<bool> done { false };
+        std::thread reorder ([&]
+        {
+            // A position listener: the delay and the reverb swap back and forth.
+            for (int k = 0; ! done.load() || k < 50; ++k)
+            {
+                positionValues[4] = (float) (k % 2 == 0 ? 5 : 4);
+                positionValues[5] = (float) (k % 2 == 0 ? 4 : 5);
+                chain.updateEffectOrder (positionSources, switchSources);
+            }
+        });
+
+        const auto effect = (EffectType) (round % numEffectTypes);
+        for (int k = 0; k < 20; ++k)
+            writeSwitch (effect, (float) (k % 2));
+        writeSwitch (effect, round % 2 == 0 ? 1.0f : 0.0f);
+        done = true;
+        reorder.join();
+
+        for (int e = 0; e < numEffectTypes; ++e)
+        {
+            ASSERT_EQ (chain.isEffectOn ((EffectType) e), switchValues[(size_t) e].load() != 0.0f) << "round " << round << " effect " << e;
+            ASSERT_EQ (chain.getSlotOf ((EffectType) e).isActive(), chain.isEffectOn ((EffectType) e)) << "round " << round;
+        }
     }
 }
 

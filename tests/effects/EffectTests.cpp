@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,36 +53,81 @@ TEST (EffectSlot, AnInactiveOrBlankSlotPassesTheSignal)
 
 // An effect with lines fed silence settles once its tail has died away, and
 // the first block with sound in it is processed whole, from its first sample:
-// a click after the silence sounds as it does through the same effect kept
-// awake by a faint hiss in place of the silence (the delay's echo at its
-// time; the reverb not silenced by a clear asked for while it slept).
+// a click after the silence sounds as it does through the same effect run on
+// every block of the silence (its module called as the slot calls it, with
+// no settling), within −100 dB of its peak: the delay's echo at its time,
+// the chorus and flutter modulation where running through the silence left
+// it, the reverb not silenced by a clear asked for while it slept. Settling,
+// sleeping and waking allocate nothing.
 TEST (EffectSlot, EffectsSettleOnSilenceAndWakeWithTheBlockThatBringsSound)
 {
     constexpr int blockSize = 512, clickAt = 300;
-    for (auto type : { EffectType::chorus, EffectType::flutter, EffectType::delay, EffectType::reverb })
+    struct Case
     {
+        EffectType type;
+        int compared;   // samples compared after the silence
+    };
+    // The reverb's modulation stands where it stopped: another take of the
+    // same tail after its first lines' delay.
+    const Case cases[] = { { EffectType::chorus, 4 * blockSize }, { EffectType::flutter, 4 * blockSize },
+                           { EffectType::delay, 4 * blockSize }, { EffectType::reverb, clickAt + 32 } };
+    for (const auto& c : cases)
+    {
+        const auto type = c.type;
         SCOPED_TRACE (effectName (type));
         auto settling = makeSlot (type), awake = makeSlot (type);
         const auto process = [&] (Effect& slot, Buffer& audio) { render (slot, audio, blockSize, [&] (int) { pushAudibleSettings (slot); }); };
 
-        for (auto* slot : { settling.get(), awake.get() })
+        // What the slot does with a block when it does not settle.
+        struct Awake
+        {
+            Effect& slot;
+            EffectType type;
+            void process (Buffer& block)
+            {
+                block.applyGain (0.1f);
+                switch (type)
+                {
+                    case EffectType::chorus:  slot.chorus.process (block); break;
+                    case EffectType::flutter: slot.flutter.process (block); break;
+                    case EffectType::delay:   slot.delay.process (block); break;
+                    case EffectType::reverb:  slot.reverb.process (block); break;
+                    default: break;
+                }
+                block.applyGain (10.0f);
+            }
+        } runAwake { *awake, type };
+        const auto processAwake = [&] (Buffer& audio) { render (runAwake, audio, blockSize, [&] (int) { pushAudibleSettings (*awake); }); };
+
         {
             auto sound = makeNoise (2, 9600, 0.5f);
-            process (*slot, sound);
+            auto same = sound;
+            process (*settling, sound);
+            processAwake (same);
+            ASSERT_EQ (maxDifference (sound, same), 0.0f);
         }
         EXPECT_FALSE (settling->isSettled (type));
 
         int silentBlocks = 0;
-        Buffer silence (2, blockSize);
-        for (; silentBlocks < 48000 * 40 / blockSize && ! settling->isSettled (type); ++silentBlocks)
+        Buffer silence (2, blockSize), awakeSilence (2, blockSize);
+        long allocations = 0;
+        const auto silentBlock = [&]
         {
             silence.clear();
-            process (*settling, silence);
-            auto hiss = makeNoise (2, blockSize, 4.0f * Effect::silenceLevel, (unsigned) silentBlocks);
-            process (*awake, hiss);
-        }
+            {
+                ScopedAllocationCount count;
+                process (*settling, silence);
+                allocations += count.count();
+            }
+            awakeSilence.clear();
+            processAwake (awakeSilence);
+        };
+        for (; silentBlocks < 48000 * 40 / blockSize && ! settling->isSettled (type); ++silentBlocks)
+            silentBlock();
+        // Asleep for a few seconds more.
+        for (int k = 0; k < 300; ++k)
+            silentBlock();
         ASSERT_TRUE (settling->isSettled (type));
-        EXPECT_FALSE (awake->isSettled (type));
         EXPECT_GT (silentBlocks * blockSize, 48000 * 9 / 10);   // not before its tail died away
         EXPECT_LT (peak (silence), Effect::silenceLevel);
 
@@ -89,28 +135,30 @@ TEST (EffectSlot, EffectsSettleOnSilenceAndWakeWithTheBlockThatBringsSound)
         {
             for (auto* slot : { settling.get(), awake.get() })
                 slot->reverb.requestClear();
-            silence.clear();
-            process (*settling, silence);
-            auto hiss = makeNoise (2, blockSize, 4.0f * Effect::silenceLevel, 1u);
-            process (*awake, hiss);
+            silentBlock();
             ASSERT_TRUE (settling->isSettled (type));
         }
 
         const auto click = makeSignal (2, 4 * blockSize, [] (int, int i) { return i == clickAt ? 0.8f : 0.0f; });
         auto woken = click, reference = click;
-        process (*settling, woken);
-        process (*awake, reference);
+        {
+            ScopedAllocationCount count;
+            process (*settling, woken);
+            allocations += count.count();
+        }
+        processAwake (reference);
         EXPECT_FALSE (settling->isSettled (type));
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0);
+        }
 
         EXPECT_GT (peak (woken), 0.01f);
         EXPECT_NE (woken.getSample (0, clickAt), 0.8f);   // processed in the click's own block
-        // Up to the first echo every effect answers alike; the delay's echoes too.
-        // (The modulation of the others stands where it stopped, so their later
-        // output is another take of the same sound.)
-        const int compared = type == EffectType::delay ? woken.getNumSamples() : clickAt + 32;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < compared; ++i)
-                ASSERT_NEAR (woken.getSample (c, i), reference.getSample (c, i), 1.0e-4f) << i;
+        const auto tolerance = 1.0e-5f * peak (reference);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.compared; ++i)
+                ASSERT_NEAR (woken.getSample (ch, i), reference.getSample (ch, i), tolerance) << i;
     }
 }
 

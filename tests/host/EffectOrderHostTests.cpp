@@ -64,3 +64,54 @@ TEST (EffectOrderHost, TheFilterMovedOntoTheSaturationWhilePlayingKeepsItsLevel)
     const auto after = play (*plugin, 12);
     EXPECT_NEAR (levelDb (after, 4, 8), levelDb (before, 4, 8), 0.5);
 }
+
+TEST (EffectOrderHost, TheDelayMovedOntoTheFiltersPositionEchoesOnceAtItsSetTime)
+{
+    // The delay (on, at 4) is driven onto the filter's position (1, off)
+    // after its time and mix were changed from their defaults. It used to
+    // run twice while they collided, the second copy with its first
+    // settings: a second echo at the default time, and the dry sound and
+    // the echo at other levels.
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    for (const auto& setting : singleSaw())
+        setPlain (*plugin, setting.id, setting.plain);
+    setPlain (*plugin, "OUTGAIN", 0.3f);
+    setPlain (*plugin, "RELEASE", 0.001f);
+    setPlain (*plugin, "DELAYBYPASS", 1.0f);
+    setPlain (*plugin, "DELAYFEEDBACK", 0.0f);
+    play (*plugin, 8);
+
+    // 0.15 s (the default is 0.5 s): an echo 7,200 samples late (the line
+    // reads before it writes, so the echo of sample 0 is sample 7,199). Long
+    // enough to glide there from the default time.
+    constexpr int echoAt = 7199, burst = 480;
+    setPlain (*plugin, "DELAYRATEL", 0.15f);
+    setPlain (*plugin, "DELAYRATER", 0.15f);
+    setPlain (*plugin, "DELAYDRYWET", 0.4f);
+    play (*plugin, 400);
+
+    setPlain (*plugin, "DELAY_POSITION", 1.0f);
+    play (*plugin, 4);
+
+    const Events shortNote { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) },
+                             { burst, juce::MidiMessage::noteOff (1, 57) } };
+    const auto out = play (*plugin, 60, shortNote);
+
+    const auto levelOf = [&out] (int start, int length)
+    {
+        return juce::Decibels::gainToDecibels ((double) out.getRMSLevel (0, start, length), -240.0);
+    };
+    const auto dry = levelOf (0, burst);
+    ASSERT_GT (dry, -40.0);
+
+    // Dry at 0.6 and echo at 0.4 of the note: 3.5 dB apart.
+    EXPECT_NEAR (levelOf (echoAt, burst) - dry, juce::Decibels::gainToDecibels (0.4 / 0.6), 0.5);
+    // The echo starts at its sample and not before; nothing sounds between
+    // the note and its echo, and nothing after the echo (no second copy at
+    // the default 0.5 s, none at twice the time).
+    EXPECT_LT (levelOf (echoAt - 64, 60), dry - 60.0);
+    EXPECT_LT (levelOf (burst + 960, echoAt - burst - 1920), dry - 60.0);
+    EXPECT_LT (levelOf (echoAt + burst + 960, out.getNumSamples() - echoAt - burst - 960), dry - 60.0);
+}

@@ -202,6 +202,9 @@ TEST (EffectListeners, SwitchesAndPositionsActOnTheSlotOfTheirEffect)
     }
 
     // Ping-pong is exactly 1 (truncated); sync is anything but 0. Raw values.
+    // (They reach the delay while it is on: a switched-off effect is handed
+    // nothing until it is switched on.)
+    setParameter (p.parameters, "DELAYBYPASS", 1.0f);
     struct SwitchCase
     {
         const char* id;

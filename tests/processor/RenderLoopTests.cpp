@@ -63,6 +63,7 @@ TEST (RenderLoop, TempoComesFromThePlayHeadOncePerBlockAndBadTemposAreIgnored)
         {
             setParameter (p.parameters, "LFO1SYNC", 1.0f);
             setParameter (p.parameters, "LFO1SYNCMULT", 4.0f);   // "1"
+            setParameter (p.parameters, "DELAYBYPASS", 1.0f);    // an effect that is off is handed nothing
             setParameter (p.parameters, "DELAYSYNC", 1.0f);
             setParameter (p.parameters, "DELAYSYNCRATEL", 4.0f); // a quarter note
         });
