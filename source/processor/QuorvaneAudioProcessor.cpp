@@ -107,13 +107,13 @@ void QuorvaneAudioProcessor::constructEngine()
     synth.setNumVoices (numVoices);
 
     if (const int mode = wholePart (current ("VOICEMODE")); mode >= 0 && mode <= 2)
-        synth.voiceMode = mode;
+        synth.voiceMode = (SynthVoice::Mode) mode;
     synth.forEachVoice ([this] (SynthVoice& voice) { voice.voiceMode = synth.voiceMode.load(); });
 
     for (int n = 1; n <= SynthVoice::numOscillators; ++n)
     {
         const int waveType = wholePart (current ("OSC" + juce::String (n) + "WAVETYPE"));
-        synth.forEachVoice ([n, waveType] (SynthVoice& voice) { voice.oscillators[(size_t) n - 1].setWaveType (waveType); });
+        synth.forEachVoice ([n, waveType] (SynthVoice& voice) { voice.channels[(size_t) n - 1].oscillator.setWaveType (waveType); });
     }
 
     updateVoicePans();
@@ -408,8 +408,8 @@ void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesP
     bool everyVoicePrepared = true;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
-        for (auto& oscillator : voice.oscillators)
-            oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
+        for (auto& channel : voice.channels)
+            channel.oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
         voice.settingsRefreshCallback = [this]
         {
             updateVoicePitches();

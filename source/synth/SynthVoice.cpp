@@ -160,11 +160,11 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     isPrepared = false;
     setCurrentPlaybackSampleRate (sampleRate);
 
-    for (auto& oscillator : oscillators)
-        oscillator.prepareToPlay (sampleRate);
+    for (auto& channel : channels)
+        channel.oscillator.prepareToPlay (sampleRate);
     // Random starts (0 … 6.2 radians) for the oscillators whose flag is set, 0 for the others.
-    for (auto& oscillator : oscillators)
-        oscillator.resetPhase();
+    for (auto& channel : channels)
+        channel.oscillator.resetPhase();
 
     for (auto& envelope : envelopes)
         envelope.setSampleRate (sampleRate);
@@ -202,8 +202,12 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     velocity->setBaseValue (0.0f);
     writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
 
-    for (auto& smoother : smoothers)
-        smoother.reset (smootherRampLength);
+    for (auto& channel : channels)
+    {
+        channel.gainSmoother.reset (smootherRampLength);
+        channel.panSmoother.reset (smootherRampLength);
+    }
+    voicePanSmoother.reset (smootherRampLength);
     oscPitchCache.fill (0.0f);
 
     forEachTarget (*this, [this] (Slot& slot, const std::string& id, const TargetSetUp& setUp) {
@@ -273,8 +277,8 @@ void SynthVoice::startEnvelopes (bool freshStart)
     if (freshStart)
     {
         if (! randomPhase)
-            for (auto& oscillator : oscillators)
-                oscillator.resetPhase();
+            for (auto& channel : channels)
+                channel.oscillator.resetPhase();
         for (auto& envelope : envelopes)
             envelope.setKeepCounters (false);
     }
@@ -299,7 +303,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     if (currentPitch == -1.0)
         currentPitch = note;
 
-    const int mode = voiceMode;
+    const Mode mode = voiceMode;
     const bool glideAlways = alwaysGlide;
 
     if (startedUnderSustain)
@@ -307,7 +311,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
         startEnvelopes (false);
         retriggerLfos();
     }
-    else if (mode == 2 && ! released)
+    else if (mode == Mode::legato && ! released)
     {
         // Legato continuation: the envelopes go on, phases and LFOs are left alone.
         setEnvelopeFlags (true, true);
@@ -321,7 +325,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
 
     targetPitch = (float) note;
 
-    if (mode == 2)
+    if (mode == Mode::legato)
     {
         if (! released)
         {
@@ -339,7 +343,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     {
         beginGlide();
     }
-    else if (mode == 0 || mode == 1)
+    else if (mode == Mode::poly || mode == Mode::mono)
     {
         for (auto& envelope : envelopes)
             envelope.setLegatoHold (false);
@@ -428,11 +432,11 @@ void SynthVoice::silence()
 
 void SynthVoice::tuneOscillators (float pitch, float wheel)
 {
-    const double bend = ((double) wheel - 8191.5) / 8191.5;
+    const double bend = ((double) wheel - (double) wheelCentre) / (double) wheelCentre;
 
-    for (size_t k = 0; k < oscillators.size(); ++k)
+    for (size_t k = 0; k < channels.size(); ++k)
     {
-        auto& oscillator = oscillators[k];
+        auto& oscillator = channels[k].oscillator;
         const float m = pitch + (float) (bend * (double) oscillator.pitchBendRange.load (std::memory_order_relaxed));
         oscillator.baseFrequency = 440.0 * std::exp2 (((double) m - 69.0) / 12.0);
 
@@ -589,7 +593,8 @@ void SynthVoice::updateEnvelopeParameters (int e)
 void SynthVoice::updateOscillatorControls (int k)
 {
     const auto index = (size_t) k;
-    auto& oscillator = oscillators[index];
+    auto& channel = channels[index];
+    auto& oscillator = channel.oscillator;
 
     const float cents = oscCoarses[index]->readFinalValue() * 100.0f + oscFines[index]->readFinalValue()
                       + oscDetuneCents[index].load();
@@ -602,8 +607,8 @@ void SynthVoice::updateOscillatorControls (int k)
         oscPitchCache[index] = cents;
     }
 
-    auto& gainSmoother = smoothers[index];
-    auto& panSmoother = smoothers[index + 7];
+    auto& gainSmoother = channel.gainSmoother;
+    auto& panSmoother = channel.panSmoother;
     auto& gain = *oscGains[index].value;
     auto& pan = *oscPans[index].value;
     auto& shape = *oscShapes[index].value;
@@ -733,104 +738,109 @@ int SynthVoice::nextStretch (int divisor, int maxLength, bool& controlTick) noex
     return length;
 }
 
-void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
-                                float* outLeft, float* outRight) noexcept
+forcedinline void SynthVoice::voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept
 {
-    advanceGlide();
-
-    if (controlTick)
-        runControlTick (settings);
-
-    // The voice's own pan, and the gains it gives every sample.
-    std::array<float, maxStretch> voicePanLeft, voicePanRight;
-    auto& voicePanSmoother = smoothers[14];
-    setTargetWhenMoved (voicePanSmoother, settings.voicePan);
+    setTargetWhenMoved (voicePanSmoother, target);
     const int panSamples = voicePanSmoother.isSmoothing() ? numSamples : 1;
     for (int i = 0; i < panSamples; ++i)
     {
-        panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
-        panners[0].update();
-        voicePanLeft[(size_t) i] = panners[0].leftGain;
-        voicePanRight[(size_t) i] = panners[0].rightGain;
+        voicePanner.pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
+        voicePanner.update();
+        gainsLeft[(size_t) i] = voicePanner.leftGain;
+        gainsRight[(size_t) i] = voicePanner.rightGain;
     }
     // A smoother at rest gives its target every sample: one look serves the stretch.
-    std::fill (voicePanLeft.begin() + panSamples, voicePanLeft.begin() + numSamples, voicePanLeft[0]);
-    std::fill (voicePanRight.begin() + panSamples, voicePanRight.begin() + numSamples, voicePanRight[0]);
+    std::fill (gainsLeft.begin() + panSamples, gainsLeft.begin() + numSamples, gainsLeft[0]);
+    std::fill (gainsRight.begin() + panSamples, gainsRight.begin() + numSamples, gainsRight[0]);
+}
 
+forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
+                                          StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    auto& gainSmoother = channel.gainSmoother;
+    auto& panSmoother = channel.panSmoother;
+    auto& panner = channel.panner;
+    float lastPan = channel.lastPan;
+    const auto nextGainAndPan = [&]
+    {
+        const float gain = gainSmoother.getNextValue();
+        const float pan = panSmoother.getNextValue();
+        if (pan != lastPan)
+        {
+            panner.pan = std::clamp (pan, -1.0f, 1.0f);
+            panner.update();
+        }
+        lastPan = pan;
+        return gain;
+    };
+
+    if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
+    {
+        // Neither gain nor pan moves in this stretch (a smoother at rest
+        // gives its target every sample): the same products, looked up once.
+        const float gain = nextGainAndPan();
+        const float leftGain = panner.leftGain, rightGain = panner.rightGain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[(size_t) i] += wave[(size_t) i] * leftGain * gain;
+            right[(size_t) i] += wave[(size_t) i] * rightGain * gain;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = nextGainAndPan();
+            left[(size_t) i] += wave[(size_t) i] * panner.leftGain * gain;
+            right[(size_t) i] += wave[(size_t) i] * panner.rightGain * gain;
+        }
+    }
+    channel.lastPan = lastPan;
+}
+
+forcedinline void SynthVoice::renderOscillators (const RunSettings& settings, int numSamples,
+                                                 StretchBuffer& left, StretchBuffer& right) noexcept
+{
     // Each oscillator over the stretch, added into the mix in oscillator order,
     // so every sample sums exactly as a sample-by-sample render does.
-    std::array<float, maxStretch> left, right, wave;
+    StretchBuffer wave;
     std::fill_n (left.begin(), numSamples, 0.0f);
     std::fill_n (right.begin(), numSamples, 0.0f);
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
-        const auto index = settings.oscillatorsOn[(size_t) n];
-        oscillators[index].render (wave.data(), numSamples);
-
-        auto& gainSmoother = smoothers[index];
-        auto& panSmoother = smoothers[index + 7];
-        auto& panner = panners[index + 1];
-        float lastPan = oscLastPans[index];
-        const auto nextGainAndPan = [&]
-        {
-            const float gain = gainSmoother.getNextValue();
-            const float pan = panSmoother.getNextValue();
-            if (pan != lastPan)
-            {
-                panner.pan = std::clamp (pan, -1.0f, 1.0f);
-                panner.update();
-            }
-            lastPan = pan;
-            return gain;
-        };
-
-        if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
-        {
-            // Neither gain nor pan moves in this stretch (a smoother at rest
-            // gives its target every sample): the same products, looked up once.
-            const float gain = nextGainAndPan();
-            const float leftGain = panner.leftGain, rightGain = panner.rightGain;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                left[(size_t) i] += wave[(size_t) i] * leftGain * gain;
-                right[(size_t) i] += wave[(size_t) i] * rightGain * gain;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float gain = nextGainAndPan();
-                left[(size_t) i] += wave[(size_t) i] * panner.leftGain * gain;
-                right[(size_t) i] += wave[(size_t) i] * panner.rightGain * gain;
-            }
-        }
-        oscLastPans[index] = lastPan;
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        channel.oscillator.render (wave.data(), numSamples);
+        mixChannel (channel, wave, numSamples, left, right);
     }
+}
 
-    if (settings.envelopeOn[0])
+forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& settings, int numSamples,
+                                                      StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    if (! settings.envelopeOn[0])
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
-            left[(size_t) i] *= level;
-            right[(size_t) i] *= level;
-        }
+        const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
+        left[(size_t) i] *= level;
+        right[(size_t) i] *= level;
     }
+}
 
+forcedinline void SynthVoice::runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept
+{
     // Sources other than the amplitude envelope are read by nothing but the
     // matrix passes, which come between runs: only a stretch's last value of
     // each needs writing.
-    const auto lastOf = [numSamples] (const auto& values) { return values[(size_t) numSamples - 1]; };
 
     // The filter envelope moves the filters on every sample; switched off it
     // holds its last value.
-    std::array<float, maxStretch> filterEnvelope;
     if (settings.envelopeOn[1])
     {
         for (int i = 0; i < numSamples; ++i)
             filterEnvelope[(size_t) i] = envelopes[1].getNextSample();
-        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], lastOf (filterEnvelope));
+        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) numSamples - 1]);
     }
     else
     {
@@ -846,7 +856,13 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     }
 
     advanceLfos (settings, numSamples);
+}
 
+forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
+                                          const StretchBuffer& left, const StretchBuffer& right,
+                                          const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                                          float* outLeft, float* outRight) noexcept
+{
     // Nothing but the filter envelope moves a filter's settings within the
     // stretch (the matrix passes and the processor's copies come between runs).
     int lastLoud = -1;
@@ -873,8 +889,8 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
             sampleRight = (float) filteredRight;
         }
 
-        lastLeft = sampleLeft * voicePanLeft[(size_t) i];
-        lastRight = sampleRight * voicePanRight[(size_t) i];
+        lastLeft = sampleLeft * panLeft[(size_t) i];
+        lastRight = sampleRight * panRight[(size_t) i];
         if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
             lastLoud = i;
         if (outLeft != nullptr)
@@ -885,6 +901,22 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
 
     // Samples in a row below silenceLevel up to the end of the stretch.
     quietSamples = lastLoud < 0 ? std::min (quietSamples + numSamples, quietSamplesToRest) : numSamples - 1 - lastLoud;
+}
+
+void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
+                                float* outLeft, float* outRight) noexcept
+{
+    advanceGlide();
+
+    if (controlTick)
+        runControlTick (settings);
+
+    StretchBuffer panLeft, panRight, left, right, filterEnvelope;
+    voicePanGains (settings.voicePan, numSamples, panLeft, panRight);
+    renderOscillators (settings, numSamples, left, right);
+    applyAmplitudeEnvelope (settings, numSamples, left, right);
+    runModulators (settings, numSamples, filterEnvelope);
+    runFilters (settings, numSamples, filterEnvelope, left, right, panLeft, panRight, outLeft, outRight);
 }
 
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
@@ -977,8 +1009,8 @@ void SynthVoice::endRest (int pitchWheel) noexcept
     // on another channel did not follow: the oscillators' last stretch of the
     // rest, which the triangle and the noise render again, runs at its pitch.
     pitchWheelMoved (pitchWheel);
-    for (auto& oscillator : oscillators)
-        oscillator.endRest();
+    for (auto& channel : channels)
+        channel.oscillator.endRest();
 }
 
 void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
@@ -1008,20 +1040,20 @@ void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int
         return smoother.getNextValue();
     };
 
-    setTargetWhenMoved (smoothers[14], settings.voicePan);
-    advance (smoothers[14]);
+    setTargetWhenMoved (voicePanSmoother, settings.voicePan);
+    advance (voicePanSmoother);
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
-        const auto index = settings.oscillatorsOn[(size_t) n];
-        advance (smoothers[index]);
-        const float pan = advance (smoothers[index + 7]);
-        if (pan != oscLastPans[index])
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        advance (channel.gainSmoother);
+        const float pan = advance (channel.panSmoother);
+        if (pan != channel.lastPan)
         {
-            panners[index + 1].pan = std::clamp (pan, -1.0f, 1.0f);
-            panners[index + 1].update();
-            oscLastPans[index] = pan;
+            channel.panner.pan = std::clamp (pan, -1.0f, 1.0f);
+            channel.panner.update();
+            channel.lastPan = pan;
         }
-        oscillators[index].rest (numSamples);
+        channel.oscillator.rest (numSamples);
     }
 
     advanceLfos (settings, numSamples);

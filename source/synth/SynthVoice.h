@@ -19,8 +19,9 @@
 
 // One voice of the synthesizer: everything that sounds for one note. It owns its
 // own copies of the modulatable values (so the matrix can modulate every voice
-// separately), seven oscillators, two stereo filter banks in series, three
-// envelopes, three LFOs, eight panners and fifteen smoothers.
+// separately), seven oscillator channels (each an oscillator with its gain
+// and pan), two stereo filter banks in series, three envelopes, three LFOs,
+// and the voice's own pan.
 //
 // Lifecycle: TavrinSynthesizer::setNumVoices builds voices (and deletes the old
 // ones) only on the audio thread at the start of a block or in the host's prepare
@@ -47,6 +48,14 @@ public:
     // Keys a voice can hold at once; with more (note-ons whose note-offs never
     // came) the oldest is forgotten, so the list never grows on the audio thread.
     static constexpr size_t maxHeldKeys = 256;
+
+    // How a new note treats the one sounding: the indices of the voice-mode names.
+    enum class Mode : int
+    {
+        poly = 0,
+        mono,
+        legato
+    };
 
     // A value the voice owns, and the weak reference the registration publishes.
     struct ModulationTargetSlot
@@ -87,6 +96,16 @@ public:
     struct EnvelopeSettings
     {
         ModulationTargetSlot attack, decay, sustain, release;
+    };
+
+    // One oscillator and what carries it into the mix: its gain and pan
+    // smoothers, its panner and the pan the panner was last given.
+    struct OscillatorChannel
+    {
+        OscManager oscillator;
+        juce::SmoothedValue<float> gainSmoother, panSmoother;
+        FastPanner panner;
+        float lastPan = 0.0f;
     };
 
     SynthVoice();
@@ -179,10 +198,10 @@ public:
     // ---- Owned units -------------------------------------------------------
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
-    std::array<OscManager, numOscillators> oscillators;
+    std::array<OscillatorChannel, numOscillators> channels;
     std::array<FilterBank, numFilters> filterBanks;
-    std::array<FastPanner, 8> panners;                    // [0] voice pan, [1 + k] oscillator k
-    std::array<juce::SmoothedValue<float>, 15> smoothers; // [k] gain k, [7 + k] pan k, [14] voice pan
+    juce::SmoothedValue<float> voicePanSmoother;
+    FastPanner voicePanner;
 
     // ---- Settings copied in by the processor ------------------------------
     std::array<RelaxedAtomic<float>, numOscillators> oscillatorOn {};   // "OSC1ON".."OSC7ON"
@@ -197,7 +216,7 @@ public:
     std::array<RelaxedAtomic<float>, numLfos> lfoWaveTypes {};
     RelaxedAtomic<float> voicePan { 0.0f };
     RelaxedAtomic<bool> randomPhase { true };
-    RelaxedAtomic<int> voiceMode { 0 };          // 0 "Poly", 1 "Mono", 2 "Legato"
+    RelaxedAtomic<Mode> voiceMode { Mode::poly };
     RelaxedAtomic<float> glideAmount { 1.0f };
     RelaxedAtomic<bool> scaledGlide { false };
     RelaxedAtomic<bool> alwaysGlide { false };
@@ -219,7 +238,6 @@ public:
     float filterEnvelopeValue = 0.0f;
     std::array<float, numOscillators> oscPitchCents {};
     std::array<float, numOscillators> oscPitchCache {};
-    std::array<float, numOscillators> oscLastPans {};
     double osc1LastShape = 0.0;
     std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
     float lastLeft = 0.0f, lastRight = 0.0f;
@@ -288,6 +306,24 @@ private:
     int nextStretch (int divisor, int maxLength, bool& controlTick) noexcept;
     void renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
                         float* outLeft, float* outRight) noexcept;
+
+    // The stages of a stretch, in the order renderStretch runs them.
+    using StretchBuffer = std::array<float, maxStretch>;
+    // The voice pan's gains for each sample.
+    void voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept;
+    // Every oscillator switched on, with its gain and pan, summed into left / right.
+    void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
+    void mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
+                     StretchBuffer& left, StretchBuffer& right) noexcept;
+    void applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
+    // The filter envelope (its value for each sample into filterEnvelope), the
+    // third envelope and the LFOs.
+    void runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept;
+    // The filters, the voice pan, the output and the count of quiet samples.
+    void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
+                     const StretchBuffer& left, const StretchBuffer& right,
+                     const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                     float* outLeft, float* outRight) noexcept;
 
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);

@@ -187,8 +187,9 @@ TEST (TavrinSynthesizer, ReleasingThePedalReleasesOnlyVoicesWhoseKeysAreUp)
 {
     // C4 held throughout; the pedal goes down, E4 is played and let go, the
     // pedal comes up: E4 stops, C4 sounds on until its own key comes up.
-    struct Case { const char* name; bool unison; int voiceMode; };
-    const Case cases[] = { { "poly", false, 0 }, { "legato", false, 2 }, { "unison", true, 0 }, { "unison legato", true, 2 } };
+    using enum SynthVoice::Mode;
+    struct Case { const char* name; bool unison; SynthVoice::Mode voiceMode; };
+    const Case cases[] = { { "poly", false, poly }, { "legato", false, legato }, { "unison", true, poly }, { "unison legato", true, legato } };
 
     for (const auto& c : cases)
     {
@@ -265,8 +266,8 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
     SynthRig rig;
     auto& last = rig.voice (7);
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-        last.oscillators[k].setWaveType ((int) k + 2);   // "Saw" .. "Noise"
-    rig.synth.voiceMode = 2;
+        last.channels[k].oscillator.setWaveType ((int) k + 2);   // "Saw" .. "Noise"
+    rig.synth.voiceMode = SynthVoice::Mode::legato;
     play (rig, { noteOn (60) });
 
     rig.synth.requestVoiceRebuild (4);
@@ -279,13 +280,13 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
         SCOPED_TRACE (i);
         auto& voice = rig.voice (i);
         EXPECT_EQ (voice.voiceNumber, i + 1);
-        EXPECT_EQ (voice.voiceMode, 2);
+        EXPECT_EQ (voice.voiceMode, SynthVoice::Mode::legato);
         EXPECT_TRUE (voice.isPrepared);
         EXPECT_FALSE (voice.isVoiceActive());
         EXPECT_EQ (voice.modulationTargets.size(), 70u);
         EXPECT_EQ (voice.getSampleRate(), 44100.0);
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            EXPECT_EQ (voice.oscillators[k].getWaveType(), (int) k + 2) << k;
+            EXPECT_EQ (voice.channels[k].oscillator.getWaveType(), (int) k + 2) << k;
     }
 
     // Counts outside 0..8 are limited; with no voices a note starts nothing.
@@ -343,7 +344,7 @@ TEST (TavrinSynthesizer, RebuildsAndSettingsWalksFromOtherThreadsNeverMeetTheRen
             rig.synth.forEachVoice ([&] (SynthVoice& v) {
                 v.voicePan = (float) (random() % 200) / 100.0f - 1.0f;
                 v.oscGains[1]->setBaseValue (0.5f);
-                v.oscillators[2].setWaveType ((int) (random() % 9));
+                v.channels[2].oscillator.setWaveType ((int) (random() % 9));
             });
             std::this_thread::yield();
         }
@@ -385,7 +386,7 @@ TEST (TavrinSynthesizer, RandomMidiAtAnySampleRateStaysFiniteWithoutAllocating)
         patch.resonance = { 8.0f, 3.0f };
         patch.coarse = 24.0f;
         patch.unison = c.unisonLegato;
-        patch.voiceMode = c.unisonLegato ? 2 : 0;
+        patch.voiceMode = c.unisonLegato ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
         patch.alwaysGlide = c.unisonLegato;
         patch.glideAmount = 0.05f;
         patch.attack = 0.01f;
@@ -516,7 +517,7 @@ constexpr ReferenceScenario referenceScenarios[] = {
 Patch referencePatch (const ReferenceScenario& scenario)
 {
     Patch patch;
-    patch.voiceMode = scenario.legatoLine ? 2 : 0;
+    patch.voiceMode = scenario.legatoLine ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
     patch.unison = scenario.legatoLine;
     patch.glideAmount = 0.3f;
     patch.controlRateDivisor = scenario.controlRateDivisor;
@@ -529,8 +530,8 @@ void setUpReferenceVoice (SynthVoice& v, const ReferenceScenario& scenario)
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
     {
         v.oscillatorOn[k] = 1.0f;
-        v.oscillators[k].setWaveType (scenario.waveTypes[k]);
-        v.oscillators[k].setRandomSeed (16 * v.voiceNumber + (int) k);
+        v.channels[k].oscillator.setWaveType (scenario.waveTypes[k]);
+        v.channels[k].oscillator.setRandomSeed (16 * v.voiceNumber + (int) k);
         v.oscGains[k]->setBaseValue (0.1f);
         v.oscFines[k]->setBaseValue ((float) k * 3.0f - 9.0f);
         v.oscPans[k]->setBaseValue ((float) k / 3.0f - 1.0f);
@@ -735,8 +736,8 @@ TEST (TavrinSynthesizer, ANoteAfterARestSoundsAsAfterRenderingTheSilence)
         v.randomPhase = true;
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
         {
-            v.oscillators[k].randomPhase = true;
-            v.oscillators[k].setRandomSeed (5 + (int) k);
+            v.channels[k].oscillator.randomPhase = true;
+            v.channels[k].oscillator.setRandomSeed (5 + (int) k);
         }
         v.lfoOn[0] = 1.0f;
         v.lfos[0].setWaveform (LfoManager::sine);
@@ -772,7 +773,7 @@ TEST (TavrinSynthesizer, AWheelMovedWhileAVoiceRestsReachesIt)
     ASSERT_TRUE (rig.voice (0).isResting());
 
     play (rig, { juce::MidiMessage::pitchWheel (1, 16383), noteOn (69) });
-    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
+    EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
     play (rig, { juce::MidiMessage::pitchWheel (1, 8192) });
-    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
+    EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
 }
