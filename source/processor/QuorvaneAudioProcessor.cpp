@@ -513,6 +513,7 @@ void QuorvaneAudioProcessor::readHostPosition()
 void QuorvaneAudioProcessor::runVoicePass()
 {
     int index = 0;
+    bool cutoffShown = false;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
         for (size_t k = 0; k < 3; ++k)
@@ -557,8 +558,9 @@ void QuorvaneAudioProcessor::runVoicePass()
         copyFilter (0, filterType, *filterFreq, *filterRes, *amount, *filterMix, *filterOverdrive, filter1On);
         copyFilter (1, filter2Type, *filter2Freq, *filter2Res, *amount2, *filter2Mix, *filter2Overdrive, filter2On);
 
-        if (voice.envelopeOutputs[1]->isLatestVoiceValue)
+        if (voice.envelopeOutputs[1]->isLatestVoiceValue && ! voice.isResting())
         {
+            cutoffShown = true;
             liveCutoff1 = voice.filterDisplayCutoff[0].load();
             liveCutoff2 = voice.filterDisplayCutoff[1].load();
         }
@@ -576,6 +578,14 @@ void QuorvaneAudioProcessor::runVoicePass()
         ++index;
     });
     lfoBarReached.fill (false);
+
+    // The newest voice rests (its note has rung out): nothing sounds to show,
+    // and the live cutoffs read 0 as before the first note.
+    if (! cutoffShown)
+    {
+        liveCutoff1 = 0.0f;
+        liveCutoff2 = 0.0f;
+    }
 }
 
 void QuorvaneAudioProcessor::updateEffectModules()
@@ -706,7 +716,13 @@ void QuorvaneAudioProcessor::timerCallback (int timerId)
     if (shuttingDown || synth.isVoiceRebuildPending() || ! allVoicesPrepared || connections.isEmpty())
         return;
 
-    ModulationDisplay::refresh (connections, parameters);
+    std::bitset<9> restingVoices;
+    synth.forEachVoice ([&restingVoices] (SynthVoice& voice)
+    {
+        if (voice.isResting() && voice.voiceNumber >= 1 && voice.voiceNumber < (int) restingVoices.size())
+            restingVoices.set ((size_t) voice.voiceNumber);
+    });
+    ModulationDisplay::refresh (connections, parameters, restingVoices);
 }
 
 //==============================================================================

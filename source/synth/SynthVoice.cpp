@@ -189,7 +189,12 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
     // Sent whether or not anything changed: the banks were just cleared.
     for (int f = 0; f < numFilters; ++f)
-        applyFilterSettings (f, readFilterSettings (f), true);
+    {
+        const auto settings = readFilterSettings (f);
+        takeFilterSettings (f, settings);
+        applyEnvelopeTerm (f, filterEnvelopeValue, settings.envelopeAmount, true);
+        noteFilterChange (f);
+    }
 
     for (int k = 0; k < numLfos; ++k)
     {
@@ -423,6 +428,9 @@ void SynthVoice::silence()
     // No note: the render skips the voice, and it is the first one a note
     // takes. It stands still until then, as a voice never started does.
     clearCurrentNote();
+    if (resting)
+        for (auto& channel : channels)
+            channel.oscillator.forgetRest();
     resting = false;
     quietSamples = 0;
 }
@@ -650,35 +658,40 @@ SynthVoice::FilterSettings SynthVoice::readFilterSettings (int f) const noexcept
     return settings;
 }
 
-forcedinline void SynthVoice::applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept
+bool SynthVoice::takeFilterSettings (int f, const FilterSettings& settings) noexcept
+{
+    auto& cache = filters[(size_t) f].cache;
+    if (settings.cutoff == cache.cutoff && settings.resonance == cache.resonance && settings.mix == cache.mix
+        && settings.envelopeAmount == cache.envelopeAmount && settings.type == cache.type && settings.drive == cache.drive)
+        return false;
+
+    cache.cutoff = settings.cutoff;
+    cache.resonance = settings.resonance;
+    cache.mix = settings.mix;
+    cache.envelopeAmount = settings.envelopeAmount;
+    cache.type = settings.type;
+    cache.drive = settings.drive;
+    return true;
+}
+
+forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept
+{
+    auto& cache = filters[(size_t) f].cache;
+    const float modulation = envelopeValue * envelopeAmount * 0.01f;
+    if (! always && modulation == cache.envelopeModulation)
+        return false;
+
+    cache.envelopeModulation = modulation;
+    filterBanks[(size_t) f].setParameters (cache.type, modulation, cache.cutoff, cache.resonance, cache.mix, cache.drive);
+    return true;
+}
+
+void SynthVoice::noteFilterChange (int f) noexcept
 {
     auto& filter = filters[(size_t) f];
-    auto& cache = filter.cache;
-
-    const float modulation = filterEnvelopeValue * settings.envelopeAmount * 0.01f;
-    const bool changed = modulation != cache.envelopeModulation || settings.cutoff != cache.cutoff
-                      || settings.resonance != cache.resonance || settings.mix != cache.mix
-                      || settings.envelopeAmount != cache.envelopeAmount || settings.type != cache.type
-                      || settings.drive != cache.drive;
-    if (changed)
-    {
-        for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
-            (*slot)->changed = false;
-
-        cache.envelopeModulation = modulation;
-        cache.cutoff = settings.cutoff;
-        cache.resonance = settings.resonance;
-        cache.mix = settings.mix;
-        cache.envelopeAmount = settings.envelopeAmount;
-        cache.type = settings.type;
-        cache.drive = settings.drive;
-    }
-
-    if (changed || evenIfUnchanged)
-        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                               cache.resonance, cache.mix, cache.drive);
-    if (changed)
-        filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
+    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+        (*slot)->changed = false;
+    filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
 }
 
 SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
@@ -803,10 +816,20 @@ forcedinline void SynthVoice::renderOscillators (const RunSettings& settings, in
 {
     // Each oscillator over the stretch, added into the mix in oscillator order,
     // so every sample sums exactly as a sample-by-sample render does.
-    StretchBuffer wave;
+    // They render two at a time (OscManager::renderTwo).
+    StretchBuffer wave, secondWave;
     std::fill_n (left.begin(), numSamples, 0.0f);
     std::fill_n (right.begin(), numSamples, 0.0f);
-    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+    int n = 0;
+    for (; n + 1 < settings.numOscillatorsOn; n += 2)
+    {
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        auto& secondChannel = channels[settings.oscillatorsOn[(size_t) n + 1]];
+        OscManager::renderTwo (channel.oscillator, wave.data(), secondChannel.oscillator, secondWave.data(), numSamples);
+        mixChannel (channel, wave, numSamples, left, right);
+        mixChannel (secondChannel, secondWave, numSamples, left, right);
+    }
+    if (n < settings.numOscillatorsOn)
     {
         auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
         channel.oscillator.render (wave.data(), numSamples);
@@ -820,12 +843,19 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     if (! settings.envelopeOn[0])
         return;
 
+    // Each sample is scaled by the level as the source would hold it (a
+    // non-finite envelope value leaves the source's value as it was); only
+    // the stretch's last level is written to the source, which nothing reads
+    // within the stretch.
+    float level = envelopeOutputs[0]->baseValue;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
+        const float sample = envelopes[0].getNextSample();
+        level = std::isfinite (sample) ? sample : level;
         left[(size_t) i] *= level;
         right[(size_t) i] *= level;
     }
+    writeSource (firstEnvelopeSource, envelopeOutputs[0], level);
 }
 
 forcedinline void SynthVoice::runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept
@@ -859,38 +889,63 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
 }
 
 forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
-                                          const StretchBuffer& left, const StretchBuffer& right,
-                                          const StretchBuffer& panLeft, const StretchBuffer& panRight,
-                                          float* outLeft, float* outRight) noexcept
+                                          StretchBuffer& left, StretchBuffer& right) noexcept
 {
-    // Nothing but the filter envelope moves a filter's settings within the
-    // stretch (the matrix passes and the processor's copies come between runs).
-    int lastLoud = -1;
-    std::array<FilterSettings, numFilters> filterSettings;
+    // The filters are in series, each with only its own memory: each runs
+    // over the whole stretch in turn, as the sample-by-sample chain would
+    // feed it. Nothing but the filter envelope moves a filter's settings
+    // within the stretch (the matrix passes and the processor's copies come
+    // between runs), so they are compared once; the envelope term only when
+    // the envelope runs.
     for (int f = 0; f < numFilters; ++f)
-        if (settings.filterOn[(size_t) f])
-            filterSettings[(size_t) f] = readFilterSettings (f);
-
-    for (int i = 0; i < numSamples; ++i)
     {
-        filterEnvelopeValue = filterEnvelope[(size_t) i];
-        for (int f = 0; f < numFilters; ++f)
-            if (settings.filterOn[(size_t) f])
-                applyFilterSettings (f, filterSettings[(size_t) f], false);
+        if (! settings.filterOn[(size_t) f])
+            continue;
 
-        float sampleLeft = left[(size_t) i], sampleRight = right[(size_t) i];
-        for (size_t f = 0; f < filterBanks.size(); ++f)
+        const auto filterSettings = readFilterSettings (f);
+        bool pending = takeFilterSettings (f, filterSettings);
+        bool changed = pending;
+        auto& bank = filterBanks[(size_t) f];
+        const auto filterSample = [&bank, &left, &right] (int i)
         {
-            if (! settings.filterOn[f])
-                continue;
-            double filteredLeft = sampleLeft, filteredRight = sampleRight;
-            filterBanks[f].processStereo (filteredLeft, filteredRight);
-            sampleLeft = (float) filteredLeft;
-            sampleRight = (float) filteredRight;
+            double filteredLeft = left[(size_t) i], filteredRight = right[(size_t) i];
+            bank.processStereo (filteredLeft, filteredRight);
+            left[(size_t) i] = (float) filteredLeft;
+            right[(size_t) i] = (float) filteredRight;
+        };
+
+        if (settings.envelopeOn[1])
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (applyEnvelopeTerm (f, filterEnvelope[(size_t) i], filterSettings.envelopeAmount, pending))
+                    changed = true, pending = false;
+                filterSample (i);
+            }
+        }
+        else
+        {
+            if (applyEnvelopeTerm (f, filterEnvelope[0], filterSettings.envelopeAmount, pending))
+                changed = true;
+            for (int i = 0; i < numSamples; ++i)
+                filterSample (i);
         }
 
-        lastLeft = sampleLeft * panLeft[(size_t) i];
-        lastRight = sampleRight * panRight[(size_t) i];
+        if (changed)
+            noteFilterChange (f);
+    }
+    filterEnvelopeValue = filterEnvelope[(size_t) numSamples - 1];
+}
+
+forcedinline void SynthVoice::writeOutput (int numSamples, const StretchBuffer& left, const StretchBuffer& right,
+                                           const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                                           float* outLeft, float* outRight) noexcept
+{
+    int lastLoud = -1;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lastLeft = left[(size_t) i] * panLeft[(size_t) i];
+        lastRight = right[(size_t) i] * panRight[(size_t) i];
         if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
             lastLoud = i;
         if (outLeft != nullptr)
@@ -916,11 +971,15 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     renderOscillators (settings, numSamples, left, right);
     applyAmplitudeEnvelope (settings, numSamples, left, right);
     runModulators (settings, numSamples, filterEnvelope);
-    runFilters (settings, numSamples, filterEnvelope, left, right, panLeft, panRight, outLeft, outRight);
+    runFilters (settings, numSamples, filterEnvelope, left, right);
+    writeOutput (numSamples, left, right, panLeft, panRight, outLeft, outRight);
 }
 
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
     if (resting)
     {
         keepTimeWhileResting (numSamples);
@@ -938,7 +997,8 @@ void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples)
         if (controlTick && hasRungOut (settings))
         {
             beginRest();
-            restStretch (settings, controlTick, length);
+            runControlTick (settings);
+            restFor (settings, length);
             keepTimeWhileResting (numSamples - done - length);
             return;
         }
@@ -1015,38 +1075,41 @@ void SynthVoice::endRest (int pitchWheel) noexcept
 
 void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
+    // The counter as nextStretch moves it: a tick wherever it comes back to
+    // a multiple of the divisor.
     const auto settings = readRunSettings();
-    for (int done = 0; done < numSamples;)
+    const int divisor = settings.controlDivisor;
+    const int sinceTick = controlCounter % divisor;
+    const int firstTick = sinceTick == 0 ? 0 : divisor - sinceTick;
+    controlCounter = (int) (((juce::int64) sinceTick + numSamples) % divisor);
+
+    if (firstTick >= numSamples)
     {
-        bool controlTick = false;
-        const int length = nextStretch (settings.controlDivisor, numSamples - done, controlTick);
-        restStretch (settings, controlTick, length);
-        done += length;
+        restFor (settings, numSamples);
+        return;
     }
+    restFor (settings, firstTick);
+    runControlTick (settings);
+    restFor (settings, numSamples - firstTick);
 }
 
-void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept
+void SynthVoice::restFor (const RunSettings& settings, int numSamples) noexcept
 {
-    if (controlTick)
-        runControlTick (settings);
+    if (numSamples <= 0)
+        return;
 
-    // Smoothers step as rendering steps them (a ramp lasts a few dozen
-    // samples; at rest they cost nothing), and the pans stand where
+    // Smoothers step as rendering steps them, and the pans stand where
     // rendering leaves them.
-    const auto advance = [numSamples] (juce::SmoothedValue<float>& smoother)
-    {
-        for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
-            smoother.getNextValue();
-        return smoother.getNextValue();
-    };
-
     setTargetWhenMoved (voicePanSmoother, settings.voicePan);
-    advance (voicePanSmoother);
+    voicePanSmoother.skip (numSamples);
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
         auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
-        advance (channel.gainSmoother);
-        const float pan = advance (channel.panSmoother);
+        channel.gainSmoother.skip (numSamples);
+        const float pan = channel.panSmoother.skip (numSamples);
         if (pan != channel.lastPan)
         {
             channel.panner.pan = std::clamp (pan, -1.0f, 1.0f);
@@ -1056,6 +1119,8 @@ void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int
         channel.oscillator.rest (numSamples);
     }
 
+    // The LFOs run on as rendering runs them: a free one's value at the next
+    // note, and its smoothing, depend on every sample of the rest.
     advanceLfos (settings, numSamples);
 }
 

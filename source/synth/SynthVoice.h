@@ -171,13 +171,19 @@ public:
     // (and every other envelope switched on) run out, not gliding, and its
     // output below silenceLevel for quietSamplesToRest samples, at a control
     // tick (the same sample however the render is split). It then clears
-    // its note (the framework and the allocator count it free) and its filters,
-    // and renderSamples renders nothing: only what outlives a note moves on as
-    // rendering would move it (control ticks, smoothers, LFOs, oscillator
-    // phases), so the next note starts on it as it would have. A voice never
+    // its note (the framework and the allocator count it free) and its filters
+    // (the modulation display and the live cutoffs count it free too), and
+    // renderSamples renders nothing: only what outlives a note moves on, so
+    // the next note starts on it as it would have. Control ticks, smoothers
+    // and oscillator phases move on in one step per run of samples whatever
+    // its length; the LFOs run on as rendering runs them (the matrix may
+    // still follow the voice into global destinations, and a free LFO's
+    // value at the next note depends on every sample); the noise oscillators
+    // come back with a walk of their own (OscManager::endRest). A voice never
     // started, or silenced at once, does not rest: it stands still.
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
     static constexpr int quietSamplesToRest = 256;
+    // Any thread (the modulation display asks from the message thread).
     bool isResting() const noexcept { return resting; }
     // The MIDI channel of the note the voice rested after: it still follows
     // that channel's pitch wheel, as rendering would have.
@@ -291,10 +297,12 @@ private:
     void runControlTick (const RunSettings& settings) noexcept;
     // The LFOs over numSamples samples, their last values written as sources.
     void advanceLfos (const RunSettings& settings, int numSamples) noexcept;
-    // Resting: moves the voice on by numSamples without rendering, in
-    // stretches from one control tick to the next.
+    // Resting: moves the voice on by numSamples without rendering. Nothing
+    // changes the voice's values within a run, so of the control ticks the
+    // run holds only the first can change anything.
     void keepTimeWhileResting (int numSamples) noexcept;
-    void restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept;
+    // numSamples of rest with no control tick among them.
+    void restFor (const RunSettings& settings, int numSamples) noexcept;
     // At a control tick: whether the voice has rung out (see isResting).
     bool hasRungOut (const RunSettings& settings) const noexcept;
     void beginRest() noexcept;
@@ -319,11 +327,13 @@ private:
     // The filter envelope (its value for each sample into filterEnvelope), the
     // third envelope and the LFOs.
     void runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept;
-    // The filters, the voice pan, the output and the count of quiet samples.
+    // The filters switched on, in place.
     void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
-                     const StretchBuffer& left, const StretchBuffer& right,
-                     const StretchBuffer& panLeft, const StretchBuffer& panRight,
-                     float* outLeft, float* outRight) noexcept;
+                     StretchBuffer& left, StretchBuffer& right) noexcept;
+    // The voice pan, the output and the count of quiet samples.
+    void writeOutput (int numSamples, const StretchBuffer& left, const StretchBuffer& right,
+                      const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                      float* outLeft, float* outRight) noexcept;
 
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
@@ -341,10 +351,15 @@ private:
     };
 
     FilterSettings readFilterSettings (int f) const noexcept;
-    // Hands bank f the settings with the envelope term of filterEnvelopeValue
-    // when they differ from what its cache holds (or always, when asked), and
-    // consumes the values' change marks then.
-    void applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept;
+    // Takes the settings into filter f's cache when they differ from it (the
+    // envelope term aside) and tells whether they did.
+    bool takeFilterSettings (int f, const FilterSettings& settings) noexcept;
+    // Hands bank f its cached settings with the envelope term of envelopeValue
+    // when that term moved or `always`; tells whether it did.
+    bool applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
+    // After settings reached bank f: the values' change marks are consumed
+    // and the displayed cutoff follows.
+    void noteFilterChange (int f) noexcept;
     void forgetOldestKeyIfFull();
 
     // The per-sample sources and the bases the render last gave them (NaN: write
@@ -353,7 +368,7 @@ private:
     float writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept;
     std::array<float, numSources> writtenSourceBases;
 
-    bool resting = false;
+    RelaxedAtomic<bool> resting { false };
     int restingChannel = 0;
     int quietSamples = 0;   // the latest samples in a row below silenceLevel (at most quietSamplesToRest)
 
