@@ -265,7 +265,7 @@ private:
     // x − floor (x). The pulse generators only ask for phases in (0, 2), where
     // floor (x) is 0 or 1: subtracting that constant gives the same bits
     // without the rounding sequence floor compiles to.
-    static double frac (double x) noexcept
+    static forcedinline double frac (double x) noexcept
     {
         if (x > 0.0 && x < 2.0)
             return x - (x >= 1.0 ? 1.0 : 0.0);
@@ -279,23 +279,23 @@ private:
     // in radians put a sample that lands in that sliver just past the edge on the wrong
     // side of its correction, a one-sample spike of full height. Every other sample is
     // the same either way.
-    static double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept
+    static forcedinline double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept
     {
         const double naive = t < width ? 1.0 : -1.0;
         return naive + oscmath::polyBlep (t, dt) - oscmath::polyBlep (frac (shiftedPhase), dt);
     }
 
-    static double sawValue (double t, double dt) noexcept
+    static forcedinline double sawValue (double t, double dt) noexcept
     {
         return -((2.0 * t - 1.0) - oscmath::polyBlep (t, dt));
     }
 
-    static double squareValue (double t, double dt) noexcept
+    static forcedinline double squareValue (double t, double dt) noexcept
     {
         return bandLimitedPulse (0.5, t + 0.5, t, dt);
     }
 
-    double variableSineValue() const noexcept
+    forcedinline double variableSineValue() const noexcept
     {
         const double split = skew * oscmath::twoPi;
         if (phase < split)
@@ -307,7 +307,7 @@ private:
         return 2.0 * (3.0 - 2.0 * u) * (u * u) - 1.0;
     }
 
-    double triangleValue (double t, double dt) noexcept
+    forcedinline double triangleValue (double t, double dt) noexcept
     {
         shapeAmount = juce::jlimit (minWidth, maxWidth, shapeAmount);
         const double width = shapeAmount;
@@ -318,7 +318,7 @@ private:
         return y;
     }
 
-    double pulseValue (double t, double dt) noexcept
+    forcedinline double pulseValue (double t, double dt) noexcept
     {
         // A new width sounds at once, unclamped, and is clamped to 0.01 … 0.99 at the
         // first sample at or past its falling edge, so a change never cuts a cycle short.
@@ -340,7 +340,7 @@ private:
         return bandLimitedPulse (width, t + 1.0 - width, t, dt);
     }
 
-    double noiseValue() noexcept
+    forcedinline double noiseValue() noexcept
     {
         const float white = 2.0f * random.nextFloat() - 1.0f;
         double walk = integrator + white;

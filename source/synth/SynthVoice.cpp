@@ -119,6 +119,16 @@ float limitFrequency (float hz) noexcept
     return hz > 0.0f ? std::min (hz, SynthVoice::frequencyCeiling) : 0.0f;
 }
 
+// One sample of a filter bank, in place, in the bank's double precision.
+template <typename Buffer>
+forcedinline void filterSample (FilterBank& bank, Buffer& left, Buffer& right, int i) noexcept
+{
+    double filteredLeft = left[(size_t) i], filteredRight = right[(size_t) i];
+    bank.processStereo (filteredLeft, filteredRight);
+    left[(size_t) i] = (float) filteredLeft;
+    right[(size_t) i] = (float) filteredRight;
+}
+
 void setTargetWhenMoved (juce::SmoothedValue<float>& smoother, float target) noexcept
 {
     if (std::abs (target - smoother.getTargetValue()) > 0.001f)
@@ -906,13 +916,6 @@ forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSa
         bool pending = takeFilterSettings (f, filterSettings);
         bool changed = pending;
         auto& bank = filterBanks[(size_t) f];
-        const auto filterSample = [&bank, &left, &right] (int i)
-        {
-            double filteredLeft = left[(size_t) i], filteredRight = right[(size_t) i];
-            bank.processStereo (filteredLeft, filteredRight);
-            left[(size_t) i] = (float) filteredLeft;
-            right[(size_t) i] = (float) filteredRight;
-        };
 
         if (settings.envelopeOn[1])
         {
@@ -920,7 +923,7 @@ forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSa
             {
                 if (applyEnvelopeTerm (f, filterEnvelope[(size_t) i], filterSettings.envelopeAmount, pending))
                     changed = true, pending = false;
-                filterSample (i);
+                filterSample (bank, left, right, i);
             }
         }
         else
@@ -928,7 +931,7 @@ forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSa
             if (applyEnvelopeTerm (f, filterEnvelope[0], filterSettings.envelopeAmount, pending))
                 changed = true;
             for (int i = 0; i < numSamples; ++i)
-                filterSample (i);
+                filterSample (bank, left, right, i);
         }
 
         if (changed)
