@@ -670,17 +670,11 @@ SynthVoice::FilterSettings SynthVoice::readFilterSettings (int f) const noexcept
 
 bool SynthVoice::takeFilterSettings (int f, const FilterSettings& settings) noexcept
 {
-    auto& cache = filters[(size_t) f].cache;
-    if (settings.cutoff == cache.cutoff && settings.resonance == cache.resonance && settings.mix == cache.mix
-        && settings.envelopeAmount == cache.envelopeAmount && settings.type == cache.type && settings.drive == cache.drive)
+    auto& cached = filters[(size_t) f].cache.settings;
+    if (settings == cached)
         return false;
 
-    cache.cutoff = settings.cutoff;
-    cache.resonance = settings.resonance;
-    cache.mix = settings.mix;
-    cache.envelopeAmount = settings.envelopeAmount;
-    cache.type = settings.type;
-    cache.drive = settings.drive;
+    cached = settings;
     return true;
 }
 
@@ -692,7 +686,8 @@ forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, flo
         return false;
 
     cache.envelopeModulation = modulation;
-    filterBanks[(size_t) f].setParameters (cache.type, modulation, cache.cutoff, cache.resonance, cache.mix, cache.drive);
+    const auto& settings = cache.settings;
+    filterBanks[(size_t) f].setParameters (settings.type, modulation, settings.cutoff, settings.resonance, settings.mix, settings.drive);
     return true;
 }
 

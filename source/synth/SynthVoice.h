@@ -73,14 +73,23 @@ public:
         bool changed = true;
     };
 
+    // A filter's settings other than the envelope term, which alone moves
+    // within a stretch: read once a stretch, not on every sample.
+    struct FilterSettings
+    {
+        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        int type = 0;
+
+        bool operator== (const FilterSettings&) const = default;
+    };
+
     // What was last handed to a filter bank. The envelope term is kept rather than
     // the raw envelope value: with an envelope amount of 0 a moving envelope gives
     // the bank the same settings, so nothing is recomputed.
     struct FilterCache
     {
-        float envelopeModulation = 0.0f, cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, envelopeAmount = 0.0f;
-        int type = 0;
-        float drive = 0.0f;
+        float envelopeModulation = 0.0f;
+        FilterSettings settings;
     };
 
     // One filter of the voice: its four modulatable values, the settings the
@@ -342,14 +351,6 @@ private:
     void refreshEnvelopeCache (int e);
     void updateEnvelopeParameters (int e);
     void updateOscillatorControls (int k);
-    // A filter's settings other than the envelope term, which alone moves
-    // within a stretch: read once a stretch, not on every sample.
-    struct FilterSettings
-    {
-        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
-        int type = 0;
-    };
-
     FilterSettings readFilterSettings (int f) const noexcept;
     // Takes the settings into filter f's cache when they differ from it (the
     // envelope term aside) and tells whether they did.

@@ -463,7 +463,7 @@ TEST (SynthVoice, FilterDisplayShowsTheWorkingCutoffTheFilterUses)
         {
             SCOPED_TRACE (testing::Message() << "block " << block << " filter " << f);
             const auto& cache = voice.filters[f].cache;
-            const float working = FilterBank::workingCutoff (cache.cutoff, cache.envelopeModulation);
+            const float working = FilterBank::workingCutoff (cache.settings.cutoff, cache.envelopeModulation);
             EXPECT_EQ (voice.filterDisplayCutoff[f].load(), working);
             EXPECT_EQ (voice.filterBanks[f].getLeftFilter().getCurrentCutoff(), (double) working);
         }
