@@ -779,7 +779,7 @@ forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const Stre
     auto& panSmoother = channel.panSmoother;
     auto& panner = channel.panner;
     float lastPan = channel.lastPan;
-    const auto nextGainAndPan = [&]
+    const auto nextGainAndPan = [&]() __attribute__ ((always_inline))
     {
         const float gain = gainSmoother.getNextValue();
         const float pan = panSmoother.getNextValue();
@@ -816,8 +816,11 @@ forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const Stre
     channel.lastPan = lastPan;
 }
 
-forcedinline void SynthVoice::renderOscillators (const RunSettings& settings, int numSamples,
-                                                 StretchBuffer& left, StretchBuffer& right) noexcept
+// Not inlined into the stretch: with every waveform's loop, one and two at a
+// time, it is large enough that the stretch render around it would lose the
+// inlining of its own per-sample calls.
+[[gnu::noinline]] void SynthVoice::renderOscillators (const RunSettings& settings, int numSamples,
+                                                     StretchBuffer& left, StretchBuffer& right) noexcept
 {
     // Each oscillator over the stretch, added into the mix in oscillator order,
     // so every sample sums exactly as a sample-by-sample render does.
