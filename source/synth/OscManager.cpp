@@ -112,7 +112,6 @@ void OscManager::catchUp() noexcept
         random.setSeed (seedAfterDraws (random.getSeed(), numSamples));
 
     phase = oscmath::wrapPhase (phase + travelled, oscmath::twoPi);
-    restedSamples += numSamples;
 
     // The triangle's integrator forgets at its gain per sample (the increment):
     // 18 / gain samples bring what it held below a millionth of a millionth.
@@ -172,7 +171,6 @@ void OscManager::warmUpTriangle (int numSamples, bool fromEmptyMemory) noexcept
 void OscManager::endRest() noexcept
 {
     catchUp();
-    restedSamples = 0;
 }
 
 void OscManager::resetPhase() noexcept

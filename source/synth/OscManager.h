@@ -139,14 +139,6 @@ public:
     void endRest() noexcept;
     static constexpr int warmUpSamples = 16384;
 
-    // The voice was silenced while it rested: the phase catches up, and the
-    // rest is over without an end (nothing will be warmed up for it).
-    void forgetRest() noexcept
-    {
-        catchUp();
-        restedSamples = 0;
-    }
-
     // Restarts the noise generator from a known seed (tests, reproducible renders).
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
@@ -362,7 +354,6 @@ private:
     bool pwmPending = false;
     double integrator = 0.0;
     juce::Random random;
-    juce::int64 restedSamples = 0;      // since the rest began, for endRest
     juce::int64 samplesToCatchUp = 0;   // counted by rest, not yet caught up
 
     PendingValue<double> pendingShapeAmount;

@@ -438,9 +438,6 @@ void SynthVoice::silence()
     // No note: the render skips the voice, and it is the first one a note
     // takes. It stands still until then, as a voice never started does.
     clearCurrentNote();
-    if (resting)
-        for (auto& channel : channels)
-            channel.oscillator.forgetRest();
     resting = false;
     quietSamples = 0;
 }
