@@ -36,7 +36,7 @@ void setUpChordPatch (SynthVoice& voice, const FilterSetUp& filterSetUp)
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
     {
         voice.oscillatorOn[k] = 1.0f;
-        voice.oscillators[k].setWaveType ((int) k + 1);
+        voice.channels[k].oscillator.setWaveType ((int) k + 1);
         voice.oscGains[k]->setBaseValue (0.1f);
         voice.oscFines[k]->setBaseValue ((float) k * 3.0f - 9.0f);
         voice.oscPans[k]->setBaseValue ((float) k / 3.0f - 1.0f);

@@ -44,7 +44,7 @@ Body legato (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String& id, float v)
     {
-        const int mode = v == 1.0f ? 2 : 0;
+        const auto mode = v == 1.0f ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
         p.synth.voiceMode = mode;
         p.synth.forEachVoice ([mode] (SynthVoice& voice) { voice.voiceMode = mode; });
         p.requestVoiceRebuild();
@@ -70,8 +70,8 @@ Body pitchBendRange (P& p, const juce::String&, size_t)
         p.onParameterChanged (id, v);
         p.synth.forEachVoice ([v] (SynthVoice& voice)
         {
-            for (auto& oscillator : voice.oscillators)
-                oscillator.pitchBendRange.store (v, std::memory_order_relaxed);
+            for (auto& channel : voice.channels)
+                channel.oscillator.pitchBendRange.store (v, std::memory_order_relaxed);
         });
     };
 }

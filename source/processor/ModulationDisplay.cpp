@@ -7,8 +7,15 @@
 
 namespace ModulationDisplay
 {
-void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValueTreeState& parameters)
+void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValueTreeState& parameters,
+              std::bitset<9> restingVoices)
 {
+    const auto rests = [&restingVoices] (const ConnectableValue& value)
+    {
+        const int voice = value.voiceNumber;
+        return voice >= 1 && voice < (int) restingVoices.size() && restingVoices.test ((size_t) voice);
+    };
+
     std::map<juce::String, float> sums;
 
     for (const auto& row : connections)
@@ -29,10 +36,11 @@ void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValu
             if (row.sourceIsSlop)
                 counts = ! destination->isVoiceValue || destination->voiceNumber == 1;
             else if (const auto source = connection.source.lock())
-                counts = source->isLatestVoiceValue;
+                counts = source->isLatestVoiceValue && ! rests (*source);
 
+            auto& sum = sums[destination->id];
             if (counts)
-                sums[destination->id] += destination->peekFinalValue();
+                sum += destination->peekFinalValue();
         }
     }
 

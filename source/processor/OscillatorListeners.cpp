@@ -28,7 +28,7 @@ Body waveType (P& p, const juce::String&, size_t n)
     {
         const int type = wholePart (v);
         p.synth.savedWaveTypes[n] = type;
-        p.synth.forEachVoice ([n, type] (SynthVoice& voice) { voice.oscillators[n].setWaveType (type); });
+        p.synth.forEachVoice ([n, type] (SynthVoice& voice) { voice.channels[n].oscillator.setWaveType (type); });
     };
 }
 

@@ -107,13 +107,13 @@ void QuorvaneAudioProcessor::constructEngine()
     synth.setNumVoices (numVoices);
 
     if (const int mode = wholePart (current ("VOICEMODE")); mode >= 0 && mode <= 2)
-        synth.voiceMode = mode;
+        synth.voiceMode = (SynthVoice::Mode) mode;
     synth.forEachVoice ([this] (SynthVoice& voice) { voice.voiceMode = synth.voiceMode.load(); });
 
     for (int n = 1; n <= SynthVoice::numOscillators; ++n)
     {
         const int waveType = wholePart (current ("OSC" + juce::String (n) + "WAVETYPE"));
-        synth.forEachVoice ([n, waveType] (SynthVoice& voice) { voice.oscillators[(size_t) n - 1].setWaveType (waveType); });
+        synth.forEachVoice ([n, waveType] (SynthVoice& voice) { voice.channels[(size_t) n - 1].oscillator.setWaveType (waveType); });
     }
 
     updateVoicePans();
@@ -409,8 +409,8 @@ void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesP
     bool everyVoicePrepared = true;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
-        for (auto& oscillator : voice.oscillators)
-            oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
+        for (auto& channel : voice.channels)
+            channel.oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
         voice.settingsRefreshCallback = [this]
         {
             updateVoicePitches();
@@ -514,6 +514,7 @@ void QuorvaneAudioProcessor::readHostPosition()
 void QuorvaneAudioProcessor::runVoicePass()
 {
     int index = 0;
+    bool cutoffShown = false;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
         for (size_t k = 0; k < 3; ++k)
@@ -558,8 +559,9 @@ void QuorvaneAudioProcessor::runVoicePass()
         copyFilter (0, filterType, *filterFreq, *filterRes, *amount, *filterMix, *filterOverdrive, filter1On);
         copyFilter (1, filter2Type, *filter2Freq, *filter2Res, *amount2, *filter2Mix, *filter2Overdrive, filter2On);
 
-        if (voice.envelopeOutputs[1]->isLatestVoiceValue)
+        if (voice.envelopeOutputs[1]->isLatestVoiceValue && ! voice.isResting())
         {
+            cutoffShown = true;
             liveCutoff1 = voice.filterDisplayCutoff[0].load();
             liveCutoff2 = voice.filterDisplayCutoff[1].load();
         }
@@ -577,6 +579,14 @@ void QuorvaneAudioProcessor::runVoicePass()
         ++index;
     });
     lfoBarReached.fill (false);
+
+    // The newest voice rests (its note has rung out): nothing sounds to show,
+    // and the live cutoffs read 0 as before the first note.
+    if (! cutoffShown)
+    {
+        liveCutoff1 = 0.0f;
+        liveCutoff2 = 0.0f;
+    }
 }
 
 void QuorvaneAudioProcessor::updateEffectModules()
@@ -707,7 +717,13 @@ void QuorvaneAudioProcessor::timerCallback (int timerId)
     if (shuttingDown || synth.isVoiceRebuildPending() || ! allVoicesPrepared || connections.isEmpty())
         return;
 
-    ModulationDisplay::refresh (connections, parameters);
+    std::bitset<9> restingVoices;
+    synth.forEachVoice ([&restingVoices] (SynthVoice& voice)
+    {
+        if (voice.isResting() && voice.voiceNumber >= 1 && voice.voiceNumber < (int) restingVoices.size())
+            restingVoices.set ((size_t) voice.voiceNumber);
+    });
+    ModulationDisplay::refresh (connections, parameters, restingVoices);
 }
 
 //==============================================================================

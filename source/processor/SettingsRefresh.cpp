@@ -60,7 +60,9 @@ void SettingsRefresh::readAllSettings()
     p.setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
 
     // Legato is the one voice mode a parameter switches; anything else keeps the mode.
-    const int mode = valueOf ("LEGATO") == 1.0f ? 2 : (p.synth.voiceMode == 2 ? 0 : p.synth.voiceMode.load());
+    using Mode = SynthVoice::Mode;
+    const Mode mode = valueOf ("LEGATO") == 1.0f ? Mode::legato
+                    : (p.synth.voiceMode == Mode::legato ? Mode::poly : p.synth.voiceMode.load());
     const bool alwaysGlide = valueOf ("ALWAYSGLIDE") == 1.0f;
     p.synth.voiceMode = mode;
     p.synth.alwaysGlide = alwaysGlide;
@@ -79,8 +81,8 @@ void SettingsRefresh::readAllSettings()
         voice.alwaysGlide = alwaysGlide;
         for (size_t k = 0; k < waveTypes.size(); ++k)
         {
-            voice.oscillators[k].setWaveType (waveTypes[k]);
-            voice.oscillators[k].pitchBendRange.store (p.pitchBendRange, std::memory_order_relaxed);
+            voice.channels[k].oscillator.setWaveType (waveTypes[k]);
+            voice.channels[k].oscillator.pitchBendRange.store (p.pitchBendRange, std::memory_order_relaxed);
         }
     });
 

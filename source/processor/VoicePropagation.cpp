@@ -97,8 +97,8 @@ void VoicePropagation::updateVoiceGains()
             voice.oscillatorOn[k] = processor.oscOn[k].load();
 
         voice.randomPhase = randomPhase;
-        for (auto& oscillator : voice.oscillators)
-            oscillator.randomPhase.store (randomPhase, std::memory_order_relaxed);
+        for (auto& channel : voice.channels)
+            channel.oscillator.randomPhase.store (randomPhase, std::memory_order_relaxed);
     });
 }
 
@@ -152,7 +152,7 @@ void VoicePropagation::updateVoiceShapes()
             // modulation) to the oscillator at every control tick.
             const float shape = processor.oscShape[k]->baseValue;
             voice.oscShapes[k]->setBaseValue (shape);
-            voice.oscillators[k].setShapeAmount ((double) shape);
+            voice.channels[k].oscillator.setShapeAmount ((double) shape);
         }
     });
 }

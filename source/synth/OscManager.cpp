@@ -112,7 +112,6 @@ void OscManager::catchUp() noexcept
         random.setSeed (seedAfterDraws (random.getSeed(), numSamples));
 
     phase = oscmath::wrapPhase (phase + travelled, oscmath::twoPi);
-    restedSamples += numSamples;
 
     // The triangle's integrator forgets at its gain per sample (the increment):
     // 18 / gain samples bring what it held below a millionth of a millionth.
@@ -120,48 +119,58 @@ void OscManager::catchUp() noexcept
     {
         const double memory = phaseIncrement > 0.0 ? std::ceil (18.0 / std::min (1.0, phaseIncrement)) : (double) warmUpSamples;
         const auto length = (juce::int64) std::min ({ (double) numSamples, memory, (double) warmUpSamples });
-        warmUp ((int) length, length < numSamples);
+        warmUpTriangle ((int) length, length < numSamples);
     }
 }
 
-void OscManager::warmUp (int numSamples, bool fromEmptyMemory) noexcept
+void OscManager::warmUpTriangle (int numSamples, bool fromEmptyMemory) noexcept
 {
     if (numSamples <= 0)
         return;
 
     const double endPhase = phase;
-    const auto endSeed = random.getSeed();
     phase = oscmath::reducePhase (phase - (double) numSamples * phaseIncrement, oscmath::twoPi);
-    if (shape.load (std::memory_order_relaxed) == noiseGen)
-        random.setSeed (seedAfterDraws (endSeed, -numSamples));
     if (fromEmptyMemory)
         integrator = 0.0;
 
-    float scratch[64];
+    // The edge corrections reach at most one increment (dt, normalised) to
+    // either side of an edge (t = 0 and t = width); the samples that near
+    // one are rendered as render renders them, every run between two such
+    // samples is a constant pulse, which the integrator follows as
+    // y -> c + (1 - g)^m (y - c).
+    const double width = shapeAmount;
+    const double dt = phaseIncrement * reciprocalTwoPi;
+    const double gain = juce::jlimit (0.0, 1.0, phaseIncrement);
+    const double guard = 2.0 * dt + 1.0e-9;
     for (int done = 0; done < numSamples;)
     {
-        const int length = std::min (64, numSamples - done);
-        render (scratch, length);
-        done += length;
+        const double t = phase * reciprocalTwoPi;
+        // Normalised distance to the next sample that an edge's correction may touch.
+        const double toEdge = (t < width ? width : 1.0) - t - guard;
+        const double nearest = std::min (t, std::abs (t - width));
+        const auto run = dt > 0.0 && toEdge > 0.0 && nearest > guard
+                             ? (int) std::min ((double) (numSamples - done), std::floor (toEdge / dt))
+                             : 0;
+        if (run < 2)
+        {
+            float sample;
+            generate (&sample, 1, [] (OscManager& o, double tt, double dtt) { return o.triangleValue (tt, dtt); });
+            ++done;
+            continue;
+        }
+
+        const double level = t < width ? 1.0 : -1.0;
+        integrator = level + std::pow (1.0 - gain, (double) run) * (integrator - level);
+        phase = oscmath::wrapPhase (phase + (double) run * phaseIncrement, oscmath::twoPi);
+        done += run;
     }
 
     phase = endPhase;
-    random.setSeed (endSeed);
 }
 
 void OscManager::endRest() noexcept
 {
     catchUp();
-    const auto rested = restedSamples;
-    restedSamples = 0;
-
-    // The noise's walk does not depend on the frequency: one warm-up at the
-    // end serves the whole rest.
-    if (shape.load (std::memory_order_relaxed) == noiseGen)
-    {
-        const int length = (int) std::min (rested, (juce::int64) warmUpSamples);
-        warmUp (length, length < rested);
-    }
 }
 
 void OscManager::resetPhase() noexcept

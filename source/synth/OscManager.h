@@ -70,27 +70,39 @@ public:
     // waveform then runs as its own loop.
     forcedinline void render (float* out, int numSamples) noexcept
     {
-        if (samplesToCatchUp != 0)
-            catchUp();
-        takePendingShapeAmount();
+        prepareRender();
+        withWaveform (shape.load (std::memory_order_relaxed), [&] (auto waveform) { generate (out, numSamples, waveform); });
+    }
 
-        switch (shape.load (std::memory_order_relaxed))
+    // render on two oscillators at once, each sample for sample as render
+    // gives it. When both play the same waveform they run in one loop: each
+    // oscillator's phase is a chain of sums that waits on itself every
+    // sample, and two chains side by side keep the processor busy.
+    static forcedinline void renderTwo (OscManager& a, float* outA, OscManager& b, float* outB, int numSamples) noexcept
+    {
+        a.prepareRender();
+        b.prepareRender();
+        const int generator = a.shape.load (std::memory_order_relaxed);
+        if (generator != b.shape.load (std::memory_order_relaxed))
         {
-            case sineGen:         generate (out, numSamples, [this] (double, double) { return std::sin (phase); }); break;
-            case sawGen:          generate (out, numSamples, [] (double t, double dt) { return sawValue (t, dt); }); break;
-            case variableSineGen: generate (out, numSamples, [this] (double, double) { return variableSineValue(); }); break;
-            case triangleGen:     generate (out, numSamples, [this] (double t, double dt) { return triangleValue (t, dt); }); break;
-            case squareGen:       generate (out, numSamples, [] (double t, double dt) { return squareValue (t, dt); }); break;
-            case pulseGen:        generate (out, numSamples, [this] (double t, double dt) { return pulseValue (t, dt); }); break;
-            case noiseGen:        generate (out, numSamples, [this] (double, double) { return noiseValue(); }); break;
-            case sawSquareGen:
-                generate (out, numSamples, [this] (double t, double dt)
-                {
-                    return squareValue (t, dt) * shapeAmount + (1.0 - shapeAmount) * sawValue (t, dt);
-                });
-                break;
-            default:              generate (out, numSamples, [] (double, double) { return 0.0; }); break;
+            withWaveform (generator, [&] (auto waveform) { a.generate (outA, numSamples, waveform); });
+            withWaveform (b.shape.load (std::memory_order_relaxed), [&] (auto waveform) { b.generate (outB, numSamples, waveform); });
+            return;
         }
+
+        withWaveform (generator, [&] (auto waveform)
+        {
+            const double dtA = a.phaseIncrement * reciprocalTwoPi, dtB = b.phaseIncrement * reciprocalTwoPi;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double yA = waveform (a, a.phase * reciprocalTwoPi, dtA);
+                const double yB = waveform (b, b.phase * reciprocalTwoPi, dtB);
+                a.phase = oscmath::wrapPhase (a.phase + a.phaseIncrement, oscmath::twoPi);
+                b.phase = oscmath::wrapPhase (b.phase + b.phaseIncrement, oscmath::twoPi);
+                outA[i] = static_cast<float> (yA * 0.5);
+                outB[i] = static_cast<float> (yB * 0.5);
+            }
+        });
     }
 
     // One sample: render (&sample, 1).
@@ -114,13 +126,16 @@ public:
             samplesToCatchUp += numSamples;
     }
 
-    // At the voice's next note: the rest caught up. The generators that
-    // remember their past (the triangle's integrator, the noise's walk)
-    // render the last part of each stretch of the rest at one frequency
-    // again, as much of it as they remember (at most warmUpSamples), so they
-    // start from where rendering all of it would have left them; what they
-    // forget within that time is below a millionth. The phase and the noise
-    // generator end where the rest left them.
+    // At the voice's next note: the rest caught up. Catching up takes a time
+    // that does not grow with the rest's length or the frequency. The phase
+    // and the noise generator end where the rest left them. The triangle's
+    // integrator is brought, for each stretch of the rest at one frequency,
+    // to where rendering that stretch would have left it (as much of it as
+    // it remembers, at most warmUpSamples; what it forgets in that time is
+    // below a millionth), worked out edge to edge rather than sample by
+    // sample. The noise's walk keeps the value it had when the rest began:
+    // its past is a random walk either way, and working it out would mean
+    // drawing every rested sample.
     void endRest() noexcept;
     static constexpr int warmUpSamples = 16384;
 
@@ -170,16 +185,51 @@ private:
     static constexpr double maxWidth = 0.99;
 
     double incrementFor (double hz) const noexcept;
-    // Moves the oscillator over the samples rest counted; the triangle
-    // renders again what its integrator remembers of them.
+    // Moves the oscillator over the samples rest counted: the phase in one
+    // step, the noise generator by as many draws, a pending width settled,
+    // the triangle's integrator warmed up.
     void catchUp() noexcept;
-    // Renders the last numSamples of a stretch of rest again from where they
-    // began (the end state restored after), from an empty memory when the
-    // stretch was longer.
-    void warmUp (int numSamples, bool fromEmptyMemory) noexcept;
+    // The triangle's integrator over the last numSamples of the stretch of
+    // rest just caught up, from an empty memory when the stretch was longer:
+    // between the edges the pulse it integrates is constant, so each such
+    // run of samples is one step.
+    void warmUpTriangle (int numSamples, bool fromEmptyMemory) noexcept;
 
-    // Runs a waveform's per-sample value (of the normalised phase and
-    // increment) over the samples, stepping the phase after each.
+    // What render does before the samples: the rest caught up, a pending
+    // shape amount taken over.
+    forcedinline void prepareRender() noexcept
+    {
+        if (samplesToCatchUp != 0)
+            catchUp();
+        takePendingShapeAmount();
+    }
+
+    // Calls fn with the generator's per-sample value, a function of the
+    // oscillator, its normalised phase and its normalised increment.
+    template <typename Fn>
+    static forcedinline void withWaveform (int generator, Fn&& fn) noexcept
+    {
+        switch (generator)
+        {
+            case sineGen:         fn ([] (OscManager& o, double, double) { return std::sin (o.phase); }); break;
+            case sawGen:          fn ([] (OscManager&, double t, double dt) { return sawValue (t, dt); }); break;
+            case variableSineGen: fn ([] (OscManager& o, double, double) { return o.variableSineValue(); }); break;
+            case triangleGen:     fn ([] (OscManager& o, double t, double dt) { return o.triangleValue (t, dt); }); break;
+            case squareGen:       fn ([] (OscManager&, double t, double dt) { return squareValue (t, dt); }); break;
+            case pulseGen:        fn ([] (OscManager& o, double t, double dt) { return o.pulseValue (t, dt); }); break;
+            case noiseGen:        fn ([] (OscManager& o, double, double) { return o.noiseValue(); }); break;
+            case sawSquareGen:
+                fn ([] (OscManager& o, double t, double dt)
+                {
+                    return squareValue (t, dt) * o.shapeAmount + (1.0 - o.shapeAmount) * sawValue (t, dt);
+                });
+                break;
+            default:              fn ([] (OscManager&, double, double) { return 0.0; }); break;
+        }
+    }
+
+    // Runs a waveform's per-sample value over the samples, stepping the
+    // phase after each.
     template <typename Waveform>
     forcedinline void generate (float* out, int numSamples, Waveform&& waveform) noexcept
     {
@@ -187,7 +237,7 @@ private:
         for (int i = 0; i < numSamples; ++i)
         {
             const double t = phase * reciprocalTwoPi;
-            const double y = waveform (t, dt);
+            const double y = waveform (*this, t, dt);
             phase = oscmath::wrapPhase (phase + phaseIncrement, oscmath::twoPi);
             out[i] = static_cast<float> (y * 0.5);
         }
@@ -207,7 +257,7 @@ private:
     // x − floor (x). The pulse generators only ask for phases in (0, 2), where
     // floor (x) is 0 or 1: subtracting that constant gives the same bits
     // without the rounding sequence floor compiles to.
-    static double frac (double x) noexcept
+    static forcedinline double frac (double x) noexcept
     {
         if (x > 0.0 && x < 2.0)
             return x - (x >= 1.0 ? 1.0 : 0.0);
@@ -221,23 +271,23 @@ private:
     // in radians put a sample that lands in that sliver just past the edge on the wrong
     // side of its correction, a one-sample spike of full height. Every other sample is
     // the same either way.
-    static double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept
+    static forcedinline double bandLimitedPulse (double width, double shiftedPhase, double t, double dt) noexcept
     {
         const double naive = t < width ? 1.0 : -1.0;
         return naive + oscmath::polyBlep (t, dt) - oscmath::polyBlep (frac (shiftedPhase), dt);
     }
 
-    static double sawValue (double t, double dt) noexcept
+    static forcedinline double sawValue (double t, double dt) noexcept
     {
         return -((2.0 * t - 1.0) - oscmath::polyBlep (t, dt));
     }
 
-    static double squareValue (double t, double dt) noexcept
+    static forcedinline double squareValue (double t, double dt) noexcept
     {
         return bandLimitedPulse (0.5, t + 0.5, t, dt);
     }
 
-    double variableSineValue() const noexcept
+    forcedinline double variableSineValue() const noexcept
     {
         const double split = skew * oscmath::twoPi;
         if (phase < split)
@@ -249,7 +299,7 @@ private:
         return 2.0 * (3.0 - 2.0 * u) * (u * u) - 1.0;
     }
 
-    double triangleValue (double t, double dt) noexcept
+    forcedinline double triangleValue (double t, double dt) noexcept
     {
         shapeAmount = juce::jlimit (minWidth, maxWidth, shapeAmount);
         const double width = shapeAmount;
@@ -260,7 +310,7 @@ private:
         return y;
     }
 
-    double pulseValue (double t, double dt) noexcept
+    forcedinline double pulseValue (double t, double dt) noexcept
     {
         // A new width sounds at once, unclamped, and is clamped to 0.01 … 0.99 at the
         // first sample at or past its falling edge, so a change never cuts a cycle short.
@@ -282,7 +332,7 @@ private:
         return bandLimitedPulse (width, t + 1.0 - width, t, dt);
     }
 
-    double noiseValue() noexcept
+    forcedinline double noiseValue() noexcept
     {
         const float white = 2.0f * random.nextFloat() - 1.0f;
         double walk = integrator + white;
@@ -304,7 +354,6 @@ private:
     bool pwmPending = false;
     double integrator = 0.0;
     juce::Random random;
-    juce::int64 restedSamples = 0;      // since the rest began, for endRest
     juce::int64 samplesToCatchUp = 0;   // counted by rest, not yet caught up
 
     PendingValue<double> pendingShapeAmount;

@@ -9,6 +9,8 @@
 // subtraction brings it back, exactly as a loop of subtractions would. Only a
 // step of a period or more (an absurd rate), a negative step or a non-finite
 // phase takes the floor path, so no rate can make a wrap spin or leave the range.
+// The per-sample helpers are forced inline: in a render loop that inlines
+// much else a call per sample would cost more than the arithmetic.
 namespace oscmath
 {
 constexpr double pi = 3.141592653589793;
@@ -25,7 +27,7 @@ inline double reducePhase (double phase, double period) noexcept
 }
 
 // After `phase += increment`: keeps the phase in [0, period) ("while phase >= period").
-inline double wrapPhase (double phase, double period) noexcept
+[[gnu::always_inline]] inline double wrapPhase (double phase, double period) noexcept
 {
     if (phase >= period)
     {
@@ -58,7 +60,7 @@ inline double wrapUnitPhase (double phase) noexcept
 
 // Two-sample polynomial correction of a falling unit step at normalised phase 0,
 // for a normalised phase t in [0, 1) and a normalised increment dt.
-inline double polyBlep (double t, double dt) noexcept
+[[gnu::always_inline]] inline double polyBlep (double t, double dt) noexcept
 {
     if (t < dt)
     {

@@ -119,6 +119,16 @@ float limitFrequency (float hz) noexcept
     return hz > 0.0f ? std::min (hz, SynthVoice::frequencyCeiling) : 0.0f;
 }
 
+// One sample of a filter bank, in place, in the bank's double precision.
+template <typename Buffer>
+forcedinline void filterSample (FilterBank& bank, Buffer& left, Buffer& right, int i) noexcept
+{
+    double filteredLeft = left[(size_t) i], filteredRight = right[(size_t) i];
+    bank.processStereo (filteredLeft, filteredRight);
+    left[(size_t) i] = (float) filteredLeft;
+    right[(size_t) i] = (float) filteredRight;
+}
+
 void setTargetWhenMoved (juce::SmoothedValue<float>& smoother, float target) noexcept
 {
     if (std::abs (target - smoother.getTargetValue()) > 0.001f)
@@ -160,11 +170,11 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     isPrepared = false;
     setCurrentPlaybackSampleRate (sampleRate);
 
-    for (auto& oscillator : oscillators)
-        oscillator.prepareToPlay (sampleRate);
+    for (auto& channel : channels)
+        channel.oscillator.prepareToPlay (sampleRate);
     // Random starts (0 … 6.2 radians) for the oscillators whose flag is set, 0 for the others.
-    for (auto& oscillator : oscillators)
-        oscillator.resetPhase();
+    for (auto& channel : channels)
+        channel.oscillator.resetPhase();
 
     for (auto& envelope : envelopes)
         envelope.setSampleRate (sampleRate);
@@ -189,7 +199,12 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
     // Sent whether or not anything changed: the banks were just cleared.
     for (int f = 0; f < numFilters; ++f)
-        applyFilterSettings (f, readFilterSettings (f), true);
+    {
+        const auto settings = readFilterSettings (f);
+        takeFilterSettings (f, settings);
+        applyEnvelopeTerm (f, filterEnvelopeValue, settings.envelopeAmount, true);
+        noteFilterChange (f);
+    }
 
     for (int k = 0; k < numLfos; ++k)
     {
@@ -202,8 +217,12 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     velocity->setBaseValue (0.0f);
     writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
 
-    for (auto& smoother : smoothers)
-        smoother.reset (smootherRampLength);
+    for (auto& channel : channels)
+    {
+        channel.gainSmoother.reset (smootherRampLength);
+        channel.panSmoother.reset (smootherRampLength);
+    }
+    voicePanSmoother.reset (smootherRampLength);
     oscPitchCache.fill (0.0f);
 
     forEachTarget (*this, [this] (Slot& slot, const std::string& id, const TargetSetUp& setUp) {
@@ -273,8 +292,8 @@ void SynthVoice::startEnvelopes (bool freshStart)
     if (freshStart)
     {
         if (! randomPhase)
-            for (auto& oscillator : oscillators)
-                oscillator.resetPhase();
+            for (auto& channel : channels)
+                channel.oscillator.resetPhase();
         for (auto& envelope : envelopes)
             envelope.setKeepCounters (false);
     }
@@ -299,7 +318,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     if (currentPitch == -1.0)
         currentPitch = note;
 
-    const int mode = voiceMode;
+    const Mode mode = voiceMode;
     const bool glideAlways = alwaysGlide;
 
     if (startedUnderSustain)
@@ -307,7 +326,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
         startEnvelopes (false);
         retriggerLfos();
     }
-    else if (mode == 2 && ! released)
+    else if (mode == Mode::legato && ! released)
     {
         // Legato continuation: the envelopes go on, phases and LFOs are left alone.
         setEnvelopeFlags (true, true);
@@ -321,7 +340,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
 
     targetPitch = (float) note;
 
-    if (mode == 2)
+    if (mode == Mode::legato)
     {
         if (! released)
         {
@@ -339,7 +358,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     {
         beginGlide();
     }
-    else if (mode == 0 || mode == 1)
+    else if (mode == Mode::poly || mode == Mode::mono)
     {
         for (auto& envelope : envelopes)
             envelope.setLegatoHold (false);
@@ -428,11 +447,11 @@ void SynthVoice::silence()
 
 void SynthVoice::tuneOscillators (float pitch, float wheel)
 {
-    const double bend = ((double) wheel - 8191.5) / 8191.5;
+    const double bend = ((double) wheel - (double) wheelCentre) / (double) wheelCentre;
 
-    for (size_t k = 0; k < oscillators.size(); ++k)
+    for (size_t k = 0; k < channels.size(); ++k)
     {
-        auto& oscillator = oscillators[k];
+        auto& oscillator = channels[k].oscillator;
         const float m = pitch + (float) (bend * (double) oscillator.pitchBendRange.load (std::memory_order_relaxed));
         oscillator.baseFrequency = 440.0 * std::exp2 (((double) m - 69.0) / 12.0);
 
@@ -589,7 +608,8 @@ void SynthVoice::updateEnvelopeParameters (int e)
 void SynthVoice::updateOscillatorControls (int k)
 {
     const auto index = (size_t) k;
-    auto& oscillator = oscillators[index];
+    auto& channel = channels[index];
+    auto& oscillator = channel.oscillator;
 
     const float cents = oscCoarses[index]->readFinalValue() * 100.0f + oscFines[index]->readFinalValue()
                       + oscDetuneCents[index].load();
@@ -602,8 +622,8 @@ void SynthVoice::updateOscillatorControls (int k)
         oscPitchCache[index] = cents;
     }
 
-    auto& gainSmoother = smoothers[index];
-    auto& panSmoother = smoothers[index + 7];
+    auto& gainSmoother = channel.gainSmoother;
+    auto& panSmoother = channel.panSmoother;
     auto& gain = *oscGains[index].value;
     auto& pan = *oscPans[index].value;
     auto& shape = *oscShapes[index].value;
@@ -645,35 +665,35 @@ SynthVoice::FilterSettings SynthVoice::readFilterSettings (int f) const noexcept
     return settings;
 }
 
-forcedinline void SynthVoice::applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept
+bool SynthVoice::takeFilterSettings (int f, const FilterSettings& settings) noexcept
+{
+    auto& cached = filters[(size_t) f].cache.settings;
+    if (settings == cached)
+        return false;
+
+    cached = settings;
+    return true;
+}
+
+forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept
+{
+    auto& cache = filters[(size_t) f].cache;
+    const float modulation = envelopeValue * envelopeAmount * 0.01f;
+    if (! always && modulation == cache.envelopeModulation)
+        return false;
+
+    cache.envelopeModulation = modulation;
+    const auto& settings = cache.settings;
+    filterBanks[(size_t) f].setParameters (settings.type, modulation, settings.cutoff, settings.resonance, settings.mix, settings.drive);
+    return true;
+}
+
+void SynthVoice::noteFilterChange (int f) noexcept
 {
     auto& filter = filters[(size_t) f];
-    auto& cache = filter.cache;
-
-    const float modulation = filterEnvelopeValue * settings.envelopeAmount * 0.01f;
-    const bool changed = modulation != cache.envelopeModulation || settings.cutoff != cache.cutoff
-                      || settings.resonance != cache.resonance || settings.mix != cache.mix
-                      || settings.envelopeAmount != cache.envelopeAmount || settings.type != cache.type
-                      || settings.drive != cache.drive;
-    if (changed)
-    {
-        for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
-            (*slot)->changed = false;
-
-        cache.envelopeModulation = modulation;
-        cache.cutoff = settings.cutoff;
-        cache.resonance = settings.resonance;
-        cache.mix = settings.mix;
-        cache.envelopeAmount = settings.envelopeAmount;
-        cache.type = settings.type;
-        cache.drive = settings.drive;
-    }
-
-    if (changed || evenIfUnchanged)
-        filterBanks[(size_t) f].setParameters (cache.type, cache.envelopeModulation, cache.cutoff,
-                                               cache.resonance, cache.mix, cache.drive);
-    if (changed)
-        filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
+    for (auto* slot : { &filter.freq, &filter.res, &filter.mix, &filter.overdrive })
+        (*slot)->changed = false;
+    filterDisplayCutoff[(size_t) f] = filterBanks[(size_t) f].getWorkingCutoff();
 }
 
 SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
@@ -733,104 +753,129 @@ int SynthVoice::nextStretch (int divisor, int maxLength, bool& controlTick) noex
     return length;
 }
 
-void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
-                                float* outLeft, float* outRight) noexcept
+forcedinline void SynthVoice::voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept
 {
-    advanceGlide();
-
-    if (controlTick)
-        runControlTick (settings);
-
-    // The voice's own pan, and the gains it gives every sample.
-    std::array<float, maxStretch> voicePanLeft, voicePanRight;
-    auto& voicePanSmoother = smoothers[14];
-    setTargetWhenMoved (voicePanSmoother, settings.voicePan);
+    setTargetWhenMoved (voicePanSmoother, target);
     const int panSamples = voicePanSmoother.isSmoothing() ? numSamples : 1;
     for (int i = 0; i < panSamples; ++i)
     {
-        panners[0].pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
-        panners[0].update();
-        voicePanLeft[(size_t) i] = panners[0].leftGain;
-        voicePanRight[(size_t) i] = panners[0].rightGain;
+        voicePanner.pan = std::clamp (voicePanSmoother.getNextValue(), -1.0f, 1.0f);
+        voicePanner.update();
+        gainsLeft[(size_t) i] = voicePanner.leftGain;
+        gainsRight[(size_t) i] = voicePanner.rightGain;
     }
     // A smoother at rest gives its target every sample: one look serves the stretch.
-    std::fill (voicePanLeft.begin() + panSamples, voicePanLeft.begin() + numSamples, voicePanLeft[0]);
-    std::fill (voicePanRight.begin() + panSamples, voicePanRight.begin() + numSamples, voicePanRight[0]);
+    std::fill (gainsLeft.begin() + panSamples, gainsLeft.begin() + numSamples, gainsLeft[0]);
+    std::fill (gainsRight.begin() + panSamples, gainsRight.begin() + numSamples, gainsRight[0]);
+}
 
-    // Each oscillator over the stretch, added into the mix in oscillator order,
-    // so every sample sums exactly as a sample-by-sample render does.
-    std::array<float, maxStretch> left, right, wave;
-    std::fill_n (left.begin(), numSamples, 0.0f);
-    std::fill_n (right.begin(), numSamples, 0.0f);
-    for (int n = 0; n < settings.numOscillatorsOn; ++n)
+forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
+                                          StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    auto& gainSmoother = channel.gainSmoother;
+    auto& panSmoother = channel.panSmoother;
+    auto& panner = channel.panner;
+    float lastPan = channel.lastPan;
+    const auto nextGainAndPan = [&]() __attribute__ ((always_inline))
     {
-        const auto index = settings.oscillatorsOn[(size_t) n];
-        oscillators[index].render (wave.data(), numSamples);
-
-        auto& gainSmoother = smoothers[index];
-        auto& panSmoother = smoothers[index + 7];
-        auto& panner = panners[index + 1];
-        float lastPan = oscLastPans[index];
-        const auto nextGainAndPan = [&]
+        const float gain = gainSmoother.getNextValue();
+        const float pan = panSmoother.getNextValue();
+        if (pan != lastPan)
         {
-            const float gain = gainSmoother.getNextValue();
-            const float pan = panSmoother.getNextValue();
-            if (pan != lastPan)
-            {
-                panner.pan = std::clamp (pan, -1.0f, 1.0f);
-                panner.update();
-            }
-            lastPan = pan;
-            return gain;
-        };
-
-        if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
-        {
-            // Neither gain nor pan moves in this stretch (a smoother at rest
-            // gives its target every sample): the same products, looked up once.
-            const float gain = nextGainAndPan();
-            const float leftGain = panner.leftGain, rightGain = panner.rightGain;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                left[(size_t) i] += wave[(size_t) i] * leftGain * gain;
-                right[(size_t) i] += wave[(size_t) i] * rightGain * gain;
-            }
+            panner.pan = std::clamp (pan, -1.0f, 1.0f);
+            panner.update();
         }
-        else
+        lastPan = pan;
+        return gain;
+    };
+
+    if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
+    {
+        // Neither gain nor pan moves in this stretch (a smoother at rest
+        // gives its target every sample): the same products, looked up once.
+        const float gain = nextGainAndPan();
+        const float leftGain = panner.leftGain, rightGain = panner.rightGain;
+        for (int i = 0; i < numSamples; ++i)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float gain = nextGainAndPan();
-                left[(size_t) i] += wave[(size_t) i] * panner.leftGain * gain;
-                right[(size_t) i] += wave[(size_t) i] * panner.rightGain * gain;
-            }
+            left[(size_t) i] += wave[(size_t) i] * leftGain * gain;
+            right[(size_t) i] += wave[(size_t) i] * rightGain * gain;
         }
-        oscLastPans[index] = lastPan;
     }
-
-    if (settings.envelopeOn[0])
+    else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float level = writeSource (firstEnvelopeSource, envelopeOutputs[0], envelopes[0].getNextSample());
-            left[(size_t) i] *= level;
-            right[(size_t) i] *= level;
+            const float gain = nextGainAndPan();
+            left[(size_t) i] += wave[(size_t) i] * panner.leftGain * gain;
+            right[(size_t) i] += wave[(size_t) i] * panner.rightGain * gain;
         }
     }
+    channel.lastPan = lastPan;
+}
 
+// Not inlined into the stretch: with every waveform's loop, one and two at a
+// time, it is large enough that the stretch render around it would lose the
+// inlining of its own per-sample calls.
+[[gnu::noinline]] void SynthVoice::renderOscillators (const RunSettings& settings, int numSamples,
+                                                     StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    // Each oscillator over the stretch, added into the mix in oscillator order,
+    // so every sample sums exactly as a sample-by-sample render does.
+    // They render two at a time (OscManager::renderTwo).
+    StretchBuffer wave, secondWave;
+    std::fill_n (left.begin(), numSamples, 0.0f);
+    std::fill_n (right.begin(), numSamples, 0.0f);
+    int n = 0;
+    for (; n + 1 < settings.numOscillatorsOn; n += 2)
+    {
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        auto& secondChannel = channels[settings.oscillatorsOn[(size_t) n + 1]];
+        OscManager::renderTwo (channel.oscillator, wave.data(), secondChannel.oscillator, secondWave.data(), numSamples);
+        mixChannel (channel, wave, numSamples, left, right);
+        mixChannel (secondChannel, secondWave, numSamples, left, right);
+    }
+    if (n < settings.numOscillatorsOn)
+    {
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        channel.oscillator.render (wave.data(), numSamples);
+        mixChannel (channel, wave, numSamples, left, right);
+    }
+}
+
+forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& settings, int numSamples,
+                                                      StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    if (! settings.envelopeOn[0])
+        return;
+
+    // Each sample is scaled by the level as the source would hold it (a
+    // non-finite envelope value leaves the source's value as it was); only
+    // the stretch's last level is written to the source, which nothing reads
+    // within the stretch.
+    float level = envelopeOutputs[0]->baseValue;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float sample = envelopes[0].getNextSample();
+        level = std::isfinite (sample) ? sample : level;
+        left[(size_t) i] *= level;
+        right[(size_t) i] *= level;
+    }
+    writeSource (firstEnvelopeSource, envelopeOutputs[0], level);
+}
+
+forcedinline void SynthVoice::runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept
+{
     // Sources other than the amplitude envelope are read by nothing but the
     // matrix passes, which come between runs: only a stretch's last value of
     // each needs writing.
-    const auto lastOf = [numSamples] (const auto& values) { return values[(size_t) numSamples - 1]; };
 
     // The filter envelope moves the filters on every sample; switched off it
     // holds its last value.
-    std::array<float, maxStretch> filterEnvelope;
     if (settings.envelopeOn[1])
     {
         for (int i = 0; i < numSamples; ++i)
             filterEnvelope[(size_t) i] = envelopes[1].getNextSample();
-        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], lastOf (filterEnvelope));
+        writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) numSamples - 1]);
     }
     else
     {
@@ -846,35 +891,59 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     }
 
     advanceLfos (settings, numSamples);
+}
 
-    // Nothing but the filter envelope moves a filter's settings within the
-    // stretch (the matrix passes and the processor's copies come between runs).
-    int lastLoud = -1;
-    std::array<FilterSettings, numFilters> filterSettings;
+forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
+                                          StretchBuffer& left, StretchBuffer& right) noexcept
+{
+    // The filters are in series, each with only its own memory: each runs
+    // over the whole stretch in turn, as the sample-by-sample chain would
+    // feed it. Nothing but the filter envelope moves a filter's settings
+    // within the stretch (the matrix passes and the processor's copies come
+    // between runs), so they are compared once; the envelope term only when
+    // the envelope runs.
     for (int f = 0; f < numFilters; ++f)
-        if (settings.filterOn[(size_t) f])
-            filterSettings[(size_t) f] = readFilterSettings (f);
-
-    for (int i = 0; i < numSamples; ++i)
     {
-        filterEnvelopeValue = filterEnvelope[(size_t) i];
-        for (int f = 0; f < numFilters; ++f)
-            if (settings.filterOn[(size_t) f])
-                applyFilterSettings (f, filterSettings[(size_t) f], false);
+        if (! settings.filterOn[(size_t) f])
+            continue;
 
-        float sampleLeft = left[(size_t) i], sampleRight = right[(size_t) i];
-        for (size_t f = 0; f < filterBanks.size(); ++f)
+        const auto filterSettings = readFilterSettings (f);
+        bool pending = takeFilterSettings (f, filterSettings);
+        bool changed = pending;
+        auto& bank = filterBanks[(size_t) f];
+
+        if (settings.envelopeOn[1])
         {
-            if (! settings.filterOn[f])
-                continue;
-            double filteredLeft = sampleLeft, filteredRight = sampleRight;
-            filterBanks[f].processStereo (filteredLeft, filteredRight);
-            sampleLeft = (float) filteredLeft;
-            sampleRight = (float) filteredRight;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (applyEnvelopeTerm (f, filterEnvelope[(size_t) i], filterSettings.envelopeAmount, pending))
+                    changed = true, pending = false;
+                filterSample (bank, left, right, i);
+            }
+        }
+        else
+        {
+            if (applyEnvelopeTerm (f, filterEnvelope[0], filterSettings.envelopeAmount, pending))
+                changed = true;
+            for (int i = 0; i < numSamples; ++i)
+                filterSample (bank, left, right, i);
         }
 
-        lastLeft = sampleLeft * voicePanLeft[(size_t) i];
-        lastRight = sampleRight * voicePanRight[(size_t) i];
+        if (changed)
+            noteFilterChange (f);
+    }
+    filterEnvelopeValue = filterEnvelope[(size_t) numSamples - 1];
+}
+
+forcedinline void SynthVoice::writeOutput (int numSamples, const StretchBuffer& left, const StretchBuffer& right,
+                                           const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                                           float* outLeft, float* outRight) noexcept
+{
+    int lastLoud = -1;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lastLeft = left[(size_t) i] * panLeft[(size_t) i];
+        lastRight = right[(size_t) i] * panRight[(size_t) i];
         if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
             lastLoud = i;
         if (outLeft != nullptr)
@@ -887,8 +956,28 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     quietSamples = lastLoud < 0 ? std::min (quietSamples + numSamples, quietSamplesToRest) : numSamples - 1 - lastLoud;
 }
 
+void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
+                                float* outLeft, float* outRight) noexcept
+{
+    advanceGlide();
+
+    if (controlTick)
+        runControlTick (settings);
+
+    StretchBuffer panLeft, panRight, left, right, filterEnvelope;
+    voicePanGains (settings.voicePan, numSamples, panLeft, panRight);
+    renderOscillators (settings, numSamples, left, right);
+    applyAmplitudeEnvelope (settings, numSamples, left, right);
+    runModulators (settings, numSamples, filterEnvelope);
+    runFilters (settings, numSamples, filterEnvelope, left, right);
+    writeOutput (numSamples, left, right, panLeft, panRight, outLeft, outRight);
+}
+
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
     if (resting)
     {
         keepTimeWhileResting (numSamples);
@@ -906,7 +995,8 @@ void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples)
         if (controlTick && hasRungOut (settings))
         {
             beginRest();
-            restStretch (settings, controlTick, length);
+            runControlTick (settings);
+            restFor (settings, length);
             keepTimeWhileResting (numSamples - done - length);
             return;
         }
@@ -977,53 +1067,58 @@ void SynthVoice::endRest (int pitchWheel) noexcept
     // on another channel did not follow: the oscillators' last stretch of the
     // rest, which the triangle and the noise render again, runs at its pitch.
     pitchWheelMoved (pitchWheel);
-    for (auto& oscillator : oscillators)
-        oscillator.endRest();
+    for (auto& channel : channels)
+        channel.oscillator.endRest();
 }
 
 void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
+    // The counter as nextStretch moves it: a tick wherever it comes back to
+    // a multiple of the divisor.
     const auto settings = readRunSettings();
-    for (int done = 0; done < numSamples;)
+    const int divisor = settings.controlDivisor;
+    const int sinceTick = controlCounter % divisor;
+    const int firstTick = sinceTick == 0 ? 0 : divisor - sinceTick;
+    controlCounter = (int) (((juce::int64) sinceTick + numSamples) % divisor);
+
+    if (firstTick >= numSamples)
     {
-        bool controlTick = false;
-        const int length = nextStretch (settings.controlDivisor, numSamples - done, controlTick);
-        restStretch (settings, controlTick, length);
-        done += length;
+        restFor (settings, numSamples);
+        return;
     }
+    restFor (settings, firstTick);
+    runControlTick (settings);
+    restFor (settings, numSamples - firstTick);
 }
 
-void SynthVoice::restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept
+void SynthVoice::restFor (const RunSettings& settings, int numSamples) noexcept
 {
-    if (controlTick)
-        runControlTick (settings);
+    if (numSamples <= 0)
+        return;
 
-    // Smoothers step as rendering steps them (a ramp lasts a few dozen
-    // samples; at rest they cost nothing), and the pans stand where
+    // Smoothers step as rendering steps them, and the pans stand where
     // rendering leaves them.
-    const auto advance = [numSamples] (juce::SmoothedValue<float>& smoother)
-    {
-        for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
-            smoother.getNextValue();
-        return smoother.getNextValue();
-    };
-
-    setTargetWhenMoved (smoothers[14], settings.voicePan);
-    advance (smoothers[14]);
+    setTargetWhenMoved (voicePanSmoother, settings.voicePan);
+    voicePanSmoother.skip (numSamples);
     for (int n = 0; n < settings.numOscillatorsOn; ++n)
     {
-        const auto index = settings.oscillatorsOn[(size_t) n];
-        advance (smoothers[index]);
-        const float pan = advance (smoothers[index + 7]);
-        if (pan != oscLastPans[index])
+        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
+        channel.gainSmoother.skip (numSamples);
+        const float pan = channel.panSmoother.skip (numSamples);
+        if (pan != channel.lastPan)
         {
-            panners[index + 1].pan = std::clamp (pan, -1.0f, 1.0f);
-            panners[index + 1].update();
-            oscLastPans[index] = pan;
+            channel.panner.pan = std::clamp (pan, -1.0f, 1.0f);
+            channel.panner.update();
+            channel.lastPan = pan;
         }
-        oscillators[index].rest (numSamples);
+        channel.oscillator.rest (numSamples);
     }
 
+    // The LFOs run on as rendering runs them: a free one's value at the next
+    // note, and its smoothing, depend on every sample of the rest.
     advanceLfos (settings, numSamples);
 }
 

@@ -19,8 +19,9 @@
 
 // One voice of the synthesizer: everything that sounds for one note. It owns its
 // own copies of the modulatable values (so the matrix can modulate every voice
-// separately), seven oscillators, two stereo filter banks in series, three
-// envelopes, three LFOs, eight panners and fifteen smoothers.
+// separately), seven oscillator channels (each an oscillator with its gain
+// and pan), two stereo filter banks in series, three envelopes, three LFOs,
+// and the voice's own pan.
 //
 // Lifecycle: TavrinSynthesizer::setNumVoices builds voices (and deletes the old
 // ones) only on the audio thread at the start of a block or in the host's prepare
@@ -48,6 +49,14 @@ public:
     // came) the oldest is forgotten, so the list never grows on the audio thread.
     static constexpr size_t maxHeldKeys = 256;
 
+    // How a new note treats the one sounding: the indices of the voice-mode names.
+    enum class Mode : int
+    {
+        poly = 0,
+        mono,
+        legato
+    };
+
     // A value the voice owns, and the weak reference the registration publishes.
     struct ModulationTargetSlot
     {
@@ -64,14 +73,23 @@ public:
         bool changed = true;
     };
 
+    // A filter's settings other than the envelope term, which alone moves
+    // within a stretch: read once a stretch, not on every sample.
+    struct FilterSettings
+    {
+        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        int type = 0;
+
+        bool operator== (const FilterSettings&) const = default;
+    };
+
     // What was last handed to a filter bank. The envelope term is kept rather than
     // the raw envelope value: with an envelope amount of 0 a moving envelope gives
     // the bank the same settings, so nothing is recomputed.
     struct FilterCache
     {
-        float envelopeModulation = 0.0f, cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, envelopeAmount = 0.0f;
-        int type = 0;
-        float drive = 0.0f;
+        float envelopeModulation = 0.0f;
+        FilterSettings settings;
     };
 
     // One filter of the voice: its four modulatable values, the settings the
@@ -87,6 +105,16 @@ public:
     struct EnvelopeSettings
     {
         ModulationTargetSlot attack, decay, sustain, release;
+    };
+
+    // One oscillator and what carries it into the mix: its gain and pan
+    // smoothers, its panner and the pan the panner was last given.
+    struct OscillatorChannel
+    {
+        OscManager oscillator;
+        juce::SmoothedValue<float> gainSmoother, panSmoother;
+        FastPanner panner;
+        float lastPan = 0.0f;
     };
 
     SynthVoice();
@@ -152,13 +180,19 @@ public:
     // (and every other envelope switched on) run out, not gliding, and its
     // output below silenceLevel for quietSamplesToRest samples, at a control
     // tick (the same sample however the render is split). It then clears
-    // its note (the framework and the allocator count it free) and its filters,
-    // and renderSamples renders nothing: only what outlives a note moves on as
-    // rendering would move it (control ticks, smoothers, LFOs, oscillator
-    // phases), so the next note starts on it as it would have. A voice never
+    // its note (the framework and the allocator count it free) and its filters
+    // (the modulation display and the live cutoffs count it free too), and
+    // renderSamples renders nothing: only what outlives a note moves on, so
+    // the next note starts on it as it would have. Control ticks, smoothers
+    // and oscillator phases move on in one step per run of samples whatever
+    // its length; the LFOs run on as rendering runs them (the matrix may
+    // still follow the voice into global destinations, and a free LFO's
+    // value at the next note depends on every sample); the noise oscillators
+    // come back with a walk of their own (OscManager::endRest). A voice never
     // started, or silenced at once, does not rest: it stands still.
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
     static constexpr int quietSamplesToRest = 256;
+    // Any thread (the modulation display asks from the message thread).
     bool isResting() const noexcept { return resting; }
     // The MIDI channel of the note the voice rested after: it still follows
     // that channel's pitch wheel, as rendering would have.
@@ -179,10 +213,10 @@ public:
     // ---- Owned units -------------------------------------------------------
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
-    std::array<OscManager, numOscillators> oscillators;
+    std::array<OscillatorChannel, numOscillators> channels;
     std::array<FilterBank, numFilters> filterBanks;
-    std::array<FastPanner, 8> panners;                    // [0] voice pan, [1 + k] oscillator k
-    std::array<juce::SmoothedValue<float>, 15> smoothers; // [k] gain k, [7 + k] pan k, [14] voice pan
+    juce::SmoothedValue<float> voicePanSmoother;
+    FastPanner voicePanner;
 
     // ---- Settings copied in by the processor ------------------------------
     std::array<RelaxedAtomic<float>, numOscillators> oscillatorOn {};   // "OSC1ON".."OSC7ON"
@@ -197,7 +231,7 @@ public:
     std::array<RelaxedAtomic<float>, numLfos> lfoWaveTypes {};
     RelaxedAtomic<float> voicePan { 0.0f };
     RelaxedAtomic<bool> randomPhase { true };
-    RelaxedAtomic<int> voiceMode { 0 };          // 0 "Poly", 1 "Mono", 2 "Legato"
+    RelaxedAtomic<Mode> voiceMode { Mode::poly };
     RelaxedAtomic<float> glideAmount { 1.0f };
     RelaxedAtomic<bool> scaledGlide { false };
     RelaxedAtomic<bool> alwaysGlide { false };
@@ -219,7 +253,6 @@ public:
     float filterEnvelopeValue = 0.0f;
     std::array<float, numOscillators> oscPitchCents {};
     std::array<float, numOscillators> oscPitchCache {};
-    std::array<float, numOscillators> oscLastPans {};
     double osc1LastShape = 0.0;
     std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
     float lastLeft = 0.0f, lastRight = 0.0f;
@@ -273,10 +306,12 @@ private:
     void runControlTick (const RunSettings& settings) noexcept;
     // The LFOs over numSamples samples, their last values written as sources.
     void advanceLfos (const RunSettings& settings, int numSamples) noexcept;
-    // Resting: moves the voice on by numSamples without rendering, in
-    // stretches from one control tick to the next.
+    // Resting: moves the voice on by numSamples without rendering. Nothing
+    // changes the voice's values within a run, so of the control ticks the
+    // run holds only the first can change anything.
     void keepTimeWhileResting (int numSamples) noexcept;
-    void restStretch (const RunSettings& settings, bool controlTick, int numSamples) noexcept;
+    // numSamples of rest with no control tick among them.
+    void restFor (const RunSettings& settings, int numSamples) noexcept;
     // At a control tick: whether the voice has rung out (see isResting).
     bool hasRungOut (const RunSettings& settings) const noexcept;
     void beginRest() noexcept;
@@ -289,6 +324,26 @@ private:
     void renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
                         float* outLeft, float* outRight) noexcept;
 
+    // The stages of a stretch, in the order renderStretch runs them.
+    using StretchBuffer = std::array<float, maxStretch>;
+    // The voice pan's gains for each sample.
+    void voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept;
+    // Every oscillator switched on, with its gain and pan, summed into left / right.
+    void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
+    void mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
+                     StretchBuffer& left, StretchBuffer& right) noexcept;
+    void applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
+    // The filter envelope (its value for each sample into filterEnvelope), the
+    // third envelope and the LFOs.
+    void runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept;
+    // The filters switched on, in place.
+    void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
+                     StretchBuffer& left, StretchBuffer& right) noexcept;
+    // The voice pan, the output and the count of quiet samples.
+    void writeOutput (int numSamples, const StretchBuffer& left, const StretchBuffer& right,
+                      const StretchBuffer& panLeft, const StretchBuffer& panRight,
+                      float* outLeft, float* outRight) noexcept;
+
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
     void retriggerLfos();
@@ -296,19 +351,16 @@ private:
     void refreshEnvelopeCache (int e);
     void updateEnvelopeParameters (int e);
     void updateOscillatorControls (int k);
-    // A filter's settings other than the envelope term, which alone moves
-    // within a stretch: read once a stretch, not on every sample.
-    struct FilterSettings
-    {
-        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
-        int type = 0;
-    };
-
     FilterSettings readFilterSettings (int f) const noexcept;
-    // Hands bank f the settings with the envelope term of filterEnvelopeValue
-    // when they differ from what its cache holds (or always, when asked), and
-    // consumes the values' change marks then.
-    void applyFilterSettings (int f, const FilterSettings& settings, bool evenIfUnchanged) noexcept;
+    // Takes the settings into filter f's cache when they differ from it (the
+    // envelope term aside) and tells whether they did.
+    bool takeFilterSettings (int f, const FilterSettings& settings) noexcept;
+    // Hands bank f its cached settings with the envelope term of envelopeValue
+    // when that term moved or `always`; tells whether it did.
+    bool applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
+    // After settings reached bank f: the values' change marks are consumed
+    // and the displayed cutoff follows.
+    void noteFilterChange (int f) noexcept;
     void forgetOldestKeyIfFull();
 
     // The per-sample sources and the bases the render last gave them (NaN: write
@@ -317,7 +369,7 @@ private:
     float writeSource (size_t source, ModulationTargetSlot& slot, float base) noexcept;
     std::array<float, numSources> writtenSourceBases;
 
-    bool resting = false;
+    RelaxedAtomic<bool> resting { false };
     int restingChannel = 0;
     int quietSamples = 0;   // the latest samples in a row below silenceLevel (at most quietSamplesToRest)
 

@@ -71,7 +71,7 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     {
         const auto& last = asSynthVoice (voices.getLast());
         for (size_t k = 0; k < savedWaveTypes.size(); ++k)
-            savedWaveTypes[k] = last.oscillators[k].getWaveType();
+            savedWaveTypes[k] = last.channels[k].oscillator.getWaveType();
     }
 
     for (auto* voice : voices)
@@ -89,7 +89,7 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
         voice.voiceMode = voiceMode.load();
         voice.voiceNumber = i + 1;
         for (size_t k = 0; k < savedWaveTypes.size(); ++k)
-            voice.oscillators[k].setWaveType (savedWaveTypes[k]);
+            voice.channels[k].oscillator.setWaveType (savedWaveTypes[k]);
     }
     for (auto* voice : voices)
         asSynthVoice (voice).alwaysGlide = alwaysGlide.load();

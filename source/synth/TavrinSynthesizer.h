@@ -152,7 +152,7 @@ public:
     // ---- Settings and state -----------------------------------------------
     // Installed by the processor; the synthesizer never calls it.
     std::function<void (int, int)> controllerCallback;
-    RelaxedAtomic<int> voiceMode { 0 };          // copied into every rebuilt voice
+    RelaxedAtomic<SynthVoice::Mode> voiceMode { SynthVoice::Mode::poly };   // copied into every rebuilt voice
     RelaxedAtomic<bool> voicesReady { false };   // false while setNumVoices runs
     std::recursive_mutex renderLock;
     RelaxedAtomic<float> unisonMode { 0.0f };    // anything but 0 (NaN too) means unison

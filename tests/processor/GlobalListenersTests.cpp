@@ -118,9 +118,10 @@ TEST (GlobalListeners, VoiceCountAndLegatoRebuildTheVoicesAtTheNextBlockOnly)
     struct Case
     {
         float value;
-        int mode;
+        SynthVoice::Mode mode;
     };
-    for (const Case c : { Case { 1.0f, 2 }, Case { 0.999f, 0 }, Case { 1.0f, 2 } })
+    using enum SynthVoice::Mode;
+    for (const Case c : { Case { 1.0f, legato }, Case { 0.999f, poly }, Case { 1.0f, legato } })
     {
         SCOPED_TRACE (c.value);
         std::thread holder;
@@ -162,8 +163,8 @@ TEST (GlobalListeners, GlobalSettingsReachTheSynthesizerAndEveryVoice)
         { "ALWAYSGLIDE", 0.999f, [&p] { EXPECT_FALSE (p.synth.alwaysGlide); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_FALSE (v.alwaysGlide); }); } },
         { "ALWAYSGLIDE", 1.0f, [&p] { EXPECT_TRUE (p.synth.alwaysGlide); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_TRUE (v.alwaysGlide); }); } },
         { "UNISONVOICEMODE", 1.0f, [&p] { EXPECT_EQ (p.unisonVoiceMode, 1.0f); EXPECT_EQ (p.synth.unisonMode, 1.0f); } },
-        { "PITCHBENDRANGE", 12.0f, [&p] { forEveryVoice (p, [] (SynthVoice& v) { for (auto& o : v.oscillators) EXPECT_EQ (o.pitchBendRange.load(), 12.0f); }); } },
-        { "RANDOMOSCPHASE", 0.5f, [&p] { EXPECT_EQ (p.randomOscPhase, 0.0f); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_FALSE (v.randomPhase); EXPECT_FALSE (v.oscillators[3].randomPhase.load()); }); } },
+        { "PITCHBENDRANGE", 12.0f, [&p] { forEveryVoice (p, [] (SynthVoice& v) { for (auto& c : v.channels) EXPECT_EQ (c.oscillator.pitchBendRange.load(), 12.0f); }); } },
+        { "RANDOMOSCPHASE", 0.5f, [&p] { EXPECT_EQ (p.randomOscPhase, 0.0f); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_FALSE (v.randomPhase); EXPECT_FALSE (v.channels[3].oscillator.randomPhase.load()); }); } },
         { "RANDOMOSCPHASE", 1.0f, [&p] { EXPECT_EQ (p.randomOscPhase, 1.0f); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_TRUE (v.randomPhase); }); } },
         { "GLIDEAMOUNT", 0.5f, [&p] { forEveryVoice (p, [] (SynthVoice& v) { EXPECT_EQ (v.glideAmount, 0.5f); EXPECT_FALSE (v.scaledGlide); }); } },
         { "SCALEDTOGGLE", 1.0f, [&p] { EXPECT_EQ (p.scaledGlide, 1.0f); forEveryVoice (p, [] (SynthVoice& v) { EXPECT_TRUE (v.scaledGlide); EXPECT_EQ (v.glideAmount, 0.5f); }); } },

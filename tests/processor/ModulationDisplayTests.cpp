@@ -40,3 +40,33 @@ TEST (ModulationDisplay, ShowsTheLatestVoiceAndSlopRowsShowVoiceOneWithoutTaking
     p.timerCallback (0);
     EXPECT_EQ (p.oscFine[0]->displayValue.load(), -1.0f);
 }
+
+// Once the newest voice has rested the display counts it as free: the knobs
+// its rows moved show 0 again and the live cutoffs read 0, as before the
+// first note, while the matrix still runs as it did (the sound stays). The
+// next note is shown again.
+TEST (ModulationDisplay, ARestedNewestVoiceShowsNothing)
+{
+    auto processor = makePrepared();
+    auto& p = *processor;
+    p.addConnection ("VELOCITY", "OSC1FINE", "NONE", -1, false, 0.5f);
+
+    render (p, 4, { { 0, synthtest::noteOn (60, 127) } });
+    const auto* voice = p.synth.getSynthVoice (0);
+    ASSERT_FALSE (voice->isResting());
+    p.timerCallback (0);
+    ASSERT_NE (p.oscFine[0]->displayValue.load(), 0.0f);
+    ASSERT_NE (p.liveCutoff1.load(), 0.0f);
+
+    render (p, 100, { { 0, synthtest::noteOff (60) } });
+    ASSERT_TRUE (voice->isResting());
+    p.timerCallback (0);
+    EXPECT_EQ (p.oscFine[0]->displayValue.load(), 0.0f);
+    EXPECT_EQ (p.liveCutoff1.load(), 0.0f);
+    EXPECT_EQ (p.liveCutoff2.load(), 0.0f);
+
+    render (p, 4, { { 0, synthtest::noteOn (64, 64) } });
+    p.timerCallback (0);
+    EXPECT_NE (p.oscFine[0]->displayValue.load(), 0.0f);
+    EXPECT_NE (p.liveCutoff1.load(), 0.0f);
+}

@@ -20,15 +20,15 @@ TEST (OscillatorListeners, WaveTypesPickTheirGeneratorInEveryVoice)
         setParameter (processor->parameters, "OSC2WAVETYPE", c.waveType);
         forEveryVoice (*processor, [&c] (SynthVoice& voice)
         {
-            EXPECT_EQ (voice.oscillators[1].getWaveType(), (int) c.waveType);
-            EXPECT_EQ (voice.oscillators[1].getShape(), c.shapeIndex);
+            EXPECT_EQ (voice.channels[1].oscillator.getWaveType(), (int) c.waveType);
+            EXPECT_EQ (voice.channels[1].oscillator.getShape(), c.shapeIndex);
         });
     }
 
     // Voices built later take the last wave type.
     setParameter (processor->parameters, "NUMVOICES", 2.0f);
     render (*processor, 1);
-    forEveryVoice (*processor, [] (SynthVoice& voice) { EXPECT_EQ (voice.oscillators[1].getWaveType(), 3); });
+    forEveryVoice (*processor, [] (SynthVoice& voice) { EXPECT_EQ (voice.channels[1].oscillator.getWaveType(), 3); });
 }
 
 TEST (OscillatorListeners, OscillatorAndVoicePanSettingsReachEveryVoiceAndTheConsole)

@@ -152,8 +152,8 @@ TEST_F (Macros, PulseAndShapeSetEveryOscillator)
     expectFamily ("WAVETYPE", { 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f, 0.375f }, {});
     forEveryVoice ([] (SynthVoice& voice)
     {
-        for (auto& oscillator : voice.oscillators)
-            EXPECT_EQ (oscillator.getWaveType(), OscManager::variableSine);
+        for (auto& channel : voice.channels)
+            EXPECT_EQ (channel.oscillator.getWaveType(), OscManager::variableSine);
     });
 }
 

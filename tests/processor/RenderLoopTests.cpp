@@ -244,7 +244,7 @@ const ReferenceRender referenceRenders[] = {
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
       false, "0x7d334a0ca42aae25", "0x0c73fe6921933285" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0x751e1bbf1076ae02", "0xe49e024e65382f2d" },
+      true, "0xf11356b32f36307a", "0x804ac38392573501" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)

@@ -52,14 +52,14 @@ TEST_F (Propagation, SettingsReachEveryVoiceAsBasesNeverAsModulatedValues)
               EXPECT_EQ (v.oscGains[1]->baseValue.load(), 1.5f);
               EXPECT_EQ (v.oscillatorOn[4].load(), 0.0f);
               EXPECT_FALSE (v.randomPhase);
-              EXPECT_FALSE (v.oscillators[6].randomPhase);
+              EXPECT_FALSE (v.channels[6].oscillator.randomPhase);
           } },
         { "envelopes and curves", [&] { p.decay3->setBaseValue (2.5f); p.filterAdsrShape = 7; p.updateVoiceEnvelopes(); },
           [] (SynthVoice& v, int) { EXPECT_EQ (v.envelopeSettings[2].decay->baseValue.load(), 2.5f); EXPECT_EQ (v.envelopeCurves[1].load(), 7); } },
         // The render applies the voice's own value, so the shape outlives the
         // next control tick of a sounding voice.
         { "shapes", [&] { p.oscShape[0]->setBaseValue (0.9f); p.updateVoiceShapes(); render (p, 2, chord); },
-          [] (SynthVoice& v, int) { EXPECT_EQ (v.oscShapes[0]->baseValue.load(), 0.9f); EXPECT_DOUBLE_EQ (v.oscillators[0].getShapeAmount(), (double) 0.9f); } },
+          [] (SynthVoice& v, int) { EXPECT_EQ (v.oscShapes[0]->baseValue.load(), 0.9f); EXPECT_DOUBLE_EQ (v.channels[0].oscillator.getShapeAmount(), (double) 0.9f); } },
         { "glide", [&] { p.updateVoiceGlide (0.9f, 0.4f); },
           [] (SynthVoice& v, int) { EXPECT_FALSE (v.scaledGlide); EXPECT_EQ (v.glideAmount.load(), 0.4f); } },
         { "scaled glide", [&] { p.updateVoiceGlide (1.0f, 0.4f); },

@@ -427,8 +427,10 @@ TEST (OscManager, EveryWaveTypeRendersItsReferenceOutputBitForBit)
 }
 
 // Resting moves an oscillator on as rendering would: the phase to within
-// rounding, and the triangle's and the noise's memory, which the end of the
-// rest renders again, to within a millionth of the signal.
+// rounding, and the triangle's memory, worked out again, to within a
+// millionth of the signal. The noise's generator draws on as rendering
+// draws; its walk comes back from where the rest began, so the two differ
+// only by a walk that dies away by 0.998 a sample.
 TEST (OscManager, RestMovesOnAsRenderingWould)
 {
     for (int waveType : { OscManager::saw, OscManager::triangle, OscManager::noise, OscManager::pulsewidth })
@@ -466,6 +468,12 @@ TEST (OscManager, RestMovesOnAsRenderingWould)
             float a[2000], b[2000];
             rendered.render (a, 2000);
             rested.render (b, 2000);
+            if (waveType == OscManager::noise)
+            {
+                for (int i = 1; i < 2000; ++i)
+                    ASSERT_NEAR (b[i] - a[i], 0.998f * (b[i - 1] - a[i - 1]), 1.0e-6f) << i;
+                continue;
+            }
             for (int i = 0; i < 2000; ++i)
                 ASSERT_NEAR (b[i], a[i], 1.0e-6f) << i;
         }

@@ -39,7 +39,7 @@ struct Patch
     std::array<float, 2> resonance { 0.0f, 0.0f };
     std::array<float, 2> filterMix { 1.0f, 1.0f };
 
-    int voiceMode = 0;
+    SynthVoice::Mode voiceMode = SynthVoice::Mode::poly;
     bool unison = false;
     float glideAmount = 1.0f;
     bool scaledGlide = false;
@@ -77,9 +77,9 @@ public:
             for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
             {
                 v.oscillatorOn[k] = patch.oscillatorOn[k];
-                v.oscillators[k].setWaveType (patch.waveTypes[k]);
-                v.oscillators[k].randomPhase = false;
-                v.oscillators[k].pitchBendRange = patch.pitchBendRange;
+                v.channels[k].oscillator.setWaveType (patch.waveTypes[k]);
+                v.channels[k].oscillator.randomPhase = false;
+                v.channels[k].oscillator.pitchBendRange = patch.pitchBendRange;
                 v.oscGains[k]->setBaseValue (patch.gain);
                 v.oscCoarses[k]->setBaseValue (patch.coarse);
                 v.oscFines[k]->setBaseValue (patch.fine);

@@ -14,10 +14,10 @@ namespace
 // Pitch in semitones (MIDI note numbers) of oscillator k of a voice.
 double oscillatorPitch (SynthVoice& voice, size_t k = 0)
 {
-    return 69.0 + 12.0 * std::log2 (voice.oscillators[k].getFrequency() / 440.0);
+    return 69.0 + 12.0 * std::log2 (voice.channels[k].oscillator.getFrequency() / 440.0);
 }
 
-Patch singleVoicePatch (int voiceMode)
+Patch singleVoicePatch (SynthVoice::Mode voiceMode)
 {
     Patch patch;
     patch.voiceMode = voiceMode;
@@ -78,7 +78,7 @@ TEST (SynthVoice, PitchFollowsNoteBendCoarseAndFine)
     // The full wheel with range 2 is exactly two semitones, not approximately.
     SynthRig rig;
     rig.render (16, { { 0, juce::MidiMessage::pitchWheel (1, 16383) }, { 0, noteOn (60) } });
-    EXPECT_FLOAT_EQ ((float) rig.voice (0).oscillators[0].getFrequency(), (float) noteFrequency (62.0));
+    EXPECT_FLOAT_EQ ((float) rig.voice (0).channels[0].oscillator.getFrequency(), (float) noteFrequency (62.0));
 }
 
 TEST (SynthVoice, PitchWheelRetunesSoundingVoicesAndIgnoresRepeats)
@@ -91,9 +91,9 @@ TEST (SynthVoice, PitchWheelRetunesSoundingVoicesAndIgnoresRepeats)
     EXPECT_NEAR (oscillatorPitch (voice), 62.0, 1.0e-4);
 
     // The same wheel value again leaves the oscillators alone.
-    voice.oscillators[0].setFrequency (100.0);
+    voice.channels[0].oscillator.setFrequency (100.0);
     rig.render (64, { { 0, juce::MidiMessage::pitchWheel (1, 16383) } });
-    EXPECT_EQ (voice.oscillators[0].getFrequency(), 100.0);
+    EXPECT_EQ (voice.channels[0].oscillator.getFrequency(), 100.0);
 }
 
 TEST (SynthVoice, FrequencyStopsAt21kHz)
@@ -102,7 +102,7 @@ TEST (SynthVoice, FrequencyStopsAt21kHz)
     patch.coarse = 48.0f;
     SynthRig rig (1, 48000.0, 512, patch);
     rig.render (256, { { 0, noteOn (127) } });
-    EXPECT_EQ (rig.voice (0).oscillators[0].getFrequency(), 21000.0);
+    EXPECT_EQ (rig.voice (0).channels[0].oscillator.getFrequency(), 21000.0);
 }
 
 //==============================================================================
@@ -130,7 +130,7 @@ TEST (SynthVoice, GlidesLinearlyInSemitonesForTheGivenTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Patch patch = singleVoicePatch (2);
+        Patch patch = singleVoicePatch (SynthVoice::Mode::legato);
         patch.glideAmount = c.amount;
         patch.scaledGlide = c.scaled;
         SynthRig rig (1, 48000.0, 1, patch);
@@ -164,7 +164,7 @@ TEST (SynthVoice, PolyJumpsUnlessAlwaysGlide)
     for (bool alwaysGlide : { false, true })
     {
         SCOPED_TRACE (alwaysGlide);
-        Patch patch = singleVoicePatch (0);
+        Patch patch = singleVoicePatch (SynthVoice::Mode::poly);
         patch.alwaysGlide = alwaysGlide;
         patch.glideAmount = 0.5f;
         SynthRig rig (1, 48000.0, 1, patch);
@@ -193,7 +193,7 @@ TEST (SynthVoice, LegatoGlidesBetweenHeldKeysWithoutRestartingTheEnvelope)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Patch patch = singleVoicePatch (2);
+        Patch patch = singleVoicePatch (SynthVoice::Mode::legato);
         patch.unison = c.unison;
         patch.glideAmount = 0.02f;   // 1000 samples a glide
         patch.attack = 0.05f;        // 2400 samples
@@ -463,7 +463,7 @@ TEST (SynthVoice, FilterDisplayShowsTheWorkingCutoffTheFilterUses)
         {
             SCOPED_TRACE (testing::Message() << "block " << block << " filter " << f);
             const auto& cache = voice.filters[f].cache;
-            const float working = FilterBank::workingCutoff (cache.cutoff, cache.envelopeModulation);
+            const float working = FilterBank::workingCutoff (cache.settings.cutoff, cache.envelopeModulation);
             EXPECT_EQ (voice.filterDisplayCutoff[f].load(), working);
             EXPECT_EQ (voice.filterBanks[f].getLeftFilter().getCurrentCutoff(), (double) working);
         }
@@ -564,7 +564,7 @@ TEST (SynthVoice, PreparationResetsSmoothersPhasesAndControllerSources)
     rig.render (512, { { 0, noteOn (60) }, { 0, controller (1, 100) } });
 
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-        voice.oscillators[k].randomPhase = k % 2 == 0;
+        voice.channels[k].oscillator.randomPhase = k % 2 == 0;
     voice.prepareToPlay (48000.0, 512, 2);
 
     EXPECT_EQ (voice.modWheel->baseValue, 0.0f);
@@ -572,7 +572,7 @@ TEST (SynthVoice, PreparationResetsSmoothersPhasesAndControllerSources)
     EXPECT_EQ (voice.keyTrack->baseValue, 0.0f);
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
     {
-        const double phase = voice.oscillators[k].getPhase();
+        const double phase = voice.channels[k].oscillator.getPhase();
         if (k % 2 == 0)
         {
             EXPECT_TRUE (phase >= 0.0 && phase <= 6.2) << k;
@@ -583,6 +583,10 @@ TEST (SynthVoice, PreparationResetsSmoothersPhasesAndControllerSources)
         }
         EXPECT_EQ (voice.oscPitchCache[k], 0.0f);
     }
-    for (auto& smoother : voice.smoothers)
-        EXPECT_FALSE (smoother.isSmoothing());
+    for (auto& channel : voice.channels)
+    {
+        EXPECT_FALSE (channel.gainSmoother.isSmoothing());
+        EXPECT_FALSE (channel.panSmoother.isSmoothing());
+    }
+    EXPECT_FALSE (voice.voicePanSmoother.isSmoothing());
 }

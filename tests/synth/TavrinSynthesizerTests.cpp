@@ -187,8 +187,9 @@ TEST (TavrinSynthesizer, ReleasingThePedalReleasesOnlyVoicesWhoseKeysAreUp)
 {
     // C4 held throughout; the pedal goes down, E4 is played and let go, the
     // pedal comes up: E4 stops, C4 sounds on until its own key comes up.
-    struct Case { const char* name; bool unison; int voiceMode; };
-    const Case cases[] = { { "poly", false, 0 }, { "legato", false, 2 }, { "unison", true, 0 }, { "unison legato", true, 2 } };
+    using enum SynthVoice::Mode;
+    struct Case { const char* name; bool unison; SynthVoice::Mode voiceMode; };
+    const Case cases[] = { { "poly", false, poly }, { "legato", false, legato }, { "unison", true, poly }, { "unison legato", true, legato } };
 
     for (const auto& c : cases)
     {
@@ -265,8 +266,8 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
     SynthRig rig;
     auto& last = rig.voice (7);
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-        last.oscillators[k].setWaveType ((int) k + 2);   // "Saw" .. "Noise"
-    rig.synth.voiceMode = 2;
+        last.channels[k].oscillator.setWaveType ((int) k + 2);   // "Saw" .. "Noise"
+    rig.synth.voiceMode = SynthVoice::Mode::legato;
     play (rig, { noteOn (60) });
 
     rig.synth.requestVoiceRebuild (4);
@@ -279,13 +280,13 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
         SCOPED_TRACE (i);
         auto& voice = rig.voice (i);
         EXPECT_EQ (voice.voiceNumber, i + 1);
-        EXPECT_EQ (voice.voiceMode, 2);
+        EXPECT_EQ (voice.voiceMode, SynthVoice::Mode::legato);
         EXPECT_TRUE (voice.isPrepared);
         EXPECT_FALSE (voice.isVoiceActive());
         EXPECT_EQ (voice.modulationTargets.size(), 70u);
         EXPECT_EQ (voice.getSampleRate(), 44100.0);
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            EXPECT_EQ (voice.oscillators[k].getWaveType(), (int) k + 2) << k;
+            EXPECT_EQ (voice.channels[k].oscillator.getWaveType(), (int) k + 2) << k;
     }
 
     // Counts outside 0..8 are limited; with no voices a note starts nothing.
@@ -343,7 +344,7 @@ TEST (TavrinSynthesizer, RebuildsAndSettingsWalksFromOtherThreadsNeverMeetTheRen
             rig.synth.forEachVoice ([&] (SynthVoice& v) {
                 v.voicePan = (float) (random() % 200) / 100.0f - 1.0f;
                 v.oscGains[1]->setBaseValue (0.5f);
-                v.oscillators[2].setWaveType ((int) (random() % 9));
+                v.channels[2].oscillator.setWaveType ((int) (random() % 9));
             });
             std::this_thread::yield();
         }
@@ -385,7 +386,7 @@ TEST (TavrinSynthesizer, RandomMidiAtAnySampleRateStaysFiniteWithoutAllocating)
         patch.resonance = { 8.0f, 3.0f };
         patch.coarse = 24.0f;
         patch.unison = c.unisonLegato;
-        patch.voiceMode = c.unisonLegato ? 2 : 0;
+        patch.voiceMode = c.unisonLegato ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
         patch.alwaysGlide = c.unisonLegato;
         patch.glideAmount = 0.05f;
         patch.attack = 0.01f;
@@ -516,7 +517,7 @@ constexpr ReferenceScenario referenceScenarios[] = {
 Patch referencePatch (const ReferenceScenario& scenario)
 {
     Patch patch;
-    patch.voiceMode = scenario.legatoLine ? 2 : 0;
+    patch.voiceMode = scenario.legatoLine ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
     patch.unison = scenario.legatoLine;
     patch.glideAmount = 0.3f;
     patch.controlRateDivisor = scenario.controlRateDivisor;
@@ -529,8 +530,8 @@ void setUpReferenceVoice (SynthVoice& v, const ReferenceScenario& scenario)
     for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
     {
         v.oscillatorOn[k] = 1.0f;
-        v.oscillators[k].setWaveType (scenario.waveTypes[k]);
-        v.oscillators[k].setRandomSeed (16 * v.voiceNumber + (int) k);
+        v.channels[k].oscillator.setWaveType (scenario.waveTypes[k]);
+        v.channels[k].oscillator.setRandomSeed (16 * v.voiceNumber + (int) k);
         v.oscGains[k]->setBaseValue (0.1f);
         v.oscFines[k]->setBaseValue ((float) k * 3.0f - 9.0f);
         v.oscPans[k]->setBaseValue ((float) k / 3.0f - 1.0f);
@@ -715,51 +716,124 @@ TEST (TavrinSynthesizer, VoicesRestOnceTheirNoteHasRungOutAndAreTakenBeforeSound
 // Once every note has rung out the engine renders exact silence, and the
 // next note on the voice that rested sounds as on a voice that rendered all
 // along: its LFO, control ticks, oscillator phases and the memory of its
-// triangle and noise went on as rendering moves them. (The voice kept awake
-// holds a filter envelope with a long release that moves nothing.)
+// triangle went on as rendering moves them. (The voice kept awake holds a
+// filter envelope with a long release that moves nothing.) A noise
+// oscillator comes back with a walk of its own, the same on every run, at
+// the level rendering gives.
 TEST (TavrinSynthesizer, ANoteAfterARestSoundsAsAfterRenderingTheSilence)
 {
-    Patch patch;
-    patch.oscillatorOn = { 1, 1, 1, 1, 0, 0, 0 };
-    patch.waveTypes = { 2, 4, 8, 6, 1, 1, 1 };
-    patch.filterOn = { 1, 0 };
-    patch.cutoff = { 900.0f, 20000.0f };
-    patch.resonance = { 6.0f, 0.0f };
-
-    std::array<juce::AudioBuffer<float>, 2> outputs;
-    for (size_t way = 0; way < outputs.size(); ++way)
+    struct Case
     {
-        const bool rests = way == 0;
-        SynthRig rig (1, 48000.0, 512, patch);
-        auto& v = rig.voice (0);
-        v.randomPhase = true;
-        for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-        {
-            v.oscillators[k].randomPhase = true;
-            v.oscillators[k].setRandomSeed (5 + (int) k);
-        }
-        v.lfoOn[0] = 1.0f;
-        v.lfos[0].setWaveform (LfoManager::sine);
-        v.lfos[0].setControlDivisor (60);
-        v.lfoFreqs[0]->setBaseValue (2.3f);
-        v.envelopeOn[1] = rests ? 0.0f : 1.0f;
-        auto& filterEnvelope = v.envelopeSettings[1];
-        filterEnvelope.attack->setBaseValue (0.01f);
-        filterEnvelope.sustain->setBaseValue (0.9f);
-        filterEnvelope.release->setBaseValue (12.0f);
-        v.filters[0].envelopeAmount = 0.0f;
+        const char* name;
+        std::array<int, SynthVoice::numOscillators> waveTypes;
+        bool noise;
+    };
+    const Case cases[] = { { "saw, triangle, pulse, sine", { 2, 4, 6, 1, 1, 1, 1 }, false },
+                           { "saw, triangle, noise, pulse", { 2, 4, 8, 6, 1, 1, 1 }, true } };
 
-        const TimedEvents events { { 0, noteOn (57) }, { 6000, noteOff (57) }, { 60000, juce::MidiMessage::pitchWheel (1, 12000) },
-                                   { 70000, noteOn (60) }, { 80000, noteOff (60) } };
-        outputs[way] = rig.render (90000, events);
-        EXPECT_EQ (peak (outputs[way], 0, 40000, 20000), 0.0f);
-        EXPECT_GT (peak (outputs[way], 0, 70000, 10000), 0.1f);
-        EXPECT_EQ (v.isResting(), rests);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Patch patch;
+        patch.oscillatorOn = { 1, 1, 1, 1, 0, 0, 0 };
+        patch.waveTypes = c.waveTypes;
+        patch.filterOn = { 1, 0 };
+        patch.cutoff = { 900.0f, 20000.0f };
+        patch.resonance = { 6.0f, 0.0f };
+
+        // Rendered all along, rested, and rested again.
+        std::array<juce::AudioBuffer<float>, 3> outputs;
+        for (size_t way = 0; way < outputs.size(); ++way)
+        {
+            const bool rests = way > 0;
+            SynthRig rig (1, 48000.0, 512, patch);
+            auto& v = rig.voice (0);
+            v.randomPhase = true;
+            for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
+            {
+                v.channels[k].oscillator.randomPhase = true;
+                v.channels[k].oscillator.setRandomSeed (5 + (int) k);
+            }
+            v.lfoOn[0] = 1.0f;
+            v.lfos[0].setWaveform (LfoManager::sine);
+            v.lfos[0].setControlDivisor (60);
+            v.lfoFreqs[0]->setBaseValue (2.3f);
+            v.envelopeOn[1] = rests ? 0.0f : 1.0f;
+            auto& filterEnvelope = v.envelopeSettings[1];
+            filterEnvelope.attack->setBaseValue (0.01f);
+            filterEnvelope.sustain->setBaseValue (0.9f);
+            filterEnvelope.release->setBaseValue (12.0f);
+            v.filters[0].envelopeAmount = 0.0f;
+
+            const TimedEvents events { { 0, noteOn (57) }, { 6000, noteOff (57) }, { 60000, juce::MidiMessage::pitchWheel (1, 12000) },
+                                       { 70000, noteOn (60) }, { 80000, noteOff (60) } };
+            outputs[way] = rig.render (90000, events);
+            EXPECT_EQ (peak (outputs[way], 0, 40000, 20000), 0.0f);
+            EXPECT_GT (peak (outputs[way], 0, 70000, 10000), 0.1f);
+            EXPECT_EQ (v.isResting(), rests);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < outputs[0].getNumSamples(); ++i)
+                ASSERT_EQ (outputs[1].getSample (ch, i), outputs[2].getSample (ch, i)) << i;
+
+        if (c.noise)
+        {
+            const double ratio = rms (outputs[1], 0, 70000, 10000) / rms (outputs[0], 0, 70000, 10000);
+            EXPECT_GT (ratio, 0.8);
+            EXPECT_LT (ratio, 1.25);
+            continue;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < outputs[0].getNumSamples(); ++i)
+                ASSERT_NEAR (outputs[0].getSample (ch, i), outputs[1].getSample (ch, i), 1.0e-5f) << i;
+    }
+}
+
+// Resting and waking allocate nothing: a voice with every oscillator kind and
+// its LFOs running rests after its note, is silenced while it rests, rests
+// again and wakes for the next note.
+TEST (TavrinSynthesizer, RestingAndWakingAllocateNothing)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocation counting unavailable";
+
+    Patch patch;
+    patch.oscillatorOn = { 1, 1, 1, 1, 1, 1, 1 };
+    patch.waveTypes = { 1, 2, 3, 4, 5, 6, 8 };
+    SynthRig rig (1, 48000.0, 512, patch);
+    rig.synth.forEachVoice ([] (SynthVoice& v) { v.lfoOn = { 1.0f, 1.0f, 1.0f }; });
+
+    std::array<juce::MidiBuffer, 20> blocks;
+    blocks[0].addEvent (noteOn (60), 0);
+    blocks[0].addEvent (noteOff (60), 100);
+    blocks[8].addEvent (noteOn (62), 3);
+    blocks[8].addEvent (noteOff (62), 200);
+    blocks[15].addEvent (noteOn (64), 50);
+
+    juce::AudioBuffer<float> block (2, 512);
+    long allocations = 0;
+    std::array<bool, blocks.size()> resting {};
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        block.clear();
+        {
+            ScopedAllocationCount count;
+            if (b == 5)
+                rig.voice (0).silence();   // all sound off while it rests
+            rig.synth.renderBlock (block, blocks[b]);
+            allocations += count.count();
+        }
+        resting[b] = rig.voice (0).isResting();
     }
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < outputs[0].getNumSamples(); ++i)
-            ASSERT_NEAR (outputs[0].getSample (c, i), outputs[1].getSample (c, i), 1.0e-5f) << i;
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (resting[4]);
+    EXPECT_FALSE (resting[6]);   // silenced: it stands still
+    EXPECT_TRUE (resting[14]);
+    EXPECT_FALSE (resting[15]);
+    EXPECT_GT (peak (block, 0, 0, 512), 0.01f);
 }
 
 // The pitch wheel moved while a voice rests reaches it: its next note on the
@@ -772,7 +846,7 @@ TEST (TavrinSynthesizer, AWheelMovedWhileAVoiceRestsReachesIt)
     ASSERT_TRUE (rig.voice (0).isResting());
 
     play (rig, { juce::MidiMessage::pitchWheel (1, 16383), noteOn (69) });
-    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
+    EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
     play (rig, { juce::MidiMessage::pitchWheel (1, 8192) });
-    EXPECT_NEAR (rig.voice (0).oscillators[0].getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
+    EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
 }
