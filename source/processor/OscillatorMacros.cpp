@@ -1,6 +1,7 @@
 #include "processor/OscillatorMacros.h"
 
 #include "parameters/AudioParameterConnectableValue.h"
+#include "parameters/EditorChange.h"
 #include "processor/MessageThreadRequests.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
@@ -142,16 +143,16 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
 
     countEnabledOscillators();
 
-    // A switch changed on the message thread (the editor) gives its count
-    // back into MACROOSCNUM, from the message thread and outside every
-    // listener: a switch's listener that wrote it would take the count's
-    // listener lock inside the switch's, against the order in which the
-    // count's own listener takes them on another thread. A change the host
-    // made (on any other thread) is left as the host made it: a count written
-    // behind its back is one the host never hears of, and a restore would
-    // then give back a count the host did not set. A load leaves the count
-    // as the sound has it.
-    if (MessageThreadRequests::onMessageThread() && ! loading() && ! countMatchesSwitches())
+    // A switch the editor changed gives its count back into MACROOSCNUM,
+    // from the message thread and outside every listener: a switch's listener
+    // that wrote it would take the count's listener lock inside the switch's,
+    // against the order in which the count's own listener takes them on
+    // another thread. A change the host made, on whatever thread (a host that
+    // is not playing uses the message thread too), is left as the host made
+    // it: a count written behind its back is one the host reads as changed
+    // although it set none, and a restore would then give back a count the
+    // host did not set. A load leaves the count as the sound has it.
+    if (EditorChange::inProgress() && ! loading() && ! countMatchesSwitches())
     {
         countSyncWanted.store (true, std::memory_order_release);
         requests.post (syncCountRequest);

@@ -29,13 +29,14 @@ class QuorvaneAudioProcessor;
 // framework, so the parameter state, the processor's own listener and the
 // host hear of each write at once, without allocating. Locks are taken in one
 // order only: a macro's listener lock, then its targets'. No listener of an
-// oscillator parameter writes a macro: the count that a switch changed on the
-// message thread (the editor) gives back into MACROOSCNUM is written from the
-// message thread, outside every listener, where it recounts; a switch the
-// host changed leaves the count as the host has it. Because a host's plug-in
-// wrapper drops the host report of a write nested in its own parameter call,
-// the message thread tells the host of every target once more that still
-// holds what its macro wrote.
+// oscillator parameter writes a macro: the count that a switch the editor
+// changed gives back into MACROOSCNUM (EditorChange tells the editor's
+// changes apart) is written from the message thread, outside every listener,
+// where it recounts; a switch the host changed, on any thread, leaves the
+// count as the host has it. Because a host's plug-in wrapper drops the host
+// report of a write nested in its own parameter call, the message thread
+// tells the host of every target once more that still holds what its macro
+// wrote.
 //
 // While a whole sound loads (a state restore, a preset load), the macros
 // write nothing on the loading thread (the sound carries the oscillators' own
@@ -57,8 +58,8 @@ public:
     // With apply: switches OSC1ON..OSCcountON on and the rest off, then
     // re-spreads detune, mix and pan (each stops at once while its macro value
     // is unchanged). Always: recounts the switches, asks the message thread
-    // to write the count into MACROOSCNUM when it differs (not during a
-    // load), and pushes the switches into the voices. The OSCnON listeners
+    // to write the count into MACROOSCNUM when it differs after an editor's
+    // change (not during a load), and pushes the switches into the voices. The OSCnON listeners
     // call it with (−1, false), the MACROOSCNUM listener with (its value, true).
     void updateEnabledOscillators (int count, bool apply);
 

@@ -3,6 +3,7 @@
 // oscillators switched on.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "parameters/EditorChange.h"
 #include "presets/PresetFolder.h"
 
 #include <thread>
@@ -206,29 +207,36 @@ TEST_F (Macros, CountFromSevenToThreeSwitchesTheLastFourOffOneByOne)
     });
 }
 
-TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
+TEST_F (Macros, OnlyTheEditorsSwitchChangeGivesTheCountBackWithoutTheTail)
 {
-    setParameter (processor->parameters, "SCOPEON", 0.0f);
-    processor->presetData.presetChanged = false;
-
+    // The host's change comes on the message thread too, as a host that is
+    // not playing hands it over: only the editor's own gives the count back.
     struct Case
     {
+        const char* name;
+        bool fromEditor;
         int off;
         Normalised stored;
         int count;
+        float countAfterwards;
     };
     const Case cases[] = {
-        { 7, { 1, 1, 1, 1, 1, 1, 0 }, 6 },
-        { 3, { 1, 1, 0, 1, 1, 1, 1 }, 6 },
+        { "editor, OSC7 off", true, 7, { 1, 1, 1, 1, 1, 1, 0 }, 6, 6.0f },
+        { "editor, OSC3 off", true, 3, { 1, 1, 0, 1, 1, 1, 1 }, 6, 6.0f },
+        { "host, OSC7 off", false, 7, { 1, 1, 1, 1, 1, 1, 0 }, 6, 7.0f },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "OSC" << c.off << "ON off");
+        SCOPED_TRACE (c.name);
         processor = makePrepared();
         setParameter (processor->parameters, "SCOPEON", 0.0f);
         processor->presetData.presetChanged = false;
 
-        switchOff ({ c.off });
+        auto& onSwitch = *processor->parameters.getParameter ("OSC" + juce::String (c.off) + "ON");
+        if (c.fromEditor)
+            EditorChange::setFromEditor (onSwitch, 0.0f);
+        else
+            onSwitch.setValueNotifyingHost (0.0f);
         for (size_t k = 0; k < 7; ++k)
             EXPECT_EQ (processor->oscOn[k], c.stored[k]);
         EXPECT_EQ (processor->enabledOscCount, c.count);
@@ -237,15 +245,15 @@ TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
         // The count follows from the message thread, outside the switch's listener.
         EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 7.0f);
         processor->messageThreadRequests.runPending();
-        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), (float) c.count);
-        EXPECT_NEAR (normalised ("MACROOSCNUM"), 5.0f / 6.0f, 1.0e-6f);
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), c.countAfterwards);
+        EXPECT_NEAR (normalised ("MACROOSCNUM"), (c.countAfterwards - 1.0f) / 6.0f, 1.0e-6f);
         forEveryVoice ([&c] (SynthVoice& voice)
         {
             for (size_t k = 0; k < 7; ++k)
                 EXPECT_EQ (voice.oscillatorOn[k], c.stored[k]);
         });
 
-        // The count's own change reaches the tail; the switch itself does not.
+        // Neither the switch nor the count given back reaches the tail.
         const juce::ScopedLock lock (processor->consoleLock);
         EXPECT_EQ (processor->lastChangedParameterId, "SCOPEON");
         EXPECT_FALSE (processor->presetData.presetChanged);
@@ -401,9 +409,10 @@ TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
 TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
 {
     // A sound whose fine tunings were spread by the detune macro and then one
-    // of them set by hand, with six oscillators on.
+    // of them set by hand, with six oscillators on (one switched off in the
+    // editor, which gives the count back).
     PresetFolder::defaultRoot().deleteRecursively();
-    switchOff ({ 2 });
+    EditorChange::setFromEditor (*processor->parameters.getParameter ("OSC2ON"), 0.0f);
     processor->messageThreadRequests.runPending();
     setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
     setParameter (processor->parameters, "OSC1FINE", 33.0f);

@@ -2,6 +2,7 @@
 
 #include "gui/toolkit/SliderRange.h"
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
+#include "parameters/EditorChange.h"
 
 #include <typeinfo>
 
@@ -108,7 +109,7 @@ void TavrinSliderAttachment::sliderValueChanged (juce::Slider*)
     if (normalised == parameter.getValue())
         return;
 
-    parameter.setValueNotifyingHost (normalised);
+    EditorChange::setFromEditor (parameter, normalised);
 }
 
 void TavrinSliderAttachment::sliderDragStarted (juce::Slider*)
