@@ -2,7 +2,8 @@
 // layouts, the oscillator macros included, set by the host on its audio
 // thread and saved at once: a new instance given that state (state first,
 // prepare after, as a DAW opens a project) plays the same notes bit for bit
-// and saves the same values back. And the host validators' restoration round:
+// and saves the same values back. Macros a host sets before it prepares the
+// plug-in play as after. And the host validators' restoration round:
 // random values for every parameter, save, other random values, restore, and
 // every parameter reads what was saved, also once the plug-in's own message
 // thread work has run.
@@ -227,5 +228,34 @@ TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
                                      + ", saved " + juce::String (expected[(size_t) i]));
             EXPECT_TRUE (notRestored.isEmpty()) << "after " << wait << " ms: " << notRestored.joinIntoString (", ");
         }
+    }
+}
+
+TEST (StateFidelityHost, MacrosTheHostSetsBeforeItPreparesPlayAsWhenSetAfter)
+{
+    // A host may hand values over before it prepares the plug-in (automation
+    // at the start of a project): the macros move the oscillators all the same.
+    const Setting macros[] = {
+        { "MACROOSCPITCH", 12.0f }, { "MACROOSCNUM", 3.0f },       { "MACROOSCDETUNE", 0.5f }, { "MACROOSCPANSPREAD", 0.5f },
+        { "MACROOSCMIX", 0.5f },    { "MACROOSCGAIN", 0.6f },      { "MACROOSCSHAPE", 5.0f },  { "MACROOSCPULSE", 0.2f },
+    };
+    for (const auto& macro : macros)
+    {
+        SCOPED_TRACE (macro.id);
+        std::map<bool, juce::AudioBuffer<float>> played;
+        for (const bool setFirst : { true, false })
+        {
+            auto plugin = HostedPlugin::create (sampleRate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            if (! setFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            setPlain (*plugin, "RANDOMOSCPHASE", 0.0f);
+            setPlain (*plugin, macro.id, macro.plain);
+            if (setFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            played[setFirst] = play (*plugin, playedBlocks, chord);
+        }
+        EXPECT_GT (played[false].getRMSLevel (0, 0, played[false].getNumSamples()), 1.0e-4f);
+        EXPECT_EQ (firstDifference (played[false], played[true]), "");
     }
 }

@@ -6,6 +6,7 @@
 #include "parameters/EditorChange.h"
 #include "presets/PresetFolder.h"
 
+#include <map>
 #include <thread>
 
 using namespace processortest;
@@ -260,23 +261,50 @@ TEST_F (Macros, OnlyTheEditorsSwitchChangeGivesTheCountBackWithoutTheTail)
     }
 }
 
-TEST_F (Macros, NothingSpreadsBeforeTheFirstPreparationButThePulse)
+TEST_F (Macros, AMacroSetBeforeTheFirstPreparationSpreadsAsAfterIt)
 {
-    processor = std::make_unique<QuorvaneAudioProcessor>();
-    const auto fines = family ("FINE");
-    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
-    setParameter (processor->parameters, "MACROOSCNUM", 2.0f);
-    setParameter (processor->parameters, "MACROOSCSHAPE", 5.0f);
-    EXPECT_EQ (family ("FINE"), fines);
-    EXPECT_EQ (family ("ON"), (Normalised { 1, 1, 1, 1, 1, 1, 1 }));
-    EXPECT_NEAR (normalised ("OSC4WAVETYPE"), 0.25f, 1.0e-6f);
+    // A host may set macros before it prepares the processor: the oscillators
+    // follow as they would afterwards, the voices included.
+    const std::pair<const char*, float> macros[] = {
+        { "MACROOSCNUM", 2.0f },  { "MACROOSCDETUNE", 0.5f }, { "MACROOSCPANSPREAD", 0.5f }, { "MACROOSCMIX", 0.5f },
+        { "MACROOSCSHAPE", 5.0f }, { "MACROOSCPULSE", 0.2f },  { "MACROOSCPITCH", 7.0f },
+    };
+    const auto setMacros = [&macros] (QuorvaneAudioProcessor& p)
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        EXPECT_EQ (processor->lastChangedParameterId, "MACROOSCNUM");
-    }
+        for (const auto& [id, value] : macros)
+            setParameter (p.parameters, id, value);
+    };
 
-    setParameter (processor->parameters, "MACROOSCPULSE", 0.2f);
-    expectFamily ("SHAPE", { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f }, {});
+    auto setBeforePreparing = std::make_unique<QuorvaneAudioProcessor>();
+    setMacros (*setBeforePreparing);
+    setBeforePreparing->prepareToPlay (sampleRate, blockSize);
+    setMacros (*processor);
+
+    const char* families[] = { "ON", "FINE", "PAN", "GAIN", "SHAPE", "WAVETYPE", "COARSE" };
+    std::map<juce::String, Normalised> expected;
+    for (const char* suffix : families)
+        expected[suffix] = family (suffix);
+    std::array<float, 7> coarseBases {};
+    for (size_t k = 0; k < 7; ++k)
+        coarseBases[k] = processor->oscCoarse[k]->baseValue;
+    ASSERT_EQ (expected["ON"], (Normalised { 1, 1, 0, 0, 0, 0, 0 }));
+    ASSERT_NEAR (expected["WAVETYPE"][3], 0.625f, 1.0e-6f);
+    ASSERT_EQ (coarseBases[0], 7.0f);
+
+    std::swap (processor, setBeforePreparing);
+    for (const char* suffix : families)
+    {
+        SCOPED_TRACE (suffix);
+        EXPECT_EQ (family (suffix), expected[suffix]);
+    }
+    forEveryVoice ([&coarseBases] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 7; ++k)
+        {
+            EXPECT_EQ (voice.oscCoarses[k]->baseValue, coarseBases[k]);
+            EXPECT_EQ (voice.oscillatorOn[k], k < 2 ? 1.0f : 0.0f);
+        }
+    });
 }
 
 namespace
