@@ -55,6 +55,8 @@ OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, Mess
         for (size_t k = 0; k < targets->size(); ++k)
             bind ((*targets)[k], "OSC" + juce::String (k + 1) + suffix);
     bind (oscillatorCount, "MACROOSCNUM");
+    if (const auto* pitch = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter ("MACROOSCPITCH")))
+        pitchMacroDefault = pitch->defaultValue;
 
     syncCountRequest = requests.addAction ([this] { syncCount(); });
     noticeRequest = requests.addAction ([this] { sendHostNotices(); });
@@ -324,11 +326,25 @@ void OscillatorMacros::applyOscPitchMacro()
     if (loading())
         return;
 
-    const float c = processor.macroOscPitch->readFinalValue();
-    for (auto& coarse : processor.oscCoarse)
-        coarse->setBaseValue (c);
-    markTargets (coarses);
+    playCoarseTunings (processor.macroOscPitch->readFinalValue());
     processor.updateVoicePitches();
+}
+
+void OscillatorMacros::playCoarseTunings (float semitones) noexcept
+{
+    for (auto& coarse : coarses)
+        coarse.connectable->setPlayedBase (semitones);
+    markTargets (coarses);
+}
+
+void OscillatorMacros::applyPitchMacroOfOlderState()
+{
+    // Such a state holds the coarse tunings as the host knew them; the macro
+    // away from its default had set them all when it was last moved. (At its
+    // default it may never have been moved, and hand-set tunings stay.)
+    const float c = processor.macroOscPitch->baseValue;
+    if (c != pitchMacroDefault)
+        playCoarseTunings (c);
 }
 
 void OscillatorMacros::applyOscShapeMacro (float waveType)

@@ -1,8 +1,10 @@
 // What the host saves comes back as the same sound. Every parameter of both
 // layouts, the oscillator macros included, set by the host on its audio
 // thread and saved at once: a new instance given that state (state first,
-// prepare after, as a DAW opens a project) plays the same notes bit for bit
-// and saves the same values back. Macros a host sets before it prepares the
+// prepare after, as a DAW opens a project) plays the same notes bit for bit,
+// reads through the host as the original did and saves the same values back.
+// A state saved before the played coarse tunings were kept plays the pitch
+// macro from its own value, and macros a host sets before it prepares the
 // plug-in play as after. And the host validators' restoration round:
 // random values for every parameter, save, other random values, restore, and
 // every parameter reads what was saved, also once the plug-in's own message
@@ -65,13 +67,29 @@ const Events chord {
     { 6 * blockSize + 11, juce::MidiMessage::noteOff (1, 64) },
 };
 
-// A normalised value away from the one the parameter has.
+// A value the parameter can hold: on its interval grid, or one of its
+// choices. Any other value is moved onto the grid inside the host's own call,
+// where the framework's wrapper reports nothing back, so the host would go on
+// reading a value that no parameter holds.
+float valueOnGrid (juce::AudioPluginInstance& plugin, int index, float normalised)
+{
+    const auto& row = layout::layoutRows[index];
+    if (row.choices != layout::Choices::none)
+    {
+        const auto last = (float) (plugin.getParameters()[index]->getNumSteps() - 1);
+        return std::round (normalised * last) / last;
+    }
+    const juce::NormalisableRange<float> range (row.start, row.end, row.interval, row.skew, row.symmetric);
+    return range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (normalised)));
+}
+
+// A normalised value away from the one the parameter has, on its grid.
 float valueAwayFrom (juce::AudioPluginInstance& plugin, int index)
 {
     const auto& row = layout::layoutRows[index];
     if (const auto special = plainValueFor.find (row.id); special != plainValueFor.end())
         return normalisedOf (plugin, row.id, special->second);
-    return plugin.getParameters()[index]->getValue() < 0.5f ? 0.8f : 0.2f;
+    return valueOnGrid (plugin, index, plugin.getParameters()[index]->getValue() < 0.5f ? 0.8f : 0.2f);
 }
 
 std::unique_ptr<juce::XmlElement> savedChild (const juce::MemoryBlock& hostState, const char* tag)
@@ -108,10 +126,6 @@ std::vector<float> savedValues (juce::AudioPluginInstance& plugin, const juce::M
     return values;
 }
 
-void dispatchMessagesFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 } // namespace
 
 // The table of all our parameters in slices, so a test runner can run the
@@ -165,6 +179,16 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
                 faults.add (id + ": " + tag + " saved again differ");
         }
 
+        // The host reads every parameter of the new instance as it read the
+        // original's, once the original's reports of what its macros wrote
+        // have reached it.
+        dispatchFor (50);
+        const auto originalReads = parameterValues (*original), restoredReads = parameterValues (*restored);
+        for (size_t i = 0; i < originalReads.size(); ++i)
+            if (std::abs (restoredReads[i] - originalReads[i]) > 1.0e-5f)
+                faults.add (id + ": " + layout::layoutRows[i].id + " reads " + juce::String (restoredReads[i]) + " against "
+                            + juce::String (originalReads[i]));
+
         play (*original, settling.leadInBlocks);
         play (*restored, settling.leadInBlocks);
 
@@ -210,7 +234,7 @@ TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
         // The macro count and the oscillator switches get values that
         // disagree; the state is saved as the plug-in holds them.
         randomiseEveryParameter();
-        dispatchMessagesFor (round % 2 == 0 ? 0 : 30);
+        dispatchFor (round % 2 == 0 ? 0 : 30);
         const auto saved = stateOf (*plugin);
         const auto expected = savedValues (*plugin, saved);
 
@@ -220,13 +244,74 @@ TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
         // Read at once and again once the plug-in's message-thread work ran.
         for (const int wait : { 0, 60 })
         {
-            dispatchMessagesFor (wait);
+            dispatchFor (wait);
             juce::StringArray notRestored;
             for (int i = 0; i < ourParameterCount; ++i)
                 if (std::abs (parameters[i]->getValue() - expected[(size_t) i]) > 0.1f)
                     notRestored.add (juce::String (layout::layoutRows[i].id) + " reads " + juce::String (parameters[i]->getValue())
                                      + ", saved " + juce::String (expected[(size_t) i]));
             EXPECT_TRUE (notRestored.isEmpty()) << "after " << wait << " ms: " << notRestored.joinIntoString (", ");
+        }
+    }
+}
+
+TEST (StateFidelityHost, AStateSavedBeforePlayedTuningsWereKeptPlaysThePitchMacroFromItsOwnValue)
+{
+    // One saw, saved and then edited into the states a host may hold: one of
+    // an earlier version has no mark that it keeps the played coarse tunings,
+    // and gives each tuning as the host knew it.
+    auto source = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (sampleRate, blockSize);
+    applyPatch (*source, singleSaw());
+    const auto saved = stateOf (*source);
+
+    struct Case
+    {
+        const char* name;
+        bool marked;
+        float pitchMacro, coarse;
+        double semitonesPlayed;
+    };
+    const Case cases[] = {
+        { "earlier state, the macro moved", false, 12.0f, 0.0f, 12.0 },
+        { "earlier state, the macro at its default and the tuning set by hand", false, 0.0f, 5.0f, 5.0 },
+        { "state of this version, the tuning set after the macro", true, 12.0f, 0.0f, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto master = masterOf (saved);
+        ASSERT_NE (master, nullptr);
+        auto* parameters = master->getChildByName ("Parameters");
+        ASSERT_TRUE (parameters->hasAttribute ("playedValuesKept"));
+        if (! c.marked)
+            parameters->removeAttribute ("playedValuesKept");
+        for (auto* entry : parameters->getChildIterator())
+        {
+            if (entry->getStringAttribute ("id") == "MACROOSCPITCH")
+                entry->setAttribute ("value", c.pitchMacro);
+            if (entry->getStringAttribute ("id") == "OSC1COARSE")
+                entry->setAttribute ("value", c.coarse);
+        }
+        const auto edited = withMaster (saved, *master);
+
+        // Into a new instance, state first, and into one already playing.
+        for (const bool stateFirst : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (stateFirst ? ", state first" : ", prepared first"));
+            auto plugin = HostedPlugin::create (sampleRate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            if (! stateFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->setStateInformation (edited.getData(), (int) edited.getSize());
+            if (stateFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+
+            EXPECT_NEAR (parameterOf (*plugin, "OSC1COARSE")->getValue(), normalisedOf (*plugin, "OSC1COARSE", c.coarse), 1.0e-6f);
+            EXPECT_NEAR (parameterOf (*plugin, "MACROOSCPITCH")->getValue(), normalisedOf (*plugin, "MACROOSCPITCH", c.pitchMacro), 1.0e-6f);
+            const auto out = play (*plugin, 100, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
+            EXPECT_NEAR (centsBetween (dominantFrequency (out, 0, 8192, 32768, sampleRate), noteFrequency (57.0 + c.semitonesPlayed)),
+                         0.0, 5.0);
         }
     }
 }

@@ -166,13 +166,19 @@ TEST_F (Macros, ARepeatedValueWritesNothingButThePitchMacroWritesEveryTime)
     processor->applyOscDetuneMacro();
     EXPECT_NEAR (processor->oscFine[1]->baseValue, 10.0f, 1.0e-3f);
 
-    // The pitch macro sets the coarse tunings' bases, for the voices too.
+    // The pitch macro sets the coarse tunings' bases, for the voices too,
+    // while each coarse parameter goes on reading what the host set.
     setParameter (processor->parameters, "MACROOSCPITCH", 5.0f);
     for (size_t k = 0; k < 7; ++k)
+    {
         EXPECT_NEAR (processor->oscCoarse[k]->baseValue, 5.0f, 1.0e-4f);
+        EXPECT_EQ (plainValue (processor->parameters, "OSC" + juce::String (k + 1) + "COARSE"), 0.0f);
+    }
     setParameter (processor->parameters, "OSC3COARSE", -7.0f);
+    EXPECT_NEAR (processor->oscCoarse[2]->baseValue, -7.0f, 1.0e-4f);
     processor->applyOscPitchMacro();
     EXPECT_NEAR (processor->oscCoarse[2]->baseValue, 5.0f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (processor->parameters, "OSC3COARSE"), -7.0f, 1.0e-4f);
     forEveryVoice ([] (SynthVoice& voice) { EXPECT_NEAR (voice.oscCoarses[2]->baseValue, 5.0f, 1.0e-4f); });
 }
 
