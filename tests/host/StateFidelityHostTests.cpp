@@ -5,13 +5,15 @@
 // reads through the host as the original did and saves the same values back.
 // A state saved before the played coarse tunings were kept plays the pitch
 // macro from its own value, and macros a host sets before it prepares the
-// plug-in play as after. And the host validators' restoration round:
-// random values for every parameter, save, other random values, restore, and
-// every parameter reads what was saved, also once the plug-in's own message
-// thread work has run.
+// plug-in play as after. And the host validators' restoration round: random
+// values for every parameter in a random order, read through the host, save,
+// other random values, restore, and every parameter reads what the host read
+// before the save.
 #include "HostTestSupport.h"
 
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <thread>
@@ -110,22 +112,6 @@ juce::String firstDifference (const juce::AudioBuffer<float>& expected, const ju
                      + juce::String (expected.getSample (c, i), 9) + " against " + juce::String (actual.getSample (c, i), 9);
     return {};
 }
-
-// The saved values of our parameters, normalised as the host sees them.
-std::vector<float> savedValues (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState)
-{
-    auto master = masterOf (hostState);
-    std::map<juce::String, float> plain;
-    for (const char* tag : { "Parameters", "VoiceVarParams" })
-        for (auto* entry : master->getChildByName (tag)->getChildIterator())
-            plain[entry->getStringAttribute ("id")] = (float) entry->getDoubleAttribute ("value");
-
-    std::vector<float> values;
-    for (int i = 0; i < ourParameterCount; ++i)
-        values.push_back (normalisedOf (plugin, layout::layoutRows[i].id, plain[layout::layoutRows[i].id]));
-    return values;
-}
-
 } // namespace
 
 // The table of all our parameters in slices, so a test runner can run the
@@ -214,42 +200,58 @@ INSTANTIATE_TEST_SUITE_P (StateFidelityHost, EveryParameterSetByTheHost, ::testi
 
 TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
 {
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
     auto plugin = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
     const auto& parameters = plugin->getParameters();
 
+    // With the editor open the plug-in's message thread is the host's, as it
+    // always is but on Linux without an editor: what the plug-in reports from
+    // there comes between the host's own calls, while the host dispatches
+    // messages (a report from a thread of the plug-in's own could cross the
+    // host's next write, and the framework's host would hand the older value
+    // back later).
+    HostWindow window (*plugin);
+    ASSERT_NE (window.view, nullptr);
+
+    // Every parameter in a new order each time, so a macro is written now
+    // before, now after the oscillator values it spreads.
     std::mt19937 random (20);
     std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+    std::vector<int> order ((size_t) ourParameterCount);
+    std::iota (order.begin(), order.end(), 0);
     const auto randomiseEveryParameter = [&]
     {
-        for (int i = 0; i < ourParameterCount; ++i)
-            parameters[i]->setValue (anyValue (random));
+        std::shuffle (order.begin(), order.end(), random);
+        for (const int i : order)
+            parameters[i]->setValue (valueOnGrid (*plugin, i, anyValue (random)));
     };
 
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (testing::Message() << "round " << round);
 
-        // The macro count and the oscillator switches get values that
-        // disagree; the state is saved as the plug-in holds them.
+        // The host reads once the plug-in's reports of what its macros wrote
+        // (inside the host's own calls, where the wrapper drops them) came.
         randomiseEveryParameter();
-        dispatchFor (round % 2 == 0 ? 0 : 30);
+        dispatchFor (50);
+        const auto read = parameterValues (*plugin);
         const auto saved = stateOf (*plugin);
-        const auto expected = savedValues (*plugin, saved);
+        dispatchFor (50);
 
         randomiseEveryParameter();
         plugin->setStateInformation (saved.getData(), (int) saved.getSize());
 
-        // Read at once and again once the plug-in's message-thread work ran.
-        for (const int wait : { 0, 60 })
+        // Read at once and again once the message thread ran what was posted.
+        for (const int wait : { 0, 50 })
         {
             dispatchFor (wait);
             juce::StringArray notRestored;
             for (int i = 0; i < ourParameterCount; ++i)
-                if (std::abs (parameters[i]->getValue() - expected[(size_t) i]) > 0.1f)
+                if (std::abs (parameters[i]->getValue() - read[(size_t) i]) > 0.1f)
                     notRestored.add (juce::String (layout::layoutRows[i].id) + " reads " + juce::String (parameters[i]->getValue())
-                                     + ", saved " + juce::String (expected[(size_t) i]));
+                                     + ", read " + juce::String (read[(size_t) i]) + " before the save");
             EXPECT_TRUE (notRestored.isEmpty()) << "after " << wait << " ms: " << notRestored.joinIntoString (", ");
         }
     }
