@@ -39,19 +39,12 @@ const std::map<juce::String, float> plainValueFor {
     { "CHORUSOSC2SHAPE", 1.0f },   { "FLUTTEROSC1SHAPE", 1.0f }, { "FLUTTEROSC2SHAPE", 1.0f },
 };
 
-// Rows after which the instance that set them takes a while to play as a new
-// instance given them: the output gain glides to its new value over a few
-// blocks; a new voice count or legato rebuilds the voices, which fades the
-// output out and in again and leaves the effects out of the rebuild block, so
-// these rows play without effects.
-struct Settling
-{
-    int leadInBlocks;
-    bool withEffects;
-};
-const std::map<juce::String, Settling> settlingRows {
-    { "OUTGAIN", { 8, true } }, { "NUMVOICES", { 45, false } }, { "LEGATO", { 45, false } },
-};
+// The output gain glides to a new value over a few blocks, so the instance
+// that set it plays as a new instance given it only after them. A new voice
+// count or legato needs no such wait: the voices are rebuilt in the block that
+// hands the value over, where the old ones, playing nothing yet, fade out
+// under the new ones, and the effects run on as in any other block.
+const std::map<juce::String, int> leadInBlocksFor { { "OUTGAIN", 8 } };
 
 // A frozen delay plays its line, empty here, and nothing else.
 const std::set<juce::String> silentRows { "DELAYFREEZE" };
@@ -136,15 +129,14 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
         ASSERT_NE (original, nullptr);
         original->prepareToPlay (sampleRate, blockSize);
 
-        const auto settling = settlingRows.count (id) > 0 ? settlingRows.at (id) : Settling { 0, true };
+        const int leadInBlocks = leadInBlocksFor.count (id) > 0 ? leadInBlocksFor.at (id) : 0;
 
         // The host hands the values over inside a block on its audio thread,
         // and saves the state right after, before its message thread runs.
         std::thread audio ([&]
         {
             for (const auto& setting : baseSound)
-                if (settling.withEffects || juce::String (setting.id) == randomPhaseRow)
-                    setPlain (*original, setting.id, setting.plain);
+                setPlain (*original, setting.id, setting.plain);
             original->getParameters()[index]->setValue (valueAwayFrom (*original, index));
             play (*original, 1);
         });
@@ -175,8 +167,8 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
                 faults.add (id + ": " + layout::layoutRows[i].id + " reads " + juce::String (restoredReads[i]) + " against "
                             + juce::String (originalReads[i]));
 
-        play (*original, settling.leadInBlocks);
-        play (*restored, settling.leadInBlocks);
+        play (*original, leadInBlocks);
+        play (*restored, leadInBlocks);
 
         const auto expected = play (*original, playedBlocks, chord);
         const auto actual = play (*restored, playedBlocks, chord);
