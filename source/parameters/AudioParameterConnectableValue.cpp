@@ -106,7 +106,7 @@ AudioParameterConnectableValue::~AudioParameterConnectableValue()
 
 float AudioParameterConnectableValue::getValue() const
 {
-    return convertTo0to1 (value->baseValue);
+    return convertTo0to1 (getKnownValue());
 }
 
 void AudioParameterConnectableValue::setValue (float newValue)
@@ -115,6 +115,40 @@ void AudioParameterConnectableValue::setValue (float newValue)
         return;
 
     value->setBaseValue (convertFrom0to1 (newValue));
+    knownValueBehindPlayedBase = noKnownValue;
+}
+
+void AudioParameterConnectableValue::setPlayedBase (float plainBase) noexcept
+{
+    if (! std::isfinite (plainBase))
+        return;
+
+    // The first silent write remembers what the host knew; later ones keep it.
+    float none = noKnownValue;
+    knownValueBehindPlayedBase.compare_exchange_strong (none, value->baseValue.load());
+    value->setBaseValue (plainBase);
+}
+
+void AudioParameterConnectableValue::setExactValue (float plainValue) noexcept
+{
+    if (! std::isfinite (plainValue))
+        return;
+
+    if (value->baseValue != plainValue)
+        value->setBaseValue (plainValue);
+    knownValueBehindPlayedBase = noKnownValue;
+}
+
+float AudioParameterConnectableValue::getKnownValue() const noexcept
+{
+    const float known = knownValueBehindPlayedBase;
+    return std::isnan (known) ? value->baseValue.load() : known;
+}
+
+bool AudioParameterConnectableValue::playsUnknownBase() const noexcept
+{
+    const float known = knownValueBehindPlayedBase;
+    return ! std::isnan (known) && known != value->baseValue.load();
 }
 
 float AudioParameterConnectableValue::getDefaultValue() const

@@ -3,6 +3,8 @@
 #include "parameters/ConnectableValue.h"
 #include "parameters/RelaxedAtomic.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,12 +31,33 @@ public:
 
     std::shared_ptr<ConnectableValue> getConnectableValue() const { return value; }
 
-    // Normalised base value: modulation never shows up as a parameter change.
+    // Normalised value as the host knows it: the base, unless a silent write
+    // has the engine play another one (setPlayedBase). Modulation never shows
+    // up as a parameter change.
     float getValue() const override;
 
-    // Sets the base from a normalised value (clamped to 0..1, mapped, snapped).
-    // A value that is not finite is ignored.
+    // Sets the base from a normalised value (clamped to 0..1, mapped, snapped);
+    // the host knows it, so a silent write no longer stands. A value that is
+    // not finite is ignored.
     void setValue (float newValue) override;
+
+    // The engine plays this base (plain units) without the host being told:
+    // the parameter goes on reporting the value the host knew before, and a
+    // saved state keeps both. The oscillator pitch macro writes the coarse
+    // tunings this way. Any thread, no allocation; a value that is not finite
+    // is ignored.
+    void setPlayedBase (float plainBase) noexcept;
+
+    // Host value and base set to one plain number exactly, off the interval
+    // grid too (the state guards); no silent write stands afterwards.
+    void setExactValue (float plainValue) noexcept;
+
+    // The plain value the host knows: the base, or what the host knew before a
+    // silent write that still stands.
+    float getKnownValue() const noexcept;
+
+    // Whether a silent write stands: the engine plays a base the host does not know.
+    bool playsUnknownBase() const noexcept;
 
     // The unnormalised default snapped to the interval, then normalised.
     float getDefaultValue() const override;
@@ -54,6 +77,12 @@ public:
 
 private:
     std::shared_ptr<ConnectableValue> value;
+
+    // The plain value the host knows while a silent write stands, otherwise
+    // not a number (this very bit pattern, so an exchange can compare with it).
+    static constexpr float noKnownValue = std::numeric_limits<float>::quiet_NaN();
+    std::atomic<float> knownValueBehindPlayedBase { noKnownValue };
+
     std::function<juce::String (float, int)> stringFromValueFunction;
     std::function<float (const juce::String&)> valueFromStringFunction;
 

@@ -1,10 +1,24 @@
 #include "parameters/ParameterStateGuards.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include <cmath>
+#include <optional>
 
 namespace
 {
-const juce::Identifier idProperty ("id"), valueProperty ("value");
+const juce::Identifier idProperty ("id"), valueProperty ("value"), playedValueProperty ("playedValue"),
+    keepsPlayedValuesProperty ("playedValuesKept");
+
+// A stored number that is finite, limited to the parameter's range.
+std::optional<float> storedNumber (const juce::ValueTree& entry, const juce::Identifier& property,
+                                   const AudioParameterConnectableValue& parameter)
+{
+    if (! entry.hasProperty (property))
+        return std::nullopt;
+    const auto stored = (double) entry.getProperty (property);
+    if (! std::isfinite (stored))
+        return std::nullopt;
+    return juce::jlimit (parameter.range.start, parameter.range.end, (float) stored);
+}
 
 // Gives the state the exact number too, once the parameter's own value has it.
 void storeExactValue (juce::AudioProcessorValueTreeState& state, const juce::String& id,
@@ -26,7 +40,7 @@ void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeSta
         if (parameter == nullptr)
             continue;
 
-        parameter->getConnectableValue()->setBaseValue (parameter->defaultValue);
+        parameter->setExactValue (parameter->defaultValue);
         storeExactValue (state, id, entry, parameter->defaultValue);
     }
 }
@@ -52,18 +66,17 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
     {
         const auto id = entry.getProperty (idProperty).toString();
         auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id));
-        if (parameter == nullptr || ! entry.hasProperty (valueProperty))
+        if (parameter == nullptr)
             continue;
 
-        const auto stored = (double) entry.getProperty (valueProperty);
-        if (! std::isfinite (stored))
+        const auto exact = storedNumber (entry, valueProperty, *parameter);
+        if (! exact)
             continue;
-        const auto exact = juce::jlimit (parameter->range.start, parameter->range.end, (float) stored);
 
-        auto& value = *parameter->getConnectableValue();
-        if (value.baseValue != exact)
-            value.setBaseValue (exact);
-        storeExactValue (state, id, state.state.getChildWithProperty (idProperty, id), exact);
+        parameter->setExactValue (*exact);
+        if (const auto played = storedNumber (entry, playedValueProperty, *parameter))
+            parameter->setPlayedBase (*played);
+        storeExactValue (state, id, state.state.getChildWithProperty (idProperty, id), *exact);
     }
 }
 
@@ -76,12 +89,26 @@ juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& 
         if (parameter == nullptr)
             continue;
 
+        // A tree restored earlier may carry a played value that no longer stands.
+        entry.removeProperty (playedValueProperty, nullptr);
         if (const auto* connectable = dynamic_cast<const AudioParameterConnectableValue*> (parameter))
-            entry.setProperty (valueProperty, connectable->getConnectableValue()->baseValue.load(), nullptr);
+        {
+            entry.setProperty (valueProperty, connectable->getKnownValue(), nullptr);
+            if (connectable->playsUnknownBase())
+                entry.setProperty (playedValueProperty, connectable->getConnectableValue()->baseValue.load(), nullptr);
+        }
         else
+        {
             entry.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        }
     }
+    copy.setProperty (keepsPlayedValuesProperty, true, nullptr);
     return copy;
+}
+
+bool keepsPlayedValues (const juce::ValueTree& storedState)
+{
+    return storedState.hasProperty (keepsPlayedValuesProperty);
 }
 
 void replaceStateKeepingExactValues (juce::AudioProcessorValueTreeState& state, juce::ValueTree storedState)

@@ -30,17 +30,27 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
 // right after replaceState with a copy of the tree taken before it (the state
 // rewrites the tree it is given with the snapped values), this gives every
 // modulatable parameter the stored number exactly (limited to its range; a
-// value that is not a finite number is skipped).
+// value that is not a finite number is skipped), and the base it played where
+// that was another (see copyStateWithCurrentValues).
 void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state);
 
 // A copy of the state whose stored values are the ones the parameters hold
-// at this moment: a modulatable parameter's exact base, any other
+// at this moment: a modulatable parameter's exact number, any other
 // parameter's value in its own units. The framework's own copy carries a
-// value only once the state has heard of its change, and the oscillator
-// macros set the coarse tunings' bases without telling anyone, so what a
-// save or a preset takes from the framework alone can lag behind what plays.
-// Any thread that may save a state.
+// value only once the state has heard of its change, so what a save or a
+// preset takes from the framework alone can lag behind what plays.
+//
+// A modulatable parameter whose base was written without telling the host
+// (the pitch macro's coarse tunings) is stored as the host knows it, with the
+// base it plays beside it as "playedValue", which the framework ignores; the
+// copy is marked as one that keeps them (keepsPlayedValues). So a restore
+// gives the host back what it read and the engine what it played. Any thread
+// that may save a state.
 juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& state);
+
+// Whether a stored state was saved with the bases its parameters played
+// (copyStateWithCurrentValues); one saved before holds no such mark.
+bool keepsPlayedValues (const juce::ValueTree& storedState);
 
 // A stored state taken over through both guards above, in the order they
 // need: the stored tree cleaned of values that are not finite, then a copy of

@@ -41,14 +41,12 @@ template <Macro m> void step (P& p) { (p.macros.*m)(); }
 template <FanOut f> void fan (P& p) { (p.*f)(); }
 
 // The macros whose listener sets the base, runs the steps given and ends with
-// the tail; each does nothing until the processor is first prepared.
+// the tail.
 template <auto... steps>
 Body macro (P& p, const juce::String& id, size_t)
 {
     return [&p, value = valueOf (p, id)] (const juce::String& parameterId, float v)
     {
-        if (p.initialising)
-            return;
         value->setBaseValue (v);
         (steps (p), ...);
         p.onParameterChanged (parameterId, v);
@@ -57,19 +55,14 @@ Body macro (P& p, const juce::String& id, size_t)
 
 Body shapeMacro (P& p, const juce::String&, size_t)
 {
-    return [&p] (const juce::String&, float v)
-    {
-        if (! p.initialising)
-            p.macros.applyOscShapeMacro (v);
-    };
+    return [&p] (const juce::String&, float v) { p.macros.applyOscShapeMacro (v); };
 }
 
 Body pulseMacro (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String&, float v)
     {
-        if (! p.initialising)
-            p.macroOscPulse->setBaseValue (v);
+        p.macroOscPulse->setBaseValue (v);
         p.macros.applyOscPulseMacro();
         p.updateVoiceShapes();
     };
@@ -85,8 +78,7 @@ Body countMacro (P& p, const juce::String&, size_t)
     {
         if (p.updatingOscillators && MessageThreadRequests::onMessageThread())
             return;
-        if (! p.initialising)
-            p.macros.updateEnabledOscillators (wholePart (v), true);
+        p.macros.updateEnabledOscillators (wholePart (v), true);
         p.onParameterChanged (id, v);
     };
 }

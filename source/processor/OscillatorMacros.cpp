@@ -1,6 +1,7 @@
 #include "processor/OscillatorMacros.h"
 
 #include "parameters/AudioParameterConnectableValue.h"
+#include "parameters/EditorChange.h"
 #include "processor/MessageThreadRequests.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
@@ -54,6 +55,8 @@ OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, Mess
         for (size_t k = 0; k < targets->size(); ++k)
             bind ((*targets)[k], "OSC" + juce::String (k + 1) + suffix);
     bind (oscillatorCount, "MACROOSCNUM");
+    if (const auto* pitch = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter ("MACROOSCPITCH")))
+        pitchMacroDefault = pitch->defaultValue;
 
     syncCountRequest = requests.addAction ([this] { syncCount(); });
     noticeRequest = requests.addAction ([this] { sendHostNotices(); });
@@ -142,16 +145,16 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
 
     countEnabledOscillators();
 
-    // A switch changed on the message thread (the editor) gives its count
-    // back into MACROOSCNUM, from the message thread and outside every
-    // listener: a switch's listener that wrote it would take the count's
-    // listener lock inside the switch's, against the order in which the
-    // count's own listener takes them on another thread. A change the host
-    // made (on any other thread) is left as the host made it: a count written
-    // behind its back is one the host never hears of, and a restore would
-    // then give back a count the host did not set. A load leaves the count
-    // as the sound has it.
-    if (MessageThreadRequests::onMessageThread() && ! loading() && ! countMatchesSwitches())
+    // A switch the editor changed gives its count back into MACROOSCNUM,
+    // from the message thread and outside every listener: a switch's listener
+    // that wrote it would take the count's listener lock inside the switch's,
+    // against the order in which the count's own listener takes them on
+    // another thread. A change the host made, on whatever thread (a host that
+    // is not playing uses the message thread too), is left as the host made
+    // it: a count written behind its back is one the host reads as changed
+    // although it set none, and a restore would then give back a count the
+    // host did not set. A load leaves the count as the sound has it.
+    if (EditorChange::inProgress() && ! loading() && ! countMatchesSwitches())
     {
         countSyncWanted.store (true, std::memory_order_release);
         requests.post (syncCountRequest);
@@ -323,11 +326,25 @@ void OscillatorMacros::applyOscPitchMacro()
     if (loading())
         return;
 
-    const float c = processor.macroOscPitch->readFinalValue();
-    for (auto& coarse : processor.oscCoarse)
-        coarse->setBaseValue (c);
-    markTargets (coarses);
+    playCoarseTunings (processor.macroOscPitch->readFinalValue());
     processor.updateVoicePitches();
+}
+
+void OscillatorMacros::playCoarseTunings (float semitones) noexcept
+{
+    for (auto& coarse : coarses)
+        coarse.connectable->setPlayedBase (semitones);
+    markTargets (coarses);
+}
+
+void OscillatorMacros::applyPitchMacroOfOlderState()
+{
+    // Such a state holds the coarse tunings as the host knew them; the macro
+    // away from its default had set them all when it was last moved. (At its
+    // default it may never have been moved, and hand-set tunings stay.)
+    const float c = processor.macroOscPitch->baseValue;
+    if (c != pitchMacroDefault)
+        playCoarseTunings (c);
 }
 
 void OscillatorMacros::applyOscShapeMacro (float waveType)

@@ -21,7 +21,10 @@ class QuorvaneAudioProcessor;
 //
 // Except for the pitch macro, a macro writes the oscillators' own parameters
 // as if the user had (the host is told, the oscillator listeners run), and
-// each remembers the value it last spread so a repeat writes nothing.
+// each remembers the value it last spread so a repeat writes nothing. The
+// pitch macro has the coarse tunings play its value without telling anyone:
+// their parameters go on reading what the host knows, and a saved state
+// keeps both (AudioParameterConnectableValue::setPlayedBase).
 //
 // Threads. A macro runs on the thread of the change that started it (the
 // message thread, host automation on the audio thread, a matrix pass
@@ -29,20 +32,23 @@ class QuorvaneAudioProcessor;
 // framework, so the parameter state, the processor's own listener and the
 // host hear of each write at once, without allocating. Locks are taken in one
 // order only: a macro's listener lock, then its targets'. No listener of an
-// oscillator parameter writes a macro: the count that a switch changed on the
-// message thread (the editor) gives back into MACROOSCNUM is written from the
-// message thread, outside every listener, where it recounts; a switch the
-// host changed leaves the count as the host has it. Because a host's plug-in
-// wrapper drops the host report of a write nested in its own parameter call,
-// the message thread tells the host of every target once more that still
-// holds what its macro wrote.
+// oscillator parameter writes a macro: the count that a switch the editor
+// changed gives back into MACROOSCNUM (EditorChange tells the editor's
+// changes apart) is written from the message thread, outside every listener,
+// where it recounts; a switch the host changed, on any thread, leaves the
+// count as the host has it. Because a host's plug-in wrapper drops the host
+// report of a write nested in its own parameter call, the message thread
+// tells the host of every target once more that still holds what its macro
+// wrote.
 //
 // While a whole sound loads (a state restore, a preset load), the macros
 // write nothing on the loading thread (the sound carries the oscillators' own
 // values), and no count write-back or host notice runs: the sound is taken as
-// it stands, also where MACROOSCNUM and the switches disagree. The load's end
-// (finishLoad) counts the loaded switches and remembers the macro values as
-// if spread, so later count changes do not re-spread them.
+// it stands, also where MACROOSCNUM and the switches disagree. Only a state
+// saved before the played coarse tunings were kept has the pitch macro
+// applied again (applyPitchMacroOfOlderState). The load's end (finishLoad)
+// counts the loaded switches and remembers the macro values as if spread, so
+// later count changes do not re-spread them.
 class OscillatorMacros
 {
 public:
@@ -57,8 +63,8 @@ public:
     // With apply: switches OSC1ON..OSCcountON on and the rest off, then
     // re-spreads detune, mix and pan (each stops at once while its macro value
     // is unchanged). Always: recounts the switches, asks the message thread
-    // to write the count into MACROOSCNUM when it differs (not during a
-    // load), and pushes the switches into the voices. The OSCnON listeners
+    // to write the count into MACROOSCNUM when it differs after an editor's
+    // change (not during a load), and pushes the switches into the voices. The OSCnON listeners
     // call it with (−1, false), the MACROOSCNUM listener with (its value, true).
     void updateEnabledOscillators (int count, bool apply);
 
@@ -68,11 +74,18 @@ public:
     void applyOscGainMacro();
     void applyOscPulseMacro();
 
-    // Sets the bases of the seven coarse tunings without telling the host and
-    // pushes the pitches into the voices; every time it is called. A saved
-    // state takes the coarse tunings from those bases, so a restore brings the
+    // Has the seven coarse tunings play the macro's value without telling the
+    // host (their parameters go on reading what the host knows) and pushes
+    // the pitches into the voices; every time it is called. A saved state
+    // keeps the played tunings beside the known ones, so a restore brings the
     // pitch back with them.
     void applyOscPitchMacro();
+
+    // During a load of a state saved before played tunings were kept: the
+    // pitch macro's loaded value, unless it is the default, played by every
+    // coarse tuning as its last move had them (no voice is touched; the load's
+    // end refreshes them).
+    void applyPitchMacroOfOlderState();
 
     // MACROOSCSHAPE: every OSCnWAVETYPE to the wave type (truncated).
     void applyOscShapeMacro (float waveType);
@@ -112,6 +125,7 @@ private:
     // Message thread: MACROOSCNUM to the count of the switches, once asked for.
     void syncCount();
     void setGains (float mix, float gain, bool gainAlone);
+    void playCoarseTunings (float semitones) noexcept;
     void sendHostNotices();
 
     QuorvaneAudioProcessor& processor;
@@ -119,6 +133,7 @@ private:
 
     Targets onSwitches, waveTypes, fines, pans, gains, shapes, coarses;
     Target oscillatorCount;
+    float pitchMacroDefault = 0.0f;
 
     std::atomic<std::uint64_t> pendingNotices { 0 };
     std::atomic<bool> countSyncWanted { false };

@@ -36,9 +36,13 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const j
     return nullptr;
 }
 
-void replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
+// Returns whether the stored state kept the bases its parameters played.
+bool replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
 {
-    replaceStateKeepingExactValues (state, PresetFormat::stateTreeFrom (element, state.state.getType().toString()));
+    auto stored = PresetFormat::stateTreeFrom (element, state.state.getType().toString());
+    const bool playedValuesKept = keepsPlayedValues (stored);
+    replaceStateKeepingExactValues (state, std::move (stored));
+    return playedValuesKept;
 }
 } // namespace
 
@@ -144,9 +148,12 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
     }
 
+    // A state saved before the played coarse tunings were kept beside the
+    // known ones plays the pitch macro from its own saved value.
     if (const auto* first = master.getFirstChildElement();
         first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
-        replaceState (processor.parameters, *first);
+        if (! replaceState (processor.parameters, *first))
+            processor.macros.applyPitchMacroOfOlderState();
     processor.endSoundLoad();
 
     // The names and changed flags come last: the parameters just replaced ran

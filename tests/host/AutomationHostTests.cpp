@@ -1,8 +1,9 @@
 // Host automation as a DAW sends it: the new value reaches the plug-in with
 // the next block, inside its audio processing, and the sound changes as the
 // parameter says. A macro's writes to the oscillators' own parameters also
-// reach the host's view of them. And every parameter, driven to its ends and
-// at random while notes play, never breaks the output.
+// reach the host's view of them, and the host's own switch changes leave the
+// count as the host set it. And every parameter, driven to its ends and at
+// random while notes play, never breaks the output.
 #include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,6 @@ bool hostSees (juce::AudioPluginInstance& plugin, const char* id, float normalis
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return false;
-}
-
-void dispatchFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 } // namespace
 
@@ -157,6 +153,33 @@ TEST (AutomationHost, AMacroAutomatedInTheBlockTellsTheHostItsOscillatorValues)
         EXPECT_TRUE (hostSees (*plugin, id.toRawUTF8(), expected[n - 1])) << id;
     }
     plugin->releaseResources();
+}
+
+TEST (AutomationHost, ASwitchTheHostChangesWhileStoppedLeavesTheCountAsTheHostSetIt)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // With the editor open the plug-in's message thread is the host's, and a
+    // host that is not playing hands its changes over there, as the editor's
+    // own controls do. The count is still the host's.
+    HostWindow window (*plugin);
+    ASSERT_NE (window.view, nullptr);
+    dispatchFor (100);
+    setPlain (*plugin, "OSC7ON", 0.0f);
+    setPlain (*plugin, "OSC6ON", 0.0f);
+    dispatchFor (100);
+    EXPECT_EQ (parameterOf (*plugin, "MACROOSCNUM")->getValue(), 1.0f);
+
+    // And the state keeps it so: a new instance reads it as the host set it.
+    const auto saved = stateOf (*plugin);
+    auto restored = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (parameterOf (*restored, "MACROOSCNUM")->getValue(), 1.0f);
+    EXPECT_EQ (parameterOf (*restored, "OSC6ON")->getValue(), 0.0f);
 }
 
 namespace

@@ -13,37 +13,6 @@ using namespace hosttest;
 
 namespace
 {
-// The host's window around the plug-in's view. The view attaches the plug-in's
-// editor when the window is shown, and detaches and deletes it when the view
-// is deleted.
-class HostWindow
-{
-public:
-    explicit HostWindow (juce::AudioPluginInstance& plugin) : view (plugin.createEditorIfNeeded())
-    {
-        if (view == nullptr)
-            return;
-        window.setSize (1200, 800);
-        window.addAndMakeVisible (*view);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-
-    ~HostWindow()
-    {
-        view.reset();
-        window.removeFromDesktop();
-    }
-
-    juce::Component window;
-    std::unique_ptr<juce::AudioProcessorEditor> view;
-};
-
-void dispatchFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);

@@ -5,8 +5,9 @@
 // the audio thread), playing blocks with MIDI at any block sizes, patches the
 // engine takes at once, the checks a host makes on every output sample, pitch
 // from the spectrum (AudioMeasures.h), the plug-in's own state inside the
-// host's blob, and audio threads of their own while this thread goes on
-// dispatching messages, as in a DAW.
+// host's blob, audio threads of their own while this thread goes on
+// dispatching messages, as in a DAW, and the host's window around the
+// plug-in's editor.
 
 #include "HostedPlugin.h"
 #include "../AudioMeasures.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -232,4 +234,37 @@ inline void onAudioThread (const std::function<void()>& body)
 {
     onAudioThreads ({ body });
 }
+
+// Runs the host's message thread for a while.
+inline void dispatchFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// The host's window around the plug-in's view, on the test display. The view
+// attaches the plug-in's editor when the window is shown, and detaches and
+// deletes it when the view is deleted. While it is attached, the plug-in's
+// message thread is the host's.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& plugin) : view (plugin.createEditorIfNeeded())
+    {
+        if (view == nullptr)
+            return;
+        window.setSize (1200, 800);
+        window.addAndMakeVisible (*view);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~HostWindow()
+    {
+        view.reset();
+        window.removeFromDesktop();
+    }
+
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> view;
+};
 } // namespace hosttest

@@ -1,14 +1,19 @@
 // What the host saves comes back as the same sound. Every parameter of both
 // layouts, the oscillator macros included, set by the host on its audio
 // thread and saved at once: a new instance given that state (state first,
-// prepare after, as a DAW opens a project) plays the same notes bit for bit
-// and saves the same values back. And the host validators' restoration round:
-// random values for every parameter, save, other random values, restore, and
-// every parameter reads what was saved, also once the plug-in's own message
-// thread work has run.
+// prepare after, as a DAW opens a project) plays the same notes bit for bit,
+// reads through the host as the original did and saves the same values back.
+// A state saved before the played coarse tunings were kept plays the pitch
+// macro from its own value, and macros a host sets before it prepares the
+// plug-in play as after. And the host validators' restoration round: random
+// values for every parameter in a random order, read through the host, save,
+// other random values, restore, and every parameter reads what the host read
+// before the save.
 #include "HostTestSupport.h"
 
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <thread>
@@ -34,19 +39,12 @@ const std::map<juce::String, float> plainValueFor {
     { "CHORUSOSC2SHAPE", 1.0f },   { "FLUTTEROSC1SHAPE", 1.0f }, { "FLUTTEROSC2SHAPE", 1.0f },
 };
 
-// Rows after which the instance that set them takes a while to play as a new
-// instance given them: the output gain glides to its new value over a few
-// blocks; a new voice count or legato rebuilds the voices, which fades the
-// output out and in again and leaves the effects out of the rebuild block, so
-// these rows play without effects.
-struct Settling
-{
-    int leadInBlocks;
-    bool withEffects;
-};
-const std::map<juce::String, Settling> settlingRows {
-    { "OUTGAIN", { 8, true } }, { "NUMVOICES", { 45, false } }, { "LEGATO", { 45, false } },
-};
+// The output gain glides to a new value over a few blocks, so the instance
+// that set it plays as a new instance given it only after them. A new voice
+// count or legato needs no such wait: the voices are rebuilt in the block that
+// hands the value over, where the old ones, playing nothing yet, fade out
+// under the new ones, and the effects run on as in any other block.
+const std::map<juce::String, int> leadInBlocksFor { { "OUTGAIN", 8 } };
 
 // A frozen delay plays its line, empty here, and nothing else.
 const std::set<juce::String> silentRows { "DELAYFREEZE" };
@@ -64,13 +62,29 @@ const Events chord {
     { 6 * blockSize + 11, juce::MidiMessage::noteOff (1, 64) },
 };
 
-// A normalised value away from the one the parameter has.
+// A value the parameter can hold: on its interval grid, or one of its
+// choices. Any other value is moved onto the grid inside the host's own call,
+// where the framework's wrapper reports nothing back, so the host would go on
+// reading a value that no parameter holds.
+float valueOnGrid (juce::AudioPluginInstance& plugin, int index, float normalised)
+{
+    const auto& row = layout::layoutRows[index];
+    if (row.choices != layout::Choices::none)
+    {
+        const auto last = (float) (plugin.getParameters()[index]->getNumSteps() - 1);
+        return std::round (normalised * last) / last;
+    }
+    const juce::NormalisableRange<float> range (row.start, row.end, row.interval, row.skew, row.symmetric);
+    return range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (normalised)));
+}
+
+// A normalised value away from the one the parameter has, on its grid.
 float valueAwayFrom (juce::AudioPluginInstance& plugin, int index)
 {
     const auto& row = layout::layoutRows[index];
     if (const auto special = plainValueFor.find (row.id); special != plainValueFor.end())
         return normalisedOf (plugin, row.id, special->second);
-    return plugin.getParameters()[index]->getValue() < 0.5f ? 0.8f : 0.2f;
+    return valueOnGrid (plugin, index, plugin.getParameters()[index]->getValue() < 0.5f ? 0.8f : 0.2f);
 }
 
 std::unique_ptr<juce::XmlElement> savedChild (const juce::MemoryBlock& hostState, const char* tag)
@@ -90,26 +104,6 @@ juce::String firstDifference (const juce::AudioBuffer<float>& expected, const ju
                 return "channel " + juce::String (c) + " sample " + juce::String (i) + ": "
                      + juce::String (expected.getSample (c, i), 9) + " against " + juce::String (actual.getSample (c, i), 9);
     return {};
-}
-
-// The saved values of our parameters, normalised as the host sees them.
-std::vector<float> savedValues (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState)
-{
-    auto master = masterOf (hostState);
-    std::map<juce::String, float> plain;
-    for (const char* tag : { "Parameters", "VoiceVarParams" })
-        for (auto* entry : master->getChildByName (tag)->getChildIterator())
-            plain[entry->getStringAttribute ("id")] = (float) entry->getDoubleAttribute ("value");
-
-    std::vector<float> values;
-    for (int i = 0; i < ourParameterCount; ++i)
-        values.push_back (normalisedOf (plugin, layout::layoutRows[i].id, plain[layout::layoutRows[i].id]));
-    return values;
-}
-
-void dispatchMessagesFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 } // namespace
 
@@ -135,15 +129,14 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
         ASSERT_NE (original, nullptr);
         original->prepareToPlay (sampleRate, blockSize);
 
-        const auto settling = settlingRows.count (id) > 0 ? settlingRows.at (id) : Settling { 0, true };
+        const int leadInBlocks = leadInBlocksFor.count (id) > 0 ? leadInBlocksFor.at (id) : 0;
 
         // The host hands the values over inside a block on its audio thread,
         // and saves the state right after, before its message thread runs.
         std::thread audio ([&]
         {
             for (const auto& setting : baseSound)
-                if (settling.withEffects || juce::String (setting.id) == randomPhaseRow)
-                    setPlain (*original, setting.id, setting.plain);
+                setPlain (*original, setting.id, setting.plain);
             original->getParameters()[index]->setValue (valueAwayFrom (*original, index));
             play (*original, 1);
         });
@@ -164,8 +157,18 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
                 faults.add (id + ": " + tag + " saved again differ");
         }
 
-        play (*original, settling.leadInBlocks);
-        play (*restored, settling.leadInBlocks);
+        // The host reads every parameter of the new instance as it read the
+        // original's, once the original's reports of what its macros wrote
+        // have reached it.
+        dispatchFor (50);
+        const auto originalReads = parameterValues (*original), restoredReads = parameterValues (*restored);
+        for (size_t i = 0; i < originalReads.size(); ++i)
+            if (std::abs (restoredReads[i] - originalReads[i]) > 1.0e-5f)
+                faults.add (id + ": " + layout::layoutRows[i].id + " reads " + juce::String (restoredReads[i]) + " against "
+                            + juce::String (originalReads[i]));
+
+        play (*original, leadInBlocks);
+        play (*restored, leadInBlocks);
 
         const auto expected = play (*original, playedBlocks, chord);
         const auto actual = play (*restored, playedBlocks, chord);
@@ -189,43 +192,149 @@ INSTANTIATE_TEST_SUITE_P (StateFidelityHost, EveryParameterSetByTheHost, ::testi
 
 TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
 {
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
     auto plugin = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
     const auto& parameters = plugin->getParameters();
 
+    // With the editor open the plug-in's message thread is the host's, as it
+    // always is but on Linux without an editor: what the plug-in reports from
+    // there comes between the host's own calls, while the host dispatches
+    // messages (a report from a thread of the plug-in's own could cross the
+    // host's next write, and the framework's host would hand the older value
+    // back later).
+    HostWindow window (*plugin);
+    ASSERT_NE (window.view, nullptr);
+
+    // Every parameter in a new order each time, so a macro is written now
+    // before, now after the oscillator values it spreads.
     std::mt19937 random (20);
     std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+    std::vector<int> order ((size_t) ourParameterCount);
+    std::iota (order.begin(), order.end(), 0);
     const auto randomiseEveryParameter = [&]
     {
-        for (int i = 0; i < ourParameterCount; ++i)
-            parameters[i]->setValue (anyValue (random));
+        std::shuffle (order.begin(), order.end(), random);
+        for (const int i : order)
+            parameters[i]->setValue (valueOnGrid (*plugin, i, anyValue (random)));
     };
 
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (testing::Message() << "round " << round);
 
-        // The macro count and the oscillator switches get values that
-        // disagree; the state is saved as the plug-in holds them.
+        // The host reads once the plug-in's reports of what its macros wrote
+        // (inside the host's own calls, where the wrapper drops them) came.
         randomiseEveryParameter();
-        dispatchMessagesFor (round % 2 == 0 ? 0 : 30);
+        dispatchFor (50);
+        const auto read = parameterValues (*plugin);
         const auto saved = stateOf (*plugin);
-        const auto expected = savedValues (*plugin, saved);
+        dispatchFor (50);
 
         randomiseEveryParameter();
         plugin->setStateInformation (saved.getData(), (int) saved.getSize());
 
-        // Read at once and again once the plug-in's message-thread work ran.
-        for (const int wait : { 0, 60 })
+        // Read at once and again once the message thread ran what was posted.
+        for (const int wait : { 0, 50 })
         {
-            dispatchMessagesFor (wait);
+            dispatchFor (wait);
             juce::StringArray notRestored;
             for (int i = 0; i < ourParameterCount; ++i)
-                if (std::abs (parameters[i]->getValue() - expected[(size_t) i]) > 0.1f)
+                if (std::abs (parameters[i]->getValue() - read[(size_t) i]) > 0.1f)
                     notRestored.add (juce::String (layout::layoutRows[i].id) + " reads " + juce::String (parameters[i]->getValue())
-                                     + ", saved " + juce::String (expected[(size_t) i]));
+                                     + ", read " + juce::String (read[(size_t) i]) + " before the save");
             EXPECT_TRUE (notRestored.isEmpty()) << "after " << wait << " ms: " << notRestored.joinIntoString (", ");
         }
+    }
+}
+
+TEST (StateFidelityHost, AStateSavedBeforePlayedTuningsWereKeptPlaysThePitchMacroFromItsOwnValue)
+{
+    // One saw, saved and then edited into the states a host may hold: one of
+    // an earlier version has no mark that it keeps the played coarse tunings,
+    // and gives each tuning as the host knew it.
+    auto source = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (sampleRate, blockSize);
+    applyPatch (*source, singleSaw());
+    const auto saved = stateOf (*source);
+
+    struct Case
+    {
+        const char* name;
+        bool marked;
+        float pitchMacro, coarse;
+        double semitonesPlayed;
+    };
+    const Case cases[] = {
+        { "earlier state, the macro moved", false, 12.0f, 0.0f, 12.0 },
+        { "earlier state, the macro at its default and the tuning set by hand", false, 0.0f, 5.0f, 5.0 },
+        { "state of this version, the tuning set after the macro", true, 12.0f, 0.0f, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto master = masterOf (saved);
+        ASSERT_NE (master, nullptr);
+        auto* parameters = master->getChildByName ("Parameters");
+        ASSERT_TRUE (parameters->hasAttribute ("playedValuesKept"));
+        if (! c.marked)
+            parameters->removeAttribute ("playedValuesKept");
+        for (auto* entry : parameters->getChildIterator())
+        {
+            if (entry->getStringAttribute ("id") == "MACROOSCPITCH")
+                entry->setAttribute ("value", c.pitchMacro);
+            if (entry->getStringAttribute ("id") == "OSC1COARSE")
+                entry->setAttribute ("value", c.coarse);
+        }
+        const auto edited = withMaster (saved, *master);
+
+        // Into a new instance, state first, and into one already playing.
+        for (const bool stateFirst : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (stateFirst ? ", state first" : ", prepared first"));
+            auto plugin = HostedPlugin::create (sampleRate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            if (! stateFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->setStateInformation (edited.getData(), (int) edited.getSize());
+            if (stateFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+
+            EXPECT_NEAR (parameterOf (*plugin, "OSC1COARSE")->getValue(), normalisedOf (*plugin, "OSC1COARSE", c.coarse), 1.0e-6f);
+            EXPECT_NEAR (parameterOf (*plugin, "MACROOSCPITCH")->getValue(), normalisedOf (*plugin, "MACROOSCPITCH", c.pitchMacro), 1.0e-6f);
+            const auto out = play (*plugin, 100, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
+            EXPECT_NEAR (centsBetween (dominantFrequency (out, 0, 8192, 32768, sampleRate), noteFrequency (57.0 + c.semitonesPlayed)),
+                         0.0, 5.0);
+        }
+    }
+}
+
+TEST (StateFidelityHost, MacrosTheHostSetsBeforeItPreparesPlayAsWhenSetAfter)
+{
+    // A host may hand values over before it prepares the plug-in (automation
+    // at the start of a project): the macros move the oscillators all the same.
+    const Setting macros[] = {
+        { "MACROOSCPITCH", 12.0f }, { "MACROOSCNUM", 3.0f },       { "MACROOSCDETUNE", 0.5f }, { "MACROOSCPANSPREAD", 0.5f },
+        { "MACROOSCMIX", 0.5f },    { "MACROOSCGAIN", 0.6f },      { "MACROOSCSHAPE", 5.0f },  { "MACROOSCPULSE", 0.2f },
+    };
+    for (const auto& macro : macros)
+    {
+        SCOPED_TRACE (macro.id);
+        std::map<bool, juce::AudioBuffer<float>> played;
+        for (const bool setFirst : { true, false })
+        {
+            auto plugin = HostedPlugin::create (sampleRate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            if (! setFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            setPlain (*plugin, "RANDOMOSCPHASE", 0.0f);
+            setPlain (*plugin, macro.id, macro.plain);
+            if (setFirst)
+                plugin->prepareToPlay (sampleRate, blockSize);
+            played[setFirst] = play (*plugin, playedBlocks, chord);
+        }
+        EXPECT_GT (played[false].getRMSLevel (0, 0, played[false].getNumSamples()), 1.0e-4f);
+        EXPECT_EQ (firstDifference (played[false], played[true]), "");
     }
 }

@@ -110,3 +110,37 @@ TEST (ParameterStateGuards, NonFiniteValuesInAStateLeaveEveryParameterAsItWas)
 
     EXPECT_FLOAT_EQ (connectable (target, "ATTACK").getConnectableValue()->finalValue, 2.0001f);
 }
+
+TEST (ParameterStateGuards, ABaseTheHostDoesNotKnowIsSavedBesideTheValueItKnowsAndGoesWithTheNextHostWrite)
+{
+    // The host sets OSC1COARSE to 5, then the pitch macro has every coarse
+    // tuning play 12 without telling it.
+    QuorvaneAudioProcessor source;
+    setUnnormalised (source.parameters, "OSC1COARSE", 5.0f);
+    setUnnormalised (source.parameters, "MACROOSCPITCH", 12.0f);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    // Restored, each coarse tuning reads what the host knew and plays what played.
+    QuorvaneAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    const std::pair<const char*, float> known[] = { { "OSC1COARSE", 5.0f }, { "OSC2COARSE", 0.0f } };
+    for (const auto& [id, value] : known)
+    {
+        SCOPED_TRACE (id);
+        auto& parameter = connectable (restored, id);
+        EXPECT_EQ (parameter.getConnectableValue()->baseValue, 12.0f);
+        EXPECT_EQ (parameter.convertFrom0to1 (parameter.getValue()), value);
+        EXPECT_EQ (restored.parameters.getRawParameterValue (id)->load(), value);
+    }
+
+    // Once the host writes a tuning, it plays that one, and a state saved
+    // then restores it so.
+    setUnnormalised (restored.parameters, "OSC1COARSE", 3.0f);
+    juce::MemoryBlock savedAgain;
+    restored.getStateInformation (savedAgain);
+    QuorvaneAudioProcessor third;
+    third.setStateInformation (savedAgain.getData(), (int) savedAgain.getSize());
+    EXPECT_EQ (connectable (third, "OSC1COARSE").getConnectableValue()->baseValue, 3.0f);
+    EXPECT_EQ (connectable (third, "OSC2COARSE").getConnectableValue()->baseValue, 12.0f);
+}

@@ -7,10 +7,12 @@
 #include "presets/PresetManager.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The processor's two real parameter states with both preset managers built on
@@ -109,11 +111,18 @@ protected:
     }
 
     // Moves every parameter of the state to the end of its range farther from
-    // where it is, so each one surely changes.
+    // where it is, so each one surely changes. The oscillator macros go
+    // first: they write the oscillators' own values, which then take their
+    // own ends.
     void moveEveryParameterAway (juce::AudioProcessorValueTreeState& state)
     {
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> moves;
         for (auto* parameter : parametersOf (state))
-            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+            moves.emplace_back (parameter, parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        std::stable_partition (moves.begin(), moves.end(),
+                               [] (const auto& move) { return move.first->paramID.startsWith ("MACROOSC"); });
+        for (const auto& [parameter, end] : moves)
+            parameter->setValueNotifyingHost (end);
     }
 
     static void expectSameValues (const ParameterValues& actual, const ParameterValues& expected)

@@ -3,8 +3,10 @@
 // oscillators switched on.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "parameters/EditorChange.h"
 #include "presets/PresetFolder.h"
 
+#include <map>
 #include <thread>
 
 using namespace processortest;
@@ -164,13 +166,19 @@ TEST_F (Macros, ARepeatedValueWritesNothingButThePitchMacroWritesEveryTime)
     processor->applyOscDetuneMacro();
     EXPECT_NEAR (processor->oscFine[1]->baseValue, 10.0f, 1.0e-3f);
 
-    // The pitch macro sets the coarse tunings' bases, for the voices too.
+    // The pitch macro sets the coarse tunings' bases, for the voices too,
+    // while each coarse parameter goes on reading what the host set.
     setParameter (processor->parameters, "MACROOSCPITCH", 5.0f);
     for (size_t k = 0; k < 7; ++k)
+    {
         EXPECT_NEAR (processor->oscCoarse[k]->baseValue, 5.0f, 1.0e-4f);
+        EXPECT_EQ (plainValue (processor->parameters, "OSC" + juce::String (k + 1) + "COARSE"), 0.0f);
+    }
     setParameter (processor->parameters, "OSC3COARSE", -7.0f);
+    EXPECT_NEAR (processor->oscCoarse[2]->baseValue, -7.0f, 1.0e-4f);
     processor->applyOscPitchMacro();
     EXPECT_NEAR (processor->oscCoarse[2]->baseValue, 5.0f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (processor->parameters, "OSC3COARSE"), -7.0f, 1.0e-4f);
     forEveryVoice ([] (SynthVoice& voice) { EXPECT_NEAR (voice.oscCoarses[2]->baseValue, 5.0f, 1.0e-4f); });
 }
 
@@ -206,29 +214,36 @@ TEST_F (Macros, CountFromSevenToThreeSwitchesTheLastFourOffOneByOne)
     });
 }
 
-TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
+TEST_F (Macros, OnlyTheEditorsSwitchChangeGivesTheCountBackWithoutTheTail)
 {
-    setParameter (processor->parameters, "SCOPEON", 0.0f);
-    processor->presetData.presetChanged = false;
-
+    // The host's change comes on the message thread too, as a host that is
+    // not playing hands it over: only the editor's own gives the count back.
     struct Case
     {
+        const char* name;
+        bool fromEditor;
         int off;
         Normalised stored;
         int count;
+        float countAfterwards;
     };
     const Case cases[] = {
-        { 7, { 1, 1, 1, 1, 1, 1, 0 }, 6 },
-        { 3, { 1, 1, 0, 1, 1, 1, 1 }, 6 },
+        { "editor, OSC7 off", true, 7, { 1, 1, 1, 1, 1, 1, 0 }, 6, 6.0f },
+        { "editor, OSC3 off", true, 3, { 1, 1, 0, 1, 1, 1, 1 }, 6, 6.0f },
+        { "host, OSC7 off", false, 7, { 1, 1, 1, 1, 1, 1, 0 }, 6, 7.0f },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "OSC" << c.off << "ON off");
+        SCOPED_TRACE (c.name);
         processor = makePrepared();
         setParameter (processor->parameters, "SCOPEON", 0.0f);
         processor->presetData.presetChanged = false;
 
-        switchOff ({ c.off });
+        auto& onSwitch = *processor->parameters.getParameter ("OSC" + juce::String (c.off) + "ON");
+        if (c.fromEditor)
+            EditorChange::setFromEditor (onSwitch, 0.0f);
+        else
+            onSwitch.setValueNotifyingHost (0.0f);
         for (size_t k = 0; k < 7; ++k)
             EXPECT_EQ (processor->oscOn[k], c.stored[k]);
         EXPECT_EQ (processor->enabledOscCount, c.count);
@@ -237,38 +252,65 @@ TEST_F (Macros, OneSwitchChangesTheCountWithoutTheTail)
         // The count follows from the message thread, outside the switch's listener.
         EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), 7.0f);
         processor->messageThreadRequests.runPending();
-        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), (float) c.count);
-        EXPECT_NEAR (normalised ("MACROOSCNUM"), 5.0f / 6.0f, 1.0e-6f);
+        EXPECT_EQ (plainValue (processor->parameters, "MACROOSCNUM"), c.countAfterwards);
+        EXPECT_NEAR (normalised ("MACROOSCNUM"), (c.countAfterwards - 1.0f) / 6.0f, 1.0e-6f);
         forEveryVoice ([&c] (SynthVoice& voice)
         {
             for (size_t k = 0; k < 7; ++k)
                 EXPECT_EQ (voice.oscillatorOn[k], c.stored[k]);
         });
 
-        // The count's own change reaches the tail; the switch itself does not.
+        // Neither the switch nor the count given back reaches the tail.
         const juce::ScopedLock lock (processor->consoleLock);
         EXPECT_EQ (processor->lastChangedParameterId, "SCOPEON");
         EXPECT_FALSE (processor->presetData.presetChanged);
     }
 }
 
-TEST_F (Macros, NothingSpreadsBeforeTheFirstPreparationButThePulse)
+TEST_F (Macros, AMacroSetBeforeTheFirstPreparationSpreadsAsAfterIt)
 {
-    processor = std::make_unique<QuorvaneAudioProcessor>();
-    const auto fines = family ("FINE");
-    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
-    setParameter (processor->parameters, "MACROOSCNUM", 2.0f);
-    setParameter (processor->parameters, "MACROOSCSHAPE", 5.0f);
-    EXPECT_EQ (family ("FINE"), fines);
-    EXPECT_EQ (family ("ON"), (Normalised { 1, 1, 1, 1, 1, 1, 1 }));
-    EXPECT_NEAR (normalised ("OSC4WAVETYPE"), 0.25f, 1.0e-6f);
+    // A host may set macros before it prepares the processor: the oscillators
+    // follow as they would afterwards, the voices included.
+    const std::pair<const char*, float> macros[] = {
+        { "MACROOSCNUM", 2.0f },  { "MACROOSCDETUNE", 0.5f }, { "MACROOSCPANSPREAD", 0.5f }, { "MACROOSCMIX", 0.5f },
+        { "MACROOSCSHAPE", 5.0f }, { "MACROOSCPULSE", 0.2f },  { "MACROOSCPITCH", 7.0f },
+    };
+    const auto setMacros = [&macros] (QuorvaneAudioProcessor& p)
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        EXPECT_EQ (processor->lastChangedParameterId, "MACROOSCNUM");
-    }
+        for (const auto& [id, value] : macros)
+            setParameter (p.parameters, id, value);
+    };
 
-    setParameter (processor->parameters, "MACROOSCPULSE", 0.2f);
-    expectFamily ("SHAPE", { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f }, {});
+    auto setBeforePreparing = std::make_unique<QuorvaneAudioProcessor>();
+    setMacros (*setBeforePreparing);
+    setBeforePreparing->prepareToPlay (sampleRate, blockSize);
+    setMacros (*processor);
+
+    const char* families[] = { "ON", "FINE", "PAN", "GAIN", "SHAPE", "WAVETYPE", "COARSE" };
+    std::map<juce::String, Normalised> expected;
+    for (const char* suffix : families)
+        expected[suffix] = family (suffix);
+    std::array<float, 7> coarseBases {};
+    for (size_t k = 0; k < 7; ++k)
+        coarseBases[k] = processor->oscCoarse[k]->baseValue;
+    ASSERT_EQ (expected["ON"], (Normalised { 1, 1, 0, 0, 0, 0, 0 }));
+    ASSERT_NEAR (expected["WAVETYPE"][3], 0.625f, 1.0e-6f);
+    ASSERT_EQ (coarseBases[0], 7.0f);
+
+    std::swap (processor, setBeforePreparing);
+    for (const char* suffix : families)
+    {
+        SCOPED_TRACE (suffix);
+        EXPECT_EQ (family (suffix), expected[suffix]);
+    }
+    forEveryVoice ([&coarseBases] (SynthVoice& voice)
+    {
+        for (size_t k = 0; k < 7; ++k)
+        {
+            EXPECT_EQ (voice.oscCoarses[k]->baseValue, coarseBases[k]);
+            EXPECT_EQ (voice.oscillatorOn[k], k < 2 ? 1.0f : 0.0f);
+        }
+    });
 }
 
 namespace
@@ -401,9 +443,10 @@ TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
 TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)
 {
     // A sound whose fine tunings were spread by the detune macro and then one
-    // of them set by hand, with six oscillators on.
+    // of them set by hand, with six oscillators on (one switched off in the
+    // editor, which gives the count back).
     PresetFolder::defaultRoot().deleteRecursively();
-    switchOff ({ 2 });
+    EditorChange::setFromEditor (*processor->parameters.getParameter ("OSC2ON"), 0.0f);
     processor->messageThreadRequests.runPending();
     setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
     setParameter (processor->parameters, "OSC1FINE", 33.0f);

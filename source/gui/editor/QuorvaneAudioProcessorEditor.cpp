@@ -4,6 +4,7 @@
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/TavrinSlider.h"
+#include "parameters/EditorChange.h"
 #include "parameters/VocabularyTables.h"
 #include "presets/PresetOverwriteQuestion.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -288,7 +289,7 @@ void QuorvaneAudioProcessorEditor::showShapeMenu (juce::Component& menu)
 void QuorvaneAudioProcessorEditor::setParameterFromMenu (const juce::String& parameterId, float normalisedValue)
 {
     if (auto* parameter = audioProcessor.parameters.getParameter (parameterId))
-        parameter->setValueNotifyingHost (normalisedValue);
+        EditorChange::setFromEditor (*parameter, normalisedValue);
 }
 
 float QuorvaneAudioProcessorEditor::rawValueOf (const juce::String& parameterId) const

@@ -1,4 +1,5 @@
 #include "gui/toolkit/MultiValueAttachedControlBase.h"
+#include "parameters/EditorChange.h"
 
 MultiValueAttachedControlBase::MultiValueAttachedControlBase (juce::AudioProcessorValueTreeState& stateToUse,
                                                               const juce::StringArray& parameterIds)
@@ -68,5 +69,5 @@ void MultiValueAttachedControlBase::setNewDenormalisedValue (const juce::String&
 
     const auto normalised = state.getParameterRange (parameterID).convertTo0to1 (value);
     if (parameter->getValue() != normalised)
-        parameter->setValueNotifyingHost (normalised);
+        EditorChange::setFromEditor (*parameter, normalised);
 }

@@ -1,5 +1,7 @@
 #include "gui/toolkit/QuorToggleButton.h"
 
+#include "parameters/EditorChange.h"
+
 QuorToggleButton::QuorToggleButton (const juce::String& label, juce::AudioProcessorValueTreeState& parameterState,
                                     juce::String parameterId, juce::DrawableButton::ButtonStyle)
     : juce::DrawableButton (label, juce::DrawableButton::ImageFitted),
@@ -20,7 +22,7 @@ QuorToggleButton::QuorToggleButton (const juce::String& label, juce::AudioProces
     {
         const bool wasOn = state.exchange (! state.load());
         if (auto* parameter = parameters.getParameter (parameterID))
-            parameter->setValueNotifyingHost (wasOn ? 0.0f : 1.0f);
+            EditorChange::setFromEditor (*parameter, wasOn ? 0.0f : 1.0f);
     };
 }
 

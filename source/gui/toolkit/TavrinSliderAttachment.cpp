@@ -2,6 +2,7 @@
 
 #include "gui/toolkit/SliderRange.h"
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
+#include "parameters/EditorChange.h"
 
 #include <typeinfo>
 
@@ -104,11 +105,13 @@ void TavrinSliderAttachment::sliderValueChanged (juce::Slider*)
         return;
     }
 
+    // The knob shows the base, which may be one the host does not know (a
+    // coarse tuning the pitch macro set): a value is new when the base differs.
     const auto normalised = parameter.convertTo0to1 ((float) slider.getValue());
-    if (normalised == parameter.getValue())
+    if (normalised == parameter.convertTo0to1 (parameter.getConnectableValue()->baseValue))
         return;
 
-    parameter.setValueNotifyingHost (normalised);
+    EditorChange::setFromEditor (parameter, normalised);
 }
 
 void TavrinSliderAttachment::sliderDragStarted (juce::Slider*)

@@ -1,6 +1,6 @@
-// The on/off switch: what a click writes, how the parameter's changes from
-// any thread reach it, its disc, and a button that goes while its repaint is
-// still queued.
+// The on/off switch: what a click writes (as the editor's own change), how
+// the parameter's changes from any thread reach it, its disc, and a button
+// that goes while its repaint is still queued.
 #include "gui/GuiTestSupport.h"
 #include "gui/toolkit/KnobTestSupport.h"
 #include "gui/toolkit/Palette.h"
@@ -52,6 +52,20 @@ TEST_F (Toggle, AClickWritesOneWhenOffAndZeroWhenOnWithoutAGesture)
     EXPECT_EQ (host.values[1], 1.0f);
     EXPECT_TRUE (button.state);
     EXPECT_EQ (host.gestureStarts, 0);
+}
+
+TEST_F (Toggle, AClickIsTheEditorsChangeSoAnOscillatorSwitchGivesTheCountBack)
+{
+    QuorToggleButton button ("Active", processor.parameters, "OSC7ON");
+    auto* count = processor.parameters.getParameter ("MACROOSCNUM");
+
+    // The host switching one off leaves the count as it is; a click does not.
+    setParameter ("OSC6ON", 0.0f);
+    processor.messageThreadRequests.runPending();
+    EXPECT_EQ (count->convertFrom0to1 (count->getValue()), 7.0f);
+    click (button);
+    processor.messageThreadRequests.runPending();
+    EXPECT_EQ (count->convertFrom0to1 (count->getValue()), 5.0f);
 }
 
 TEST_F (Toggle, AnyNonZeroValueShowsOnAlsoFromTheHostsThread)

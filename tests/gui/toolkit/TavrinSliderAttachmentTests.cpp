@@ -102,6 +102,21 @@ TEST_F (Attachment, ASliderChangeToTheParametersOwnValueWritesNothing)
     EXPECT_EQ (host.gestureStarts, 0) << "a plain change brings no gesture of its own";
 }
 
+TEST_F (Attachment, AKnobOnATuningThePitchMacroMovedWritesTheValueTheHostStillKnows)
+{
+    // The host knows OSC1COARSE at 0; the pitch macro has it play 12 and the
+    // knob shows what plays. Turned back to 0, the knob writes 0.
+    setPlain ("MACROOSCPITCH", 12.0f);
+    auto bound = bind ("OSC1COARSE");
+    EXPECT_TRUE (knobShows (*bound.knob, 12.0));
+    ASSERT_EQ (plain ("OSC1COARSE"), 0.0f);
+    HostRecorder host (parameter ("OSC1COARSE"));
+
+    bound.knob->setValue (0.0, juce::sendNotificationSync);
+    ASSERT_EQ (host.values.size(), 1u);
+    EXPECT_EQ (parameter ("OSC1COARSE").getConnectableValue()->baseValue, 0.0f);
+}
+
 TEST_F (Attachment, DragsAndDoubleClicksWriteInsideGestures)
 {
     auto bound = bind ("REVERBDRYWET");
