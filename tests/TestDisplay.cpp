@@ -1,6 +1,14 @@
 #include "TestDisplay.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+#endif
 
 #if JUCE_LINUX
  #include <X11/Xlib.h>
@@ -41,5 +49,41 @@ ScopedPreparedDisplay::~ScopedPreparedDisplay()
     if (display != nullptr)
         XCloseDisplay (static_cast<::Display*> (display));
    #endif
+}
+HangReport::HangReport()
+{
+   #if JUCE_LINUX
+    // gdb runs as our child and attaches to its parent, which a restricted
+    // ptrace scope only allows when the parent says so.
+    prctl (PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+   #endif
+
+    const auto* setting = std::getenv ("QUORVANE_HANG_SECONDS");
+    const int seconds = setting != nullptr ? std::atoi (setting) : 240;
+
+    watcher = std::thread ([this, seconds]
+    {
+        std::unique_lock lock (mutex);
+        if (finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+            return;
+
+        std::printf ("\nStill running after %d s: the stacks of every thread follow.\n", seconds);
+        std::fflush (stdout);
+        const auto command = "gdb -p " + std::to_string (getpid())
+                             + " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1";
+        if (std::system (command.c_str()) != 0)
+            std::printf ("(gdb could not report the stacks)\n");
+        std::fflush (stdout);
+    });
+}
+
+HangReport::~HangReport()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watcher.join();
 }
 } // namespace testdisplay

@@ -5,6 +5,9 @@
 // settings) and prepares the X display it runs on.
 
 #include <juce_core/juce_core.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace testdisplay
 {
@@ -38,5 +41,25 @@ private:
     void* display = nullptr;   // the Xlib connection
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPreparedDisplay)
+};
+// A test still running when the object has lived four minutes (less than
+// the five after which ctest stops it; QUORVANE_HANG_SECONDS sets another
+// time) has hung somewhere no assertion sees: every thread's stack is written
+// to the test's output then, through gdb where the machine has it, so the log
+// shows where it waits.
+class HangReport
+{
+public:
+
+    HangReport();
+    ~HangReport();
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watcher;
+
+    JUCE_DECLARE_NON_COPYABLE (HangReport)
 };
 } // namespace testdisplay

@@ -11,6 +11,7 @@ int main (int argc, char** argv)
 {
     const testdisplay::ScopedTemporaryHome home;
     const testdisplay::ScopedPreparedDisplay display;
+    const testdisplay::HangReport hangReport;
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
