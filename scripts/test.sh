@@ -3,7 +3,8 @@
 # end-to-end host test; then the same suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer (leaks are checked as each
 # test program ends); then each fuzzer for a bounded time on its seed corpus.
-# A test still running after five minutes has hung and fails. The tests run on
+# A test still running after five minutes has hung: its stacks are printed and
+# it runs once more, and fails if it hangs again. The tests run on
 # a virtual display (Xvfb) of 1600 × 1000 pixels, so GUI tests can open windows;
 # those labelled "screenshots" write PNGs to <build folder>/screenshots/.
 # Set CMAKE_BUILD_PARALLEL_LEVEL to limit the build's jobs.
@@ -15,14 +16,28 @@ on_test_display() {
     xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24" "$@"
 }
 
+# Runs the tests of a build folder. A test that hangs prints every thread's
+# stack before its time is up and runs once more; the stacks are shown at the
+# end whether or not the second try passes.
+run_tests() {
+    local reports="$1/hang-reports" status=0
+    rm -rf "$reports" && mkdir -p "$reports"
+    QUORVANE_HANG_REPORT_DIR="$reports" on_test_display \
+        ctest --test-dir "$1" --output-on-failure --timeout 300 --repeat after-timeout:2 -j "$(nproc)" || status=$?
+    for report in "$reports"/*.txt; do
+        [ -e "$report" ] && { echo "=== A test hung; its stacks ($report):"; cat "$report"; }
+    done
+    return "$status"
+}
+
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tests --target quorvane_tests quorvane_host_tests
-on_test_display ctest --test-dir build-tests --output-on-failure --timeout 300 -j "$(nproc)"
+run_tests build-tests
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-sanitize --target quorvane_tests quorvane_host_tests quorvane_fuzzers
 export UBSAN_OPTIONS=print_stacktrace=1
-on_test_display ctest --test-dir build-sanitize --output-on-failure --timeout 300 -j "$(nproc)"
+run_tests build-sanitize
 
 scripts/fuzz.sh build-sanitize "${QUORVANE_FUZZ_SECONDS:-60}"

@@ -69,8 +69,12 @@ HangReport::HangReport()
 
         std::printf ("\nStill running after %d s: the stacks of every thread follow.\n", seconds);
         std::fflush (stdout);
-        const auto command = "gdb -p " + std::to_string (getpid())
-                             + " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1";
+        auto command = "gdb -p " + std::to_string (getpid())
+                       + " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1";
+        // A test run that tries a hung test again shows the report of the
+        // first try from here, whatever the second gives.
+        if (const auto* folder = std::getenv ("QUORVANE_HANG_REPORT_DIR"))
+            command += " | tee '" + std::string (folder) + "/" + std::to_string (getpid()) + ".txt'";
         if (std::system (command.c_str()) != 0)
             std::printf ("(gdb could not report the stacks)\n");
         std::fflush (stdout);

@@ -45,8 +45,9 @@ private:
 // A test still running when the object has lived four minutes (less than
 // the five after which ctest stops it; QUORVANE_HANG_SECONDS sets another
 // time) has hung somewhere no assertion sees: every thread's stack is written
-// to the test's output then, through gdb where the machine has it, so the log
-// shows where it waits.
+// to the test's output then (and to a file of its own in
+// QUORVANE_HANG_REPORT_DIR, where that is set), through gdb where the machine
+// has it, so the log shows where it waits.
 class HangReport
 {
 public:

@@ -241,6 +241,23 @@ inline void dispatchFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// What the host reads once the plug-in's reports of what its macros wrote
+// have come: messages run until the reads hold still for 60 ms, for at least
+// 50 ms and at most two seconds, since a loaded machine runs its timers late.
+inline std::vector<float> settledParameterValues (juce::AudioPluginInstance& plugin)
+{
+    dispatchFor (50);
+    auto values = parameterValues (plugin);
+    for (int waited = 0, still = 0; waited < 2000 && still < 60; waited += 20)
+    {
+        dispatchFor (20);
+        auto again = parameterValues (plugin);
+        still = again == values ? still + 20 : 0;
+        values = std::move (again);
+    }
+    return values;
+}
+
 // The host's window around the plug-in's view, on the test display. The view
 // attaches the plug-in's editor when the window is shown, and detaches and
 // deletes it when the view is deleted. While it is attached, the plug-in's

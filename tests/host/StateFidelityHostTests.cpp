@@ -160,8 +160,7 @@ TEST_P (EveryParameterSetByTheHost, ComesBackAsTheSameSoundInANewInstance)
         // The host reads every parameter of the new instance as it read the
         // original's, once the original's reports of what its macros wrote
         // have reached it.
-        dispatchFor (50);
-        const auto originalReads = parameterValues (*original), restoredReads = parameterValues (*restored);
+        const auto originalReads = settledParameterValues (*original), restoredReads = settledParameterValues (*restored);
         for (size_t i = 0; i < originalReads.size(); ++i)
             if (std::abs (restoredReads[i] - originalReads[i]) > 1.0e-5f)
                 faults.add (id + ": " + layout::layoutRows[i].id + " reads " + juce::String (restoredReads[i]) + " against "
@@ -227,8 +226,7 @@ TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
         // The host reads once the plug-in's reports of what its macros wrote
         // (inside the host's own calls, where the wrapper drops them) came.
         randomiseEveryParameter();
-        dispatchFor (50);
-        const auto read = parameterValues (*plugin);
+        const auto read = settledParameterValues (*plugin);
         const auto saved = stateOf (*plugin);
         dispatchFor (50);
 
