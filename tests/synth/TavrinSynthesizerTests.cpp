@@ -3,6 +3,7 @@
 #include "SynthTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -754,6 +755,13 @@ TEST (TavrinSynthesizer, ANoteAfterARestSoundsAsAfterRenderingTheSilence)
                 v.channels[k].oscillator.randomPhase = true;
                 v.channels[k].oscillator.setRandomSeed (5 + (int) k);
             }
+            // The voice drew its starting phases as it was prepared, from the C
+            // library's generator that every voice reseeds with the clock: drawn
+            // again from one seed, the three renders start alike even when a
+            // second turns between them.
+            std::srand (11);
+            for (auto& channel : v.channels)
+                channel.oscillator.resetPhase();
             v.lfoOn[0] = 1.0f;
             v.lfos[0].setWaveform (LfoManager::sine);
             v.lfos[0].setControlDivisor (60);
