@@ -1,5 +1,6 @@
 #include "synth/SynthSound.h"
 #include "synth/TavrinSynthesizer.h"
+#include "synth/TwoPi.h"
 
 #include <benchmark/benchmark.h>
 #include <array>
@@ -91,7 +92,7 @@ void eightVoiceChord (benchmark::State& state)
     const auto moveCutoffs = [&] (int)
     {
         lfoPhase += 3.0 / sampleRate;
-        const auto lfo = (float) std::sin (6.283185307179586 * lfoPhase);
+        const auto lfo = (float) std::sin (twopi::exact * lfoPhase);
         for (auto* voice : voices)
             if (voice != nullptr)
                 for (size_t f = 0; f < 2; ++f)

@@ -2,6 +2,7 @@
 
 #include "effects/EffectMath.h"
 #include "synth/ReferenceRate.h"
+#include "synth/TwoPi.h"
 #include <algorithm>
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
@@ -11,7 +12,7 @@ namespace
     using Fast = juce::dsp::FastMathApproximations;
 
     // The network's constants are used as written (not full-precision π).
-    constexpr float twoPi = 6.28318f;
+    constexpr float twoPi = twopi::sixDigits;
     constexpr float pi = 3.14159f;
 
     // Per line: allpass gain offset; then per channel (0, 1) the length factor m,

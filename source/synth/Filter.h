@@ -133,3 +133,34 @@ protected:
     double cutoffCeiling = std::numeric_limits<double>::infinity();
     double lastCutoff = -1.0;
 };
+
+// What the concrete models share beyond Filter: everything a coefficient
+// recompute produces lives in one Coefficients record (computed together by
+// the model's updateCutoff), and the running state in one State record of
+// stage values, so that both can be handed over, cleared and run as a whole.
+template <typename CoefficientsType, typename StateType>
+class FilterModel : public Filter
+{
+public:
+    using Coefficients = CoefficientsType;
+    using State = StateType;
+
+    // For the second channel of a filter bank's pair, which always receives
+    // exactly the settings the first one does: takes over everything
+    // updateCutoff leaves (the cutoff state and the coefficients) from that
+    // twin after its updateCutoff, instead of computing the same numbers again.
+    // The running state stays this filter's own.
+    void copyCoefficientsFrom (const FilterModel& twin) noexcept
+    {
+        copyCutoffStateFrom (twin);
+        coefficients = twin.coefficients;
+    }
+
+    void reset() override { state = State {}; }
+
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
+protected:
+    Coefficients coefficients;
+    State state {};
+};

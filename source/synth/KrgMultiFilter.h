@@ -2,23 +2,22 @@
 
 #include "synth/Korg35Filter.h"
 
+// The integrator states of both networks, by KrgMultiFilter::Stage.
+template <typename Sample>
+using KrgMultiState = std::array<Sample, 6>;
+
 // The low-pass and the high-pass Korg-35 networks running side by side on the
 // same input, cross-faded by the mix (filter type 10 of a FilterBank, where the
 // mix is this cross-fade instead of a dry/wet blend). Both networks run on every
 // sample, so moving the mix never wakes a network from stale state.
-class KrgMultiFilter final : public Filter
+class KrgMultiFilter final : public FilterModel<Korg35Coefficients, KrgMultiState<double>>
 {
 public:
-    KrgMultiFilter();
+    // The stages: input, loop and feedback stage of the low-pass network, then
+    // of the high-pass network.
+    enum Stage : size_t { lowLpf1, lowLpf2, lowHpf, highHpf1, highHpf2, highLpf };
 
     void updateCutoff() override;
-
-    // For the second channel of a filter bank's pair, which always receives
-    // exactly the settings the first one does: takes over everything
-    // updateCutoff leaves (the cutoff state and the coefficients) from that
-    // twin after its updateCutoff, instead of computing the same numbers again.
-    // The running state stays this filter's own.
-    void copyCoefficientsFrom (const KrgMultiFilter& twin) noexcept;
 
     // As Korg35Filter: K = r * 1.95 + 0.01, limited at the recompute it forces.
     void setResonance (double r) override;
@@ -30,21 +29,21 @@ public:
     // Inline so that the bank's per-sample dispatch compiles into one body.
     double processSample (double x) override
     {
-        double low = Korg35Filter::runLowPassNetwork (lowLpf1, lowLpf2, lowHpf, coefficients, x);
-        double high = Korg35Filter::runHighPassNetwork (highHpf1, highHpf2, highLpf, coefficients, x);
-
-        low = saturate (low / coefficients.resonance, 3.0f);
-        high = saturate (high / coefficients.resonance, 3.0f);
-
-        return (1.0 - mix) * low + mix * high;
+        double low = 0.0, high = 0.0;
+        run (coefficients, state, x, low, high);
+        return (1.0 - mix) * saturate (low, 3.0f) + mix * saturate (high, 3.0f);
     }
 
-    void reset() override;
+    // One sample of both networks before their saturation, on one channel or
+    // on channels side by side, each divided by K' as Korg35Filter does.
+    template <typename Sample>
+    static void run (const Coefficients& k, KrgMultiState<Sample>& z, Sample x, Sample& low, Sample& high) noexcept
+    {
+        low = Korg35Filter::runLowPassNetwork (z[lowLpf1], z[lowLpf2], z[lowHpf], k, x) / k.resonance;
+        high = Korg35Filter::runHighPassNetwork (z[highHpf1], z[highHpf2], z[highLpf], k, x) / k.resonance;
+    }
 
 private:
-    VAOnePoleFilter lowLpf1, lowLpf2, lowHpf;
-    VAOnePoleFilter highHpf1, highHpf2, highLpf;
     double resonance = 0.01;
     double mix = 0.0;
-    Korg35Filter::Coefficients coefficients;
 };

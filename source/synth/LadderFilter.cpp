@@ -1,13 +1,11 @@
 #include "synth/LadderFilter.h"
 
+#include "synth/TwoPi.h"
+
 namespace
 {
-struct OutputWeights
-{
-    double a, b, c, d, e;
-};
+using OutputWeights = LadderCoefficients::OutputWeights;
 
-// Weights of the loop input and of the four stage outputs, by mode.
 constexpr OutputWeights outputWeightsByMode[] = {
     { 0.0, 0.0, 0.0, 0.0, 1.0 },     // four-pole low-pass
     { 0.0, 0.0, 1.0, 0.0, 0.0 },     // two-pole low-pass
@@ -20,9 +18,26 @@ constexpr OutputWeights outputWeightsByMode[] = {
 constexpr int numModes = (int) (sizeof (outputWeightsByMode) / sizeof (outputWeightsByMode[0]));
 } // namespace
 
-LadderFilter::LadderFilter()
+LadderCoefficients LadderCoefficients::compute (double g, double resonance, int mode) noexcept
 {
-    reset();
+    LadderCoefficients k;
+    k.G = g / (1.0 + g);
+
+    k.effectiveResonance = resonance;
+    if (k.effectiveResonance < 0.0)
+        k.effectiveResonance = 0.0;
+    else if (k.effectiveResonance > LadderFilter::maximumResonance)
+        k.effectiveResonance = LadderFilter::maximumResonance;
+
+    // Every stage shares the same feedback weight, which damps the loop
+    // strongly at low cutoffs: the ladder does not self-oscillate.
+    k.stageBeta = (k.G / (1.0 + g)) * (k.G / (1.0 + g));
+
+    k.gamma = k.G * k.G * k.G * k.G;
+    k.alpha0 = 1.0 / (1.0 + k.effectiveResonance * k.gamma);
+
+    k.weights = outputWeightsByMode[(mode >= 0 && mode < numModes) ? mode : LadderFilter::lowPass4];
+    return k;
 }
 
 void LadderFilter::setResonance (double r)
@@ -33,60 +48,8 @@ void LadderFilter::setResonance (double r)
     lastCutoff = -1.0;
 }
 
-void LadderFilter::copyCoefficientsFrom (const LadderFilter& twin) noexcept
-{
-    copyCutoffStateFrom (twin);
-    lpf1.copyCoefficientsFrom (twin.lpf1);
-    lpf2.copyCoefficientsFrom (twin.lpf2);
-    lpf3.copyCoefficientsFrom (twin.lpf3);
-    lpf4.copyCoefficientsFrom (twin.lpf4);
-    effectiveResonance = twin.effectiveResonance;
-    gamma = twin.gamma;
-    alpha0 = twin.alpha0;
-    a = twin.a;
-    b = twin.b;
-    c = twin.c;
-    d = twin.d;
-    e = twin.e;
-}
-
-// copyCoefficientsFrom takes over everything this writes.
 void LadderFilter::updateCutoff()
 {
-    if (! refreshCurrentCutoff())
-        return;
-
-    const double g = prewarpedGain (6.283185307179586);
-    const double G = g / (1.0 + g);
-
-    effectiveResonance = resonance;
-    if (effectiveResonance < 0.0)
-        effectiveResonance = 0.0;
-    else if (effectiveResonance > maximumResonance)
-        effectiveResonance = maximumResonance;
-
-    // Every stage shares the same feedback weight, which damps the loop
-    // strongly at low cutoffs: the ladder does not self-oscillate.
-    const double stageBeta = (G / (1.0 + g)) * (G / (1.0 + g));
-    for (auto* stage : { &lpf1, &lpf2, &lpf3, &lpf4 })
-    {
-        stage->alpha = G;
-        stage->beta = stageBeta;
-    }
-
-    gamma = G * G * G * G;
-    alpha0 = 1.0 / (1.0 + effectiveResonance * gamma);
-
-    const auto& weights = outputWeightsByMode[(mode >= 0 && mode < numModes) ? mode : lowPass4];
-    a = weights.a;
-    b = weights.b;
-    c = weights.c;
-    d = weights.d;
-    e = weights.e;
-}
-
-void LadderFilter::reset()
-{
-    for (auto* stage : { &lpf1, &lpf2, &lpf3, &lpf4 })
-        stage->reset();
+    if (refreshCurrentCutoff())
+        coefficients = Coefficients::compute (prewarpedGain (twopi::exact), resonance, mode);
 }

@@ -16,7 +16,7 @@ namespace
 using oscmath::twoPi;
 
 // 2π in single precision: the LFO's phase increment per Hz and sample.
-constexpr double twoPiSingle = 6.2831854820251465;
+constexpr double twoPiSingle = twopi::singlePrecision;
 
 // A raw value must move by more than this before the smoother is aimed anew.
 constexpr double rawValueThreshold = 0.001;

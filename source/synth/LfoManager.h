@@ -129,7 +129,7 @@ private:
     double frequency = 440.0;
     double phase = 0.0;
     double sampleRate = 44100.0;
-    double phaseIncrement = 440.0 * 6.2831854820251465 / 44100.0;
+    double phaseIncrement = 440.0 * twopi::singlePrecision / 44100.0;
     // The noise hold in reference samples (ReferenceRate.h): a value lasts
     // trunc (60 / frequency) + 1 of them, the same time at every rate.
     double noiseCounter = 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/TwoPi.h"
+
 #include <cmath>
 
 // Arithmetic shared by the voice oscillator, the modulation oscillator and the
@@ -14,7 +16,7 @@
 namespace oscmath
 {
 constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = twopi::exact;
 
 // Puts any phase into [0, period); non-finite phases restart at 0.
 inline double reducePhase (double phase, double period) noexcept

@@ -1,5 +1,7 @@
 #include "synth/VAOnePoleFilter.h"
 
+#include "synth/TwoPi.h"
+
 VAOnePoleFilter::VAOnePoleFilter()
 {
     reset();
@@ -10,7 +12,7 @@ void VAOnePoleFilter::updateCutoff()
     if (! refreshCurrentCutoff())
         return;
 
-    const double g = prewarpedGain (6.283185307179586);
+    const double g = prewarpedGain (twopi::exact);
     alpha = g / (1.0 + g);
 }
 
