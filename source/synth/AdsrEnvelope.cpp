@@ -72,6 +72,43 @@ void AdsrEnvelope::updateStageLengths() noexcept
     attackStep = attackSamples > 0 ? 1.0 / attackSamples : 0.0;
     decayStep = decaySamples > 0 ? 1.0f / static_cast<float> (decaySamples) : 0.0f;
     releaseStep = releaseSamples > 0 ? 1.0f / static_cast<float> (releaseSamples) : 0.0f;
+
+    attackLastCounter = firstCounterWhere ([this] (int c) { return attackIndexAt (c) >= tableSize - 2; }, attackSamples);
+    decayLastCounter = firstCounterWhere ([this] (int c) { return decayIndexAt (c) <= 1; }, decaySamples);
+}
+
+int AdsrEnvelope::attackIndexAt (int counter) const noexcept
+{
+    return static_cast<int> (static_cast<float> (tableSize - 1)
+                             * (static_cast<float> (counter) / static_cast<float> (attackSamples)));
+}
+
+int AdsrEnvelope::decayIndexAt (int counter) const noexcept
+{
+    return std::max (0, tableSize - 1 - static_cast<int> (static_cast<float> (tableSize)
+                                                          * (static_cast<float> (counter) / static_cast<float> (decaySamples))));
+}
+
+template <typename Condition>
+int AdsrEnvelope::firstCounterWhere (Condition&& condition, int stageSamples) noexcept
+{
+    // The indices move monotonically with the counter (a division and a
+    // product by positive constants, then a truncation), so the counter at
+    // which a stage's index reaches its last table points is found by
+    // bisection once per length change rather than by a division per sample.
+    // Counters at or past the stage length end the stage anyway.
+    if (stageSamples <= 0)
+        return 0;
+    int low = 0, high = stageSamples;   // condition (high) is taken as true
+    while (low < high)
+    {
+        const int middle = low + (high - low) / 2;
+        if (condition (middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 void AdsrEnvelope::setParameters (float newAttack, float newDecay, float newSustain, float newRelease, int newCurve) noexcept
@@ -244,14 +281,20 @@ float AdsrEnvelope::nextAttackSample (const Table* table, int readMask) noexcept
         return value;
     }
 
-    attackIndex = static_cast<int> (static_cast<float> (tableSize - 1)
-                                    * (static_cast<float> (attackCounter) / static_cast<float> (attackSamples)));
-    curveValue = readsCurveAt (attackCounter, readMask) ? readCurve (*table, attackIndex)
-                                                 : static_cast<float> (curveValue + attackStep);
+    const bool lastSample = attackCounter >= attackLastCounter;
+    if (readsCurveAt (attackCounter, readMask))
+    {
+        attackIndex = attackIndexAt (attackCounter);
+        curveValue = readCurve (*table, attackIndex);
+    }
+    else
+    {
+        curveValue = static_cast<float> (curveValue + attackStep);
+    }
     ++attackCounter;
     value = (1.0f - stageStartLevel) * curveValue + stageStartLevel;
 
-    if (attackIndex >= tableSize - 2)
+    if (lastSample)
     {
         peakLevel = curveValue;
         finishStage (curveValue);
@@ -277,14 +320,21 @@ float AdsrEnvelope::nextDecaySample (const Table* table, int readMask) noexcept
         return value;
     }
 
-    decayIndex = std::max (0, tableSize - 1 - static_cast<int> (static_cast<float> (tableSize)
-                                                                * (static_cast<float> (decayCounter) / static_cast<float> (decaySamples))));
-    curveValue = readsCurveAt (decayCounter, readMask) ? readCurve (*table, decayIndex) : curveValue - decayStep;
+    const bool lastSample = decayCounter >= decayLastCounter;
+    if (readsCurveAt (decayCounter, readMask))
+    {
+        decayIndex = decayIndexAt (decayCounter);
+        curveValue = readCurve (*table, decayIndex);
+    }
+    else
+    {
+        curveValue -= decayStep;
+    }
     ++decayCounter;
     value = (peakLevel - sustain) * curveValue + sustain;
     stageStartLevel = value;
 
-    if (decayIndex <= 1)
+    if (lastSample)
         finishStage (sustain);
 
     return value;
@@ -302,8 +352,15 @@ float AdsrEnvelope::nextReleaseSample (const Table* table, int readMask) noexcep
         return value;
     }
 
-    releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (releaseCounter) * releaseStep);
-    curveValue = readsCurveAt (releaseCounter, readMask) ? readCurve (*table, releaseIndex) : curveValue - releaseStep;
+    if (readsCurveAt (releaseCounter, readMask))
+    {
+        releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (releaseCounter) * releaseStep);
+        curveValue = readCurve (*table, releaseIndex);
+    }
+    else
+    {
+        curveValue -= releaseStep;
+    }
     ++releaseCounter;
     value = stageStartLevel * curveValue;
 
@@ -311,6 +368,85 @@ float AdsrEnvelope::nextReleaseSample (const Table* table, int readMask) noexcep
         stageStartLevel = 0.0f;
 
     return value;
+}
+
+void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
+{
+    const auto* table = curveTable.atomic.load (std::memory_order_acquire);
+    const auto readMask = lookupInterval.atomic.load (std::memory_order_relaxed) - 1;
+
+    for (int i = 0; i < numSamples;)
+    {
+        // The stages' ordinary samples (no stage end, no jump) run in tight
+        // loops on local copies; everything else takes the sample-by-sample
+        // path, so each sample is the value getNextSample gives.
+        if (stage == Stage::sustain)
+        {
+            value = sustain;
+            std::fill (out + i, out + numSamples, value);
+            return;
+        }
+
+        if (stage == Stage::decay && decay > minimumTime && table != nullptr)
+        {
+            const int end = std::min (decaySamples, decayLastCounter);
+            if (decayCounter < end)
+            {
+                float level = curveValue;
+                int counter = decayCounter;
+                const float height = peakLevel - sustain;
+                for (; i < numSamples && counter < end; ++counter)
+                {
+                    if (readsCurveAt (counter, readMask))
+                    {
+                        decayIndex = decayIndexAt (counter);
+                        level = readCurve (*table, decayIndex);
+                    }
+                    else
+                    {
+                        level -= decayStep;
+                    }
+                    out[i++] = height * level + sustain;
+                }
+                curveValue = level;
+                decayCounter = counter;
+                value = stageStartLevel = out[i - 1];
+                continue;
+            }
+        }
+        else if (stage == Stage::release && table != nullptr && releaseCounter < releaseSamples && stageStartLevel != 0.0f)
+        {
+            float level = curveValue, last = value;
+            int counter = releaseCounter;
+            const float start = stageStartLevel;
+            for (; i < numSamples && counter < releaseSamples; ++counter)
+            {
+                if (readsCurveAt (counter, readMask))
+                {
+                    releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (counter) * releaseStep);
+                    level = readCurve (*table, releaseIndex);
+                }
+                else
+                {
+                    level -= releaseStep;
+                }
+                last = start * level;
+                out[i++] = last;
+                if (last <= 0.0f)
+                {
+                    ++counter;
+                    stageStartLevel = 0.0f;
+                    break;
+                }
+            }
+            curveValue = level;
+            releaseCounter = counter;
+            value = last;
+            continue;
+        }
+
+        out[i++] = getNextSample();
+    }
 }
 
 void AdsrEnvelope::applyEnvelopeToBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept

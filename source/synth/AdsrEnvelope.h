@@ -68,6 +68,10 @@ public:
 
     float getNextSample() noexcept;
 
+    // numSamples values into out, exactly as as many getNextSample calls give
+    // them, but without a call and a stage dispatch per sample.
+    void renderSamples (float* out, int numSamples) noexcept;
+
     // Multiplies samples startSample … startSample + numSamples − 1 of every
     // channel by the envelope (the part outside the buffer is ignored).
     void applyEnvelopeToBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
@@ -130,6 +134,11 @@ private:
     float nextDecaySample (const Table* table, int readMask) noexcept;
     float nextReleaseSample (const Table* table, int readMask) noexcept;
 
+    int attackIndexAt (int counter) const noexcept;
+    int decayIndexAt (int counter) const noexcept;
+    template <typename Condition>
+    static int firstCounterWhere (Condition&& condition, int stageSamples) noexcept;
+
     void finishStage (float level) noexcept;
     void resetCounters() noexcept;
     void updateStageLengths() noexcept;
@@ -179,4 +188,10 @@ private:
     double attackStep = 0.0;
     float decayStep = 0.0f;
     float releaseStep = 0.0f;
+
+    // The counters at which the attack and decay reach the last points of
+    // the curve (their final sample): the first counter whose table index is
+    // there, kept with the stage lengths.
+    int attackLastCounter = 0;
+    int decayLastCounter = 0;
 };

@@ -852,10 +852,12 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     // non-finite envelope value leaves the source's value as it was); only
     // the stretch's last level is written to the source, which nothing reads
     // within the stretch.
+    StretchBuffer levels;
+    envelopes[0].renderSamples (levels.data(), numSamples);
     float level = envelopeOutputs[0]->baseValue;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float sample = envelopes[0].getNextSample();
+        const float sample = levels[(size_t) i];
         level = std::isfinite (sample) ? sample : level;
         left[(size_t) i] *= level;
         right[(size_t) i] *= level;
@@ -873,8 +875,7 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
     // holds its last value.
     if (settings.envelopeOn[1])
     {
-        for (int i = 0; i < numSamples; ++i)
-            filterEnvelope[(size_t) i] = envelopes[1].getNextSample();
+        envelopes[1].renderSamples (filterEnvelope.data(), numSamples);
         writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) numSamples - 1]);
     }
     else
@@ -884,10 +885,9 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
 
     if (settings.envelopeOn[2])
     {
-        float level = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            level = envelopes[2].getNextSample();
-        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], level);
+        StretchBuffer levels;
+        envelopes[2].renderSamples (levels.data(), numSamples);
+        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], levels[(size_t) numSamples - 1]);
     }
 
     advanceLfos (settings, numSamples);

@@ -1,6 +1,7 @@
 #include "synth/AdsrEnvelope.h"
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
@@ -648,4 +649,66 @@ TEST (AdsrEnvelope, StaysFiniteAndBoundedForEveryCurveTimeAndSampleRate)
                             << time << ", other time " << otherTime << ", sustain " << sustain << ": sample " << i
                             << " is " << out[i];
                 }
+}
+
+// The voices render their envelopes a stretch at a time; every value must be
+// the one the sample-by-sample path gives, through every stage, stage end,
+// lookup pattern and rate, and across settings changed between stretches.
+TEST (AdsrEnvelope, StretchesRenderExactlyTheSamplesOneAtATimeWould)
+{
+    struct Case
+    {
+        float attack, decay, sustain, release;
+        int curve, interval;
+        double sampleRate;
+    };
+    const Case cases[] = {
+        { 0.01f, 1.0f, 0.999f, 0.01f, linearCurve, 500, rate },       // the default sound's filter envelope
+        { 0.3f, 0.2f, 0.4f, 0.25f, easeInCubic, 1, rate },
+        { 0.3f, 0.2f, 0.0f, 0.25f, easeOutExpo, 64, 44100.0 },
+        { 0.0001f, 0.0001f, 0.5f, 0.0001f, easeOutElastic, 500, 96000.0 },
+        { 0.2f, 0.05f, 1.0f, 0.5f, easeInOutElastic, 7, rate },
+        { 0.15f, 0.4f, 0.3f, 0.1f, easeInBounce, 500, 22050.0 },
+    };
+    const int stretchLengths[] = { 1, 7, 64, 13, 500, 2 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "curve " << c.curve << " interval " << c.interval << " rate " << c.sampleRate);
+        auto single = makeEnvelope (c.attack, c.decay, c.sustain, c.release, c.curve, c.interval, c.sampleRate);
+        single.noteOn();
+        auto stretched = single;
+
+        const int total = (int) (1.2 * c.sampleRate);
+        std::vector<float> stretch (500);
+        int done = 0;
+        for (int s = 0; done < total; ++s)
+        {
+            // Note-off in the decay or sustain, a retrigger in the release that
+            // keeps its counters, and a shorter decay set mid-stage.
+            for (auto* envelope : { &single, &stretched })
+            {
+                if (done >= total / 2 && envelope->getStage() != Stage::release && envelope->getStage() != Stage::idle && s % 40 == 39)
+                    envelope->noteOff();
+                if (envelope->getStage() == Stage::release && s % 97 == 96)
+                {
+                    envelope->setKeepCounters (true);
+                    envelope->noteOn();
+                }
+                if (s == 30)
+                    envelope->setParameters (c.attack, c.decay * 0.5f, c.sustain, c.release, c.curve);
+            }
+
+            const int length = std::min (stretchLengths[(size_t) s % std::size (stretchLengths)], total - done);
+            stretched.renderSamples (stretch.data(), length);
+            for (int i = 0; i < length; ++i)
+            {
+                const float expected = single.getNextSample();
+                ASSERT_EQ (std::memcmp (&stretch[(size_t) i], &expected, sizeof (float)), 0)
+                    << "sample " << done + i << ": " << stretch[(size_t) i] << " against " << expected;
+            }
+            ASSERT_EQ (stretched.getStage(), single.getStage());
+            done += length;
+        }
+    }
 }
