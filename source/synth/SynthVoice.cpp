@@ -854,14 +854,23 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     // within the stretch.
     StretchBuffer levels;
     envelopes[0].renderSamples (levels.data(), numSamples);
-    float level = envelopeOutputs[0]->baseValue;
+
+    bool allFinite = true;
+    for (int i = 0; i < numSamples; ++i)
+        allFinite &= std::isfinite (levels[(size_t) i]);
+    if (! allFinite)
+    {
+        float held = envelopeOutputs[0]->baseValue;
+        for (int i = 0; i < numSamples; ++i)
+            levels[(size_t) i] = held = std::isfinite (levels[(size_t) i]) ? levels[(size_t) i] : held;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float sample = levels[(size_t) i];
-        level = std::isfinite (sample) ? sample : level;
-        left[(size_t) i] *= level;
-        right[(size_t) i] *= level;
+        left[(size_t) i] *= levels[(size_t) i];
+        right[(size_t) i] *= levels[(size_t) i];
     }
+    const float level = levels[(size_t) numSamples - 1];
     writeSource (firstEnvelopeSource, envelopeOutputs[0], level);
 }
 
@@ -939,18 +948,27 @@ forcedinline void SynthVoice::writeOutput (int numSamples, const StretchBuffer& 
                                            const StretchBuffer& panLeft, const StretchBuffer& panRight,
                                            float* outLeft, float* outRight) noexcept
 {
-    int lastLoud = -1;
+    // Plain loops over the stretch, so that each runs several samples a step.
+    StretchBuffer pannedLeft, pannedRight;
     for (int i = 0; i < numSamples; ++i)
     {
-        lastLeft = left[(size_t) i] * panLeft[(size_t) i];
-        lastRight = right[(size_t) i] * panRight[(size_t) i];
-        if (! (std::abs (lastLeft) < silenceLevel && std::abs (lastRight) < silenceLevel))
-            lastLoud = i;
-        if (outLeft != nullptr)
-            outLeft[i] += lastLeft;
-        if (outRight != nullptr)
-            outRight[i] += lastRight;
+        pannedLeft[(size_t) i] = left[(size_t) i] * panLeft[(size_t) i];
+        pannedRight[(size_t) i] = right[(size_t) i] * panRight[(size_t) i];
     }
+    if (outLeft != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            outLeft[i] += pannedLeft[(size_t) i];
+    if (outRight != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            outRight[i] += pannedRight[(size_t) i];
+    lastLeft = pannedLeft[(size_t) numSamples - 1];
+    lastRight = pannedRight[(size_t) numSamples - 1];
+
+    // A sounding voice stops this search at its last sample.
+    int lastLoud = numSamples - 1;
+    for (; lastLoud >= 0; --lastLoud)
+        if (! (std::abs (pannedLeft[(size_t) lastLoud]) < silenceLevel && std::abs (pannedRight[(size_t) lastLoud]) < silenceLevel))
+            break;
 
     // Samples in a row below silenceLevel up to the end of the stretch.
     quietSamples = lastLoud < 0 ? std::min (quietSamples + numSamples, quietSamplesToRest) : numSamples - 1 - lastLoud;
