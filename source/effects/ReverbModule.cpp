@@ -104,7 +104,8 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     }
 }
 
-float ReverbLine::step (float input, bool quadraturePhase) noexcept
+template <bool wholeRingLive>
+float ReverbLine::stepOn (float input, bool quadraturePhase) noexcept
 {
     if (++writeIndex == ringSize)
         writeIndex = 0;
@@ -136,18 +137,44 @@ float ReverbLine::step (float input, bool quadraturePhase) noexcept
     const auto readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
                                                                       : unwrapped % ringSize;
 
-    const auto before = read (readIndex, fraction);
+    const auto readNow = [this, readIndex, fraction]
+    {
+        if constexpr (wholeRingLive)
+            return readRing (readIndex, fraction, [this] (int i) { return ring[(size_t) i]; });
+        else
+            return read (readIndex, fraction);
+    };
+
+    const auto before = readNow();
     const auto written = gain * before + input;
     ring[(size_t) writeIndex] = written;
     lastWritten = writeIndex;
-    if (liveSamples < ringSize)
+    if (! wholeRingLive && liveSamples < ringSize)
         ++liveSamples;
 
     // Only a read that touches the slot just written sees the new value.
     // (readIndex is below ringSize, so its successor only wraps at the end)
     const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
-    const auto after = touchesWrite ? read (readIndex, fraction) : before;
+    const auto after = touchesWrite ? readNow() : before;
     return after - gain * written;
+}
+
+void ReverbLine::run (const float* input, float* output, int count, bool quadraturePhase, bool wipe) noexcept
+{
+    // A line once written all the way round stays so until it is emptied.
+    if (liveSamples >= ringSize && ! wipe)
+    {
+        for (int n = 0; n < count; ++n)
+            output[n] = stepOn<true> (input[n], quadraturePhase);
+        return;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        output[n] = step (input[n], quadraturePhase);
+        if (wipe)
+            ring[(size_t) writeIndex] = 0.0f;
+    }
 }
 
 //==============================================================================
@@ -314,49 +341,70 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int k = 0; k < numLines; ++k)
             channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
 
-        for (int n = 0; n < numSamples; ++n)
+        // The network line by line over a stretch of samples: each line's
+        // per-sample chain (its ring, its modulation) does not wait for the
+        // others', only the first allpass line sits in a loop of one sample
+        // with the damping filter. Every ring and filter steps exactly as it
+        // would sample by sample through the whole network.
+        for (int start = 0; start < numSamples; start += stretchLength)
         {
-            const auto x = data[n];
+            const auto count = juce::jmin (stretchLength, numSamples - start);
+            float input[stretchLength], signal[stretchLength];
 
-            const auto predelayed = channelLines[0].step (0.25f * wet * x, quadrature);
-            f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
-
-            const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
-            f.highPassInput = predelayed;
-            f.highPassOutput = high;
-            f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
-
-            auto y = channelLines[1].step (f.lowPassState - f.feedback, quadrature);
-            f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
-            f.feedback = f.dampingState;
-
-            for (int k = 2; k < numLines; ++k)
-                y = channelLines[(size_t) k].step (y, quadrature);
-
-            const auto result = (double) dry * (double) x - (double) y * outputScale;
-
+            std::copy (data + start, data + start + count, input);
             if (firstBlock)
             {
+                // Only the first sample of the first channel reaches the
+                // network with its value: the block is emptied after it.
                 if (! blockZeroed)
                 {
                     for (int other = 0; other < buffer.getNumChannels(); ++other)
                         juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
 
                     blockZeroed = true;
+                    std::fill (input + 1, input + count, 0.0f);
                 }
-
-                for (auto& line : channelLines)
-                    line.ring[(size_t) line.writeIndex] = 0.0f;
-
-                data[n] = 0.0f;
+                else
+                {
+                    std::fill (input, input + count, 0.0f);
+                }
             }
-            else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+
+            for (int n = 0; n < count; ++n)
+                signal[n] = 0.25f * wet * input[n];
+            channelLines[0].run (signal, signal, count, quadrature, firstBlock);
+
+            for (int n = 0; n < count; ++n)
             {
-                data[n] = 0.0f;
+                const auto predelayed = signal[n];
+                f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
+
+                const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
+                f.highPassInput = predelayed;
+                f.highPassOutput = high;
+                f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
+
+                const auto y = channelLines[1].step (f.lowPassState - f.feedback, quadrature);
+                if (firstBlock)
+                    channelLines[1].ring[(size_t) channelLines[1].writeIndex] = 0.0f;
+                f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
+                f.feedback = f.dampingState;
+                signal[n] = y;
             }
-            else
+
+            for (int k = 2; k < numLines; ++k)
+                channelLines[(size_t) k].run (signal, signal, count, quadrature, firstBlock);
+
+            for (int n = 0; n < count; ++n)
             {
-                data[n] = (float) result;
+                const auto result = (double) dry * (double) input[n] - (double) signal[n] * outputScale;
+
+                if (firstBlock)
+                    data[start + n] = 0.0f;
+                else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+                    data[start + n] = 0.0f;
+                else
+                    data[start + n] = (float) result;
             }
         }
     }

@@ -53,7 +53,15 @@ struct ReverbLine
 
     // One sample through the line: returns its output for input u. The second
     // channel's modulation takes the oscillator's other phase (quadrature).
-    float step (float input, bool quadraturePhase) noexcept;
+    float step (float input, bool quadraturePhase) noexcept
+    {
+        return liveSamples >= ringSize ? stepOn<true> (input, quadraturePhase) : stepOn<false> (input, quadraturePhase);
+    }
+
+    // count steps, output[n] the output for input[n] (the two may be the same
+    // array). With wipe, each sample written is set to 0 again right after its
+    // step. Whether the ring is written all the way round is decided once.
+    void run (const float* input, float* output, int count, bool quadraturePhase, bool wipe) noexcept;
 
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
@@ -90,6 +98,11 @@ struct ReverbLine
     QuietWrites quietWrites;
 
 private:
+    // step, for a ring known to be written all the way round (every slot
+    // live) or not.
+    template <bool wholeRingLive>
+    float stepOn (float input, bool quadraturePhase) noexcept;
+
     template <typename ValueAt>
     float readRing (int index, float fractionOfNext, ValueAt&& valueAt) const noexcept
     {
@@ -177,6 +190,9 @@ public:
     float getDecay() const noexcept  { return decay; }
 
 private:
+    // Samples the network runs line by line at a time (on the stack).
+    static constexpr int stretchLength = 256;
+
     struct ChannelFilters
     {
         float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
