@@ -202,7 +202,8 @@ private:
     // Steps the read offset's glide and the modulation of a channel's lines
     // count times, each line exactly as its own steps would, and stores the
     // read position of line k's n-th step at readIndices and fractions
-    // [n × numLanes + k].
+    // [n × numLanes + k]. The second channel's modulation (quadraturePhase)
+    // takes the oscillator's other phase.
     static void modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
                           int* readIndices, float* fractions) noexcept;
 
