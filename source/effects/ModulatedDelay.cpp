@@ -48,17 +48,17 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
             quiet.markEmpty (length);
     }
 
-    delays.resize ((size_t) juce::jmax (1, maximumBlockSize));
+    runLength = juce::jmax (1, maximumBlockSize);
+    delays.resize (2 * (size_t) runLength);
 
     // s += (t − s) / rate is s × (1 − 1/rate) + t / rate.
-    const auto runLength = delays.size();
     const auto keep = 1.0 - 1.0 / integerSampleRate;
-    skipPhases.resize (2 * runLength);
-    smootherDecays.resize (runLength + 1);
-    smootherWeights.resize (runLength);
+    skipPhases.resize (2 * (size_t) runLength);
+    smootherDecays.resize ((size_t) runLength + 1);
+    smootherWeights.resize ((size_t) runLength);
     for (size_t n = 0; n < smootherDecays.size(); ++n)
         smootherDecays[n] = std::pow (keep, (double) n);
-    for (size_t m = 0; m < runLength; ++m)
+    for (size_t m = 0; m < (size_t) runLength; ++m)
         smootherWeights[m] = smootherDecays[m] / integerSampleRate;
 
     // The oscillators step several times a sample, each step as long as one
@@ -160,29 +160,33 @@ void ModulatedDelay::updateCoefficients() noexcept
     designedRate = integerSampleRate;
 }
 
-float ModulatedDelay::readLine (int channel, double position) const noexcept
+namespace
 {
-    const auto length = line.getNumSamples();
-    const auto* samples = line.getReadPointer (channel);
+    // The line of a channel read at a fractional position, interpolated
+    // between four neighbouring samples. Takes the line's samples and length
+    // as values: the run's stores into the line then cannot make the compiler
+    // fetch them again.
+    float readLine (const float* samples, int length, double position) noexcept
+    {
+        if (! std::isfinite (position))
+            position = 0.0;
 
-    if (! std::isfinite (position))
-        position = 0.0;
+        const auto below = std::floor (position);
+        const auto t = (float) (position - below);
 
-    const auto below = std::floor (position);
-    const auto t = (float) (position - below);
+        // One modulo for the whole neighbourhood; ceil (position) is the next
+        // index unless the position is whole.
+        const auto i0 = wrap ((long long) below, length);
+        const auto next = [length] (int i) { return i + 1 == length ? 0 : i + 1; };
+        const auto i1 = t > 0.0f ? next (i0) : i0;
 
-    // One modulo for the whole neighbourhood; ceil (position) is the next
-    // index unless the position is whole.
-    const auto i0 = wrap ((long long) below, length);
-    const auto next = [length] (int i) { return i + 1 == length ? 0 : i + 1; };
-    const auto i1 = t > 0.0f ? next (i0) : i0;
+        const auto yBefore = samples[i0 == 0 ? length - 1 : i0 - 1];
+        const auto y0 = samples[i0];
+        const auto y1 = samples[i1];
+        const auto y2 = samples[next (i1)];
 
-    const auto yBefore = samples[i0 == 0 ? length - 1 : i0 - 1];
-    const auto y0 = samples[i0];
-    const auto y1 = samples[i1];
-    const auto y2 = samples[next (i1)];
-
-    return y0 + t * (1.5f * y1 - 0.5f * (yBefore + y0 + y2)) + t * t * 0.5f * (yBefore + y2 - y0 - y1);
+        return y0 + t * (1.5f * y1 - 0.5f * (yBefore + y0 + y2)) + t * t * 0.5f * (yBefore + y2 - y0 - y1);
+    }
 }
 
 void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
@@ -195,51 +199,151 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto wetGain = std::sqrt (wetShare);
     const auto dryGain = std::sqrt (1.0f - wetShare);
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
 
     for (int c = 0; c < 2; ++c)
         writtenLastBlock[c] = c < buffer.getNumChannels() ? numSamples : 0;
 
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+    float* blocks[2] {};
+    for (int c = 0; c < channels; ++c)
     {
-        auto* block = buffer.getWritePointer (c);
+        blocks[c] = buffer.getWritePointer (c);
         auto* lineSamples = line.getWritePointer (c);
-        auto& write = writePositions[c];
 
         // The copy ramps from the level factor to the one of the previous copy
         // (so the very first copy after construction fades out on channel 0).
         const auto step = (lastLevelFactor - levelFactor) / (float) numSamples;
         for (int i = 0; i < numSamples; ++i)
-            lineSamples[wrap ((long long) write + i, length)] = block[i] * (levelFactor + step * (float) i);
+            lineSamples[wrap ((long long) writePositions[c] + i, length)] = blocks[c][i] * (levelFactor + step * (float) i);
         lastLevelFactor = levelFactor;
+    }
 
-        // The modulation of a run of samples first, then the line for them.
-        // Each sample's oscillator steps and smoother form a long chain that
-        // touches nothing of the line; computed apart, the chains of
-        // consecutive samples overlap instead of waiting for each other.
-        const auto runLength = (int) delays.size();
-        for (int start = 0, at = write; start < numSamples; start += runLength)
+    // The modulation of a run of samples first, then the line for them.
+    // Each sample's oscillator steps and smoother form a long chain that
+    // touches nothing of the line; computed apart, the chains of consecutive
+    // samples overlap instead of waiting for each other. A block that fits
+    // in one run goes through both channels side by side (the second
+    // channel's modulation still follows the first's); a longer one, one
+    // channel after the other.
+    const auto together = numSamples <= runLength ? channels : 1;
+    for (int first = 0; first < channels; first += together)
+    {
+        for (int start = 0; start < numSamples; start += runLength)
         {
             const auto count = juce::jmin (runLength, numSamples - start);
-
-            for (int i = 0; i < count; ++i)
-                delays[(size_t) i] = advanceSmoother (c);
-
-            for (int i = 0; i < count; ++i, at = (at + 1 == length ? 0 : at + 1))
+            int starts[2] {};
+            float* runBlocks[2] {};
+            for (int k = 0; k < together; ++k)
             {
-                const auto x = voicing.isFlutter ? block[start + i] : block[start + i] * 0.5f;
-                const auto delayed = readLine (c, (double) at - delays[(size_t) i] + length);
-
-                auto wet = lowPass[c].processSingleSampleRaw (wetGain * delayed);
-                wet = highPass[c].processSingleSampleRaw (wet);
-
-                const auto out = voicing.isFlutter ? juce::jmin (dryGain * x + wet, outputCeiling)
-                                                   : 2.0f * (dryGain * x + wet);
-                block[start + i] = out;
-                lineSamples[at] += feedbackFactor * out;
+                starts[k] = wrap ((long long) writePositions[first + k] + start, length);
+                runBlocks[k] = blocks[first + k] + start;
             }
-        }
 
-        write = wrap ((long long) write + numSamples, length);
+            modulateRun (first, together, count);
+
+            if (together == 2)
+                voicing.isFlutter ? processRun<true, 2> (first, runBlocks, starts, count, wetGain, dryGain)
+                                  : processRun<false, 2> (first, runBlocks, starts, count, wetGain, dryGain);
+            else
+                voicing.isFlutter ? processRun<true, 1> (first, runBlocks, starts, count, wetGain, dryGain)
+                                  : processRun<false, 1> (first, runBlocks, starts, count, wetGain, dryGain);
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+        writePositions[c] = wrap ((long long) writePositions[c] + numSamples, length);
+}
+
+void ModulatedDelay::modulateRun (int firstChannel, int numChannels, int count) noexcept
+{
+    if (! hasPeriodicShapes())
+    {
+        for (int k = 0; k < numChannels; ++k)
+            for (int i = 0; i < count; ++i)
+                delays[(size_t) (k * runLength + i)] = advanceSmoother (firstChannel + k);
+        return;
+    }
+
+    for (int k = 0; k < numChannels; ++k)
+        computeTargets (firstChannel + k, count, delays.data() + k * runLength);
+
+    // The smoothers of the channels step side by side: each is a chain of a
+    // division per sample, and two chains overlap.
+    const auto rate = (double) integerSampleRate;
+    for (int k = 0; k < numChannels; k += 2)
+    {
+        auto* first = delays.data() + k * runLength;
+        auto& smootherA = smoothers[firstChannel + k];
+        if (k + 1 < numChannels)
+        {
+            auto* second = first + runLength;
+            auto& smootherB = smoothers[firstChannel + k + 1];
+            auto a = smootherA, b = smootherB;
+            for (int i = 0; i < count; ++i)
+            {
+                a += (first[i] - a) / rate;
+                b += (second[i] - b) / rate;
+                first[i] = a * rate;
+                second[i] = b * rate;
+            }
+            smootherA = a;
+            smootherB = b;
+        }
+        else
+        {
+            auto a = smootherA;
+            for (int i = 0; i < count; ++i)
+            {
+                a += (first[i] - a) / rate;
+                first[i] = a * rate;
+            }
+            smootherA = a;
+        }
+    }
+}
+
+template <bool isFlutter, int numChannels>
+void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain) noexcept
+{
+    const auto length = line.getNumSamples();
+    constexpr auto side = (size_t) numChannels;
+    float* lines[side];
+    const double* runDelays[side];
+    Biquad lows[side], highs[side];
+    int at[side];
+    for (int k = 0; k < numChannels; ++k)
+    {
+        lines[k] = line.getWritePointer (firstChannel + k);
+        runDelays[k] = delays.data() + k * runLength;
+        lows[k] = lowPass[firstChannel + k];
+        highs[k] = highPass[firstChannel + k];
+        at[k] = starts[k];
+    }
+    const auto feedback = feedbackFactor, ceiling = outputCeiling;
+
+    // The filters work on copies here: the stores into the line could
+    // otherwise be their states, for all the compiler knows.
+    for (int i = 0; i < count; ++i)
+    {
+        for (int k = 0; k < numChannels; ++k)
+        {
+            const auto x = isFlutter ? blocks[k][i] : blocks[k][i] * 0.5f;
+            const auto delayed = readLine (lines[k], length, (double) at[k] - runDelays[k][i] + length);
+
+            auto wet = lows[k].processSingleSampleRaw (wetGain * delayed);
+            wet = highs[k].processSingleSampleRaw (wet);
+
+            const auto out = isFlutter ? juce::jmin (dryGain * x + wet, ceiling) : 2.0f * (dryGain * x + wet);
+            blocks[k][i] = out;
+            lines[k][at[k]] += feedback * out;
+            at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
+        }
+    }
+
+    for (int k = 0; k < numChannels; ++k)
+    {
+        lowPass[firstChannel + k] = lows[k];
+        highPass[firstChannel + k] = highs[k];
     }
 }
 
@@ -262,7 +366,12 @@ namespace
     }
 }
 
-void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
+bool ModulatedDelay::hasPeriodicShapes() const noexcept
+{
+    return isPeriodic (oscillator1.getShape()) && isPeriodic (oscillator2.getShape());
+}
+
+void ModulatedDelay::computeTargets (int channel, int numCalls, double* targets) noexcept
 {
     const auto [depth1, depth2, rate1, rate2] = currentModulation();
 
@@ -280,7 +389,6 @@ void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
         const auto offset = channel == 1 ? (double) phaseOffset : 0.0;
         return Stream { oscillator, depth, oscillator.cycleIncrementAt (rate), offset, offset != 0.0 ? 2 : 1, phases };
     };
-    const auto runLength = delays.size();
     Stream streams[] = { streamOf (oscillator1, depth1, rate1, settings.osc1Phase, skipPhases.data()),
                          streamOf (oscillator2, depth2, rate2, settings.osc2Phase, skipPhases.data() + runLength) };
 
@@ -305,7 +413,6 @@ void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
     streams[0].oscillator.setPhase (phase1);
     streams[1].oscillator.setPhase (phase2);
 
-    auto* targets = delays.data();
     std::fill (targets, targets + numCalls, 0.0);
     for (const auto& stream : streams)
     {
@@ -319,6 +426,12 @@ void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
             default: break;
         }
     }
+}
+
+void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
+{
+    auto* targets = delays.data();
+    computeTargets (channel, numCalls, targets);
 
     auto sum = 0.0;
     for (int i = 0; i < numCalls; ++i)
@@ -332,8 +445,7 @@ void ModulatedDelay::skipChannels (int numSamples, int numChannels) noexcept
         return;
 
     lastLevelFactor = levelFactor;
-    const auto atOnce = isPeriodic (oscillator1.getShape()) && isPeriodic (oscillator2.getShape());
-    const auto runLength = (int) delays.size();
+    const auto atOnce = hasPeriodicShapes();
 
     for (int c = 0; c < juce::jmin (2, numChannels); ++c)
     {

@@ -136,15 +136,30 @@ private:
     // One sample's modulation of a channel: steps the oscillators and the
     // smoother, returns the delay in samples.
     double advanceSmoother (int channel) noexcept;
+    // Whether both oscillators have a periodic shape, whose steps can be
+    // taken a run at a time (computeTargets).
+    bool hasPeriodicShapes() const noexcept;
+    // For the periodic shapes: steps the oscillators as numCalls of
+    // advanceSmoother for the channel would, and stores each call's target of
+    // the smoother (the same values), without moving the smoother.
+    void computeTargets (int channel, int numCalls, double* targets) noexcept;
     // numCalls of advanceSmoother at once for the periodic shapes: the same
     // oscillator phases and values, summed with the smoother's weights (the
     // same smoother to rounding).
     void skipSmoother (int channel, int numCalls) noexcept;
-    float readLine (int channel, double position) const noexcept;
+    // count calls of advanceSmoother for each of numChannels channels from
+    // firstChannel on (each channel's calls after the previous channel's), the
+    // delays of channel firstChannel + k stored from delays[k × runLength].
+    void modulateRun (int firstChannel, int numChannels, int count) noexcept;
+    // The line pass of a run for numChannels channels side by side, on the
+    // delays modulateRun stored; starts are the runs' write positions.
+    template <bool isFlutter, int numChannels>
+    void processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain) noexcept;
 
     Voicing voicing;
     juce::AudioBuffer<float> line;
-    std::vector<double> delays;   // one block's modulated delays, sized by prepare
+    int runLength = 0;             // samples modulated at a time: the maximum block size
+    std::vector<double> delays;   // a run's modulated delays for each channel, sized by prepare
     // The smoother after a run of n steps: decay[n] × before + Σ weight[m] ×
     // the target m steps before the last (sized by prepare).
     std::vector<double> smootherDecays, smootherWeights;

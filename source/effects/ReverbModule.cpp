@@ -5,6 +5,9 @@
 #include "synth/TwoPi.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+#include <tuple>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
@@ -41,12 +44,6 @@ namespace
     float allpassGain (float decay, double gainOffset) noexcept
     {
         return (float) Fast::tanh (1.25 * ((double) decay + gainOffset));
-    }
-
-    // Truncation toward zero that stays defined for any float.
-    int truncateToInt (double value) noexcept
-    {
-        return std::isfinite (value) ? (int) juce::jlimit (-1.0e9, 1.0e9, value) : 0;
     }
 
     float clampUnit (float value, float previous) noexcept
@@ -104,50 +101,206 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     }
 }
 
-float ReverbLine::step (float input, bool quadraturePhase) noexcept
+template <bool wholeRingLive>
+[[gnu::always_inline]] inline float ReverbLine::stepOn (float input, int readIndex, float fraction) noexcept
 {
     if (++writeIndex == ringSize)
         writeIndex = 0;
 
-    smoothedOffset = smoothingA * targetOffset + smoothingB * smoothedOffset;
-
-    auto modulation = 0.0f;
-    const auto next = oscillatorB - oscillatorCoefficient * oscillatorA;
-
-    if (next >= -2.0f && next <= 2.0f)
+    const auto readNow = [this, readIndex, fraction]
     {
-        oscillatorA += oscillatorCoefficient * next;
-        oscillatorB = next;
-        modulation = amplitude * (quadraturePhase ? oscillatorA : next);
-    }
-    else
-    {
-        oscillatorA = 1.0f;
-        oscillatorB = 0.0f;
-    }
+        if constexpr (wholeRingLive)
+            return readRing (readIndex, fraction, [this] (int i) { return ring[(size_t) i]; });
+        else
+            return read (readIndex, fraction);
+    };
 
-    const auto exactOffset = smoothedOffset + (double) modulation;
-    const auto whole = truncateToInt (exactOffset);
-    const auto fraction = (float) (exactOffset - (double) whole);
-    // The read position lies within a ring's length ahead of the write
-    // position except for absurd settings, so one subtraction nearly always
-    // gives the remainder.
-    const auto unwrapped = writeIndex + whole;
-    const auto readIndex = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
-                                                                      : unwrapped % ringSize;
-
-    const auto before = read (readIndex, fraction);
+    const auto before = readNow();
     const auto written = gain * before + input;
     ring[(size_t) writeIndex] = written;
     lastWritten = writeIndex;
-    if (liveSamples < ringSize)
+    if (! wholeRingLive && liveSamples < ringSize)
         ++liveSamples;
 
     // Only a read that touches the slot just written sees the new value.
     // (readIndex is below ringSize, so its successor only wraps at the end)
     const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
-    const auto after = touchesWrite ? read (readIndex, fraction) : before;
+    const auto after = touchesWrite ? readNow() : before;
     return after - gain * written;
+}
+
+void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
+                      bool wipe) noexcept
+{
+    // A line once written all the way round stays so until it is emptied.
+    if (liveSamples >= ringSize && ! wipe)
+    {
+        for (int n = 0; n < count; ++n)
+            output[n] = stepOn<true> (input[n], readIndices[n * stride], fractions[n * stride]);
+        return;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        output[n] = step (input[n], readIndices[n * stride], fractions[n * stride]);
+        if (wipe)
+            ring[(size_t) writeIndex] = 0.0f;
+    }
+}
+
+namespace
+{
+    // Four lanes of the lines' modulation (GCC vector extensions and SSE2
+    // at the baseline, every lane's arithmetic that of a scalar).
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = int __attribute__ ((vector_size (16)));
+
+    template <typename Vector>
+    void load (Vector& v, const void* from) noexcept
+    {
+        std::memcpy (&v, from, sizeof (v));
+    }
+
+    template <typename Vector>
+    void store (void* to, Vector v) noexcept
+    {
+        std::memcpy (to, &v, sizeof (v));
+    }
+
+    // A step's read slot and share of the next one for its read offset from
+    // the write position, for any offset: a non-finite one reads whole 0,
+    // the whole part is limited to ±1e9, and the slot wraps into the ring
+    // (or is negative, reading 0, for the most absurd offsets).
+    std::pair<int, float> readPosition (double offset, int writeIndex, int ringSize) noexcept
+    {
+        const auto whole = std::isfinite (offset) ? (int) juce::jlimit (-1.0e9, 1.0e9, offset) : 0;
+        const auto unwrapped = writeIndex + whole;
+        const auto index = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
+                                                                      : unwrapped % ringSize;
+        return { index, (float) (offset - (double) whole) };
+    }
+}
+
+void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                             int* readIndices, float* fractions) noexcept
+{
+    // Each line's state in its lane; the spare lanes stand still at 0.
+    alignas (16) double smoothingA[numLanes] {}, smoothingB[numLanes] {}, smoothed[numLanes] {}, target[numLanes] {};
+    alignas (16) float oscillatorA[numLanes] {}, oscillatorB[numLanes] {}, coefficient[numLanes] {}, amplitude[numLanes] {};
+    alignas (16) int writeIndex[numLanes] {};
+    const auto ringSize = lines[0].ringSize;
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        smoothingA[k] = line.smoothingA;
+        smoothingB[k] = line.smoothingB;
+        smoothed[k] = line.smoothedOffset;
+        target[k] = line.targetOffset;
+        oscillatorA[k] = line.oscillatorA;
+        oscillatorB[k] = line.oscillatorB;
+        coefficient[k] = line.oscillatorCoefficient;
+        amplitude[k] = line.amplitude;
+        writeIndex[k] = line.writeIndex;
+        jassert (line.ringSize == ringSize);
+    }
+
+    // The groups of lanes step side by side, sample after sample: each
+    // lane's glide and oscillator are chains of their own that overlap.
+    // The glide and the offset are in double precision, two lanes a register.
+    constexpr int numGroups = numLanes / 4;
+    __m128d a[2 * numGroups], b[2 * numGroups], t[2 * numGroups], s[2 * numGroups];
+    Floats c[numGroups], depth[numGroups], oa[numGroups], ob[numGroups];
+    Ints w[numGroups];
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto lane = 4 * g;
+        for (int half = 0; half < 2; ++half)
+        {
+            a[2 * g + half] = _mm_loadu_pd (smoothingA + lane + 2 * half);
+            b[2 * g + half] = _mm_loadu_pd (smoothingB + lane + 2 * half);
+            t[2 * g + half] = _mm_loadu_pd (target + lane + 2 * half);
+            s[2 * g + half] = _mm_loadu_pd (smoothed + lane + 2 * half);
+        }
+        load (c[g], coefficient + lane);
+        load (depth[g], amplitude + lane);
+        load (oa[g], oscillatorA + lane);
+        load (ob[g], oscillatorB + lane);
+        load (w[g], writeIndex + lane);
+    }
+    const Ints zero {}, ring = zero + ringSize;
+    const auto above = _mm_set1_pd (1.0e9), below = _mm_set1_pd (-1.0e9);
+
+    for (int n = 0; n < count; ++n)
+    {
+        for (int g = 0; g < numGroups; ++g)
+        {
+            w[g] += 1;
+            w[g] = w[g] == ring ? zero : w[g];
+
+            // The coupled-form sine, restarted when it has run away.
+            const auto next = ob[g] - c[g] * oa[g];
+            const auto running = (next >= -2.0f) & (next <= 2.0f);
+            oa[g] = running ? oa[g] + c[g] * next : Floats {} + 1.0f;
+            ob[g] = running ? next : Floats {};
+            const auto modulation = (__m128) (running ? depth[g] * (quadraturePhase ? oa[g] : next) : Floats {});
+
+            // An offset well inside ±1e9 truncates as it is (a lane outside
+            // reads 0 until fixed below).
+            __m128d exact[2];
+            __m128i whole[2];
+            __m128 fraction[2];
+            auto ordinary = 0;
+            for (int half = 0; half < 2; ++half)
+            {
+                auto& glide = s[2 * g + half];
+                glide = _mm_add_pd (_mm_mul_pd (a[2 * g + half], t[2 * g + half]), _mm_mul_pd (b[2 * g + half], glide));
+                exact[half] = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
+                const auto inside = _mm_and_pd (_mm_cmplt_pd (exact[half], above), _mm_cmpgt_pd (exact[half], below));
+                ordinary |= _mm_movemask_pd (inside) << (2 * half);
+                whole[half] = _mm_cvttpd_epi32 (_mm_and_pd (inside, exact[half]));
+                fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact[half], _mm_cvtepi32_pd (whole[half])));
+            }
+
+            // The read position lies within a ring's length ahead of the
+            // write position except for absurd settings, so one subtraction
+            // nearly always gives the remainder.
+            const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
+            const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
+            auto* indices = readIndices + n * numLanes + 4 * g;
+            auto* fractionsOut = fractions + n * numLanes + 4 * g;
+            store (indices, index);
+            _mm_storeu_ps (fractionsOut, _mm_movelh_ps (fraction[0], fraction[1]));
+
+            const auto outside = (unwrapped < 0) | (unwrapped >= ring + ring);
+            const auto unusual = (ordinary ^ 15) | _mm_movemask_ps ((__m128) outside);
+            if (unusual != 0)
+            {
+                double offsets[4];
+                _mm_storeu_pd (offsets, exact[0]);
+                _mm_storeu_pd (offsets + 2, exact[1]);
+                for (int k = 0; k < 4; ++k)
+                    if ((unusual >> k) & 1)
+                        std::tie (indices[k], fractionsOut[k]) = readPosition (offsets[k], w[g][k], ringSize);
+            }
+        }
+    }
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        _mm_storeu_pd (smoothed + 4 * g, s[2 * g]);
+        _mm_storeu_pd (smoothed + 4 * g + 2, s[2 * g + 1]);
+        store (oscillatorA + 4 * g, oa[g]);
+        store (oscillatorB + 4 * g, ob[g]);
+    }
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& line = lines[(size_t) k];
+        line.smoothedOffset = smoothed[k];
+        line.oscillatorA = oscillatorA[k];
+        line.oscillatorB = oscillatorB[k];
+    }
 }
 
 //==============================================================================
@@ -314,49 +467,77 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int k = 0; k < numLines; ++k)
             channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
 
-        for (int n = 0; n < numSamples; ++n)
+        // The network line by line over a stretch of samples: each line's
+        // per-sample chain (its ring, its modulation) does not wait for the
+        // others', only the first allpass line sits in a loop of one sample
+        // with the damping filter. Every ring and filter steps exactly as it
+        // would sample by sample through the whole network.
+        for (int start = 0; start < numSamples; start += stretchLength)
         {
-            const auto x = data[n];
+            const auto count = juce::jmin (stretchLength, numSamples - start);
+            float input[stretchLength], signal[stretchLength];
 
-            const auto predelayed = channelLines[0].step (0.25f * wet * x, quadrature);
-            f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
-
-            const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
-            f.highPassInput = predelayed;
-            f.highPassOutput = high;
-            f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
-
-            auto y = channelLines[1].step (f.lowPassState - f.feedback, quadrature);
-            f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
-            f.feedback = f.dampingState;
-
-            for (int k = 2; k < numLines; ++k)
-                y = channelLines[(size_t) k].step (y, quadrature);
-
-            const auto result = (double) dry * (double) x - (double) y * outputScale;
-
+            std::copy (data + start, data + start + count, input);
             if (firstBlock)
             {
+                // Only the first sample of the first channel reaches the
+                // network with its value: the block is emptied after it.
                 if (! blockZeroed)
                 {
                     for (int other = 0; other < buffer.getNumChannels(); ++other)
                         juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
 
                     blockZeroed = true;
+                    std::fill (input + 1, input + count, 0.0f);
                 }
-
-                for (auto& line : channelLines)
-                    line.ring[(size_t) line.writeIndex] = 0.0f;
-
-                data[n] = 0.0f;
+                else
+                {
+                    std::fill (input, input + count, 0.0f);
+                }
             }
-            else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+
+            // The read positions of every line first: the modulation touches
+            // no ring, and its lines' chains go side by side.
+            int readIndices[stretchLength * numLanes];
+            float fractions[stretchLength * numLanes];
+            modulate (channelLines, count, quadrature, readIndices, fractions);
+            const auto lineRun = [&] (int k) { channelLines[(size_t) k].run (signal, signal, count, readIndices + k, fractions + k, numLanes, firstBlock); };
+
+            for (int n = 0; n < count; ++n)
+                signal[n] = 0.25f * wet * input[n];
+            lineRun (0);
+
+            for (int n = 0; n < count; ++n)
             {
-                data[n] = 0.0f;
+                const auto predelayed = signal[n];
+                f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
+
+                const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
+                f.highPassInput = predelayed;
+                f.highPassOutput = high;
+                f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
+
+                const auto y = channelLines[1].step (f.lowPassState - f.feedback, readIndices[n * numLanes + 1], fractions[n * numLanes + 1]);
+                if (firstBlock)
+                    channelLines[1].ring[(size_t) channelLines[1].writeIndex] = 0.0f;
+                f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
+                f.feedback = f.dampingState;
+                signal[n] = y;
             }
-            else
+
+            for (int k = 2; k < numLines; ++k)
+                lineRun (k);
+
+            for (int n = 0; n < count; ++n)
             {
-                data[n] = (float) result;
+                const auto result = (double) dry * (double) input[n] - (double) signal[n] * outputScale;
+
+                if (firstBlock)
+                    data[start + n] = 0.0f;
+                else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+                    data[start + n] = 0.0f;
+                else
+                    data[start + n] = (float) result;
             }
         }
     }

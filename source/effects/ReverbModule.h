@@ -51,9 +51,20 @@ struct ReverbLine
     // re-tuned only when they changed). They hold for the whole block.
     void beginBlock (float lengthFraction, float depth, float rate) noexcept;
 
-    // One sample through the line: returns its output for input u. The second
-    // channel's modulation takes the oscillator's other phase (quadrature).
-    float step (float input, bool quadraturePhase) noexcept;
+    // One sample through the line, reading the ring at the slot readIndex
+    // and the share fraction of the next one, the position its modulation
+    // gave (ReverbModule::modulate): returns its output for the input.
+    float step (float input, int readIndex, float fraction) noexcept
+    {
+        return liveSamples >= ringSize ? stepOn<true> (input, readIndex, fraction) : stepOn<false> (input, readIndex, fraction);
+    }
+
+    // count steps, output[n] the output for input[n] (the two may be the
+    // same array) read at readIndices[n × stride] and fractions[n × stride].
+    // With wipe, each sample written is set to 0 again right after its step.
+    // Whether the ring is written all the way round is decided once.
+    void run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
+              bool wipe) noexcept;
 
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
@@ -90,6 +101,11 @@ struct ReverbLine
     QuietWrites quietWrites;
 
 private:
+    // step, for a ring known to be written all the way round (every slot
+    // live) or not.
+    template <bool wholeRingLive>
+    float stepOn (float input, int readIndex, float fraction) noexcept;
+
     template <typename ValueAt>
     float readRing (int index, float fractionOfNext, ValueAt&& valueAt) const noexcept
     {
@@ -177,6 +193,20 @@ public:
     float getDecay() const noexcept  { return decay; }
 
 private:
+    // Samples the network runs line by line at a time (on the stack).
+    static constexpr int stretchLength = 128;
+    // The lines' modulation is computed in lanes of four, side by side.
+    static constexpr int numLanes = 12;
+    static_assert (numLanes >= numLines && numLanes % 4 == 0);
+
+    // Steps the read offset's glide and the modulation of a channel's lines
+    // count times, each line exactly as its own steps would, and stores the
+    // read position of line k's n-th step at readIndices and fractions
+    // [n × numLanes + k]. The second channel's modulation (quadraturePhase)
+    // takes the oscillator's other phase.
+    static void modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                          int* readIndices, float* fractions) noexcept;
+
     struct ChannelFilters
     {
         float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
