@@ -133,7 +133,7 @@ EffectChain::Layout EffectChain::publish (MakeLayout&& makeLayout) noexcept
     Layout layout;
     do
         layout = makeLayout (unpack (word));
-    while (! layoutWord.compare_exchange_weak (word, pack (layout), std::memory_order_acq_rel, std::memory_order_acquire));
+    while (! layoutWord.compare_exchange_weak (word, pack (layout), std::memory_order_seq_cst, std::memory_order_acquire));
 
     showLayoutOnSlots();
     return layout;
@@ -156,7 +156,11 @@ void EffectChain::showLayoutOnSlots() noexcept
             slots[(size_t) slot].setActive (layout.on[(size_t) effect]);
         }
 
-        const auto now = layoutWord.load (std::memory_order_acquire);
+        // The flags must be in memory before the word is looked at again:
+        // otherwise this thread's stale flags could land after another
+        // thread's fresh ones while this look still saw the old word.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const auto now = layoutWord.load (std::memory_order_seq_cst);
         if (now == word)
             return;
         word = now;
