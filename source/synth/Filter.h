@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Common ground of every filter model in the engine: the cutoff a model works
@@ -10,6 +11,15 @@
 // drives that bank (the audio thread for voices and effect slots), never
 // allocates and never blocks. Computation is in double precision except where
 // a single-precision step is part of the sound.
+
+// Whether two settings are the same number down to the sign of a zero and a
+// NaN's payload: only then can skipping the work they would cause change
+// nothing at all.
+template <typename Number>
+inline bool sameBits (Number a, Number b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (Number)) == 0;
+}
 
 // [7/6] Padé approximant of tan, double precision. Only evaluated when a model
 // recomputes its coefficients; its first pole sits just above pi / 2.

@@ -157,6 +157,19 @@ private:
     Filter* rightFilter = &ladderFilters[1];
     Pair activePair = Pair::ladder;
 
+    // The arguments of the last setParameters that did its work (with the
+    // working cutoff in place of the cutoff and modulation it came from);
+    // invalid until the first one after prepare.
+    struct LastCall
+    {
+        int type = 0;
+        float workingCutoff = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        bool valid = false;
+
+        bool matches (int newType, float newWorkingCutoff, float newResonance, float newMix, float newDrive) const noexcept;
+    };
+
+    LastCall lastCall;
     bool prepared = false;
     float dryLevel = 0.0f;
     float lastMix = 1.0f;

@@ -42,10 +42,20 @@ LadderCoefficients LadderCoefficients::compute (double g, double resonance, int 
 
 void LadderFilter::setResonance (double r)
 {
-    if (! std::isnan (r))
-        resonance = r * maximumResonance;
+    if (std::isnan (r))
+        return;
 
-    lastCutoff = -1.0;
+    const double newResonance = r * maximumResonance;
+    if (! sameBits (newResonance, resonance))
+        lastCutoff = -1.0;
+    resonance = newResonance;
+}
+
+void LadderFilter::setMode (int newMode) noexcept
+{
+    if (newMode != mode)
+        lastCutoff = -1.0;
+    mode = newMode;
 }
 
 void LadderFilter::updateCutoff()

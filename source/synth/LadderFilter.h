@@ -51,7 +51,8 @@ public:
     void updateCutoff() override;
 
     // r is the bank's 0..2 value; the feedback amount K = r * 3.88 is limited to
-    // 0..3.88 when the coefficients are computed. Always forces a recompute.
+    // 0..3.88 when the coefficients are computed. A changed value forces a
+    // recompute; the same value again leaves the coefficients as they are.
     void setResonance (double r) override;
 
     // Inline so that the bank's per-sample dispatch compiles into one body.
@@ -74,9 +75,9 @@ public:
         return w.a * u + w.b * y1 + w.c * y2 + w.d * y3 + w.e * y4;
     }
 
-    // Takes effect at the next coefficient computation; unknown modes act as
-    // four-pole low-pass.
-    void setMode (int newMode) noexcept { mode = newMode; }
+    // Takes effect at the next updateCutoff (a changed mode forces a
+    // recompute); unknown modes act as four-pole low-pass.
+    void setMode (int newMode) noexcept;
 
 private:
     int mode = lowPass4;

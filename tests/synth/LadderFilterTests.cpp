@@ -97,17 +97,19 @@ TEST (LadderFilter, ResonanceAboveTheLimitActsAsTheLimit)
     EXPECT_EQ (render (beyond, input), render (atLimit, input));
 }
 
-// The resonance call forces a recompute, so a new mode applies even when the
-// cutoff stays put, as the bank relies on.
-TEST (LadderFilter, ModeChangeAppliesWithTheNextForcedRecompute)
+// A new mode applies at the next updateCutoff although the cutoff and the
+// resonance stay put (the bank switches types that way), and going back works
+// the same way.
+TEST (LadderFilter, ModeChangeAppliesWithTheNextUpdateAlone)
 {
     LadderFilter filter;
     configure (filter, 48000.0, 1000.0, 0.0);
-    filter.setMode (LadderFilter::highPass4);
-    filter.updateCutoff();
-    EXPECT_NEAR (settledDcLevel (filter), 1.0, 1.0e-9);   // same cutoff: still low-pass
 
-    filter.setResonance (0.0);
-    filter.updateCutoff();
-    EXPECT_NEAR (settledDcLevel (filter), 0.0, 1.0e-9);
+    for (const auto& [mode, dcLevel] : { std::pair { LadderFilter::highPass4, 0.0 }, std::pair { LadderFilter::lowPass4, 1.0 } })
+    {
+        filter.setMode (mode);
+        filter.setResonance (0.0);
+        filter.updateCutoff();
+        EXPECT_NEAR (settledDcLevel (filter), dcLevel, 1.0e-9) << "mode " << mode;
+    }
 }
