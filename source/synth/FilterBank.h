@@ -107,8 +107,13 @@ private:
     template <typename Model>
     double finishSample (Model& filter, double input) noexcept
     {
-        const double y = filter.processSample (input);
+        return finishOutput (filter, input, filter.processSample (input));
+    }
 
+    // The bank's part of a sample once the model has given its output y.
+    template <typename Model>
+    double finishOutput (Model& filter, double input, double y) noexcept
+    {
         double result = y;
         if (type < multiModeType && dryLevel > 0.0f)
             result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
@@ -144,6 +149,15 @@ private:
     {
         left = finishSample (pair[0], left);
         right = finishSample (pair[1], right);
+    }
+
+    // The ladder runs both channels in one step, side by side.
+    void processPair (LadderFilter (&pair)[2], double& left, double& right) noexcept
+    {
+        const double leftInput = left, rightInput = right;
+        LadderFilter::processPair (pair[0], pair[1], left, right);
+        left = finishOutput (pair[0], leftInput, left);
+        right = finishOutput (pair[1], rightInput, right);
     }
 
     Korg35Filter korg35Filters[2];
