@@ -21,13 +21,27 @@ inline bool sameBits (Number a, Number b) noexcept
     return std::memcmp (&a, &b, sizeof (Number)) == 0;
 }
 
-// [7/6] Padé approximant of tan, double precision. Only evaluated when a model
-// recomputes its coefficients; its first pole sits just above pi / 2.
-inline double tanApprox (double x) noexcept
+// A quotient not yet divided out, for a caller that divides it into
+// something else anyway and so saves a division.
+struct Quotient
+{
+    double numerator = 0.0, denominator = 1.0;
+};
+
+// [7/6] Padé approximant of tan, double precision, as numerator and
+// denominator. Only evaluated when a model recomputes its coefficients; its
+// first pole sits just above pi / 2.
+inline Quotient tanApproxRatio (double x) noexcept
 {
     const double x2 = x * x;
-    return x * (((x2 - 378.0) * x2 + 17325.0) * x2 - 135135.0)
-         / (((28.0 * x2 - 3150.0) * x2 + 62370.0) * x2 - 135135.0);
+    return { x * (((x2 - 378.0) * x2 + 17325.0) * x2 - 135135.0),
+             (((28.0 * x2 - 3150.0) * x2 + 62370.0) * x2 - 135135.0) };
+}
+
+inline double tanApprox (double x) noexcept
+{
+    const auto r = tanApproxRatio (x);
+    return r.numerator / r.denominator;
 }
 
 // The same ratio rewritten in powers of 1 / z^2 so that it cannot overflow;
@@ -116,8 +130,20 @@ protected:
     // rounding of 2 pi, which is part of its sound.
     double prewarpedGain (double twoPi) const noexcept
     {
-        const double x = currentCutoff * twoPi * inverseSampleRate * 0.5;
-        return tanApprox (x) * (2.0 * sampleRate) * inverseSampleRate * 0.5;
+        return tanApprox (prewarpArgument (twoPi)) * (2.0 * sampleRate) * inverseSampleRate * 0.5;
+    }
+
+    // The same gain as a ratio, equal up to rounding, for a model that
+    // divides it into its own coefficients.
+    Quotient prewarpedGainRatio (double twoPi) const noexcept
+    {
+        const auto t = tanApproxRatio (prewarpArgument (twoPi));
+        return { t.numerator * (2.0 * sampleRate) * inverseSampleRate * 0.5, t.denominator };
+    }
+
+    double prewarpArgument (double twoPi) const noexcept
+    {
+        return currentCutoff * twoPi * inverseSampleRate * 0.5;
     }
 
     // Output saturation with the model's constant k.
@@ -165,6 +191,12 @@ public:
         copyCutoffStateFrom (twin);
         coefficients = twin.coefficients;
     }
+
+    // Only the cutoff state, for a twin that runs with the first one's
+    // coefficients record instead of a copy of it (the ladder pair's right
+    // filter, whose record is large enough that copying it every sample of a
+    // moving cutoff would cost more than the rest of the recompute).
+    void copyCutoffFrom (const FilterModel& twin) noexcept { copyCutoffStateFrom (twin); }
 
     void reset() override { state = State {}; }
 

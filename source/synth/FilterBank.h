@@ -55,7 +55,8 @@ public:
             case Pair::multiMode: return finishSample (krgMultiFilters[side], input);
             case Pair::ladder:    break;
         }
-        return finishSample (ladderFilters[side], input);
+        auto& ladder = ladderFilters[side];
+        return finishOutput (ladder, input, ladder.processSampleWith (ladderFilters[0].getCoefficients(), input));
     }
 
     // One sample of both channels, exactly as processSample (0, left) and
@@ -151,7 +152,8 @@ private:
         right = finishSample (pair[1], right);
     }
 
-    // The ladder runs both channels in one step, side by side.
+    // The ladder runs both channels in one step, side by side, with the left
+    // filter's coefficients (the right one's own record is never filled in).
     void processPair (LadderFilter (&pair)[2], double& left, double& right) noexcept
     {
         const double leftInput = left, rightInput = right;

@@ -18,10 +18,15 @@ constexpr OutputWeights outputWeightsByMode[] = {
 constexpr int numModes = (int) (sizeof (outputWeightsByMode) / sizeof (outputWeightsByMode[0]));
 } // namespace
 
-LadderDirectForm LadderDirectForm::compute (double g, double resonance, int mode) noexcept
+LadderDirectForm LadderDirectForm::compute (Quotient g, double resonance, int mode) noexcept
 {
+    // With g = n / d, G = g / (1 + g) = n / (d + n) and 1 / (1 + g) = d / (d + n):
+    // one division serves the prewarp's tangent, G and the stage weight (the
+    // state-space form recomputes from these every sample while the cutoff moves).
     LadderDirectForm k;
-    k.G = g / (1.0 + g);
+    const double reciprocal = 1.0 / (g.denominator + g.numerator);
+    const double inverse = g.denominator * reciprocal;
+    k.G = g.numerator * reciprocal;
 
     k.effectiveResonance = resonance;
     if (k.effectiveResonance < 0.0)
@@ -31,16 +36,16 @@ LadderDirectForm LadderDirectForm::compute (double g, double resonance, int mode
 
     // Every stage shares the same feedback weight, which damps the loop
     // strongly at low cutoffs: the ladder does not self-oscillate.
-    k.stageBeta = (k.G / (1.0 + g)) * (k.G / (1.0 + g));
+    k.stageBeta = (k.G * inverse) * (k.G * inverse);
 
-    const double gamma = k.G * k.G * k.G * k.G;   // the loop gain through the stages
+    const double gamma = (k.G * k.G) * (k.G * k.G);   // the loop gain through the stages
     k.alpha0 = 1.0 / (1.0 + k.effectiveResonance * gamma);
 
     k.weights = outputWeightsByMode[(mode >= 0 && mode < numModes) ? mode : LadderFilter::lowPass4];
     return k;
 }
 
-LadderCoefficients LadderCoefficients::compute (double g, double resonance, int mode) noexcept
+LadderCoefficients LadderCoefficients::compute (Quotient g, double resonance, int mode) noexcept
 {
     const auto f = LadderDirectForm::compute (g, resonance, mode);
     const double G = f.G;
@@ -54,43 +59,44 @@ LadderCoefficients LadderCoefficients::compute (double g, double resonance, int 
     // diagonal: built from a few powers of G, not by multiplying matrices,
     // since a moving cutoff recomputes this every sample.
     const double h = -(f.alpha0 * f.effectiveResonance * f.stageBeta);
+    const double G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
+
+    // u's weight in each stage's new state (2 G^(i+1) times u's), z_j's weight
+    // in the new state of the stage (i - j) further down (2 G^(i-j) (1 - G)),
+    // and each stage's own state's weight (1 - 2 G). Written out value by
+    // value: arrays here would go through memory on every recompute.
+    const double twoG = 2.0 * G;
+    const double t0 = twoG * h, t1 = 2.0 * G2 * h, t2 = 2.0 * G3 * h, t3 = 2.0 * G4 * h;
     const double oneMinusG = 1.0 - G;
-    const double powers[5] = { 1.0, G, G * G, G * G * G, (G * G) * (G * G) };
+    const double l1 = twoG * oneMinusG, l2 = 2.0 * G2 * oneMinusG, l3 = 2.0 * G3 * oneMinusG;
+    const double own = 1.0 - twoG;
 
     LadderCoefficients k;
-    for (int i = 0; i < 4; ++i)
-    {
-        const double twoGPower = 2.0 * powers[i + 1];   // 2 G^(i+1): u's weight in y_i's new state
-        k.b[i] = twoGPower * f.alpha0;
+    k.A[0][0] = t0 + own; k.A[0][1] = t0;      k.A[0][2] = t0;      k.A[0][3] = t0;
+    k.A[1][0] = t1 + l1;  k.A[1][1] = t1 + own; k.A[1][2] = t1;     k.A[1][3] = t1;
+    k.A[2][0] = t2 + l2;  k.A[2][1] = t2 + l1;  k.A[2][2] = t2 + own; k.A[2][3] = t2;
+    k.A[3][0] = t3 + l3;  k.A[3][1] = t3 + l2;  k.A[3][2] = t3 + l1;  k.A[3][3] = t3 + own;
 
-        const double fromLoopInput = twoGPower * h;
-        for (int j = 0; j < 4; ++j)
-        {
-            double a = fromLoopInput;
-            if (j < i)
-                a += 2.0 * powers[i - j] * oneMinusG;   // z_j reaching stage i + 1 through the stages between
-            else if (j == i)
-                a += 1.0 - 2.0 * G;                     // the stage's own state
-            k.A[i][j] = a;
-        }
-    }
+    k.b[0] = twoG * f.alpha0;
+    k.b[1] = 2.0 * G2 * f.alpha0;
+    k.b[2] = 2.0 * G3 * f.alpha0;
+    k.b[3] = 2.0 * G4 * f.alpha0;
 
     // The output w0 u + w1 y1 + ... + w4 y4 in the same terms: with
     // V_j = w_(j+1) + G w_(j+2) + ... (Horner), z_j's weight is
     // h W + (1 - G) V_j and x's is alpha0 W, where W = w0 + G V_0.
     const auto& w = f.weights;
-    const double stageWeights[4] = { w.b, w.c, w.d, w.e };
-    double v = 0.0;
-    double fromStages[4];
-    for (int j = 3; j >= 0; --j)
-    {
-        v = stageWeights[j] + G * v;
-        fromStages[j] = v;
-    }
-    const double W = w.a + G * v;
+    const double v3 = w.e;
+    const double v2 = w.d + G * v3;
+    const double v1 = w.c + G * v2;
+    const double v0 = w.b + G * v1;
+    const double W = w.a + G * v0;
+    const double hW = h * W;
 
-    for (int j = 0; j < 4; ++j)
-        k.c[j] = h * W + oneMinusG * fromStages[j];
+    k.c[0] = hW + oneMinusG * v0;
+    k.c[1] = hW + oneMinusG * v1;
+    k.c[2] = hW + oneMinusG * v2;
+    k.c[3] = hW + oneMinusG * v3;
     k.d = f.alpha0 * W;
     return k;
 }
@@ -116,5 +122,5 @@ void LadderFilter::setMode (int newMode) noexcept
 void LadderFilter::updateCutoff()
 {
     if (refreshCurrentCutoff())
-        coefficients = Coefficients::compute (prewarpedGain (twopi::exact), resonance, mode);
+        coefficients = Coefficients::compute (prewarpedGainRatio (twopi::exact), resonance, mode);
 }

@@ -30,7 +30,8 @@ struct LadderDirectForm
     double alpha0 = 1.0;               // loop input gain 1 / (1 + K G^4)
     OutputWeights weights;
 
-    static LadderDirectForm compute (double g, double resonance, int mode) noexcept;
+    // g, the stages' prewarped gain, as a ratio.
+    static LadderDirectForm compute (Quotient g, double resonance, int mode) noexcept;
 
     // One sample before the output saturation.
     double run (LadderState<double>& z, double x) const noexcept
@@ -62,7 +63,7 @@ struct LadderCoefficients
     double c[4] {};
     double d = 0.0;
 
-    static LadderCoefficients compute (double g, double resonance, int mode) noexcept;
+    static LadderCoefficients compute (Quotient g, double resonance, int mode) noexcept;
 };
 
 // Four low-pass one-pole stages in one resonant feedback loop, solved without a
@@ -93,7 +94,11 @@ public:
     void setResonance (double r) override;
 
     // Inline so that the bank's per-sample dispatch compiles into one body.
-    double processSample (double x) override { return saturate (run (coefficients, state, x), outputSaturation); }
+    double processSample (double x) override { return processSampleWith (coefficients, x); }
+
+    // One sample with another filter's coefficients, for the right filter of a
+    // bank's pair, which shares the left one's record.
+    double processSampleWith (const Coefficients& k, double x) noexcept { return saturate (run (k, state, x), outputSaturation); }
 
     // One sample before the output saturation, on one channel or on a pair of
     // channels side by side. The grouping of the sums is fixed here, so a pair
@@ -112,8 +117,8 @@ public:
     }
 
     // Both filters of a bank's pair, one sample each, with the channels side
-    // by side; exactly what each one's processSample gives. The pair always
-    // holds the same coefficients (the bank copies the left one's).
+    // by side and the left one's coefficients; exactly what each one's
+    // processSampleWith those coefficients gives.
     static void processPair (LadderFilter& left, LadderFilter& right, double& leftSample, double& rightSample) noexcept
     {
         LadderState<DoublePair> z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),

@@ -179,7 +179,7 @@ TEST (LadderFilter, StateSpaceFormFollowsTheDirectFormOnEachChannel)
 
             const double cutoff = FilterBank::workingCutoff (100.0f, modulation);
             const double g = tanApprox (cutoff * twopi::exact * (1.0 / rate) * 0.5) * (2.0 * rate) * (1.0 / rate) * 0.5;
-            const auto direct = LadderDirectForm::compute (g, (double) (c.resonance * 0.2f) * LadderFilter::maximumResonance,
+            const auto direct = LadderDirectForm::compute ({ g, 1.0 }, (double) (c.resonance * 0.2f) * LadderFilter::maximumResonance,
                                                            modeOfType[c.type]);
 
             double x[2] = { inputs[0][(size_t) n], inputs[1][(size_t) n] };
