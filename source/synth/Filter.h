@@ -192,12 +192,6 @@ public:
         coefficients = twin.coefficients;
     }
 
-    // Only the cutoff state, for a twin that runs with the first one's
-    // coefficients record instead of a copy of it (the ladder pair's right
-    // filter, whose record is large enough that copying it every sample of a
-    // moving cutoff would cost more than the rest of the recompute).
-    void copyCutoffFrom (const FilterModel& twin) noexcept { copyCutoffStateFrom (twin); }
-
     void reset() override { state = State {}; }
 
     const Coefficients& getCoefficients() const noexcept { return coefficients; }

@@ -136,12 +136,11 @@ void FilterBank::setParameters (int newType, float envelopeModulation, float cut
     rightFilter->setDrive (drive);
 
     // The two filters of a pair receive exactly the same settings, so the
-    // right one's coefficients are the left one's: computed once, copied (the
-    // right ladder runs with the left one's record itself).
+    // right one's coefficients are the left one's: computed once, copied.
     leftFilter->updateCutoff();
     switch (activePair)
     {
-        case Pair::ladder:    ladderFilters[1].copyCutoffFrom (ladderFilters[0]); break;
+        case Pair::ladder:    ladderFilters[1].copyCoefficientsFrom (ladderFilters[0]); break;
         case Pair::korg35:    korg35Filters[1].copyCoefficientsFrom (korg35Filters[0]); break;
         case Pair::diode:     diodeFilters[1].copyCoefficientsFrom (diodeFilters[0]); break;
         case Pair::multiMode: krgMultiFilters[1].copyCoefficientsFrom (krgMultiFilters[0]); break;

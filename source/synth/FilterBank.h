@@ -55,8 +55,7 @@ public:
             case Pair::multiMode: return finishSample (krgMultiFilters[side], input);
             case Pair::ladder:    break;
         }
-        auto& ladder = ladderFilters[side];
-        return finishOutput (ladder, input, ladder.processSampleWith (ladderFilters[0].getCoefficients(), input));
+        return finishSample (ladderFilters[side], input);
     }
 
     // One sample of both channels, exactly as processSample (0, left) and
@@ -152,8 +151,7 @@ private:
         right = finishSample (pair[1], right);
     }
 
-    // The ladder runs both channels in one step, side by side, with the left
-    // filter's coefficients (the right one's own record is never filled in).
+    // The ladder runs both channels in one step, side by side.
     void processPair (LadderFilter (&pair)[2], double& left, double& right) noexcept
     {
         const double leftInput = left, rightInput = right;

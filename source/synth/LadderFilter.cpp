@@ -54,10 +54,10 @@ LadderCoefficients LadderCoefficients::compute (Quotient g, double resonance, in
     // with h = -alpha0 K beta, and stage k (1..4) gives
     //     y_k = G y_(k-1) + (1 - G) z_(k-1),   y_0 = u,
     // so y_k = G^k u + (1 - G) (G^(k-1) z0 + ... + z_(k-1)), and its new state
-    // is 2 y_k - z_(k-1). A is therefore a constant column part (from u) plus
-    // a lower triangle whose entries depend only on the distance below the
-    // diagonal: built from a few powers of G, not by multiplying matrices,
-    // since a moving cutoff recomputes this every sample.
+    // is 2 y_k - z_(k-1). A is therefore a part from u, the same in every
+    // column, plus a lower triangle whose entries depend only on the distance
+    // below the diagonal: a few powers of G, not a product of matrices, since
+    // a moving cutoff recomputes this every sample.
     const double h = -(f.alpha0 * f.effectiveResonance * f.stageBeta);
     const double G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
 
@@ -66,16 +66,17 @@ LadderCoefficients LadderCoefficients::compute (Quotient g, double resonance, in
     // and each stage's own state's weight (1 - 2 G). Written out value by
     // value: arrays here would go through memory on every recompute.
     const double twoG = 2.0 * G;
-    const double t0 = twoG * h, t1 = 2.0 * G2 * h, t2 = 2.0 * G3 * h, t3 = 2.0 * G4 * h;
     const double oneMinusG = 1.0 - G;
-    const double l1 = twoG * oneMinusG, l2 = 2.0 * G2 * oneMinusG, l3 = 2.0 * G3 * oneMinusG;
-    const double own = 1.0 - twoG;
 
     LadderCoefficients k;
-    k.A[0][0] = t0 + own; k.A[0][1] = t0;      k.A[0][2] = t0;      k.A[0][3] = t0;
-    k.A[1][0] = t1 + l1;  k.A[1][1] = t1 + own; k.A[1][2] = t1;     k.A[1][3] = t1;
-    k.A[2][0] = t2 + l2;  k.A[2][1] = t2 + l1;  k.A[2][2] = t2 + own; k.A[2][3] = t2;
-    k.A[3][0] = t3 + l3;  k.A[3][1] = t3 + l2;  k.A[3][2] = t3 + l1;  k.A[3][3] = t3 + own;
+    k.loopShare[0] = twoG * h;
+    k.loopShare[1] = 2.0 * G2 * h;
+    k.loopShare[2] = 2.0 * G3 * h;
+    k.loopShare[3] = 2.0 * G4 * h;
+    k.lowerShare[0] = twoG * oneMinusG;
+    k.lowerShare[1] = 2.0 * G2 * oneMinusG;
+    k.lowerShare[2] = 2.0 * G3 * oneMinusG;
+    k.ownShare = 1.0 - twoG;
 
     k.b[0] = twoG * f.alpha0;
     k.b[1] = 2.0 * G2 * f.alpha0;

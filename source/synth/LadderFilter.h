@@ -55,10 +55,17 @@ struct LadderDirectForm
 // with z the four integrator states. The new states depend only on the old
 // ones and the input, not on each other, so a sample is one short step of
 // independent products instead of the direct form's chain of four stages.
-// Computed together from the direct form's numbers, only when they change.
+// A has a fixed shape: every row holds the loop input's share of the state
+// sum (loopShare[i] times z0 + z1 + z2 + z3), the stage's own state (ownShare)
+// and, below the diagonal, the states reaching it through the stages between,
+// which depend only on the distance (lowerShare[distance - 1]); only those
+// numbers are kept. Computed together from the direct form's numbers, only
+// when they change.
 struct LadderCoefficients
 {
-    double A[4][4] {};
+    double loopShare[4] {};
+    double lowerShare[3] {};
+    double ownShare = 1.0;
     double b[4] {};
     double c[4] {};
     double d = 0.0;
@@ -94,11 +101,7 @@ public:
     void setResonance (double r) override;
 
     // Inline so that the bank's per-sample dispatch compiles into one body.
-    double processSample (double x) override { return processSampleWith (coefficients, x); }
-
-    // One sample with another filter's coefficients, for the right filter of a
-    // bank's pair, which shares the left one's record.
-    double processSampleWith (const Coefficients& k, double x) noexcept { return saturate (run (k, state, x), outputSaturation); }
+    double processSample (double x) override { return saturate (run (coefficients, state, x), outputSaturation); }
 
     // One sample before the output saturation, on one channel or on a pair of
     // channels side by side. The grouping of the sums is fixed here, so a pair
@@ -106,19 +109,20 @@ public:
     template <typename Sample>
     static Sample run (const Coefficients& k, LadderState<Sample>& z, Sample x) noexcept
     {
-        const auto row = [&z, x] (const double (&a)[4], double bx) noexcept
-        {
-            return ((a[0] * z[0] + a[1] * z[1]) + (a[2] * z[2] + a[3] * z[3])) + bx * x;
-        };
+        const Sample sum = (z[0] + z[1]) + (z[2] + z[3]);
+        const auto& l = k.lowerShare;
 
-        const Sample y = row (k.c, k.d);
-        z = { row (k.A[0], k.b[0]), row (k.A[1], k.b[1]), row (k.A[2], k.b[2]), row (k.A[3], k.b[3]) };
+        const Sample y = ((k.c[0] * z[0] + k.c[1] * z[1]) + (k.c[2] * z[2] + k.c[3] * z[3])) + k.d * x;
+        z = { (k.loopShare[0] * sum + k.ownShare * z[0]) + k.b[0] * x,
+              (k.loopShare[1] * sum + (l[0] * z[0] + k.ownShare * z[1])) + k.b[1] * x,
+              (k.loopShare[2] * sum + ((l[1] * z[0] + l[0] * z[1]) + k.ownShare * z[2])) + k.b[2] * x,
+              (k.loopShare[3] * sum + ((l[2] * z[0] + l[1] * z[1]) + (l[0] * z[2] + k.ownShare * z[3]))) + k.b[3] * x };
         return y;
     }
 
     // Both filters of a bank's pair, one sample each, with the channels side
-    // by side and the left one's coefficients; exactly what each one's
-    // processSampleWith those coefficients gives.
+    // by side; exactly what each one's processSample gives. The pair always
+    // holds the same coefficients (the bank copies the left one's).
     static void processPair (LadderFilter& left, LadderFilter& right, double& leftSample, double& rightSample) noexcept
     {
         LadderState<DoublePair> z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
