@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Common ground of every filter model in the engine: the cutoff a model works
@@ -11,13 +12,36 @@
 // allocates and never blocks. Computation is in double precision except where
 // a single-precision step is part of the sound.
 
-// [7/6] Padé approximant of tan, double precision. Only evaluated when a model
-// recomputes its coefficients; its first pole sits just above pi / 2.
-inline double tanApprox (double x) noexcept
+// Whether two settings are the same number down to the sign of a zero and a
+// NaN's payload: only then can skipping the work they would cause change
+// nothing at all.
+template <typename Number>
+inline bool sameBits (Number a, Number b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (Number)) == 0;
+}
+
+// A quotient not yet divided out, for a caller that divides it into
+// something else anyway and so saves a division.
+struct Quotient
+{
+    double numerator = 0.0, denominator = 1.0;
+};
+
+// [7/6] Padé approximant of tan, double precision, as numerator and
+// denominator. Only evaluated when a model recomputes its coefficients; its
+// first pole sits just above pi / 2.
+inline Quotient tanApproxRatio (double x) noexcept
 {
     const double x2 = x * x;
-    return x * (((x2 - 378.0) * x2 + 17325.0) * x2 - 135135.0)
-         / (((28.0 * x2 - 3150.0) * x2 + 62370.0) * x2 - 135135.0);
+    return { x * (((x2 - 378.0) * x2 + 17325.0) * x2 - 135135.0),
+             (((28.0 * x2 - 3150.0) * x2 + 62370.0) * x2 - 135135.0) };
+}
+
+inline double tanApprox (double x) noexcept
+{
+    const auto r = tanApproxRatio (x);
+    return r.numerator / r.denominator;
 }
 
 // The same ratio rewritten in powers of 1 / z^2 so that it cannot overflow;
@@ -106,8 +130,20 @@ protected:
     // rounding of 2 pi, which is part of its sound.
     double prewarpedGain (double twoPi) const noexcept
     {
-        const double x = currentCutoff * twoPi * inverseSampleRate * 0.5;
-        return tanApprox (x) * (2.0 * sampleRate) * inverseSampleRate * 0.5;
+        return tanApprox (prewarpArgument (twoPi)) * (2.0 * sampleRate) * inverseSampleRate * 0.5;
+    }
+
+    // The same gain as a ratio, equal up to rounding, for a model that
+    // divides it into its own coefficients.
+    Quotient prewarpedGainRatio (double twoPi) const noexcept
+    {
+        const auto t = tanApproxRatio (prewarpArgument (twoPi));
+        return { t.numerator * (2.0 * sampleRate) * inverseSampleRate * 0.5, t.denominator };
+    }
+
+    double prewarpArgument (double twoPi) const noexcept
+    {
+        return currentCutoff * twoPi * inverseSampleRate * 0.5;
     }
 
     // Output saturation with the model's constant k.

@@ -48,6 +48,7 @@ void FilterBank::prepare (int newBlockSize, double sampleRate)
     });
 
     selectPair (ladderFilters, Pair::ladder);
+    lastCall.valid = false;
     prepared = true;
     blockSize = newBlockSize;
 }
@@ -71,15 +72,33 @@ float FilterBank::workingCutoff (float cutoff, float envelopeModulation) noexcep
     return limited;   // NaN stays NaN: the filters then keep their cutoff
 }
 
+bool FilterBank::LastCall::matches (int newType, float newWorkingCutoff, float newResonance,
+                                   float newMix, float newDrive) const noexcept
+{
+    return valid && newType == type && sameBits (newWorkingCutoff, workingCutoff)
+        && sameBits (newResonance, resonance) && sameBits (newMix, mix) && sameBits (newDrive, drive);
+}
+
 void FilterBank::setParameters (int newType, float envelopeModulation, float cutoff,
                                 float resonance, float mix, float drive)
 {
+    const float newWorkingCutoff = workingCutoff (cutoff, envelopeModulation);
+
+    // A moving filter envelope calls once per sample, often with nothing the
+    // filters see changed (a working cutoff held at its ceiling, say). The
+    // rest of this call depends on nothing but these five values and leaves
+    // the same state when repeated, so a repeat has nothing left to do.
+    if (lastCall.matches (newType, newWorkingCutoff, resonance, mix, drive))
+        return;
+
+    lastCall = { newType, newWorkingCutoff, resonance, mix, drive, true };
+
     if (std::isfinite (mix))
         lastMix = mix;
 
     dryLevel = 1.0f - lastMix;
     type = newType;
-    lastWorkingCutoff = workingCutoff (cutoff, envelopeModulation);
+    lastWorkingCutoff = newWorkingCutoff;
 
     if (newType >= 0 && newType < numTypes)
     {

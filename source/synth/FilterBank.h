@@ -107,8 +107,13 @@ private:
     template <typename Model>
     double finishSample (Model& filter, double input) noexcept
     {
-        const double y = filter.processSample (input);
+        return finishOutput (filter, input, filter.processSample (input));
+    }
 
+    // The bank's part of a sample once the model has given its output y.
+    template <typename Model>
+    double finishOutput (Model& filter, double input, double y) noexcept
+    {
         double result = y;
         if (type < multiModeType && dryLevel > 0.0f)
             result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
@@ -146,6 +151,15 @@ private:
         right = finishSample (pair[1], right);
     }
 
+    // The ladder runs both channels in one step, side by side.
+    void processPair (LadderFilter (&pair)[2], double& left, double& right) noexcept
+    {
+        const double leftInput = left, rightInput = right;
+        LadderFilter::processPair (pair[0], pair[1], left, right);
+        left = finishOutput (pair[0], leftInput, left);
+        right = finishOutput (pair[1], rightInput, right);
+    }
+
     Korg35Filter korg35Filters[2];
     LadderFilter ladderFilters[2];
     DiodeFilter diodeFilters[2];
@@ -157,6 +171,19 @@ private:
     Filter* rightFilter = &ladderFilters[1];
     Pair activePair = Pair::ladder;
 
+    // The arguments of the last setParameters that did its work (with the
+    // working cutoff in place of the cutoff and modulation it came from);
+    // invalid until the first one after prepare.
+    struct LastCall
+    {
+        int type = 0;
+        float workingCutoff = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
+        bool valid = false;
+
+        bool matches (int newType, float newWorkingCutoff, float newResonance, float newMix, float newDrive) const noexcept;
+    };
+
+    LastCall lastCall;
     bool prepared = false;
     float dryLevel = 0.0f;
     float lastMix = 1.0f;

@@ -26,8 +26,10 @@ Korg35Coefficients Korg35Coefficients::compute (double g, double unlimitedResona
 
 void Korg35Filter::setResonance (double r)
 {
-    resonance = Coefficients::scaleResonance (r, resonance);
-    lastCutoff = -1.0;
+    const double newResonance = Coefficients::scaleResonance (r, resonance);
+    if (! sameBits (newResonance, resonance))
+        lastCutoff = -1.0;
+    resonance = newResonance;
 }
 
 void Korg35Filter::updateCutoff()

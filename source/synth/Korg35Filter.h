@@ -85,13 +85,13 @@ public:
     void updateCutoff() override;
 
     // K = r * 1.95 + 0.01, limited to 0.01..1.96 at the next recompute, which
-    // this forces.
+    // a changed value forces.
     void setResonance (double r) override;
 
     // Inline so that the bank's per-sample dispatch compiles into one body.
     double processSample (double x) override { return saturate (run (coefficients, state, isLowPass, x), 3.0f); }
 
-    // The bank switches the network only together with a forced recompute.
+    // Both networks run from the same coefficients: switching needs no recompute.
     void setLowPass (bool shouldBeLowPass) noexcept { isLowPass = shouldBeLowPass; }
 
 private:

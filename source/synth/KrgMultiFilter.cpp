@@ -4,8 +4,10 @@
 
 void KrgMultiFilter::setResonance (double r)
 {
-    resonance = Coefficients::scaleResonance (r, resonance);
-    lastCutoff = -1.0;
+    const double newResonance = Coefficients::scaleResonance (r, resonance);
+    if (! sameBits (newResonance, resonance))
+        lastCutoff = -1.0;
+    resonance = newResonance;
 }
 
 void KrgMultiFilter::setMix (double m)

@@ -19,7 +19,8 @@ public:
 
     void updateCutoff() override;
 
-    // As Korg35Filter: K = r * 1.95 + 0.01, limited at the recompute it forces.
+    // As Korg35Filter: K = r * 1.95 + 0.01, limited at the recompute a changed
+    // value forces.
     void setResonance (double r) override;
 
     // 0 gives the low-pass network, 1 the high-pass network; not limited.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace filter_test;
 
@@ -194,6 +195,58 @@ TEST (FilterBank, LeftChannelIsIndependentAndTheOthersShareTheRightFilter)
     renderChannel (*bank, 2, input);
     renderChannel (*reference, 1, input);
     EXPECT_EQ (renderChannel (*bank, 1, input), renderChannel (*reference, 1, input));
+}
+
+// A bank that received a series of settings filters exactly as a fresh bank
+// that received only the last of them: a repeated setting costs nothing but
+// must not leave anything stale, so a change of the type alone, a setting
+// that returns to an earlier value and a new sample rate all take effect.
+TEST (FilterBank, SettingsTakeEffectAsIfGivenToAFreshBank)
+{
+    struct Setting { int type; float cutoff, resonance, mix, drive; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Setting> earlier;
+        double earlierRate;
+        Setting last;
+    };
+
+    const Case cases[] = {
+        { "same call again", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, sampleRate, { 1, 2000.0f, 4.0f, 1.0f, 0.3f } },
+        { "ladder mode alone", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, sampleRate, { 2, 2000.0f, 4.0f, 1.0f, 0.3f } },
+        { "ladder high-pass", { { 2, 20000.0f, 0.0f, 1.0f, 0.0f } }, sampleRate, { 6, 20000.0f, 0.0f, 1.0f, 0.0f } },
+        { "Korg-35 network alone", { { 7, 900.0f, 6.0f, 1.0f, 0.0f } }, sampleRate, { 8, 900.0f, 6.0f, 1.0f, 0.0f } },
+        { "resonance there and back", { { 2, 900.0f, 4.0f, 1.0f, 0.0f }, { 2, 900.0f, 9.0f, 1.0f, 0.0f } },
+          sampleRate, { 2, 900.0f, 4.0f, 1.0f, 0.0f } },
+        { "Korg-35 resonance there and back", { { 7, 900.0f, 4.0f, 1.0f, 0.0f }, { 7, 900.0f, 9.0f, 1.0f, 0.0f } },
+          sampleRate, { 7, 900.0f, 4.0f, 1.0f, 0.0f } },
+        { "multi-mode resonance and mix", { { 10, 900.0f, 4.0f, 0.2f, 0.0f }, { 10, 900.0f, 9.0f, 0.7f, 0.0f } },
+          sampleRate, { 10, 900.0f, 4.0f, 0.7f, 0.0f } },
+        { "dry level and drive alone", { { 9, 1500.0f, 5.0f, 1.0f, 0.0f } }, sampleRate, { 9, 1500.0f, 5.0f, 0.6f, 0.8f } },
+        { "new sample rate", { { 2, 5000.0f, 4.0f, 1.0f, 0.0f } }, 96000.0, { 2, 5000.0f, 4.0f, 1.0f, 0.0f } },
+    };
+
+    juce::Random random (5);
+    std::vector<double> input (2000);
+    for (auto& x : input)
+        x = 2.0 * (double) random.nextFloat() - 1.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FilterBank bank;
+        bank.prepare (512, c.earlierRate);
+        for (const auto& s : c.earlier)
+            bank.setParameters (s.type, 0.0f, s.cutoff, s.resonance, s.mix, s.drive);
+        if (c.earlierRate != sampleRate)
+            bank.prepare (512, sampleRate);
+        bank.setParameters (c.last.type, 0.0f, c.last.cutoff, c.last.resonance, c.last.mix, c.last.drive);
+
+        auto fresh = makeBank (c.last.type, 0.0f, c.last.cutoff, c.last.resonance, c.last.mix, c.last.drive);
+        for (int channel : { 0, 1 })
+            EXPECT_EQ (renderChannel (bank, channel, input), renderChannel (*fresh, channel, input)) << "channel " << channel;
+    }
 }
 
 // An unknown type keeps the active pair with its cutoff, resonance and mode,
@@ -443,9 +496,9 @@ TEST (FilterBank, EveryTypeRendersItsReferenceOutputBitForBit)
     };
 
     const Case cases[] = {
-        { 0, 48000.0, "0xba0590b75305b1ab" }, { 1, 48000.0, "0x989857243442c751" }, { 2, 48000.0, "0xba0590b75305b1ab" }, { 3, 48000.0, "0xd9e1f376a246e07f" }, { 4, 48000.0, "0x5b2b817f9948c341" },
-        { 5, 48000.0, "0xdbeb9004b86112ad" }, { 6, 48000.0, "0x84c9a008fe626ac7" }, { 7, 48000.0, "0xa55100e7cd662ca4" }, { 8, 48000.0, "0xcb60dcc5a54bb6b7" }, { 9, 48000.0, "0x0fd4b2b6ff88bb98" },
-        { 10, 48000.0, "0x941202817d38332d" }, { 2, 22050.0, "0x65829a29e30eeb1d" }, { 9, 22050.0, "0x037989579a8e61f2" }, { -1, 48000.0, "0x5064e5c417394d1f" },
+        { 0, 48000.0, "0xe0efc2208770846c" }, { 1, 48000.0, "0x26e09b9c19602e77" }, { 2, 48000.0, "0xe0efc2208770846c" }, { 3, 48000.0, "0xfeff19245b6523e0" }, { 4, 48000.0, "0xcabbf16bdc830147" },
+        { 5, 48000.0, "0x87a9a667a7fbc843" }, { 6, 48000.0, "0x0609a48d36d338d2" }, { 7, 48000.0, "0xa55100e7cd662ca4" }, { 8, 48000.0, "0xcb60dcc5a54bb6b7" }, { 9, 48000.0, "0x0fd4b2b6ff88bb98" },
+        { 10, 48000.0, "0x941202817d38332d" }, { 2, 22050.0, "0x944fccbd37cebfaf" }, { 9, 22050.0, "0x037989579a8e61f2" }, { -1, 48000.0, "0x96834d62009a0e88" },
     };
     const float resonances[] = { 0.0f, 2.5f, 5.0f, 8.0f, 10.0f };
     const float drives[] = { 0.0f, 0.005f, 0.5f, 1.0f, 1.5f };

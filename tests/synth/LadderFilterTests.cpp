@@ -1,7 +1,14 @@
+#include "synth/FilterBank.h"
 #include "synth/LadderFilter.h"
+#include "synth/TwoPi.h"
 #include "FilterTestHelpers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace filter_test;
 
@@ -97,17 +104,114 @@ TEST (LadderFilter, ResonanceAboveTheLimitActsAsTheLimit)
     EXPECT_EQ (render (beyond, input), render (atLimit, input));
 }
 
-// The resonance call forces a recompute, so a new mode applies even when the
-// cutoff stays put, as the bank relies on.
-TEST (LadderFilter, ModeChangeAppliesWithTheNextForcedRecompute)
+// A new mode applies at the next updateCutoff although the cutoff and the
+// resonance stay put (the bank switches types that way), and going back works
+// the same way.
+TEST (LadderFilter, ModeChangeAppliesWithTheNextUpdateAlone)
 {
     LadderFilter filter;
     configure (filter, 48000.0, 1000.0, 0.0);
-    filter.setMode (LadderFilter::highPass4);
-    filter.updateCutoff();
-    EXPECT_NEAR (settledDcLevel (filter), 1.0, 1.0e-9);   // same cutoff: still low-pass
 
-    filter.setResonance (0.0);
-    filter.updateCutoff();
-    EXPECT_NEAR (settledDcLevel (filter), 0.0, 1.0e-9);
+    for (const auto& [mode, dcLevel] : { std::pair { LadderFilter::highPass4, 0.0 }, std::pair { LadderFilter::lowPass4, 1.0 } })
+    {
+        filter.setMode (mode);
+        filter.setResonance (0.0);
+        filter.updateCutoff();
+        EXPECT_NEAR (settledDcLevel (filter), dcLevel, 1.0e-9) << "mode " << mode;
+    }
+}
+
+// The engine runs the ladder in state-space form, both channels side by side.
+// Through the bank (types 1..6, no drive, no dry blend) each channel must
+// follow the direct form, four stages in series, run on its own input with its
+// own state, to within rounding: every mode, resonance from none to beyond the
+// limit, held and moving cutoffs. The per-channel calls give the stereo call's
+// numbers bit for bit. A non-finite input silences that sample of that channel
+// only and restarts its filter from rest.
+TEST (LadderFilter, StateSpaceFormFollowsTheDirectFormOnEachChannel)
+{
+    struct Case
+    {
+        int type;
+        float resonance;     // the bank's 0..10
+        bool movingCutoff;
+        int nonFiniteSample; // -1: none
+        int nonFiniteChannel;
+    };
+
+    const int modeOfType[] = { -1, LadderFilter::lowPass2, LadderFilter::lowPass4, LadderFilter::bandPass2,
+                               LadderFilter::bandPass4, LadderFilter::highPass2, LadderFilter::highPass4 };
+    std::vector<Case> cases;
+    for (int type = 1; type <= 6; ++type)
+        for (float resonance : { 0.0f, 2.5f, 6.0f, 10.0f, 14.0f })
+            for (bool moving : { false, true })
+                cases.push_back ({ type, resonance, moving, -1, 0 });
+    cases.push_back ({ 2, 10.0f, true, 1234, 0 });
+    cases.push_back ({ 5, 6.0f, false, 2345, 1 });
+
+    const double rate = 48000.0;
+    const int numSamples = 6000;
+    std::mt19937 engine (11);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    std::vector<double> inputs[2] { std::vector<double> (numSamples), std::vector<double> (numSamples) };
+    for (int n = 0; n < numSamples; ++n)
+    {
+        inputs[0][(size_t) n] = noise (engine);
+        inputs[1][(size_t) n] = 0.7 * std::sin (n * 0.02) + (n % 500 < 250 ? 0.3 : -0.3);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << ", resonance " << c.resonance
+                                         << (c.movingCutoff ? ", moving cutoff" : ", held cutoff")
+                                         << ", non-finite at " << c.nonFiniteSample);
+        FilterBank stereo, perChannel;
+        stereo.prepare (512, rate);
+        perChannel.prepare (512, rate);
+        LadderState<double> reference[2] {};
+        double peak[2] {}, largestError[2] {};
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float modulation = c.movingCutoff ? 0.5f + 0.5f * (float) std::sin (n * 0.004) : 0.3f;
+            for (auto* bank : { &stereo, &perChannel })
+                bank->setParameters (c.type, modulation, 100.0f, c.resonance, 1.0f, 0.0f);
+
+            const double cutoff = FilterBank::workingCutoff (100.0f, modulation);
+            const double g = tanApprox (cutoff * twopi::exact * (1.0 / rate) * 0.5) * (2.0 * rate) * (1.0 / rate) * 0.5;
+            const auto direct = LadderDirectForm::compute ({ g, 1.0 }, (double) (c.resonance * 0.2f) * LadderFilter::maximumResonance,
+                                                           modeOfType[c.type]);
+
+            double x[2] = { inputs[0][(size_t) n], inputs[1][(size_t) n] };
+            if (n == c.nonFiniteSample)
+                x[c.nonFiniteChannel] = std::numeric_limits<double>::quiet_NaN();
+
+            double left = x[0], right = x[1];
+            stereo.processStereo (left, right);
+            const double y[2] = { left, right };
+
+            for (int channel : { 0, 1 })
+            {
+                EXPECT_EQ (sameBits (perChannel.processSample (channel, x[channel]), y[channel]), true)
+                    << "sample " << n << ", channel " << channel;
+
+                if (n == c.nonFiniteSample && channel == c.nonFiniteChannel)
+                {
+                    EXPECT_EQ (y[channel], 0.0);
+                    reference[channel] = {};
+                    continue;
+                }
+
+                const double expected = direct.run (reference[channel], x[channel]);
+                peak[channel] = std::max (peak[channel], std::abs (expected));
+                largestError[channel] = std::max (largestError[channel], std::abs (y[channel] - expected));
+            }
+        }
+
+        for (int channel : { 0, 1 })
+        {
+            EXPECT_GT (peak[channel], 0.01) << "channel " << channel;
+            EXPECT_LE (largestError[channel], 1.0e-13 * peak[channel]) << "channel " << channel;
+        }
+    }
 }
