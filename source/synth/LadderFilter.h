@@ -139,6 +139,46 @@ public:
         rightSample = right.saturate (y.right(), outputSaturation);
     }
 
+    // processPair over a stretch of samples in place, the states held side by
+    // side throughout. `blend (input, output)` finishes each channel's sample
+    // as the bank does; a channel whose result is not finite starts again
+    // from rest and gives 0, exactly as after its reset().
+    template <typename Blend>
+    static void processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
+                                int numSamples, Blend&& blend) noexcept
+    {
+        const auto& k = left.coefficients;
+        LadderState<DoublePair> z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
+                                    DoublePair (left.state[2], right.state[2]), DoublePair (left.state[3], right.state[3]) };
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double leftInput = leftSamples[i], rightInput = rightSamples[i];
+            const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
+            double leftOutput = blend (leftInput, left.saturate (y.left(), outputSaturation));
+            double rightOutput = blend (rightInput, right.saturate (y.right(), outputSaturation));
+            if (! std::isfinite (leftOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (0.0, stage.right());
+                leftOutput = 0.0;
+            }
+            if (! std::isfinite (rightOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (stage.left(), 0.0);
+                rightOutput = 0.0;
+            }
+            leftSamples[i] = (float) leftOutput;
+            rightSamples[i] = (float) rightOutput;
+        }
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            left.state[i] = z[i].left();
+            right.state[i] = z[i].right();
+        }
+    }
+
     // Takes effect at the next updateCutoff (a changed mode forces a
     // recompute); unknown modes act as four-pole low-pass.
     void setMode (int newMode) noexcept;
