@@ -74,36 +74,15 @@ public:
         withWaveform (shape.load (std::memory_order_relaxed), [&] (auto waveform) { generate (out, numSamples, waveform); });
     }
 
-    // render on two oscillators at once, each sample for sample as render
-    // gives it. When both play the same waveform they run in one loop: each
-    // oscillator's phase is a chain of sums that waits on itself every
-    // sample, and two chains side by side keep the processor busy.
-    static forcedinline void renderTwo (OscManager& a, float* outA, OscManager& b, float* outB, int numSamples) noexcept
-    {
-        a.prepareRender();
-        b.prepareRender();
-        const int generator = a.shape.load (std::memory_order_relaxed);
-        if (generator != b.shape.load (std::memory_order_relaxed))
-        {
-            withWaveform (generator, [&] (auto waveform) { a.generate (outA, numSamples, waveform); });
-            withWaveform (b.shape.load (std::memory_order_relaxed), [&] (auto waveform) { b.generate (outB, numSamples, waveform); });
-            return;
-        }
-
-        withWaveform (generator, [&] (auto waveform)
-        {
-            const double dtA = a.phaseIncrement * reciprocalTwoPi, dtB = b.phaseIncrement * reciprocalTwoPi;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double yA = waveform (a, a.phase * reciprocalTwoPi, dtA);
-                const double yB = waveform (b, b.phase * reciprocalTwoPi, dtB);
-                a.phase = oscmath::wrapPhase (a.phase + a.phaseIncrement, oscmath::twoPi);
-                b.phase = oscmath::wrapPhase (b.phase + b.phaseIncrement, oscmath::twoPi);
-                outA[i] = static_cast<float> (yA * 0.5);
-                outB[i] = static_cast<float> (yB * 0.5);
-            }
-        });
-    }
+    // render on each of count oscillators (at most maxOscillators), oscillator
+    // k into outs[k], each sample for sample as render gives it. The saws, the
+    // squares and the saw-squares run side by side, each waveform's
+    // oscillators in the lanes of one loop (renderLanes); the others two at a
+    // time, in one loop when both play the same waveform. Each oscillator's
+    // phase is a chain of sums that waits on itself every sample, and chains
+    // side by side keep the processor busy.
+    static void renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept;
+    static constexpr int maxOscillators = 8;
 
     // One sample: render (&sample, 1).
     forcedinline float getNextSample() noexcept
@@ -218,12 +197,7 @@ private:
             case squareGen:       fn ([] (OscManager&, double t, double dt) { return squareValue (t, dt); }); break;
             case pulseGen:        fn ([] (OscManager& o, double t, double dt) { return o.pulseValue (t, dt); }); break;
             case noiseGen:        fn ([] (OscManager& o, double, double) { return o.noiseValue(); }); break;
-            case sawSquareGen:
-                fn ([] (OscManager& o, double t, double dt)
-                {
-                    return squareValue (t, dt) * o.shapeAmount + (1.0 - o.shapeAmount) * sawValue (t, dt);
-                });
-                break;
+            case sawSquareGen:    fn ([] (OscManager& o, double t, double dt) { return sawSquareValue (t, dt, o.shapeAmount); }); break;
             default:              fn ([] (OscManager&, double, double) { return 0.0; }); break;
         }
     }
@@ -242,6 +216,19 @@ private:
             out[i] = static_cast<float> (y * 0.5);
         }
     }
+
+    // Two oscillators, already prepared, playing the given generators: in one
+    // loop when both play the same.
+    static void generateTwo (OscManager& a, float* outA, int generatorA, OscManager& b, float* outB, int generatorB,
+                             int numSamples) noexcept;
+
+    // Oscillators playing one generator (saw, square or saw-square), already
+    // prepared, over the samples in SSE2 lanes: two to a vector, numVectors
+    // vectors in each pass of the sample loop. See OscManager.cpp.
+    template <int generator, int numVectors>
+    static void renderLanes (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept;
+    template <int generator>
+    static __m128d laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount) noexcept;
 
     void takePendingShapeAmount() noexcept
     {
@@ -285,6 +272,11 @@ private:
     static forcedinline double squareValue (double t, double dt) noexcept
     {
         return bandLimitedPulse (0.5, t + 0.5, t, dt);
+    }
+
+    static forcedinline double sawSquareValue (double t, double dt, double amount) noexcept
+    {
+        return squareValue (t, dt) * amount + (1.0 - amount) * sawValue (t, dt);
     }
 
     forcedinline double variableSineValue() const noexcept
