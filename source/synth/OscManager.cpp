@@ -206,7 +206,7 @@ void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, 
         int n = 0;
         for (int k = 0; k < count; ++k)
         {
-            if (generators[(size_t) k] != g)
+            if (generators[(size_t) k] != g || ! oscillators[k]->laneReady())
                 continue;
             group[(size_t) n] = oscillators[k];
             groupOuts[(size_t) n++] = outs[k];
@@ -268,66 +268,70 @@ void OscManager::generateTwo (OscManager& a, float* outA, int generatorA, OscMan
     });
 }
 
-// The values of two lanes, each the bits the generator's scalar function
-// gives it. Away from the edges (the usual case) the corrections are exactly
-// 0, and adding or subtracting 0 leaves a value as it is, so the lanes compute
-// the uncorrected waveform with the scalar code's operations in its order.
-// A lane within one increment of an edge, or with a phase the pulse's
-// shortcut for frac does not cover, sends both lanes through the scalar
-// functions themselves.
+// The values of two lanes away from the edges, each the bits the generator's
+// scalar function gives it there: the corrections are exactly 0 and adding
+// or subtracting 0 leaves a value as it is, so the lanes compute the
+// uncorrected waveform with the scalar code's operations in its order.
+// nearEdge marks the lanes within one increment of an edge, whose values
+// laneValuesExactly takes from the scalar functions themselves. The phases
+// are in [0, 2π), so t is in [0, 1) and t + 0.5 within the pulse's shortcut
+// for frac.
 template <int generator>
-forcedinline __m128d OscManager::laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount) noexcept
+forcedinline __m128d OscManager::laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount, __m128d& nearEdge) noexcept
 {
     const __m128d one = _mm_set1_pd (1.0);
     // sawValue: -((2t - 1) - polyBlep (t, dt)); the negation flips the sign bit as the scalar one does.
     const __m128d saw = _mm_xor_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (2.0), t), one), _mm_set1_pd (-0.0));
-    __m128d nearEdge = _mm_or_pd (_mm_cmplt_pd (t, dt), _mm_cmpgt_pd (t, oneMinusDt));
-    __m128d y = saw;
-
-    if constexpr (generator != sawGen)
+    nearEdge = _mm_or_pd (_mm_cmplt_pd (t, dt), _mm_cmpgt_pd (t, oneMinusDt));
+    if constexpr (generator == sawGen)
+    {
+        juce::ignoreUnused (amount);
+        return saw;
+    }
+    else
     {
         // squareValue: bandLimitedPulse (0.5, t + 0.5, t, dt), whose second
-        // correction looks at frac (t + 0.5), here for the phases (0, 2) only.
-        const __m128d two = _mm_set1_pd (2.0);
+        // correction looks at frac (t + 0.5).
         const __m128d shifted = _mm_add_pd (t, _mm_set1_pd (0.5));
         const __m128d fall = _mm_sub_pd (shifted, _mm_and_pd (_mm_cmpge_pd (shifted, one), one));
-        const __m128d outsideShortcut = _mm_or_pd (_mm_cmpngt_pd (shifted, _mm_setzero_pd()), _mm_cmpnlt_pd (shifted, two));
         nearEdge = _mm_or_pd (nearEdge, _mm_or_pd (_mm_cmplt_pd (fall, dt), _mm_cmpgt_pd (fall, oneMinusDt)));
-        nearEdge = _mm_or_pd (nearEdge, outsideShortcut);
 
         const __m128d high = _mm_cmplt_pd (t, _mm_set1_pd (0.5));
         const __m128d square = _mm_or_pd (_mm_and_pd (high, one), _mm_andnot_pd (high, _mm_set1_pd (-1.0)));
         if constexpr (generator == sawSquareGen)
-            y = _mm_add_pd (_mm_mul_pd (square, amount), _mm_mul_pd (_mm_sub_pd (one, amount), saw));
+            return _mm_add_pd (_mm_mul_pd (square, amount), _mm_mul_pd (_mm_sub_pd (one, amount), saw));
         else
-            y = square;
+            return square;
     }
+}
 
-    if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
+template <int generator>
+__m128d OscManager::laneValuesExactly (__m128d t, __m128d dt, __m128d amount) noexcept
+{
+    alignas (16) double ts[2], dts[2], amounts[2], values[2];
+    _mm_store_pd (ts, t);
+    _mm_store_pd (dts, dt);
+    _mm_store_pd (amounts, amount);
+    for (size_t lane = 0; lane < 2; ++lane)
     {
-        alignas (16) double ts[2], dts[2], amounts[2], values[2];
-        _mm_store_pd (ts, t);
-        _mm_store_pd (dts, dt);
-        _mm_store_pd (amounts, amount);
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            if constexpr (generator == sawGen)
-                values[lane] = sawValue (ts[lane], dts[lane]);
-            else if constexpr (generator == squareGen)
-                values[lane] = squareValue (ts[lane], dts[lane]);
-            else
-                values[lane] = sawSquareValue (ts[lane], dts[lane], amounts[lane]);
-        }
-        y = _mm_load_pd (values);
+        if constexpr (generator == sawGen)
+            values[lane] = sawValue (ts[lane], dts[lane]);
+        else if constexpr (generator == squareGen)
+            values[lane] = squareValue (ts[lane], dts[lane]);
+        else
+            values[lane] = sawSquareValue (ts[lane], dts[lane], amounts[lane]);
     }
-    return y;
+    return _mm_load_pd (values);
 }
 
 // Lane l of vector v is oscillator 2v + l; with an odd count the last lane
 // repeats the last oscillator, computing the same values and writing them to
 // the same place, and its phase is not written back. Every lane does the
 // scalar generate's operations in its order: t from the phase, the value,
-// the phase step and wrap, the value halved and rounded to float.
+// the phase step and wrap, the value halved and rounded to float. The
+// phases and increments are in [0, 2π) (see laneReady), so the phases stay
+// there. One branch per vector and sample, rarely taken, finds the lanes
+// near an edge.
 template <int generator, int numVectors>
 void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
 {
@@ -350,10 +354,14 @@ void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs
 
     for (int i = 0; i < numSamples; ++i)
     {
+#pragma GCC unroll 4
         for (int v = 0; v < numVectors; ++v)
         {
             const __m128d t = _mm_mul_pd (phase[v], _mm_set1_pd (reciprocalTwoPi));
-            const __m128d y = laneValues<generator> (t, dt[v], oneMinusDt[v], amount[v]);
+            __m128d nearEdge;
+            __m128d y = laneValues<generator> (t, dt[v], oneMinusDt[v], amount[v], nearEdge);
+            if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
+                y = laneValuesExactly<generator> (t, dt[v], amount[v]);
             phase[v] = oscmath::wrapPhaseLanes (_mm_add_pd (phase[v], increment[v]), oscmath::twoPi);
             const __m128 values = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (0.5)));
             _mm_store_ss (out[v][0] + i, values);

@@ -45,22 +45,17 @@ inline double reducePhase (double phase, double period) noexcept
     return phase;
 }
 
-// wrapPhase on two phases side by side (SSE2 lanes), each lane's result the
-// bits wrapPhase gives it. The common step is a subtraction where the phase
-// reached the period, and nothing (minus 0, which leaves every value as it
-// is) elsewhere; a lane that leaves that outside [0, period) (an absurd rate,
-// a negative or non-finite phase) is worked out again by wrapPhase itself.
+// wrapPhase on two phases side by side (SSE2 lanes), for loops that run
+// several oscillators at once, when each phase was in [0, period) before an
+// increment also in [0, period) was added. The sum is then in [0, 2 period)
+// (twice the largest double below the period is exact), and wrapPhase takes
+// its ordinary step: one subtraction where the sum reached the period,
+// exact there, and nothing (minus 0, which leaves every value as it is)
+// elsewhere; the result is again in [0, period).
 [[gnu::always_inline]] inline __m128d wrapPhaseLanes (__m128d phase, double period) noexcept
 {
     const __m128d periods = _mm_set1_pd (period);
-    const __m128d wrapped = _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, periods), periods));
-    const __m128d outside = _mm_or_pd (_mm_cmpnge_pd (wrapped, _mm_setzero_pd()), _mm_cmpge_pd (wrapped, periods));
-    if (_mm_movemask_pd (outside) == 0) [[likely]]
-        return wrapped;
-
-    alignas (16) double lanes[2];
-    _mm_store_pd (lanes, phase);
-    return _mm_set_pd (wrapPhase (lanes[1], period), wrapPhase (lanes[0], period));
+    return _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, periods), periods));
 }
 
 // After `phase += increment`: keeps a cycle phase in [0, 1] ("while phase > 1").
