@@ -1,11 +1,15 @@
-// Cost per sample of the voice oscillator (per waveform), the modulation
-// oscillator (per shape) and the LFO (per shape), at 48 kHz. A voice runs seven
+// Cost per sample of the voice oscillator (per waveform), of a voice's seven
+// oscillators together (per waveform), the modulation oscillator (per shape)
+// and the LFO (per shape), at 48 kHz. A voice runs seven
 // oscillators and three LFOs per sample, eight voices at once.
 #include "synth/LfoManager.h"
 #include "synth/ModulationOscillator.h"
 #include "synth/OscManager.h"
 
 #include <benchmark/benchmark.h>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -30,6 +34,41 @@ void voiceOscillator (benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i < blockSize; ++i)
             benchmark::DoNotOptimize (osc.getNextSample());
+
+    reportPerSample (state);
+}
+
+// A voice's seven oscillators on one waveform, a few cents apart from random
+// start phases (the default sound is seven saws), rendered together in
+// stretches of 64 samples as the voice renders them; per sample of all seven.
+void voiceOscillatorSet (benchmark::State& state)
+{
+    constexpr int count = 7, stretch = 64;
+    std::array<OscManager, count> oscillators;
+    std::array<OscManager*, count> pointers {};
+    std::array<std::array<float, stretch>, count> waves {};
+    std::array<float*, count> outs {};
+    std::srand (3);
+    for (size_t k = 0; k < count; ++k)
+    {
+        auto& osc = oscillators[k];
+        osc.setWaveType (static_cast<int> (state.range (0)));
+        osc.prepareToPlay (sampleRate);
+        osc.setFrequency (261.63 * std::exp2 (((double) k * 3.0 - 9.0) / 1200.0));
+        osc.setShapeAmount (0.35);
+        osc.resetPhase();
+        pointers[k] = &osc;
+        outs[k] = waves[k].data();
+    }
+
+    for (auto _ : state)
+    {
+        for (int done = 0; done < blockSize; done += stretch)
+        {
+            OscManager::renderAll (pointers.data(), outs.data(), count, stretch);
+            benchmark::ClobberMemory();
+        }
+    }
 
     reportPerSample (state);
 }
@@ -65,5 +104,6 @@ void lfo (benchmark::State& state)
 } // namespace
 
 BENCHMARK (voiceOscillator)->DenseRange (OscManager::off, OscManager::noise)->ArgName ("waveType");
+BENCHMARK (voiceOscillatorSet)->DenseRange (OscManager::off, OscManager::noise)->ArgName ("waveType");
 BENCHMARK (modulationOscillator)->DenseRange (0, ModulationOscillator::numShapes - 1)->ArgName ("shape");
 BENCHMARK (lfo)->DenseRange (LfoManager::off, LfoManager::lastTable)->ArgName ("waveType");

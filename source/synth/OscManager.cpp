@@ -3,9 +3,11 @@
 #include "synth/OscManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <type_traits>
 
 namespace
 {
@@ -179,4 +181,200 @@ void OscManager::resetPhase() noexcept
     phase = randomPhase.load (std::memory_order_relaxed)
                 ? static_cast<double> (static_cast<float> (std::rand()) / 346368350.0f)
                 : 0.0;
+}
+
+void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
+{
+    jassert (count <= maxOscillators);
+    count = std::min (count, maxOscillators);
+
+    // Each generator is read once: another thread may select a new one while
+    // the oscillators render, and it is heard from the next call on.
+    std::array<int, maxOscillators> generators {};
+    for (int k = 0; k < count; ++k)
+    {
+        oscillators[k]->prepareRender();
+        generators[(size_t) k] = oscillators[k]->shape.load (std::memory_order_relaxed);
+    }
+
+    std::array<bool, maxOscillators> rendered {};
+    const auto renderGroup = [&] (auto generator)
+    {
+        constexpr int g = decltype (generator)::value;
+        std::array<OscManager*, maxOscillators> group {};
+        std::array<float*, maxOscillators> groupOuts {};
+        int n = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            if (generators[(size_t) k] != g || ! oscillators[k]->laneReady())
+                continue;
+            group[(size_t) n] = oscillators[k];
+            groupOuts[(size_t) n++] = outs[k];
+            rendered[(size_t) k] = true;
+        }
+        switch ((n + 1) / 2)
+        {
+            case 1: renderLanes<g, 1> (group.data(), groupOuts.data(), n, numSamples); break;
+            case 2: renderLanes<g, 2> (group.data(), groupOuts.data(), n, numSamples); break;
+            case 3: renderLanes<g, 3> (group.data(), groupOuts.data(), n, numSamples); break;
+            case 4: renderLanes<g, 4> (group.data(), groupOuts.data(), n, numSamples); break;
+            default: break;
+        }
+    };
+    renderGroup (std::integral_constant<int, sawGen>());
+    renderGroup (std::integral_constant<int, squareGen>());
+    renderGroup (std::integral_constant<int, sawSquareGen>());
+
+    int waiting = -1;
+    for (int k = 0; k < count; ++k)
+    {
+        if (rendered[(size_t) k])
+            continue;
+        if (waiting < 0)
+        {
+            waiting = k;
+            continue;
+        }
+        generateTwo (*oscillators[waiting], outs[waiting], generators[(size_t) waiting],
+                     *oscillators[k], outs[k], generators[(size_t) k], numSamples);
+        waiting = -1;
+    }
+    if (waiting >= 0)
+        withWaveform (generators[(size_t) waiting], [&] (auto waveform) { oscillators[waiting]->generate (outs[waiting], numSamples, waveform); });
+}
+
+void OscManager::generateTwo (OscManager& a, float* outA, int generatorA, OscManager& b, float* outB, int generatorB,
+                              int numSamples) noexcept
+{
+    if (generatorA != generatorB)
+    {
+        withWaveform (generatorA, [&] (auto waveform) { a.generate (outA, numSamples, waveform); });
+        withWaveform (generatorB, [&] (auto waveform) { b.generate (outB, numSamples, waveform); });
+        return;
+    }
+
+    withWaveform (generatorA, [&] (auto waveform)
+    {
+        const double dtA = a.phaseIncrement * reciprocalTwoPi, dtB = b.phaseIncrement * reciprocalTwoPi;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double yA = waveform (a, a.phase * reciprocalTwoPi, dtA);
+            const double yB = waveform (b, b.phase * reciprocalTwoPi, dtB);
+            a.phase = oscmath::wrapPhase (a.phase + a.phaseIncrement, oscmath::twoPi);
+            b.phase = oscmath::wrapPhase (b.phase + b.phaseIncrement, oscmath::twoPi);
+            outA[i] = static_cast<float> (yA * 0.5);
+            outB[i] = static_cast<float> (yB * 0.5);
+        }
+    });
+}
+
+// The values of two lanes away from the edges, each the bits the generator's
+// scalar function gives it there: the corrections are exactly 0 and adding
+// or subtracting 0 leaves a value as it is, so the lanes compute the
+// uncorrected waveform with the scalar code's operations in its order.
+// nearEdge marks the lanes within one increment of an edge, whose values
+// laneValuesExactly takes from the scalar functions themselves. The phases
+// are in [0, 2π), so t is in [0, 1) and t + 0.5 within the pulse's shortcut
+// for frac.
+template <int generator>
+forcedinline __m128d OscManager::laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount, __m128d& nearEdge) noexcept
+{
+    const __m128d one = _mm_set1_pd (1.0);
+    // sawValue: -((2t - 1) - polyBlep (t, dt)); the negation flips the sign bit as the scalar one does.
+    const __m128d saw = _mm_xor_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (2.0), t), one), _mm_set1_pd (-0.0));
+    nearEdge = _mm_or_pd (_mm_cmplt_pd (t, dt), _mm_cmpgt_pd (t, oneMinusDt));
+    if constexpr (generator == sawGen)
+    {
+        juce::ignoreUnused (amount);
+        return saw;
+    }
+    else
+    {
+        // squareValue: bandLimitedPulse (0.5, t + 0.5, t, dt), whose second
+        // correction looks at frac (t + 0.5).
+        const __m128d shifted = _mm_add_pd (t, _mm_set1_pd (0.5));
+        const __m128d fall = _mm_sub_pd (shifted, _mm_and_pd (_mm_cmpge_pd (shifted, one), one));
+        nearEdge = _mm_or_pd (nearEdge, _mm_or_pd (_mm_cmplt_pd (fall, dt), _mm_cmpgt_pd (fall, oneMinusDt)));
+
+        const __m128d high = _mm_cmplt_pd (t, _mm_set1_pd (0.5));
+        const __m128d square = _mm_or_pd (_mm_and_pd (high, one), _mm_andnot_pd (high, _mm_set1_pd (-1.0)));
+        if constexpr (generator == sawSquareGen)
+            return _mm_add_pd (_mm_mul_pd (square, amount), _mm_mul_pd (_mm_sub_pd (one, amount), saw));
+        else
+            return square;
+    }
+}
+
+template <int generator>
+__m128d OscManager::laneValuesExactly (__m128d t, __m128d dt, __m128d amount) noexcept
+{
+    alignas (16) double ts[2], dts[2], amounts[2], values[2];
+    _mm_store_pd (ts, t);
+    _mm_store_pd (dts, dt);
+    _mm_store_pd (amounts, amount);
+    for (size_t lane = 0; lane < 2; ++lane)
+    {
+        if constexpr (generator == sawGen)
+            values[lane] = sawValue (ts[lane], dts[lane]);
+        else if constexpr (generator == squareGen)
+            values[lane] = squareValue (ts[lane], dts[lane]);
+        else
+            values[lane] = sawSquareValue (ts[lane], dts[lane], amounts[lane]);
+    }
+    return _mm_load_pd (values);
+}
+
+// Lane l of vector v is oscillator 2v + l; with an odd count the last lane
+// repeats the last oscillator, computing the same values and writing them to
+// the same place, and its phase is not written back. Every lane does the
+// scalar generate's operations in its order: t from the phase, the value,
+// the phase step and wrap, the value halved and rounded to float. The
+// phases and increments are in [0, 2π) (see laneReady), so the phases stay
+// there. One branch per vector and sample, rarely taken, finds the lanes
+// near an edge.
+template <int generator, int numVectors>
+void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
+{
+    constexpr auto vectors = static_cast<size_t> (numVectors);
+    __m128d phase[vectors], increment[vectors], dt[vectors], oneMinusDt[vectors], amount[vectors];
+    float* out[vectors][2];
+    const auto lane = [count] (int v, int l) { return std::min (2 * v + l, count - 1); };
+    for (int v = 0; v < numVectors; ++v)
+    {
+        const OscManager& a = *oscillators[lane (v, 0)];
+        const OscManager& b = *oscillators[lane (v, 1)];
+        phase[v] = _mm_set_pd (b.phase, a.phase);
+        increment[v] = _mm_set_pd (b.phaseIncrement, a.phaseIncrement);
+        dt[v] = _mm_mul_pd (increment[v], _mm_set1_pd (reciprocalTwoPi));
+        oneMinusDt[v] = _mm_sub_pd (_mm_set1_pd (1.0), dt[v]);
+        amount[v] = _mm_set_pd (b.shapeAmount, a.shapeAmount);
+        out[v][0] = outs[lane (v, 0)];
+        out[v][1] = outs[lane (v, 1)];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 4
+        for (int v = 0; v < numVectors; ++v)
+        {
+            const __m128d t = _mm_mul_pd (phase[v], _mm_set1_pd (reciprocalTwoPi));
+            __m128d nearEdge;
+            __m128d y = laneValues<generator> (t, dt[v], oneMinusDt[v], amount[v], nearEdge);
+            if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
+                y = laneValuesExactly<generator> (t, dt[v], amount[v]);
+            phase[v] = oscmath::wrapPhaseLanes (_mm_add_pd (phase[v], increment[v]), oscmath::twoPi);
+            const __m128 values = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (0.5)));
+            _mm_store_ss (out[v][0] + i, values);
+            _mm_store_ss (out[v][1] + i, _mm_shuffle_ps (values, values, 1));
+        }
+    }
+
+    for (int v = 0; v < numVectors; ++v)
+    {
+        alignas (16) double phases[2];
+        _mm_store_pd (phases, phase[v]);
+        oscillators[lane (v, 0)]->phase = phases[0];
+        if (2 * v + 1 < count)
+            oscillators[lane (v, 1)]->phase = phases[1];
+    }
 }

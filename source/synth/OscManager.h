@@ -74,36 +74,15 @@ public:
         withWaveform (shape.load (std::memory_order_relaxed), [&] (auto waveform) { generate (out, numSamples, waveform); });
     }
 
-    // render on two oscillators at once, each sample for sample as render
-    // gives it. When both play the same waveform they run in one loop: each
-    // oscillator's phase is a chain of sums that waits on itself every
-    // sample, and two chains side by side keep the processor busy.
-    static forcedinline void renderTwo (OscManager& a, float* outA, OscManager& b, float* outB, int numSamples) noexcept
-    {
-        a.prepareRender();
-        b.prepareRender();
-        const int generator = a.shape.load (std::memory_order_relaxed);
-        if (generator != b.shape.load (std::memory_order_relaxed))
-        {
-            withWaveform (generator, [&] (auto waveform) { a.generate (outA, numSamples, waveform); });
-            withWaveform (b.shape.load (std::memory_order_relaxed), [&] (auto waveform) { b.generate (outB, numSamples, waveform); });
-            return;
-        }
-
-        withWaveform (generator, [&] (auto waveform)
-        {
-            const double dtA = a.phaseIncrement * reciprocalTwoPi, dtB = b.phaseIncrement * reciprocalTwoPi;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double yA = waveform (a, a.phase * reciprocalTwoPi, dtA);
-                const double yB = waveform (b, b.phase * reciprocalTwoPi, dtB);
-                a.phase = oscmath::wrapPhase (a.phase + a.phaseIncrement, oscmath::twoPi);
-                b.phase = oscmath::wrapPhase (b.phase + b.phaseIncrement, oscmath::twoPi);
-                outA[i] = static_cast<float> (yA * 0.5);
-                outB[i] = static_cast<float> (yB * 0.5);
-            }
-        });
-    }
+    // render on each of count oscillators (at most maxOscillators), oscillator
+    // k into outs[k], each sample for sample as render gives it. The saws, the
+    // squares and the saw-squares run side by side, each waveform's
+    // oscillators in the lanes of one loop (renderLanes); the others two at a
+    // time, in one loop when both play the same waveform. Each oscillator's
+    // phase is a chain of sums that waits on itself every sample, and chains
+    // side by side keep the processor busy.
+    static void renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept;
+    static constexpr int maxOscillators = 8;
 
     // One sample: render (&sample, 1).
     forcedinline float getNextSample() noexcept
@@ -205,26 +184,35 @@ private:
     }
 
     // Calls fn with the generator's per-sample value, a function of the
-    // oscillator, its normalised phase and its normalised increment.
+    // oscillator, its normalised phase and its normalised increment, forced
+    // inline into fn's loop: a call per sample costs more than the value.
     template <typename Fn>
     static forcedinline void withWaveform (int generator, Fn&& fn) noexcept
     {
+        constexpr auto sine = [] (OscManager& o, double, double) __attribute__ ((always_inline)) { return std::sin (o.phase); };
+        constexpr auto saw = [] (OscManager&, double t, double dt) __attribute__ ((always_inline)) { return sawValue (t, dt); };
+        constexpr auto variableSine = [] (OscManager& o, double, double) __attribute__ ((always_inline)) { return o.variableSineValue(); };
+        constexpr auto triangle = [] (OscManager& o, double t, double dt) __attribute__ ((always_inline)) { return o.triangleValue (t, dt); };
+        constexpr auto square = [] (OscManager&, double t, double dt) __attribute__ ((always_inline)) { return squareValue (t, dt); };
+        constexpr auto pulse = [] (OscManager& o, double t, double dt) __attribute__ ((always_inline)) { return o.pulseValue (t, dt); };
+        constexpr auto noise = [] (OscManager& o, double, double) __attribute__ ((always_inline)) { return o.noiseValue(); };
+        constexpr auto sawSquare = [] (OscManager& o, double t, double dt) __attribute__ ((always_inline))
+        {
+            return sawSquareValue (t, dt, o.shapeAmount);
+        };
+        constexpr auto silence = [] (OscManager&, double, double) __attribute__ ((always_inline)) { return 0.0; };
+
         switch (generator)
         {
-            case sineGen:         fn ([] (OscManager& o, double, double) { return std::sin (o.phase); }); break;
-            case sawGen:          fn ([] (OscManager&, double t, double dt) { return sawValue (t, dt); }); break;
-            case variableSineGen: fn ([] (OscManager& o, double, double) { return o.variableSineValue(); }); break;
-            case triangleGen:     fn ([] (OscManager& o, double t, double dt) { return o.triangleValue (t, dt); }); break;
-            case squareGen:       fn ([] (OscManager&, double t, double dt) { return squareValue (t, dt); }); break;
-            case pulseGen:        fn ([] (OscManager& o, double t, double dt) { return o.pulseValue (t, dt); }); break;
-            case noiseGen:        fn ([] (OscManager& o, double, double) { return o.noiseValue(); }); break;
-            case sawSquareGen:
-                fn ([] (OscManager& o, double t, double dt)
-                {
-                    return squareValue (t, dt) * o.shapeAmount + (1.0 - o.shapeAmount) * sawValue (t, dt);
-                });
-                break;
-            default:              fn ([] (OscManager&, double, double) { return 0.0; }); break;
+            case sineGen:         fn (sine); break;
+            case sawGen:          fn (saw); break;
+            case variableSineGen: fn (variableSine); break;
+            case triangleGen:     fn (triangle); break;
+            case squareGen:       fn (square); break;
+            case pulseGen:        fn (pulse); break;
+            case noiseGen:        fn (noise); break;
+            case sawSquareGen:    fn (sawSquare); break;
+            default:              fn (silence); break;
         }
     }
 
@@ -242,6 +230,31 @@ private:
             out[i] = static_cast<float> (y * 0.5);
         }
     }
+
+    // Two oscillators, already prepared, playing the given generators: in one
+    // loop when both play the same.
+    static void generateTwo (OscManager& a, float* outA, int generatorA, OscManager& b, float* outB, int generatorB,
+                             int numSamples) noexcept;
+
+    // Whether the phase and the increment are both in [0, 2π), as they are
+    // at any ordinary rate: then every wrap of the render is one subtraction
+    // or none, which the lanes do without looking at each. Absurd rates
+    // (a step of a period or more, a negative step) take the scalar loops.
+    bool laneReady() const noexcept
+    {
+        return phase >= 0.0 && phase < oscmath::twoPi && phaseIncrement >= 0.0 && phaseIncrement < oscmath::twoPi;
+    }
+
+    // Oscillators playing one generator (saw, square or saw-square), already
+    // prepared and laneReady, over the samples in SSE2 lanes: two to a
+    // vector, numVectors vectors in each pass of the sample loop. See
+    // OscManager.cpp.
+    template <int generator, int numVectors>
+    static void renderLanes (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept;
+    template <int generator>
+    static __m128d laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount, __m128d& nearEdge) noexcept;
+    template <int generator>
+    static __m128d laneValuesExactly (__m128d t, __m128d dt, __m128d amount) noexcept;
 
     void takePendingShapeAmount() noexcept
     {
@@ -285,6 +298,11 @@ private:
     static forcedinline double squareValue (double t, double dt) noexcept
     {
         return bandLimitedPulse (0.5, t + 0.5, t, dt);
+    }
+
+    static forcedinline double sawSquareValue (double t, double dt, double amount) noexcept
+    {
+        return squareValue (t, dt) * amount + (1.0 - amount) * sawValue (t, dt);
     }
 
     forcedinline double variableSineValue() const noexcept

@@ -3,6 +3,7 @@
 #include "synth/TwoPi.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 // Arithmetic shared by the voice oscillator, the modulation oscillator and the
 // LFO, all of which call it once or twice per sample on the audio thread.
@@ -42,6 +43,19 @@ inline double reducePhase (double phase, double period) noexcept
         phase = reducePhase (phase, period);
     }
     return phase;
+}
+
+// wrapPhase on two phases side by side (SSE2 lanes), for loops that run
+// several oscillators at once, when each phase was in [0, period) before an
+// increment also in [0, period) was added. The sum is then in [0, 2 period)
+// (twice the largest double below the period is exact), and wrapPhase takes
+// its ordinary step: one subtraction where the sum reached the period,
+// exact there, and nothing (minus 0, which leaves every value as it is)
+// elsewhere; the result is again in [0, period).
+[[gnu::always_inline]] inline __m128d wrapPhaseLanes (__m128d phase, double period) noexcept
+{
+    const __m128d periods = _mm_set1_pd (period);
+    return _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, periods), periods));
 }
 
 // After `phase += increment`: keeps a cycle phase in [0, 1] ("while phase > 1").

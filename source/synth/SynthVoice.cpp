@@ -826,33 +826,31 @@ forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const Stre
     channel.lastPan = lastPan;
 }
 
-// Not inlined into the stretch: with every waveform's loop, one and two at a
-// time, it is large enough that the stretch render around it would lose the
-// inlining of its own per-sample calls.
+// Not inlined into the stretch: with the mix's loops it is large enough that
+// the stretch render around it would lose the inlining of its own per-sample
+// calls.
 [[gnu::noinline]] void SynthVoice::renderOscillators (const RunSettings& settings, int numSamples,
                                                      StretchBuffer& left, StretchBuffer& right) noexcept
 {
-    // Each oscillator over the stretch, added into the mix in oscillator order,
-    // so every sample sums exactly as a sample-by-sample render does.
-    // They render two at a time (OscManager::renderTwo).
-    StretchBuffer wave, secondWave;
+    // Every oscillator over the stretch (OscManager::renderAll runs them side
+    // by side), then each added into the mix in oscillator order, so every
+    // sample sums exactly as a sample-by-sample render does.
+    static_assert (numOscillators <= OscManager::maxOscillators);
+    std::array<StretchBuffer, numOscillators> waves;
+    std::array<OscManager*, numOscillators> oscillators {};
+    std::array<float*, numOscillators> outs {};
+    const int count = settings.numOscillatorsOn;
+    for (int n = 0; n < count; ++n)
+    {
+        oscillators[(size_t) n] = &channels[settings.oscillatorsOn[(size_t) n]].oscillator;
+        outs[(size_t) n] = waves[(size_t) n].data();
+    }
+    OscManager::renderAll (oscillators.data(), outs.data(), count, numSamples);
+
     std::fill_n (left.begin(), numSamples, 0.0f);
     std::fill_n (right.begin(), numSamples, 0.0f);
-    int n = 0;
-    for (; n + 1 < settings.numOscillatorsOn; n += 2)
-    {
-        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
-        auto& secondChannel = channels[settings.oscillatorsOn[(size_t) n + 1]];
-        OscManager::renderTwo (channel.oscillator, wave.data(), secondChannel.oscillator, secondWave.data(), numSamples);
-        mixChannel (channel, wave, numSamples, left, right);
-        mixChannel (secondChannel, secondWave, numSamples, left, right);
-    }
-    if (n < settings.numOscillatorsOn)
-    {
-        auto& channel = channels[settings.oscillatorsOn[(size_t) n]];
-        channel.oscillator.render (wave.data(), numSamples);
-        mixChannel (channel, wave, numSamples, left, right);
-    }
+    for (int n = 0; n < count; ++n)
+        mixChannel (channels[settings.oscillatorsOn[(size_t) n]], waves[(size_t) n], numSamples, left, right);
 }
 
 forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& settings, int numSamples,

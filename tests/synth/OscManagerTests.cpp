@@ -8,7 +8,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -477,5 +479,90 @@ TEST (OscManager, RestMovesOnAsRenderingWould)
             for (int i = 0; i < 2000; ++i)
                 ASSERT_NEAR (b[i], a[i], 1.0e-6f) << i;
         }
+    }
+}
+
+// Rendering a voice's oscillators together (renderAll: the saws, squares and
+// saw-squares side by side in vector lanes, the others in pairs) gives each
+// oscillator the bits it gives alone, whatever the mix of waveforms, the
+// stretch lengths, the pitch (edges every few samples) or a rate that sends
+// a phase through the exact wrap (a step past a whole period, a negative
+// step). The frequencies glide and the shape amounts step between stretches.
+TEST (OscManager, RenderingTogetherGivesEachOscillatorItsOwnBits)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> types;
+        std::vector<double> hz;
+    };
+    using O = OscManager;
+    const Case cases[] = {
+        { "seven saws a few cents apart", { O::saw, O::saw, O::saw, O::saw, O::saw, O::saw, O::saw },
+          { 261.63, 262.1, 261.2, 263.0, 260.4, 262.6, 261.9 } },
+        { "waveforms interleaved", { O::saw, O::square, O::triangle, O::sawSquare, O::triangle, O::square, O::sine, O::pulsewidth },
+          { 110.0, 220.5, 330.0, 147.0, 98.0, 440.0, 196.0, 73.0 } },
+        { "edges every few samples", { O::square, O::sawSquare, O::saw, O::square, O::sawSquare, O::saw },
+          { 9000.0, 12500.0, 15000.0, 19000.0, 20999.0, 4000.0 } },
+        { "rates past the wrap's ordinary step", { O::saw, O::saw, O::square, O::sawSquare, O::square, O::saw, O::sawSquare },
+          { 60000.0, -700.0, 130000.0, -48000.0, 0.0, 500.0, 47999.0 } },
+    };
+    const int lengths[] = { 64, 1, 37, 64, 2, 63, 17 };
+    const double amounts[] = { 0.3, 0.8, 1.3, -0.2, 0.5 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const size_t count = c.types.size();
+        std::vector<std::unique_ptr<Oscillator>> together, alone;
+        for (auto* set : { &together, &alone })
+        {
+            std::srand (11);
+            for (size_t k = 0; k < count; ++k)
+            {
+                set->push_back (std::make_unique<Oscillator> (c.types[k], c.hz[k], 48000.0));
+                set->back()->randomPhase = true;
+                set->back()->resetPhase();
+            }
+        }
+
+        std::vector<std::vector<float>> outTogether (count, std::vector<float> (64)), outAlone = outTogether;
+        std::vector<OscManager*> oscillators;
+        std::vector<float*> outs;
+        for (size_t k = 0; k < count; ++k)
+        {
+            oscillators.push_back (together[k].get());
+            outs.push_back (outTogether[k].data());
+        }
+
+        int mismatches = 0;
+        for (int stretch = 0; stretch < 400; ++stretch)
+        {
+            const int length = lengths[(size_t) stretch % std::size (lengths)];
+            if (stretch % 9 == 0)
+            {
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const double amount = amounts[(size_t) (stretch / 9 + (int) k) % std::size (amounts)];
+                    const double hz = c.hz[k] * (1.0 + 0.001 * (double) (stretch % 13));
+                    for (auto* set : { &together, &alone })
+                    {
+                        (*set)[k]->setShapeAmount (amount);
+                        (*set)[k]->setFrequency (hz);
+                    }
+                }
+            }
+
+            OscManager::renderAll (oscillators.data(), outs.data(), (int) count, length);
+            for (size_t k = 0; k < count; ++k)
+            {
+                alone[k]->OscManager::render (outAlone[k].data(), length);
+                for (size_t i = 0; i < (size_t) length; ++i)
+                    mismatches += std::memcmp (&outTogether[k][i], &outAlone[k][i], sizeof (float)) != 0 ? 1 : 0;
+                const double phases[] = { together[k]->getPhase(), alone[k]->getPhase() };
+                mismatches += std::memcmp (&phases[0], &phases[1], sizeof (double)) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ (mismatches, 0);
     }
 }
