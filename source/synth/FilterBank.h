@@ -74,6 +74,33 @@ public:
         processPair (ladderFilters, left, right);
     }
 
+    // processStereo over a stretch of samples, in place, each converted to
+    // double and back as a caller of processStereo would: the same samples,
+    // with the work laid out over the stretch where the model allows it.
+    void processStereoRun (float* left, float* right, int numSamples) noexcept
+    {
+        if (activePair == Pair::ladder)
+        {
+            LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples,
+                                          [this] (double input, double y) { return blendDry (input, y); });
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double l = left[i], r = right[i];
+            processStereo (l, r);
+            left[i] = (float) l;
+            right[i] = (float) r;
+        }
+    }
+
+    // Whether setParameters with these arguments would change nothing.
+    bool repeatsLastCall (int newType, float envelopeModulation, float cutoff, float resonance, float mix, float drive) const noexcept
+    {
+        return lastCall.matches (newType, workingCutoff (cutoff, envelopeModulation), resonance, mix, drive);
+    }
+
     // The cutoff the bank works at for a base cutoff and an envelope
     // modulation: full modulation reaches 97.1 % of the way to 20 kHz. The voice
     // shows the same value on the filter display.
@@ -110,14 +137,20 @@ private:
         return finishOutput (filter, input, filter.processSample (input));
     }
 
+    // The filtered sample mixed with the dry input, except for the
+    // multi-mode model, which mixes its own outputs.
+    double blendDry (double input, double y) const noexcept
+    {
+        if (type < multiModeType && dryLevel > 0.0f)
+            return (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
+        return y;
+    }
+
     // The bank's part of a sample once the model has given its output y.
     template <typename Model>
     double finishOutput (Model& filter, double input, double y) noexcept
     {
-        double result = y;
-        if (type < multiModeType && dryLevel > 0.0f)
-            result = (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
-
+        const double result = blendDry (input, y);
         if (! std::isfinite (result))
         {
             filter.reset();

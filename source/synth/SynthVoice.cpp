@@ -119,16 +119,6 @@ float limitFrequency (float hz) noexcept
     return hz > 0.0f ? std::min (hz, SynthVoice::frequencyCeiling) : 0.0f;
 }
 
-// One sample of a filter bank, in place, in the bank's double precision.
-template <typename Buffer>
-forcedinline void filterSample (FilterBank& bank, Buffer& left, Buffer& right, int i) noexcept
-{
-    double filteredLeft = left[(size_t) i], filteredRight = right[(size_t) i];
-    bank.processStereo (filteredLeft, filteredRight);
-    left[(size_t) i] = (float) filteredLeft;
-    right[(size_t) i] = (float) filteredRight;
-}
-
 void setTargetWhenMoved (juce::SmoothedValue<float>& smoother, float target) noexcept
 {
     if (std::abs (target - smoother.getTargetValue()) > 0.001f)
@@ -675,7 +665,7 @@ bool SynthVoice::takeFilterSettings (int f, const FilterSettings& settings) noex
     return true;
 }
 
-forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept
+forcedinline bool SynthVoice::takeEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept
 {
     auto& cache = filters[(size_t) f].cache;
     const float modulation = envelopeValue * envelopeAmount * 0.01f;
@@ -683,8 +673,31 @@ forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, flo
         return false;
 
     cache.envelopeModulation = modulation;
+    return true;
+}
+
+forcedinline bool SynthVoice::bankHasCachedSettings (int f) const noexcept
+{
+    const auto& cache = filters[(size_t) f].cache;
     const auto& settings = cache.settings;
-    filterBanks[(size_t) f].setParameters (settings.type, modulation, settings.cutoff, settings.resonance, settings.mix, settings.drive);
+    return filterBanks[(size_t) f].repeatsLastCall (settings.type, cache.envelopeModulation, settings.cutoff,
+                                                    settings.resonance, settings.mix, settings.drive);
+}
+
+forcedinline void SynthVoice::sendCachedSettings (int f) noexcept
+{
+    const auto& cache = filters[(size_t) f].cache;
+    const auto& settings = cache.settings;
+    filterBanks[(size_t) f].setParameters (settings.type, cache.envelopeModulation, settings.cutoff, settings.resonance,
+                                           settings.mix, settings.drive);
+}
+
+forcedinline bool SynthVoice::applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept
+{
+    if (! takeEnvelopeTerm (f, envelopeValue, envelopeAmount, always))
+        return false;
+
+    sendCachedSettings (f);
     return true;
 }
 
@@ -921,19 +934,28 @@ forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSa
 
         if (settings.envelopeOn[1])
         {
+            // The samples between two settings the bank really takes (a
+            // moving envelope often changes nothing it hears: a working
+            // cutoff held at its ceiling, say) run as one stretch.
+            int start = 0;
             for (int i = 0; i < numSamples; ++i)
             {
-                if (applyEnvelopeTerm (f, filterEnvelope[(size_t) i], filterSettings.envelopeAmount, pending))
-                    changed = true, pending = false;
-                filterSample (bank, left, right, i);
+                if (! takeEnvelopeTerm (f, filterEnvelope[(size_t) i], filterSettings.envelopeAmount, pending))
+                    continue;
+                changed = true, pending = false;
+                if (bankHasCachedSettings (f))
+                    continue;
+                bank.processStereoRun (left.data() + start, right.data() + start, i - start);
+                start = i;
+                sendCachedSettings (f);
             }
+            bank.processStereoRun (left.data() + start, right.data() + start, numSamples - start);
         }
         else
         {
             if (applyEnvelopeTerm (f, filterEnvelope[0], filterSettings.envelopeAmount, pending))
                 changed = true;
-            for (int i = 0; i < numSamples; ++i)
-                filterSample (bank, left, right, i);
+            bank.processStereoRun (left.data(), right.data(), numSamples);
         }
 
         if (changed)

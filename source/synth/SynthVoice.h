@@ -355,8 +355,14 @@ private:
     // Takes the settings into filter f's cache when they differ from it (the
     // envelope term aside) and tells whether they did.
     bool takeFilterSettings (int f, const FilterSettings& settings) noexcept;
-    // Hands bank f its cached settings with the envelope term of envelopeValue
-    // when that term moved or `always`; tells whether it did.
+    // The envelope term of envelopeValue taken into filter f's cache when it
+    // moved or `always`; tells whether it was.
+    bool takeEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
+    // Whether bank f already works with the cached settings (sending them
+    // would change nothing), and sending them.
+    bool bankHasCachedSettings (int f) const noexcept;
+    void sendCachedSettings (int f) noexcept;
+    // takeEnvelopeTerm, then the settings sent when the term was taken.
     bool applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
     // After settings reached bank f: the values' change marks are consumed
     // and the displayed cutoff follows.

@@ -3,6 +3,7 @@
 #include "GoldenOutput.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -533,6 +534,53 @@ TEST (FilterBank, EveryTypeRendersItsReferenceOutputBitForBit)
         if (golden::referencePlatform)
         {
             EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
+    }
+}
+
+// The voices run a bank a stretch at a time; each sample must be the one a
+// per-sample call gives (float in, double through the bank, float out), for
+// every type, a dry mix and a drive that take their own paths, and a channel
+// fed a non-finite sample mid-stretch, which falls silent for that sample and
+// restarts from rest while the other channel runs on.
+TEST (FilterBank, AStretchGivesWhatSampleBySampleCallsGive)
+{
+    const auto leftInput = noise (300, 1.0), rightInput = noise (300, 0.7, 2);
+    struct Settings { float mix, drive; };
+    for (int type = 0; type < FilterBank::numTypes; ++type)
+    {
+        for (const auto settings : { Settings { 1.0f, 0.0f }, Settings { 0.7f, 0.6f }, Settings { 0.9f, 1.3f } })
+        {
+            for (int badChannel : { -1, 0, 1 })
+            {
+                SCOPED_TRACE (testing::Message() << "type " << type << ", mix " << settings.mix << ", drive " << settings.drive
+                                                 << ", non-finite on channel " << badChannel);
+                auto single = makeBank (type, 0.3f, 900.0f, 7.0f, settings.mix, settings.drive);
+                auto stretched = makeBank (type, 0.3f, 900.0f, 7.0f, settings.mix, settings.drive);
+
+                std::vector<float> left (leftInput.begin(), leftInput.end()), right (rightInput.begin(), rightInput.end());
+                if (badChannel >= 0)
+                    (badChannel == 0 ? left : right)[150] = std::numeric_limits<float>::quiet_NaN();
+
+                std::vector<float> expectedLeft, expectedRight;
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    double l = left[i], r = right[i];
+                    single->processStereo (l, r);
+                    expectedLeft.push_back ((float) l);
+                    expectedRight.push_back ((float) r);
+                }
+
+                for (size_t start = 0; start < left.size();)
+                {
+                    const size_t length = std::min<size_t> (start % 7 == 0 ? 64 : 13, left.size() - start);
+                    stretched->processStereoRun (left.data() + start, right.data() + start, (int) length);
+                    start += length;
+                }
+
+                ASSERT_EQ (0, std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)));
+                ASSERT_EQ (0, std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)));
+            }
         }
     }
 }
