@@ -370,6 +370,97 @@ float AdsrEnvelope::nextReleaseSample (const Table* table, int readMask) noexcep
     return value;
 }
 
+// The ordinary samples of a decay (no stage end, no jump to the sustain
+// level) on local copies of the envelope's running values.
+struct AdsrEnvelope::DecayRun
+{
+    bool begin (AdsrEnvelope& e, const Table* curveTable, int mask) noexcept
+    {
+        if (! (e.stage == Stage::decay && e.decay > minimumTime && curveTable != nullptr))
+            return false;
+        envelope = &e;
+        table = curveTable;
+        readMask = mask;
+        level = e.curveValue;
+        counter = e.decayCounter;
+        end = std::min (e.decaySamples, e.decayLastCounter);
+        height = e.peakLevel - e.sustain;
+        sustain = e.sustain;
+        step = e.decayStep;
+        return counter < end;
+    }
+
+    int available() const noexcept { return end - counter; }
+
+    forcedinline float next() noexcept
+    {
+        if (envelope->readsCurveAt (counter, readMask))
+        {
+            envelope->decayIndex = envelope->decayIndexAt (counter);
+            level = readCurve (*table, envelope->decayIndex);
+        }
+        else
+        {
+            level -= step;
+        }
+        ++counter;
+        return height * level + sustain;
+    }
+
+    void finish (float last) noexcept
+    {
+        envelope->curveValue = level;
+        envelope->decayCounter = counter;
+        envelope->value = envelope->stageStartLevel = last;
+    }
+
+    AdsrEnvelope* envelope = nullptr;
+    const Table* table = nullptr;
+    int readMask = 0, counter = 0, end = 0;
+    float level = 0.0f, height = 0.0f, sustain = 0.0f, step = 0.0f;
+};
+
+template <size_t count>
+void AdsrEnvelope::renderTogether (const std::array<AdsrEnvelope*, count>& envelopes, const std::array<float*, count>& outs,
+                                   int numSamples) noexcept
+{
+    // Each decay's level is a chain of subtractions that waits on itself
+    // every sample; in one loop the envelopes' chains run side by side.
+    int done = 0;
+    while (done < numSamples)
+    {
+        std::array<DecayRun, count> runs;
+        int length = numSamples - done;
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto& e = *envelopes[k];
+            if (! runs[k].begin (*envelopes[k], e.curveTable.atomic.load (std::memory_order_acquire),
+                                 e.lookupInterval.atomic.load (std::memory_order_relaxed) - 1))
+                length = 0;
+            else
+                length = std::min (length, runs[k].available());
+        }
+        if (length <= 0)
+            break;
+
+        for (int i = done; i < done + length; ++i)
+        {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < count; ++k)
+                outs[k][i] = runs[k].next();
+        }
+        done += length;
+        for (size_t k = 0; k < count; ++k)
+            runs[k].finish (outs[k][done - 1]);
+    }
+
+    for (size_t k = 0; k < count; ++k)
+        envelopes[k]->renderSamples (outs[k] + done, numSamples - done);
+}
+
+template void AdsrEnvelope::renderTogether<2> (const std::array<AdsrEnvelope*, 2>&, const std::array<float*, 2>&, int) noexcept;
+template void AdsrEnvelope::renderTogether<3> (const std::array<AdsrEnvelope*, 3>&, const std::array<float*, 3>&, int) noexcept;
+
 void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
 {
     const auto* table = curveTable.atomic.load (std::memory_order_acquire);
@@ -387,34 +478,16 @@ void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
             return;
         }
 
-        if (stage == Stage::decay && decay > minimumTime && table != nullptr)
+        if (DecayRun run; run.begin (*this, table, readMask))
         {
-            const int end = std::min (decaySamples, decayLastCounter);
-            if (decayCounter < end)
-            {
-                float level = curveValue;
-                int counter = decayCounter;
-                const float height = peakLevel - sustain;
-                for (; i < numSamples && counter < end; ++counter)
-                {
-                    if (readsCurveAt (counter, readMask))
-                    {
-                        decayIndex = decayIndexAt (counter);
-                        level = readCurve (*table, decayIndex);
-                    }
-                    else
-                    {
-                        level -= decayStep;
-                    }
-                    out[i++] = height * level + sustain;
-                }
-                curveValue = level;
-                decayCounter = counter;
-                value = stageStartLevel = out[i - 1];
-                continue;
-            }
+            const int length = std::min (numSamples - i, run.available());
+            for (int k = 0; k < length; ++k)
+                out[i + k] = run.next();
+            i += length;
+            run.finish (out[i - 1]);
+            continue;
         }
-        else if (stage == Stage::release && table != nullptr && releaseCounter < releaseSamples && stageStartLevel != 0.0f)
+        if (stage == Stage::release && table != nullptr && releaseCounter < releaseSamples && stageStartLevel != 0.0f)
         {
             float level = curveValue, last = value;
             int counter = releaseCounter;

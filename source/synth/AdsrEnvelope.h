@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/AdsrLookupTableGenerator.h"
+#include <array>
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -72,6 +73,12 @@ public:
     // them, but without a call and a stage dispatch per sample.
     void renderSamples (float* out, int numSamples) noexcept;
 
+    // renderSamples on two or three envelopes over the same samples, each
+    // value exactly as its own renderSamples gives it; decays run side by side.
+    template <size_t count>
+    static void renderTogether (const std::array<AdsrEnvelope*, count>& envelopes, const std::array<float*, count>& outs,
+                                int numSamples) noexcept;
+
     // Multiplies samples startSample … startSample + numSamples − 1 of every
     // channel by the envelope (the part outside the buffer is ignored).
     void applyEnvelopeToBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
@@ -130,6 +137,7 @@ private:
     }
 
     bool readsScaledCurveAt (int counter, int readMask) const noexcept;
+    struct DecayRun;
     float nextAttackSample (const Table* table, int readMask) noexcept;
     float nextDecaySample (const Table* table, int readMask) noexcept;
     float nextReleaseSample (const Table* table, int readMask) noexcept;

@@ -853,7 +853,30 @@ forcedinline void SynthVoice::mixChannel (OscillatorChannel& channel, const Stre
         mixChannel (channels[settings.oscillatorsOn[(size_t) n]], waves[(size_t) n], numSamples, left, right);
 }
 
-forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& settings, int numSamples,
+forcedinline void SynthVoice::renderEnvelopes (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept
+{
+    std::array<AdsrEnvelope*, numEnvelopes> running {};
+    std::array<float*, numEnvelopes> outs {};
+    size_t count = 0;
+    for (size_t e = 0; e < envelopes.size(); ++e)
+    {
+        if (settings.envelopeOn[e])
+        {
+            running[count] = &envelopes[e];
+            outs[count++] = values[e].data();
+        }
+    }
+
+    static_assert (numEnvelopes == 3);
+    if (count == 3)
+        AdsrEnvelope::renderTogether<3> (running, outs, numSamples);
+    else if (count == 2)
+        AdsrEnvelope::renderTogether<2> ({ running[0], running[1] }, { outs[0], outs[1] }, numSamples);
+    else if (count == 1)
+        running[0]->renderSamples (outs[0], numSamples);
+}
+
+forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& levels,
                                                       StretchBuffer& left, StretchBuffer& right) noexcept
 {
     if (! settings.envelopeOn[0])
@@ -863,8 +886,6 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     // non-finite envelope value leaves the source's value as it was); only
     // the stretch's last level is written to the source, which nothing reads
     // within the stretch.
-    StretchBuffer levels;
-    envelopes[0].renderSamples (levels.data(), numSamples);
 
     bool allFinite = true;
     for (int i = 0; i < numSamples; ++i)
@@ -885,8 +906,9 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     writeSource (firstEnvelopeSource, envelopeOutputs[0], level);
 }
 
-forcedinline void SynthVoice::runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept
+forcedinline void SynthVoice::runModulators (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept
 {
+    auto& filterEnvelope = values[1];
     // Sources other than the amplitude envelope are read by nothing but the
     // matrix passes, which come between runs: only a stretch's last value of
     // each needs writing.
@@ -895,7 +917,6 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
     // holds its last value.
     if (settings.envelopeOn[1])
     {
-        envelopes[1].renderSamples (filterEnvelope.data(), numSamples);
         writeSource (firstEnvelopeSource + 1, envelopeOutputs[1], filterEnvelope[(size_t) numSamples - 1]);
     }
     else
@@ -904,11 +925,7 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
     }
 
     if (settings.envelopeOn[2])
-    {
-        StretchBuffer levels;
-        envelopes[2].renderSamples (levels.data(), numSamples);
-        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], levels[(size_t) numSamples - 1]);
-    }
+        writeSource (firstEnvelopeSource + 2, envelopeOutputs[2], values[2][(size_t) numSamples - 1]);
 
     advanceLfos (settings, numSamples);
 }
@@ -1002,12 +1019,14 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     if (controlTick)
         runControlTick (settings);
 
-    StretchBuffer panLeft, panRight, left, right, filterEnvelope;
+    StretchBuffer panLeft, panRight, left, right;
+    EnvelopeBuffers envelopeValues;
     voicePanGains (settings.voicePan, numSamples, panLeft, panRight);
     renderOscillators (settings, numSamples, left, right);
-    applyAmplitudeEnvelope (settings, numSamples, left, right);
-    runModulators (settings, numSamples, filterEnvelope);
-    runFilters (settings, numSamples, filterEnvelope, left, right);
+    renderEnvelopes (settings, numSamples, envelopeValues);
+    applyAmplitudeEnvelope (settings, numSamples, envelopeValues[0], left, right);
+    runModulators (settings, numSamples, envelopeValues);
+    runFilters (settings, numSamples, envelopeValues[1], left, right);
     writeOutput (numSamples, left, right, panLeft, panRight, outLeft, outRight);
 }
 

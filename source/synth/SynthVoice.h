@@ -326,16 +326,20 @@ private:
 
     // The stages of a stretch, in the order renderStretch runs them.
     using StretchBuffer = std::array<float, maxStretch>;
+    using EnvelopeBuffers = std::array<StretchBuffer, numEnvelopes>;
     // The voice pan's gains for each sample.
     void voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept;
     // Every oscillator switched on, with its gain and pan, summed into left / right.
     void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
     void mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
                      StretchBuffer& left, StretchBuffer& right) noexcept;
-    void applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
+    // The stretch's values of every switched-on envelope, side by side.
+    void renderEnvelopes (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept;
+    void applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& levels,
+                                 StretchBuffer& left, StretchBuffer& right) noexcept;
     // The filter envelope (its value for each sample into filterEnvelope), the
     // third envelope and the LFOs.
-    void runModulators (const RunSettings& settings, int numSamples, StretchBuffer& filterEnvelope) noexcept;
+    void runModulators (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept;
     // The filters switched on, in place.
     void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
                      StretchBuffer& left, StretchBuffer& right) noexcept;

@@ -1,4 +1,5 @@
 #include "synth/AdsrEnvelope.h"
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -709,6 +710,53 @@ TEST (AdsrEnvelope, StretchesRenderExactlyTheSamplesOneAtATimeWould)
             }
             ASSERT_EQ (stretched.getStage(), single.getStage());
             done += length;
+        }
+    }
+}
+
+// A voice renders its envelopes together; each must give exactly what it
+// gives on its own, whichever stages the others are in.
+TEST (AdsrEnvelope, EnvelopesRenderedTogetherGiveWhatEachGivesAlone)
+{
+    std::array<AdsrEnvelope, 3> together {
+        makeEnvelope (0.01f, 1.0f, 0.999f, 0.01f, linearCurve, 500),
+        makeEnvelope (0.2f, 0.3f, 0.4f, 0.2f, easeInCubic, 64),
+        makeEnvelope (0.05f, 0.6f, 0.2f, 0.6f, easeOutExpo, 1, 44100.0),
+    };
+    auto alone = together;
+    for (auto* envelopes : { &together, &alone })
+        for (auto& envelope : *envelopes)
+            envelope.noteOn();
+
+    std::array<std::vector<float>, 3> outs;
+    for (auto& out : outs)
+        out.resize (64);
+    const int lengths[] = { 64, 1, 17, 64, 5 };
+    for (int s = 0; s < 1500; ++s)
+    {
+        const int length = lengths[(size_t) s % std::size (lengths)];
+        for (auto* envelopes : { &together, &alone })
+        {
+            if (s == 700)
+                for (auto& envelope : *envelopes)
+                    envelope.noteOff();
+            if (s == 1100)
+                (*envelopes)[1].noteOn();
+        }
+
+        const bool three = s % 3 != 0;
+        if (three)
+            AdsrEnvelope::renderTogether<3> ({ &together[0], &together[1], &together[2] }, { outs[0].data(), outs[1].data(), outs[2].data() }, length);
+        else
+            AdsrEnvelope::renderTogether<2> ({ &together[0], &together[1] }, { outs[0].data(), outs[1].data() }, length);
+
+        for (size_t e = 0; e < 3; ++e)
+        {
+            if (! three && e == 2)
+                continue;
+            std::vector<float> expected ((size_t) length);
+            alone[e].renderSamples (expected.data(), length);
+            ASSERT_EQ (0, std::memcmp (outs[e].data(), expected.data(), (size_t) length * sizeof (float))) << "stretch " << s << ", envelope " << e;
         }
     }
 }
