@@ -23,6 +23,18 @@ namespace
     constexpr int runOrderShift = EffectChain::numSlots * slotBits;
     constexpr int onShift = 2 * EffectChain::numSlots * slotBits;
 
+    // The word's remaining bits count the publishes. An order update reads
+    // the switch parameters, which are not in the word: without the count, a
+    // switch turned on and off again while it read them would leave the word
+    // as it found it, and its stale reading would be published over the
+    // later switch.
+    constexpr int publishCountShift = onShift + EffectChain::numSlots;
+
+    std::uint64_t nextPublishCount (std::uint64_t word) noexcept
+    {
+        return ((word >> publishCountShift) + 1) << publishCountShift;
+    }
+
     // The effect a slot runs in a placing, or blank.
     EffectType effectOn (const EffectChain::Placing& placing, int slot) noexcept
     {
@@ -133,7 +145,8 @@ EffectChain::Layout EffectChain::publish (MakeLayout&& makeLayout) noexcept
     Layout layout;
     do
         layout = makeLayout (unpack (word));
-    while (! layoutWord.compare_exchange_weak (word, pack (layout), std::memory_order_seq_cst, std::memory_order_acquire));
+    while (! layoutWord.compare_exchange_weak (word, pack (layout) | nextPublishCount (word), std::memory_order_seq_cst,
+                                               std::memory_order_acquire));
 
     showLayoutOnSlots();
     return layout;

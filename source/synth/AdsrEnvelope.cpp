@@ -425,9 +425,10 @@ void AdsrEnvelope::renderTogether (const std::array<AdsrEnvelope*, count>& envel
                                    int numSamples) noexcept
 {
     // Each decay's level is a chain of subtractions that waits on itself
-    // every sample; in one loop the envelopes' chains run side by side.
+    // every sample; in one loop the envelopes' chains run side by side. A
+    // stretch of a few samples is not worth setting that up.
     int done = 0;
-    while (done < numSamples)
+    while (numSamples >= minimumTogetherSamples && done < numSamples)
     {
         std::array<DecayRun, count> runs;
         int length = numSamples - done;
@@ -463,6 +464,13 @@ template void AdsrEnvelope::renderTogether<3> (const std::array<AdsrEnvelope*, 3
 
 void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
 {
+    if (numSamples < minimumTogetherSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = getNextSample();
+        return;
+    }
+
     const auto* table = curveTable.atomic.load (std::memory_order_acquire);
     const auto readMask = lookupInterval.atomic.load (std::memory_order_relaxed) - 1;
 

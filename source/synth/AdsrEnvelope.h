@@ -138,6 +138,8 @@ private:
 
     bool readsScaledCurveAt (int counter, int readMask) const noexcept;
     struct DecayRun;
+    // Below this many samples a stretch goes sample by sample.
+    static constexpr int minimumTogetherSamples = 4;
     float nextAttackSample (const Table* table, int readMask) noexcept;
     float nextDecaySample (const Table* table, int readMask) noexcept;
     float nextReleaseSample (const Table* table, int readMask) noexcept;

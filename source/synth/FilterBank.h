@@ -79,7 +79,9 @@ public:
     // with the work laid out over the stretch where the model allows it.
     void processStereoRun (float* left, float* right, int numSamples) noexcept
     {
-        if (activePair == Pair::ladder)
+        // A stretch of a few samples (the settings moving every sample) runs
+        // sample by sample: holding the states side by side would cost more.
+        if (activePair == Pair::ladder && numSamples >= minimumRunSamples)
         {
             LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples,
                                           [this] (double input, double y) { return blendDry (input, y); });
@@ -94,6 +96,8 @@ public:
             right[i] = (float) r;
         }
     }
+
+    static constexpr int minimumRunSamples = 4;
 
     // Whether setParameters with these arguments would change nothing.
     bool repeatsLastCall (int newType, float envelopeModulation, float cutoff, float resonance, float mix, float drive) const noexcept

@@ -197,6 +197,15 @@ void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, 
         generators[(size_t) k] = oscillators[k]->shape.load (std::memory_order_relaxed);
     }
 
+    // A stretch of a few samples (a glide renders one at a time) costs more
+    // to group than the lanes or pairs save: each oscillator on its own.
+    if (numSamples < minimumLaneSamples)
+    {
+        for (int k = 0; k < count; ++k)
+            withWaveform (generators[(size_t) k], [&] (auto waveform) { oscillators[k]->generate (outs[k], numSamples, waveform); });
+        return;
+    }
+
     std::array<bool, maxOscillators> rendered {};
     const auto renderGroup = [&] (auto generator)
     {

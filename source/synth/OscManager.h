@@ -83,6 +83,8 @@ public:
     // side by side keep the processor busy.
     static void renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept;
     static constexpr int maxOscillators = 8;
+    // Stretches shorter than this render each oscillator on its own.
+    static constexpr int minimumLaneSamples = 8;
 
     // One sample: render (&sample, 1).
     forcedinline float getNextSample() noexcept

@@ -571,9 +571,10 @@ TEST (FilterBank, AStretchGivesWhatSampleBySampleCallsGive)
                     expectedRight.push_back ((float) r);
                 }
 
-                for (size_t start = 0; start < left.size();)
+                const size_t lengths[] = { 64, 13, 2, 1, 5 };
+                for (size_t start = 0, s = 0; start < left.size(); ++s)
                 {
-                    const size_t length = std::min<size_t> (start % 7 == 0 ? 64 : 13, left.size() - start);
+                    const size_t length = std::min<size_t> (lengths[s % std::size (lengths)], left.size() - start);
                     stretched->processStereoRun (left.data() + start, right.data() + start, (int) length);
                     start += length;
                 }
