@@ -5,6 +5,7 @@
 #include "synth/ReferenceRate.h"
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -302,6 +303,46 @@ void ModulatedDelay::modulateRun (int firstChannel, int numChannels, int count) 
     }
 }
 
+namespace
+{
+    // Two biquads (lanes 0 and 1) stepping side by side, each exactly as
+    // Biquad::processSingleSampleRaw on its own coefficients.
+    struct FilterPair
+    {
+        template <typename Biquad>
+        FilterPair (const Biquad& first, const Biquad& second) noexcept
+        {
+            for (int j = 0; j < 5; ++j)
+                c[j] = _mm_setr_ps (first.coefficients.coefficients[j], second.coefficients.coefficients[j], 0.0f, 0.0f);
+            v1 = _mm_setr_ps (first.v1, second.v1, 0.0f, 0.0f);
+            v2 = _mm_setr_ps (first.v2, second.v2, 0.0f, 0.0f);
+        }
+
+        __m128 process (__m128 in) noexcept
+        {
+            // The framework's snapping of tiny outputs, as Biquad::snapToZero.
+            const auto raw = _mm_add_ps (_mm_mul_ps (c[0], in), v1);
+            const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), raw);
+            const auto out = _mm_and_ps (raw, _mm_cmpgt_ps (magnitude, _mm_set1_ps (1.0e-8f)));
+
+            v1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[1], in), _mm_mul_ps (c[3], out)), v2);
+            v2 = _mm_sub_ps (_mm_mul_ps (c[2], in), _mm_mul_ps (c[4], out));
+            return out;
+        }
+
+        template <typename Biquad>
+        void storeInto (Biquad& first, Biquad& second) const noexcept
+        {
+            first.v1 = _mm_cvtss_f32 (v1);
+            second.v1 = _mm_cvtss_f32 (_mm_shuffle_ps (v1, v1, 1));
+            first.v2 = _mm_cvtss_f32 (v2);
+            second.v2 = _mm_cvtss_f32 (_mm_shuffle_ps (v2, v2, 1));
+        }
+
+        __m128 c[5], v1, v2;
+    };
+}
+
 template <bool isFlutter, int numChannels>
 void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain) noexcept
 {
@@ -320,6 +361,39 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         at[k] = starts[k];
     }
     const auto feedback = feedbackFactor, ceiling = outputCeiling;
+
+    if constexpr (numChannels == 2)
+    {
+        // The two channels' filters in two lanes of a register, each lane's
+        // arithmetic that of its channel's scalar steps.
+        FilterPair low (lows[0], lows[1]), high (highs[0], highs[1]);
+        const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain), ceilings = _mm_set1_ps (ceiling);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto delayed0 = readLine (lines[0], length, (double) at[0] - runDelays[0][i] + length);
+            const auto delayed1 = readLine (lines[1], length, (double) at[1] - runDelays[1][i] + length);
+            const auto wet = high.process (low.process (_mm_mul_ps (wetGains, _mm_setr_ps (delayed0, delayed1, 0.0f, 0.0f))));
+
+            auto x = _mm_setr_ps (blocks[0][i], blocks[1][i], 0.0f, 0.0f);
+            if constexpr (! isFlutter)
+                x = _mm_mul_ps (x, _mm_set1_ps (0.5f));
+            const auto sum = _mm_add_ps (_mm_mul_ps (dryGains, x), wet);
+            // min (ceiling, sum) is jmin (sum, ceiling), a NaN sum included.
+            const auto out = isFlutter ? _mm_min_ps (ceilings, sum) : _mm_mul_ps (_mm_set1_ps (2.0f), sum);
+
+            const float outs[2] = { _mm_cvtss_f32 (out), _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1)) };
+            for (int k = 0; k < 2; ++k)
+            {
+                blocks[k][i] = outs[k];
+                lines[k][at[k]] += feedback * outs[k];
+                at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
+            }
+        }
+
+        low.storeInto (lowPass[firstChannel], lowPass[firstChannel + 1]);
+        high.storeInto (highPass[firstChannel], highPass[firstChannel + 1]);
+        return;
+    }
 
     // The filters work on copies here: the stores into the line could
     // otherwise be their states, for all the compiler knows.

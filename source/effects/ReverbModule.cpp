@@ -8,6 +8,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <tuple>
+#include <type_traits>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
@@ -231,60 +232,77 @@ void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count,
     const Ints zero {}, ring = zero + ringSize;
     const auto above = _mm_set1_pd (1.0e9), below = _mm_set1_pd (-1.0e9);
 
-    for (int n = 0; n < count; ++n)
+    // A glide whose next step gives back the offset it holds has reached its
+    // fixed point and keeps it for good (target and coefficients hold for the
+    // block): once every lane is there, the glide's steps are skipped. The
+    // spare lanes (all 0) sit at theirs from the start; a NaN never does.
+    auto settled = true;
+    for (int i = 0; i < 2 * numGroups; ++i)
+        settled = settled && _mm_movemask_pd (_mm_cmpeq_pd (_mm_add_pd (_mm_mul_pd (a[i], t[i]), _mm_mul_pd (b[i], s[i])), s[i])) == 3;
+
+    const auto steps = [&] (auto gliding)
     {
-        for (int g = 0; g < numGroups; ++g)
+        for (int n = 0; n < count; ++n)
         {
-            w[g] += 1;
-            w[g] = w[g] == ring ? zero : w[g];
-
-            // The coupled-form sine, restarted when it has run away.
-            const auto next = ob[g] - c[g] * oa[g];
-            const auto running = (next >= -2.0f) & (next <= 2.0f);
-            oa[g] = running ? oa[g] + c[g] * next : Floats {} + 1.0f;
-            ob[g] = running ? next : Floats {};
-            const auto modulation = (__m128) (running ? depth[g] * (quadraturePhase ? oa[g] : next) : Floats {});
-
-            // An offset well inside ±1e9 truncates as it is (a lane outside
-            // reads 0 until fixed below).
-            __m128d exact[2];
-            __m128i whole[2];
-            __m128 fraction[2];
-            auto ordinary = 0;
-            for (int half = 0; half < 2; ++half)
+            for (int g = 0; g < numGroups; ++g)
             {
-                auto& glide = s[2 * g + half];
-                glide = _mm_add_pd (_mm_mul_pd (a[2 * g + half], t[2 * g + half]), _mm_mul_pd (b[2 * g + half], glide));
-                exact[half] = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
-                const auto inside = _mm_and_pd (_mm_cmplt_pd (exact[half], above), _mm_cmpgt_pd (exact[half], below));
-                ordinary |= _mm_movemask_pd (inside) << (2 * half);
-                whole[half] = _mm_cvttpd_epi32 (_mm_and_pd (inside, exact[half]));
-                fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact[half], _mm_cvtepi32_pd (whole[half])));
-            }
+                w[g] += 1;
+                w[g] = w[g] == ring ? zero : w[g];
 
-            // The read position lies within a ring's length ahead of the
-            // write position except for absurd settings, so one subtraction
-            // nearly always gives the remainder.
-            const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
-            const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
-            auto* indices = readIndices + n * numLanes + 4 * g;
-            auto* fractionsOut = fractions + n * numLanes + 4 * g;
-            store (indices, index);
-            _mm_storeu_ps (fractionsOut, _mm_movelh_ps (fraction[0], fraction[1]));
+                // The coupled-form sine, restarted when it has run away.
+                const auto next = ob[g] - c[g] * oa[g];
+                const auto running = (next >= -2.0f) & (next <= 2.0f);
+                oa[g] = running ? oa[g] + c[g] * next : Floats {} + 1.0f;
+                ob[g] = running ? next : Floats {};
+                const auto modulation = (__m128) (running ? depth[g] * (quadraturePhase ? oa[g] : next) : Floats {});
 
-            const auto outside = (unwrapped < 0) | (unwrapped >= ring + ring);
-            const auto unusual = (ordinary ^ 15) | _mm_movemask_ps ((__m128) outside);
-            if (unusual != 0)
-            {
-                double offsets[4];
-                _mm_storeu_pd (offsets, exact[0]);
-                _mm_storeu_pd (offsets + 2, exact[1]);
-                for (int k = 0; k < 4; ++k)
-                    if ((unusual >> k) & 1)
-                        std::tie (indices[k], fractionsOut[k]) = readPosition (offsets[k], w[g][k], ringSize);
+                // An offset well inside ±1e9 truncates as it is (a lane outside
+                // reads 0 until fixed below).
+                __m128d exact[2];
+                __m128i whole[2];
+                __m128 fraction[2];
+                auto ordinary = 0;
+                for (int half = 0; half < 2; ++half)
+                {
+                    auto& glide = s[2 * g + half];
+                    if constexpr (decltype (gliding)::value)
+                        glide = _mm_add_pd (_mm_mul_pd (a[2 * g + half], t[2 * g + half]), _mm_mul_pd (b[2 * g + half], glide));
+                    exact[half] = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
+                    const auto inside = _mm_and_pd (_mm_cmplt_pd (exact[half], above), _mm_cmpgt_pd (exact[half], below));
+                    ordinary |= _mm_movemask_pd (inside) << (2 * half);
+                    whole[half] = _mm_cvttpd_epi32 (_mm_and_pd (inside, exact[half]));
+                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact[half], _mm_cvtepi32_pd (whole[half])));
+                }
+
+                // The read position lies within a ring's length ahead of the
+                // write position except for absurd settings, so one subtraction
+                // nearly always gives the remainder.
+                const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
+                const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
+                auto* indices = readIndices + n * numLanes + 4 * g;
+                auto* fractionsOut = fractions + n * numLanes + 4 * g;
+                store (indices, index);
+                _mm_storeu_ps (fractionsOut, _mm_movelh_ps (fraction[0], fraction[1]));
+
+                const auto outside = (unwrapped < 0) | (unwrapped >= ring + ring);
+                const auto unusual = (ordinary ^ 15) | _mm_movemask_ps ((__m128) outside);
+                if (unusual != 0)
+                {
+                    double offsets[4];
+                    _mm_storeu_pd (offsets, exact[0]);
+                    _mm_storeu_pd (offsets + 2, exact[1]);
+                    for (int k = 0; k < 4; ++k)
+                        if ((unusual >> k) & 1)
+                            std::tie (indices[k], fractionsOut[k]) = readPosition (offsets[k], w[g][k], ringSize);
+                }
             }
         }
-    }
+    };
+
+    if (settled)
+        steps (std::false_type {});
+    else
+        steps (std::true_type {});
 
     for (int g = 0; g < numGroups; ++g)
     {

@@ -47,21 +47,24 @@ TEST (Reverb, PredelaySettlesToItsShareOfTheRingAtAnyRate)
 {
     // The predelay line's read offset glides (1 Hz corner) to the chosen share
     // of its ring, 50,000 samples at 48 kHz and as long in time at any other
-    // rate; 0 and 1 both end at no predelay.
-    struct Case { double sampleRate; float predelay; int samples; };
+    // rate; 0 and 1 both end at no predelay. After a longer wait every
+    // line's glide has reached the offset it then keeps for good (its steps
+    // are no longer taken), and the click must still land where it did.
+    struct Case { double sampleRate; float predelay; int samples; double wait = 2.5; };
     const Case cases[] = {
         { 48000.0, 0.5f, 25000 }, { 44100.0, 0.5f, 22969 }, { 8000.0, 0.5f, 4167 }, { 96000.0, 0.5f, 50000 },
         { 192000.0, 0.25f, 50000 }, { 48000.0, 0.99f, 49500 }, { 48000.0, 0.0f, 0 }, { 48000.0, 1.0f, 0 },
+        { 8000.0, 0.5f, 4167, 8.0 }, { 8000.0, 0.99f, 8250, 8.0 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, predelay " << c.predelay);
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, predelay " << c.predelay << ", after " << c.wait << " s");
         ReverbModule::Settings settings;
         settings.dryWet = 1.0f;    // no dry part: the output is the network alone
         settings.predelay = c.predelay;
 
-        const auto settled = (int) (2.5 * c.sampleRate);
+        const auto settled = (int) (c.wait * c.sampleRate);
         const auto response = clickResponse (c.sampleRate, settings, settled, settled + c.samples + 2048);
 
         EXPECT_NEAR (firstSound (response, 0, settled), c.samples, 1);
