@@ -17,6 +17,7 @@
 
 #include "MessageLoop.h"
 #include "gui/toolkit/BasicLAF.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/GuiScale.h"
 
@@ -54,6 +55,25 @@ private:
     const int savedDpi = displayDpi;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedGuiScale)
+};
+
+// A stand-in for the editor around a component under test: its own scale (as
+// an editor this wide lays out) and its own clock, which a test ticks by hand
+// (frame.editorClock.tick()) or lets run while pumping the message loop.
+class TestEditorFrame : public EditorContext, public juce::Component
+{
+public:
+    explicit TestEditorFrame (int editorWidth = 1000, int dpi = 72)
+    {
+        editorScale = EditorScale::forWidth (editorWidth, dpi);
+    }
+
+    // Puts the component in the frame at its bounds' size.
+    void hold (juce::Component& child)
+    {
+        setSize (juce::jmax (1, child.getRight()), juce::jmax (1, child.getBottom()));
+        addAndMakeVisible (child);
+    }
 };
 
 // Installs a BasicLAF with the embedded typeface as the default look, as the

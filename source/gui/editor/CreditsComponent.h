@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/SaveButtonLAF.h"
+#include "gui/presets/SaveButtonLAF.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>

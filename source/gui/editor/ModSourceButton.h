@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/panels/matrix/ModSourceComponent.h"
+#include "gui/toolkit/ModSourceComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "gui/toolkit/TavrinSlider.h"
 #include "parameters/EditorChange.h"
 #include "parameters/VocabularyTables.h"
-#include "presets/PresetOverwriteQuestion.h"
+#include "gui/presets/PresetOverwriteQuestion.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <algorithm>
@@ -460,6 +460,7 @@ void QuorvaneAudioProcessorEditor::resized()
     presetsWindow.repaint();
 
     setDisplayDpiForEditor (*this);
+    editorScale = EditorScale::forWidth (width, displayDpi);
 
     const auto leftWidth = std::min ((int) (content.getWidth() * 0.612), content.getWidth());
     leftSection.setBounds (content.getX(), content.getY(), leftWidth, content.getHeight());

@@ -2,7 +2,7 @@
 
 #include "gui/editor/BackgroundDrawableComponent.h"
 #include "gui/editor/CreditsComponent.h"
-#include "gui/editor/DragAndDropManager.h"
+#include "gui/toolkit/DragAndDropManager.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/editor/LeftSection.h"
 #include "gui/editor/LineComponent.h"
@@ -10,13 +10,14 @@
 #include "gui/editor/RightClickComponent.h"
 #include "gui/editor/RightSection.h"
 #include "gui/editor/ShadowBackgroundComponent.h"
-#include "gui/editor/SliderCommunicationInterface.h"
+#include "gui/toolkit/SliderCommunicationInterface.h"
 #include "gui/panels/modulators/AdsrMenuPanel.h"
 #include "gui/panels/modulators/LfoMenuPanel.h"
 #include "gui/panels/voicevariance/VoiceVarWindow.h"
 #include "gui/toolkit/BasicLAF.h"
-#include "presets/AlertWindowComponent.h"
-#include "presets/PresetsWindow.h"
+#include "gui/toolkit/EditorContext.h"
+#include "gui/presets/AlertWindowComponent.h"
+#include "gui/presets/PresetsWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -50,7 +51,8 @@ class QuorvaneAudioProcessor;
 // is gone. The desktop-wide mouse listener acts only on events of this
 // editor's own components, so two open instances never close each other's
 // overlays.
-class QuorvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+class QuorvaneAudioProcessorEditor : public EditorContext,
+                                     public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
                                      public juce::MultiTimer,
                                      public SliderCommunicationInterface

@@ -1,6 +1,6 @@
 #include "gui/editor/RightBottomSection.h"
 
-#include "gui/editor/CallbackRelay.h"
+#include "gui/toolkit/CallbackRelay.h"
 #include "gui/editor/SectionFrame.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"

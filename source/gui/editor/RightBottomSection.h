@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/DragAndDropManager.h"
+#include "gui/toolkit/DragAndDropManager.h"
 #include "gui/editor/ModSourceButton.h"
 #include "gui/panels/matrix/ModSourceLabel.h"
 #include "gui/panels/modulators/ADSRPanel.h"

@@ -7,8 +7,8 @@
 #include "gui/toolkit/QuorSection.h"
 #include "gui/toolkit/TavrinSliderAttachment.h"
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
-#include "presets/PresetComponent.h"
-#include "presets/SaveButtonLAF.h"
+#include "gui/presets/PresetComponent.h"
+#include "gui/presets/SaveButtonLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

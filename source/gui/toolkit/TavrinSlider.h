@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/editor/DragAndDropManager.h"
-#include "gui/editor/SliderCommunicationInterface.h"
-#include "gui/panels/matrix/ModDestinationComponent.h"
+#include "gui/toolkit/DragAndDropManager.h"
+#include "gui/toolkit/SliderCommunicationInterface.h"
+#include "gui/toolkit/ModDestinationComponent.h"
 #include "gui/toolkit/Palette.h"
 #include "parameters/RelaxedAtomic.h"
 

@@ -2,7 +2,7 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/editor/CreditsComponent.h"
 #include "gui/toolkit/Palette.h"
-#include "presets/PresetViewTestSupport.h"
+#include "gui/presets/PresetViewTestSupport.h"
 
 #include <cmath>
 

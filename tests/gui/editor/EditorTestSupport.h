@@ -1,7 +1,7 @@
 #pragma once
 
 // The whole editor on a real processor whose preset folders live in the
-// test's own presets root (presets/PresetViewTestSupport.h), as the host
+// test's own presets root (gui/presets/PresetViewTestSupport.h), as the host
 // opens it: on the test display (1600 × 1000) it opens at 1173 × 700. Mouse
 // events are made as the framework hands them to the editor's desktop-wide
 // listener, so overlays open and close as for a user; tests on the desktop
@@ -9,7 +9,7 @@
 
 #include "gui/editor/QuorvaneAudioProcessorEditor.h"
 #include "gui/toolkit/KnobTestSupport.h"
-#include "presets/PresetViewTestSupport.h"
+#include "gui/presets/PresetViewTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

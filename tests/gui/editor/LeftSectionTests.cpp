@@ -2,7 +2,7 @@
 #include "SectionTestSupport.h"
 #include "gui/editor/LeftSection.h"
 #include "gui/toolkit/Palette.h"
-#include "presets/PresetViewTestSupport.h"
+#include "gui/presets/PresetViewTestSupport.h"
 
 #include <cmath>
 

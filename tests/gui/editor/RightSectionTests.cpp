@@ -1,7 +1,7 @@
 // The right column: displays, SLOP, the preset bars and VOICE VARIANCE above
 // the modulator area, and the relays to the editor.
 #include "gui/editor/RightSection.h"
-#include "presets/PresetViewTestSupport.h"
+#include "gui/presets/PresetViewTestSupport.h"
 #include "SectionTestSupport.h"
 
 using presetviewtest::click;

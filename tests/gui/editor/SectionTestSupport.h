@@ -4,7 +4,7 @@
 // the size unit of a 1173-pixel-wide editor unless a test sets another.
 
 #include "gui/GuiTestSupport.h"
-#include "gui/editor/DragAndDropManager.h"
+#include "gui/toolkit/DragAndDropManager.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/toolkit/KnobTestSupport.h"
 #include "processor/QuorvaneAudioProcessor.h"

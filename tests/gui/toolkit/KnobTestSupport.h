@@ -5,7 +5,7 @@
 // for driving components without a window, and a listener that records the
 // values and gestures a host would receive.
 
-#include "gui/editor/SliderCommunicationInterface.h"
+#include "gui/toolkit/SliderCommunicationInterface.h"
 #include "gui/toolkit/TavrinSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

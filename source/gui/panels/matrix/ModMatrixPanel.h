@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/DragAndDropManager.h"
+#include "gui/toolkit/DragAndDropManager.h"
 #include "gui/toolkit/QuorComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/DragAndDropManager.h"
+#include "gui/toolkit/DragAndDropManager.h"
 #include "gui/panels/modulators/ADSRVisuals.h"
 #include "gui/toolkit/QuorComponent.h"
 

@@ -1,6 +1,6 @@
 #include "gui/panels/oscillators/SettingsPanel.h"
 
-#include "gui/editor/CallbackRelay.h"
+#include "gui/toolkit/CallbackRelay.h"
 #include "gui/toolkit/GuiScale.h"
 
 #include <algorithm>

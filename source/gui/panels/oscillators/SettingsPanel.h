@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/QuorComponent.h"
-#include "presets/SaveButtonLAF.h"
+#include "gui/presets/SaveButtonLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "gui/panels/voicevariance/VoiceVarWindow.h"
 
-#include "gui/editor/CallbackRelay.h"
+#include "gui/toolkit/CallbackRelay.h"
 #include "gui/toolkit/GuiScale.h"
 
 VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState&, PresetManager& presetManager, DragAndDropManager&,

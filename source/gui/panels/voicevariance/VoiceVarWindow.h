@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presets/PresetComponent.h"
-#include "presets/SaveButtonLAF.h"
+#include "gui/presets/PresetComponent.h"
+#include "gui/presets/SaveButtonLAF.h"
 #include "gui/toolkit/QuorComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 // Both ends of making a connection by drag and drop: the source label that is
 // dragged and the drop target every knob is.
 #include "gui/GuiTestSupport.h"
-#include "gui/panels/matrix/ModDestinationComponent.h"
+#include "gui/toolkit/ModDestinationComponent.h"
 #include "gui/panels/matrix/ModSourceLabel.h"
 #include "gui/toolkit/KnobTestSupport.h"
 #include "gui/toolkit/TavrinSlider.h"

@@ -1,0 +1,94 @@
+#include "gui/presets/AlertWindowComponent.h"
+
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String refusedDirectoryTitle ("PRESET DIRECTORY NOT USABLE");
+}
+
+AlertWindowComponent::AlertWindowComponent()
+{
+    for (auto* label : { &fileExistsLabel, &saveOverLabel, &directoryTitleLabel, &directoryPathLabel })
+    {
+        addChildComponent (*label);
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        label->setJustificationType (juce::Justification::centred);
+    }
+
+    cancelButton.setLookAndFeel (&buttonLookAndFeel);
+    okButton.setLookAndFeel (&buttonLookAndFeel);
+    addAndMakeVisible (cancelButton);
+    addAndMakeVisible (okButton);
+
+    cancelButton.onClick = [this] { setVisible (false); };
+    okButton.onClick = [this]
+    {
+        setVisible (false);
+        if (onConfirm)
+            onConfirm (mode);
+    };
+}
+
+AlertWindowComponent::~AlertWindowComponent()
+{
+    cancelButton.setLookAndFeel (nullptr);
+    okButton.setLookAndFeel (nullptr);
+}
+
+void AlertWindowComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::nearBlack);
+}
+
+void AlertWindowComponent::resized()
+{
+    const auto unit = globalSize, fontSize = globalSizeTimes2;
+    const auto W = getWidth(), H = getHeight();
+    const auto t = (int) unit;
+    const auto w = juce::jmax (W - 2 * t, 0), h = juce::jmax (H - 2 * t, 0);
+    const auto lineHeight = juce::jmax ((int) (2.0f * fontSize), 0);
+    const auto lowerTop = h / 2 + t;
+    const auto upperTop = (int) ((float) lowerTop - 2.0f * fontSize);
+
+    // The two messages share the same two lines.
+    const std::pair<juce::Label*, int> lines[] { { &fileExistsLabel, upperTop }, { &directoryTitleLabel, upperTop },
+                                                 { &saveOverLabel, lowerTop }, { &directoryPathLabel, lowerTop } };
+    const juce::Font font (fontSize);
+    for (const auto& [label, top] : lines)
+    {
+        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (label->getText()));
+        label->setBounds ((w - textWidth) / 2, top, juce::jmax (textWidth, 0), lineHeight);
+    }
+
+    const auto buttonHeight = (int) (8.0f * unit);
+    cancelButton.setBounds (0, H - buttonHeight, W / 2, buttonHeight);
+    okButton.setBounds (W / 2, H - buttonHeight, W / 2, buttonHeight);
+}
+
+void AlertWindowComponent::showOverwriteQuestion (int askerMode)
+{
+    mode = askerMode;
+    showMessage (true);
+}
+
+void AlertWindowComponent::showDirectoryReport (const juce::File& directory, bool accepted)
+{
+    directoryPathLabel.setText (directory.getFullPathName(), juce::dontSendNotification);
+    directoryTitleLabel.setText (accepted ? "PRESET DIRECTORY" : refusedDirectoryTitle, juce::dontSendNotification);
+    showMessage (false);
+}
+
+void AlertWindowComponent::showMessage (bool overwriteQuestion)
+{
+    fileExistsLabel.setVisible (overwriteQuestion);
+    saveOverLabel.setVisible (overwriteQuestion);
+    directoryTitleLabel.setVisible (! overwriteQuestion);
+    directoryPathLabel.setVisible (! overwriteQuestion);
+    resized();
+    cancelButton.setVisible (true);
+    setVisible (true);
+}

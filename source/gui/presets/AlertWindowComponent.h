@@ -1,0 +1,51 @@
+#pragma once
+
+#include "gui/presets/SaveButtonLAF.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+// A small opaque panel laid over the editor or the preset browser, with one of
+// two messages and CANCEL and OK along its bottom edge: the question before a
+// save replaces an existing preset file, or the report of a newly chosen
+// preset directory. It is a plain child component; its owner shows it and
+// either button hides it again. What OK does is the owner's: onConfirm gets
+// the overlay's mode, the number of the component whose save waits for the
+// answer (0 the main preset bar, 1 the preset browser, 2 the voice-variance
+// window's bar). Message thread only.
+class AlertWindowComponent : public juce::Component
+{
+public:
+    AlertWindowComponent();
+    ~AlertWindowComponent() override;
+
+    void paint (juce::Graphics&) override;
+
+    // Lays the labels out for their current texts: owners call it again after
+    // changing a text or which labels are visible.
+    void resized() override;
+
+    // The overwrite question on behalf of the asker numbered mode.
+    void showOverwriteQuestion (int askerMode);
+
+    // The report of a chosen preset directory, showing its path. The title
+    // says so when the directory could not be used.
+    void showDirectoryReport (const juce::File& directory, bool accepted = true);
+
+    std::function<void (int)> onConfirm;
+    int mode = 0;
+
+    juce::Label fileExistsLabel { "THIS FILE ALREADY EXSITS!", "THIS FILE ALREADY EXSITS!" };
+    juce::Label saveOverLabel { "ARE YOU SURE YOU WANT TO SAVE OVER IT?", "ARE YOU SURE YOU WANT TO SAVE OVER IT?" };
+    juce::Label directoryTitleLabel { "SELECTED DIRECTORY", "PRESET DIRECTORY" };
+    juce::Label directoryPathLabel { "DIRECTORY LOCATION", "PRESET DIRECTORY" };
+    juce::TextButton cancelButton { "CANCEL" };
+    juce::TextButton okButton { "OK" };
+
+private:
+    void showMessage (bool overwriteQuestion);
+
+    SaveButtonLAF buttonLookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlertWindowComponent)
+};

@@ -1,0 +1,3 @@
+#include "gui/presets/NavigationButtonLAF.h"
+
+NavigationButtonLAF::~NavigationButtonLAF() = default;

@@ -1,0 +1,330 @@
+#include "gui/presets/PresetComponent.h"
+
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+#include "presets/PresetData.h"
+
+// What the bar puts into its manager's listChangedHook. The processor calls
+// the hook on the host's thread during a state restore, so the refresh is
+// handed to the message thread.
+struct PresetComponent::ListChangedCall
+{
+    juce::Component::SafePointer<PresetComponent> bar;
+
+    void operator()() const
+    {
+        const auto refresh = [bar = bar]
+        {
+            if (auto* component = bar.getComponent())
+                component->refreshPresetList();
+        };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            refresh();
+        else
+            juce::MessageManager::callAsync (refresh);
+    }
+};
+
+namespace
+{
+// A closed 10 × 10 triangle in white through three points (in units of the
+// arrow's own size), the only image of an arrow button in every state.
+std::unique_ptr<juce::Drawable> createArrow (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
+{
+    juce::Path triangle;
+    triangle.addTriangle (a, b, c);
+
+    auto arrow = std::make_unique<juce::DrawablePath>();
+    arrow->setPath (triangle);
+    arrow->setFill (juce::Colours::white);
+    return arrow;
+}
+
+// The text of the shown preset without the trailing " *" that marks it as
+// changed (only that one: "Lead * 2" is a name of its own).
+juce::String withoutChangedMark (const juce::String& text)
+{
+    return text.endsWith (" *") ? text.dropLastCharacters (2) : text;
+}
+} // namespace
+
+PresetComponent::PresetComponent (PresetManager& manager)
+    : presetManager (manager)
+{
+    for (auto* button : { &patchesButton, &saveButton, &saveAsButton })
+    {
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*button);
+        button->addListener (this);
+        button->setLookAndFeel (&saveButtonLAF);
+    }
+
+    presetBox.setLookAndFeel (&presetListLAF);
+    presetBox.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetBox.setTextWhenNothingSelected ("NO PRESET SELECTED");
+    addAndMakeVisible (presetBox);
+    presetBox.addListener (this);
+
+    leftButton.setImages (createArrow ({ 10.0f, 0.0f }, { 0.0f, 5.0f }, { 10.0f, 10.0f }).get());
+    rightButton.setImages (createArrow ({ 0.0f, 0.0f }, { 10.0f, 5.0f }, { 0.0f, 10.0f }).get());
+    leftButton.setButtonText ("LEFT");
+    rightButton.setButtonText ("Right");
+    for (auto* arrow : { &leftButton, &rightButton })
+    {
+        addAndMakeVisible (*arrow);
+        arrow->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        arrow->setLookAndFeel (&navigationButtonLAF);
+        arrow->addListener (this);
+    }
+
+    refreshPresetList();
+
+    // A manager holds one such hook: of several bars on it, the last built
+    // gets the refreshes.
+    presetManager.setListChangedHook (this, ListChangedCall { this });
+}
+
+PresetComponent::~PresetComponent()
+{
+    presetManager.removeListChangedHook (this);
+
+    presetBox.removeListener (this);
+    leftButton.removeListener (this);
+    rightButton.removeListener (this);
+
+    for (juce::Component* child : { (juce::Component*) &presetBox, (juce::Component*) &saveButton, (juce::Component*) &saveAsButton,
+                                    (juce::Component*) &patchesButton, (juce::Component*) &leftButton, (juce::Component*) &rightButton })
+        child->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void PresetComponent::resized()
+{
+    const auto unit = globalSize;
+    const auto W = getWidth(), H = getHeight();
+    const auto halfHeight = (int) ((float) H * 0.5f);
+
+    if (showButtons)
+    {
+        const auto side = (float) halfHeight * 0.5f;
+        const auto listLeft = (int) (3.0f * unit + 2.0f * side);
+        const auto arrowTop = (int) (((float) halfHeight - side) * 0.5f);
+        leftButton.setBounds ((int) ((float) listLeft - 2.0f * unit - 2.0f * side), arrowTop, (int) side, (int) side);
+        rightButton.setBounds ((int) ((float) listLeft - unit - side), arrowTop, (int) side, (int) side);
+        presetBox.setBounds (listLeft, 0, (int) ((float) W - 3.0f * unit - 2.0f * side), halfHeight);
+    }
+    else
+    {
+        leftButton.setBounds ({});
+        rightButton.setBounds ({});
+        presetBox.setBounds (0, 0, W, H);
+    }
+
+    presetBox.setTextWhenNothingSelected (isVariation ? "VAR PRESET" : "PRESET");
+
+    // Buttons left without bounds cannot be reached.
+    saveButton.setBounds ({});
+    saveAsButton.setBounds ({});
+    patchesButton.setBounds ({});
+
+    if (showButtons)
+    {
+        if (isVariation)
+        {
+            saveAsButton.setButtonText ("SAVE VAR");
+            patchesButton.setButtonText ("OPEN VAR");
+            saveAsButton.setBounds (0, halfHeight, juce::jmax (0, (int) (10.0f * unit)), halfHeight);
+            patchesButton.setBounds ((int) ((float) W - 10.0f * unit), halfHeight, (int) (10.0f * unit), halfHeight);
+        }
+        else
+        {
+            saveButton.setBounds (0, halfHeight, juce::jmax (0, (int) (5.0f * unit)), halfHeight);
+            patchesButton.setBounds ((int) ((float) W - 8.0f * unit), halfHeight, (int) (8.0f * unit), halfHeight);
+        }
+    }
+
+    presetListLAF.fontSize = globalSizeTimes2;
+    presetBox.resized();
+    presetBox.repaint();
+}
+
+void PresetComponent::paint (juce::Graphics& g)
+{
+    if (backgroundCache.isNull() || backgroundCache.getBounds() != getLocalBounds() || backgroundCacheUnit != globalSize)
+        updateBackgroundCache();
+
+    if (backgroundCache.isValid())
+        g.drawImageAt (backgroundCache, 0, 0);
+}
+
+void PresetComponent::updateBackgroundCache()
+{
+    const auto unit = globalSize;
+    const auto W = getWidth(), H = getHeight();
+    backgroundCacheUnit = unit;
+
+    if (W <= 0 || H <= 0)
+    {
+        backgroundCache = {};
+        return;
+    }
+
+    // Each line ends as opaque as two layers of the grey at 0x33, as the bar
+    // has always looked: the stripes are drawn once and laid down twice.
+    juce::Image layer (juce::Image::ARGB, W, H, true);
+    if (unit > 0.0f)
+    {
+        juce::Graphics g (layer);
+        g.setColour (Palette::grey.withAlpha ((juce::uint8) 0x33));
+
+        const auto stripedHeight = (float) (showButtons ? (int) ((float) H * 0.5f) : H);
+        for (int i = 0; (float) i * unit < stripedHeight; ++i)
+            g.drawLine (0.0f, (float) i * unit, (float) W, (float) i * unit, 0.25f * unit);
+    }
+
+    backgroundCache = juce::Image (juce::Image::ARGB, W, H, true);
+    juce::Graphics g (backgroundCache);
+    g.drawImageAt (layer, 0, 0);
+    g.drawImageAt (layer, 0, 0);
+}
+
+//==============================================================================
+void PresetComponent::refreshPresetList()
+{
+    const auto names = presetManager.getPresetNames();
+    const auto current = presetManager.presetNameValue.toString();
+
+    presetBox.clear (juce::dontSendNotification);
+    for (int i = 0; i < names.size(); ++i)
+        presetBox.addItem (names[i], i + 1);
+
+    presetBox.setSelectedId (names.indexOf (current) + 1, juce::dontSendNotification);
+}
+
+void PresetComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &presetBox)
+        return;
+
+    const auto selectedId = presetBox.getSelectedId();
+    const auto text = selectedId != 0 ? presetBox.getItemText (presetBox.indexOfItemId (selectedId)) : juce::String();
+    if (text.isEmpty())
+        return;
+
+    presetManager.loadPreset (text);
+    if (onPresetSelected)
+        onPresetSelected (text);
+}
+
+void PresetComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+        saveShownPreset();
+    else if (button == &saveAsButton)
+        saveAs();
+    else if (button == &patchesButton)
+    {
+        if (patchesOpensBrowser)
+        {
+            if (onPatchesClicked)
+                onPatchesClicked();
+        }
+        else
+        {
+            fileChooser.launch (PresetFileDialog::openRequest (presetManager),
+                                [bar = SafePointer<PresetComponent> (this)] (const juce::File& chosen)
+                                {
+                                    if (bar != nullptr)
+                                        bar->openDialogFinished (chosen);
+                                });
+        }
+    }
+    else if (button == &leftButton)
+        stepSelection (-1);
+    else if (button == &rightButton)
+        stepSelection (1);
+}
+
+void PresetComponent::stepSelection (int delta)
+{
+    // No wrap-around; with nothing selected (id 0) only the right arrow moves,
+    // to the first preset.
+    const auto id = presetBox.getSelectedId() + delta;
+    if (id >= 1 && id <= presetBox.getNumItems())
+        presetBox.setSelectedId (id, juce::sendNotificationAsync);
+}
+
+void PresetComponent::saveShownPreset()
+{
+    const auto name = withoutChangedMark (presetBox.getText());
+    const auto file = PresetFileDialog::presetFileFor (name, presetManager);
+
+    if (! file.existsAsFile())
+    {
+        saveAs();
+        return;
+    }
+
+    // The file's own patch information travels with the re-save (a file
+    // without it leaves what the bar holds).
+    presetName = name;
+    if (const auto record = PresetData::readFromFile (file))
+    {
+        author = record->author;
+        type = record->type;
+        notes = record->notes;
+        rating = record->rating;
+    }
+
+    const auto status = presetManager.savePreset (presetName, author, type, rating, notes);
+    refreshPresetList();
+
+    // A failed write is no save: the owner's "SAVED" must not follow it.
+    if (status == PresetStatus::ok && onPresetSaved)
+        onPresetSaved();
+}
+
+void PresetComponent::saveAs()
+{
+    fileChooser.launch (PresetFileDialog::saveRequest (presetManager),
+                        [bar = SafePointer<PresetComponent> (this)] (const juce::File& chosen)
+                        {
+                            if (bar != nullptr)
+                                bar->saveDialogFinished (chosen);
+                        });
+}
+
+void PresetComponent::saveDialogFinished (const juce::File& chosen)
+{
+    // The question is about the file the manager will write, in its own
+    // folder, whatever folder the dialog ended in.
+    const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
+    const auto target = PresetFileDialog::presetFileFor (name, presetManager);
+
+    if (target.existsAsFile())
+    {
+        overwritePath = target.getFullPathName();
+        if (onOverwriteRequested)
+            onOverwriteRequested();
+        return;
+    }
+
+    presetManager.savePreset (name, author, type, rating, notes);
+    refreshPresetList();
+}
+
+PresetStatus PresetComponent::savePendingOverwrite()
+{
+    return presetManager.savePreset (PresetFileDialog::pendingPresetName (overwritePath, presetManager),
+                                     author, type, rating, notes);
+}
+
+void PresetComponent::openDialogFinished (const juce::File& chosen)
+{
+    const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
+    presetManager.loadPreset (name);
+    refreshPresetList();
+    if (onPresetOpened)
+        onPresetOpened (name);
+}

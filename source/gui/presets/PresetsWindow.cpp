@@ -1,0 +1,392 @@
+#include "gui/presets/PresetsWindow.h"
+
+#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/Palette.h"
+#include "presets/PresetFolder.h"
+#include "processor/QuorvaneAudioProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+struct Column
+{
+    const char* title;
+    int id;
+    float widthInUnits;
+};
+
+const Column columns[] { { "PATCH", 1, 36.0f }, { "TYPE", 2, 20.0f }, { "RATING", 3, 8.0f }, { "DATE", 4, 20.0f } };
+} // namespace
+
+PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      presetManager (&processorToUse.mainPresetManager)
+{
+    presetTable.setColour (juce::ListBox::backgroundColourId, juce::Colours::white.withAlpha ((juce::uint8) 0));
+    presetTable.getHeader().setColour (juce::TableHeaderComponent::backgroundColourId,
+                                       Palette::accentRed.withAlpha ((juce::uint8) 0x99));
+    presetTable.getHeader().setColour (juce::TableHeaderComponent::textColourId, juce::Colours::white);
+    presetTable.setMultipleSelectionEnabled (true);
+    auto& scrollBar = presetTable.getVerticalScrollBar();
+    scrollBar.setColour (juce::ScrollBar::backgroundColourId, juce::Colours::grey);
+    scrollBar.setColour (juce::ScrollBar::thumbColourId, juce::Colours::lightgrey);
+    presetTable.getViewport()->setScrollBarThickness (10);
+    presetTable.setLookAndFeel (&tableLookAndFeel);
+    addAndMakeVisible (presetTable);
+
+    // Widths before the first layout, which sets them from the unit.
+    const auto w = globalSize > 1.0f ? (int) globalSize : 6;
+    for (const auto& column : columns)
+        presetTable.getHeader().addColumn (column.title, column.id, (int) column.widthInUnits * w, 30, -1);
+    presetTable.getHeader().setSortColumnId (1, true);
+
+    const std::pair<juce::TextButton*, std::function<void()>> buttons[] {
+        { &saveButton, [this] { saveAsRequested = false; savePreset(); } },
+        { &saveAsButton, [this] { saveAsRequested = true; savePreset(); } },
+        { &closeButton, [this] { if (onClose) onClose(); } },
+        { &findButton, [this] { findButtonPressed(); } },
+        { &rescanButton, [this]
+          {
+              processor.presetLibraryRescanNeeded = true;
+              refreshPresets();
+          } },
+    };
+    for (const auto& [button, click] : buttons)
+    {
+        button->setLookAndFeel (&buttonLookAndFeel);
+        button->onClick = click;
+        addAndMakeVisible (*button);
+    }
+
+    for (auto* label : { &patchCaption, &nameLabel, &typeCaption, &authorCaption, &ratingCaption, &notesCaption })
+        addAndMakeVisible (*label);
+
+    for (auto* editor : { &typeEditor, &authorEditor, &notesEditor })
+    {
+        editor->setMultiLine (false);
+        editor->setReadOnly (false);
+        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        addAndMakeVisible (*editor);
+    }
+
+    ratingSlider.setSliderStyle (juce::Slider::LinearBar);
+    ratingSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 50, 25);
+    ratingSlider.setPopupDisplayEnabled (true, false, this, 50);
+    ratingSlider.setRange (0.0, 5.0, 1.0);
+    ratingSlider.setColour (juce::Slider::trackColourId, Palette::accentRed.withAlpha ((juce::uint8) 0x99));
+    ratingSlider.setLookAndFeel (&starLookAndFeel);
+    addAndMakeVisible (ratingSlider);
+
+    presetTable.onRowSelected = [this] (juce::String name, int row)
+    {
+        presetTable.model->selectedRow = row;
+        presetTable.repaint();
+        showPresetInfo (name);
+    };
+
+    refreshPresets();
+
+    addChildComponent (alertOverlay);
+}
+
+PresetsWindow::~PresetsWindow()
+{
+    presetTable.setLookAndFeel (nullptr);
+    ratingSlider.setLookAndFeel (nullptr);
+    for (auto* button : { &saveButton, &saveAsButton, &closeButton, &findButton, &rescanButton })
+        button->setLookAndFeel (nullptr);
+
+    if (followingSaves)
+    {
+        const std::scoped_lock lock (processor.matrixMutex);
+        presetManager->presetSavedHook = replacedSavedHook;
+    }
+}
+
+//==============================================================================
+bool PresetsWindow::hitTest (int x, int y)
+{
+    return getLocalBounds().contains (x, y);
+}
+
+void PresetsWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::nearBlack);
+
+    if (backgroundImage.isValid())
+        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+}
+
+void PresetsWindow::resized()
+{
+    const auto unit = globalSize, fontSize = globalSizeTimes2;
+    const auto W = getWidth(), H = getHeight();
+
+    presetTable.setBounds (0, 0, W / 2, H);
+
+    const auto gap = juce::jmin ((int) (8.0f * unit), W - W / 2);
+    const auto x0 = W / 2 + gap, rightWidth = W - W / 2 - gap;
+
+    const auto m = juce::jmin (W, H);
+    alertOverlay.setBounds (W / 2 - m / 3, H / 2 - m / 6, 2 * (m / 3), m / 3);
+
+    // SAVE, SAVE AS and CLOSE fill at most three button heights of the band.
+    const auto bandHeight = juce::jmin (H, (int) ((unit + 4.0f * unit) * 3.0f));
+    const auto buttonHeight = (int) (4.0f * unit);
+    int y = 0;
+    for (auto* button : { &saveButton, &saveAsButton, &closeButton })
+    {
+        const auto height = juce::jmin (bandHeight - y, buttonHeight);
+        button->setBounds (x0, y, rightWidth, height);
+        y += height;
+    }
+
+    juce::Grid details;
+    using Track = juce::Grid::TrackInfo;
+    details.templateColumns = { Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (3)) };
+    for (int row = 0; row < 5; ++row)
+        details.templateRows.add (Track (juce::Grid::Px (3.0f * fontSize)));
+    for (juce::Component* item : { (juce::Component*) &patchCaption, (juce::Component*) &nameLabel,
+                                   (juce::Component*) &typeCaption, (juce::Component*) &typeEditor,
+                                   (juce::Component*) &authorCaption, (juce::Component*) &authorEditor,
+                                   (juce::Component*) &ratingCaption, (juce::Component*) &ratingSlider,
+                                   (juce::Component*) &notesCaption, (juce::Component*) &notesEditor })
+        details.items.add (juce::GridItem (*item));
+    const auto gridHeight = juce::jmin (H - bandHeight, (int) (3.0f * fontSize * 5.0f));
+    details.performLayout ({ x0, bandHeight, rightWidth, gridHeight });
+
+    auto rest = H - bandHeight - gridHeight;
+    const auto gapBelowDetails = juce::jmin (rest, (int) (4.0f * unit * 4.0f));
+    rest -= gapBelowDetails;
+    const auto findHeight = juce::jmin (rest, buttonHeight);
+    findButton.setBounds (x0, bandHeight + gridHeight + gapBelowDetails, rightWidth, findHeight);
+    rescanButton.setBounds (x0, findButton.getBottom(), rightWidth, juce::jmin (rest - findHeight, buttonHeight));
+
+    for (const auto& column : columns)
+        presetTable.getHeader().setColumnWidth (column.id, (int) (column.widthInUnits * unit));
+    presetTable.getViewport()->setScrollBarsShown (true, false);
+    presetTable.getViewport()->setScrollBarThickness ((int) (2.0f * unit));
+}
+
+//==============================================================================
+void PresetsWindow::refreshPresets()
+{
+    processor.scanPresetLibrary();
+    presets = processor.getPresetData().presetList;
+    presetTable.model->sortPresets (presetTable.model->sortColumnId, presetTable.model->sortForwards);
+    presetTable.updateContent();
+    presetTable.repaint();
+}
+
+std::optional<PresetData> PresetsWindow::findRecord (const juce::String& name) const
+{
+    const juce::ScopedLock guard (processor.presetDataLock);
+    for (const auto& record : processor.presetData.presetList)
+        if (record.name == name)
+            return record;
+    return std::nullopt;
+}
+
+void PresetsWindow::highlightRow (const juce::String& name)
+{
+    const auto row = std::find_if (presets.begin(), presets.end(), [&name] (const PresetData& r) { return r.name == name; });
+    if (row == presets.end())
+        return;
+
+    presetTable.model->selectedRow = (int) std::distance (presets.begin(), row);
+    presetTable.repaint();
+}
+
+void PresetsWindow::selectPresetByName (const juce::String& name)
+{
+    refreshPresets();
+    highlightRow (name);
+    showPresetInfo (name);
+}
+
+void PresetsWindow::showPresetByName (const juce::String& name)
+{
+    refreshPresets();
+    highlightRow (name);
+    showRecord (name);
+}
+
+void PresetsWindow::showDetails (const PresetData& record)
+{
+    nameLabel.setText (record.name, juce::dontSendNotification);
+    authorEditor.setText (record.author, false);
+    notesEditor.setText (record.notes, false);
+    typeEditor.setText (record.type, false);
+    ratingSlider.setValue (record.rating, juce::sendNotificationAsync);
+
+    infoName = record.name;
+    infoAuthor = record.author;
+    infoType = record.type;
+    infoNotes = record.notes;
+}
+
+void PresetsWindow::clearDetails()
+{
+    nameLabel.setText ({}, juce::dontSendNotification);
+    authorEditor.setText ({}, false);
+    notesEditor.setText ({}, false);
+    typeEditor.setText ({}, false);
+    ratingSlider.setValue (0.0, juce::sendNotificationAsync);
+}
+
+std::optional<PresetData> PresetsWindow::showRecord (const juce::String& name)
+{
+    const auto record = findRecord (name);
+    if (record)
+        showDetails (*record);
+    else
+        clearDetails();
+    return record;
+}
+
+void PresetsWindow::showPresetInfo (juce::String name)
+{
+    const auto record = showRecord (name);
+    if (! record)
+        return;
+
+    loadedPresetName = record->name;
+    presetManager->loadPreset (loadedPresetName);
+    refreshPresets();
+    if (onPresetLoaded)
+        onPresetLoaded();
+}
+
+//==============================================================================
+void PresetsWindow::savePreset()
+{
+    refreshPresets();
+
+    const auto name = nameLabel.getText();
+    const auto target = PresetFileDialog::presetFileFor (name, *presetManager);
+    infoAuthor = authorEditor.getText();
+    infoType = typeEditor.getText();
+    infoNotes = notesEditor.getText();
+
+    if (saveAsRequested || ! target.existsAsFile())
+    {
+        fileChooser.launch (PresetFileDialog::saveRequest (*presetManager),
+                            [browser = SafePointer<PresetsWindow> (this)] (const juce::File& chosen)
+                            {
+                                if (browser != nullptr)
+                                    browser->saveDialogFinished (chosen);
+                            });
+    }
+    else
+    {
+        afterSave (presetManager->savePreset (name, infoAuthor, infoType, currentRating(), infoNotes), name);
+    }
+
+    processor.presetLibraryRescanNeeded = true;
+}
+
+void PresetsWindow::saveDialogFinished (const juce::File& chosen)
+{
+    // The question is about the file the manager will write, in its own
+    // folder, whatever folder the dialog ended in.
+    const auto name = PresetFileDialog::presetNameFor (chosen, *presetManager);
+    const auto target = PresetFileDialog::presetFileFor (name, *presetManager);
+
+    if (target.existsAsFile())
+    {
+        overwritePath = target.getFullPathName();
+        if (onOverwriteRequested)
+            onOverwriteRequested();
+    }
+    else
+    {
+        afterSave (presetManager->savePreset (name, infoAuthor, infoType, currentRating(), infoNotes), name);
+    }
+
+    processor.presetLibraryRescanNeeded = true;
+    followSavesElsewhere();
+}
+
+void PresetsWindow::afterSave (PresetStatus status, const juce::String& name)
+{
+    processor.presetLibraryRescanNeeded = true;
+    refreshPresets();
+    presetTable.model->sortOrderChanged (1, true);
+
+    // A failed write leaves the sound and the details as they are: loading
+    // the file of that name would replace what was not saved. A cancelled
+    // dialog (no name) shows no preset.
+    if (status == PresetStatus::ok || status == PresetStatus::emptyName)
+        selectPresetByName (name);
+}
+
+PresetStatus PresetsWindow::savePendingOverwrite()
+{
+    return presetManager->savePreset (PresetFileDialog::pendingPresetName (overwritePath, *presetManager), infoAuthor,
+                                      infoType, currentRating(), infoNotes);
+}
+
+void PresetsWindow::followSavesElsewhere()
+{
+    if (followingSaves)
+        return;
+    followingSaves = true;
+
+    // The manager calls the hook on the saving thread: the notice crosses to
+    // the message thread and finds the browser there, if it still exists.
+    const std::scoped_lock lock (processor.matrixMutex);
+    replacedSavedHook = presetManager->presetSavedHook;
+    presetManager->presetSavedHook = [previous = replacedSavedHook, browser = SafePointer<PresetsWindow> (this)] (juce::String name)
+    {
+        if (previous)
+            previous (name);
+
+        juce::MessageManager::callAsync ([browser, name]
+        {
+            if (browser != nullptr)
+                browser->followSavedPreset (name);
+        });
+    };
+}
+
+void PresetsWindow::followSavedPreset (const juce::String& name)
+{
+    processor.presetLibraryRescanNeeded = true;
+    refreshPresets();
+    presetTable.model->sortOrderChanged (1, true);
+    highlightRow (name);
+
+    // The saved sound is the one playing: it is shown, not loaded again.
+    if (const auto record = findRecord (name))
+        showDetails (*record);
+}
+
+//==============================================================================
+void PresetsWindow::findButtonPressed()
+{
+    fileChooser.launch (PresetFileDialog::findRequest (processor.presetLibrary.getPresetsRoot(), presetManager->fileExtension),
+                        [browser = SafePointer<PresetsWindow> (this)] (const juce::File& directory)
+                        {
+                            if (browser != nullptr)
+                                browser->findDialogFinished (directory);
+                        });
+}
+
+void PresetsWindow::findDialogFinished (const juce::File& directory)
+{
+    if (directory == juce::File())
+        return;
+
+    // The location setter makes "Presets"/"Main" and "Presets"/"Voice
+    // Variations" below the folder, or refuses it and nothing moves.
+    const auto accepted = processor.setPresetsLocation (directory) == PresetStatus::ok
+                       && presetManager->setPresetFolder (PresetFolder::mainFolder (directory)) == PresetStatus::ok;
+    if (accepted)
+        presetManager->callListChangedHook();
+
+    alertOverlay.mode = 1;
+    alertOverlay.showDirectoryReport (directory, accepted);
+
+    refreshPresets();
+}

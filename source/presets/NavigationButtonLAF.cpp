@@ -1,3 +1,0 @@
-#include "presets/NavigationButtonLAF.h"
-
-NavigationButtonLAF::~NavigationButtonLAF() = default;

@@ -1,0 +1,145 @@
+// The alert overlay alone: its texts, its layout and its two buttons.
+
+#include "gui/GuiTestSupport.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/presets/AlertWindowComponent.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// The globals as a layout with unit 5 and font size 10 sets them.
+struct ScopedUnitFive
+{
+    ScopedUnitFive()
+    {
+        globalSize = 5.0f;
+        globalSizeTimes7 = 35.0f;
+        globalSizeTimes2 = 10.0f;
+    }
+
+    guitest::ScopedGuiScale restore { 0 };
+};
+
+std::vector<juce::Label*> labelsOf (AlertWindowComponent& overlay)
+{
+    return { &overlay.fileExistsLabel, &overlay.saveOverLabel, &overlay.directoryTitleLabel, &overlay.directoryPathLabel };
+}
+} // namespace
+
+TEST (AlertWindowComponent, AFreshOverlayHoldsItsTextsLetterForLetterAndShowsOnlyItsButtons)
+{
+    AlertWindowComponent overlay;
+    struct Case { juce::Label* label; const char* name; const char* text; };
+    const Case cases[] {
+        { &overlay.fileExistsLabel, "THIS FILE ALREADY EXSITS!", "THIS FILE ALREADY EXSITS!" },
+        { &overlay.saveOverLabel, "ARE YOU SURE YOU WANT TO SAVE OVER IT?", "ARE YOU SURE YOU WANT TO SAVE OVER IT?" },
+        { &overlay.directoryTitleLabel, "SELECTED DIRECTORY", "PRESET DIRECTORY" },
+        { &overlay.directoryPathLabel, "DIRECTORY LOCATION", "PRESET DIRECTORY" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.label->getName(), c.name);
+        EXPECT_EQ (c.label->getText(), c.text);
+        EXPECT_FALSE (c.label->isVisible());
+        EXPECT_EQ (c.label->findColour (juce::Label::textColourId), juce::Colours::white);
+        EXPECT_EQ (c.label->getJustificationType(), juce::Justification::centred);
+    }
+    EXPECT_EQ (overlay.cancelButton.getButtonText(), "CANCEL");
+    EXPECT_EQ (overlay.okButton.getButtonText(), "OK");
+    EXPECT_TRUE (overlay.cancelButton.isVisible());
+    EXPECT_TRUE (overlay.okButton.isVisible());
+    EXPECT_EQ (overlay.mode, 0);
+}
+
+TEST (AlertWindowComponent, TwoCentredLinesAboveTwoButtonsAlongTheBottomEdge)
+{
+    ScopedUnitFive scale;
+    guitest::ScopedEditorLook look;
+    AlertWindowComponent overlay;
+    overlay.setSize (300, 150);
+
+    const juce::Font font (10.0f);
+    for (auto* label : labelsOf (overlay))
+    {
+        SCOPED_TRACE (label->getName());
+        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (label->getText()));
+        const auto top = label == &overlay.fileExistsLabel || label == &overlay.directoryTitleLabel ? 55 : 75;
+        EXPECT_EQ (label->getBounds(), juce::Rectangle<int> ((290 - textWidth) / 2, top, textWidth, 20));
+    }
+    EXPECT_EQ (overlay.cancelButton.getBounds(), juce::Rectangle<int> (0, 110, 150, 40));
+    EXPECT_EQ (overlay.okButton.getBounds(), juce::Rectangle<int> (150, 110, 150, 40));
+
+    // A path wider than the overlay keeps its width and is cut by the overlay.
+    const juce::File deep ("/" + juce::String::repeatedString ("very deep folder/", 8));
+    overlay.showDirectoryReport (deep);
+    EXPECT_GT (overlay.directoryPathLabel.getWidth(), 300);
+
+    const auto image = guitest::snapshot (overlay);
+    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, Palette::nearBlack, 0)) << "an opaque panel";
+    EXPECT_TRUE (guitest::pixelNear (image, 298, 100, Palette::nearBlack, 0));
+}
+
+TEST (AlertWindowComponent, EachMessageHidesTheOtherOnes)
+{
+    ScopedUnitFive scale;
+    AlertWindowComponent overlay;
+    overlay.setSize (300, 150);
+    const auto visibleLabels = [&]
+    {
+        juce::StringArray names;
+        for (auto* label : labelsOf (overlay))
+            if (label->isVisible())
+                names.add (label->getName());
+        return names;
+    };
+    const juce::StringArray question { "THIS FILE ALREADY EXSITS!", "ARE YOU SURE YOU WANT TO SAVE OVER IT?" };
+    const juce::StringArray report { "SELECTED DIRECTORY", "DIRECTORY LOCATION" };
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Library");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        overlay.showOverwriteQuestion (2);
+        EXPECT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.mode, 2);
+        EXPECT_EQ (visibleLabels(), question);
+
+        overlay.showDirectoryReport (folder);
+        EXPECT_EQ (visibleLabels(), report);
+        EXPECT_EQ (overlay.directoryPathLabel.getText(), folder.getFullPathName());
+        EXPECT_EQ (overlay.directoryTitleLabel.getText(), "PRESET DIRECTORY");
+        EXPECT_TRUE (overlay.cancelButton.isVisible());
+    }
+
+    overlay.showDirectoryReport (folder, false);
+    EXPECT_EQ (overlay.directoryPathLabel.getText(), folder.getFullPathName()) << "the path shows either way";
+    EXPECT_NE (overlay.directoryTitleLabel.getText(), "PRESET DIRECTORY") << "a refused folder is not reported as taken";
+}
+
+TEST (AlertWindowComponent, CancelOnlyHidesAndOkHidesThenConfirmsTheAskersMode)
+{
+    AlertWindowComponent overlay;
+    overlay.setSize (300, 150);
+    std::vector<std::pair<int, bool>> confirmations;   // mode, visible when confirmed
+
+    overlay.showOverwriteQuestion (1);
+    overlay.okButton.triggerClick();
+    runMessages (20);
+    EXPECT_FALSE (overlay.isVisible()) << "OK without a handler only hides";
+
+    overlay.onConfirm = [&] (int mode) { confirmations.push_back ({ mode, overlay.isVisible() }); };
+    overlay.showOverwriteQuestion (1);
+    overlay.cancelButton.triggerClick();
+    runMessages (20);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (confirmations.empty());
+
+    overlay.showOverwriteQuestion (2);
+    overlay.okButton.triggerClick();
+    runMessages (20);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (confirmations, (std::vector<std::pair<int, bool>> { { 2, false } }));
+}

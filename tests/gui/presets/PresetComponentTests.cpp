@@ -1,0 +1,612 @@
+// The preset bar against a real processor's managers in the test's presets
+// root: its list, arrows, the three variants, SAVE and the dialogs' results.
+
+#include "PresetViewTestSupport.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/presets/PresetComponent.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
+#include <set>
+#include <thread>
+
+using presetviewtest::click;
+using presetviewtest::DialogStandIn;
+
+namespace
+{
+constexpr int editorWidth = 1000;   // unit 5.5, font height 11
+
+class PresetComponentTest : public presetviewtest::PresetViewFixture
+{
+protected:
+    // A bar as its owners build it, laid out at 300 × 40.
+    std::unique_ptr<PresetComponent> makeBar (PresetManager& manager, bool variation = false, bool buttons = true)
+    {
+        auto bar = std::make_unique<PresetComponent> (manager);
+        bar->isVariation = variation;
+        bar->showButtons = buttons;
+        bar->onPresetSelected = [this] (juce::String name) { selections.push_back ({ name, marker() }); };
+        bar->setSize (300, 40);
+        return bar;
+    }
+
+    static juce::StringArray itemsOf (const juce::ComboBox& box)
+    {
+        juce::StringArray items;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            EXPECT_EQ (box.getItemId (i), i + 1);
+            items.add (box.getItemText (i));
+        }
+        return items;
+    }
+
+    // Three presets told apart by their sound marker, in list order.
+    void saveThree()
+    {
+        saveMain ("Alpha", 0.1f);
+        saveMain ("Beta", 0.2f);
+        saveMain ("Gamma", 0.3f);
+    }
+
+    struct Selection
+    {
+        juce::String name;
+        float markerWhenReported;
+    };
+
+    guitest::ScopedGuiScale scale { editorWidth };
+    std::vector<Selection> selections;
+};
+
+// The output gain a main file stores, in the parameter's units.
+double outGainIn (const juce::File& presetFile)
+{
+    const auto root = juce::XmlDocument::parse (presetFile);
+    if (root == nullptr || root->getChildElement (0) == nullptr)
+        return -1.0;
+    for (auto* param : root->getChildElement (0)->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "OUTGAIN")
+            return param->getDoubleAttribute ("value");
+    return -1.0;
+}
+} // namespace
+
+TEST_F (PresetComponentTest, ListHoldsTheManagersNamesAndARefreshSelectsOnlyTheExactNameWithoutLoading)
+{
+    for (const auto& name : { "pad", "Pad", "b10", "b2" })
+        saveMain (name, 0.5f);
+    setMarker (0.9f);
+
+    struct Case { const char* current; bool listed; };
+    const Case cases[] { { "Pad", true }, { "pad", true }, { "PAD", false }, { "Gone", false }, { "", false } };
+
+    auto bar = makeBar (mainManager());
+    const auto items = itemsOf (bar->presetBox);
+    ASSERT_EQ (items.size(), 4);
+    EXPECT_EQ (items[0], "b2");
+    EXPECT_EQ (items[1], "b10");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        mainManager().presetNameValue = c.current;
+        bar->refreshPresetList();
+        EXPECT_EQ (bar->presetBox.getSelectedId(), c.listed ? items.indexOf (c.current) + 1 : 0);
+        EXPECT_EQ (bar->presetBox.getText(), c.listed ? c.current : "");
+        EXPECT_EQ (bar->presetBox.getNumItems(), 4) << "a refresh rebuilds the list, it does not add to it";
+    }
+
+    runMessages (30);
+    EXPECT_TRUE (selections.empty()) << "a refresh never notifies";
+    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nor loads";
+}
+
+TEST_F (PresetComponentTest, ArrowsStepThroughTheListWithoutWrappingAndEachStepLoadsBeforeReporting)
+{
+    saveThree();
+    mainManager().presetNameValue = "";
+    setMarker (0.9f);
+    auto bar = makeBar (mainManager());
+    ASSERT_EQ (bar->presetBox.getSelectedId(), 0);
+
+    struct Step { juce::Button* arrow; int idAfter; const char* loaded; float markerAfter; };
+    const Step steps[] {
+        { &bar->leftButton, 0, nullptr, 0.9f },      // nothing selected: the left arrow does nothing
+        { &bar->rightButton, 1, "Alpha", 0.1f },     // the right one loads the first preset
+        { &bar->leftButton, 1, nullptr, 0.1f },      // no wrap at the start
+        { &bar->rightButton, 2, "Beta", 0.2f },
+        { &bar->rightButton, 3, "Gamma", 0.3f },
+        { &bar->rightButton, 3, nullptr, 0.3f },     // no wrap at the end
+        { &bar->leftButton, 2, "Beta", 0.2f },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.arrow == &bar->leftButton ? "left to " : "right to ") + juce::String (step.idAfter));
+        selections.clear();
+        click (*step.arrow);
+        runMessages (30);
+
+        EXPECT_EQ (bar->presetBox.getSelectedId(), step.idAfter);
+        EXPECT_FLOAT_EQ (marker(), step.markerAfter);
+        if (step.loaded == nullptr)
+        {
+            EXPECT_TRUE (selections.empty());
+            continue;
+        }
+        ASSERT_EQ (selections.size(), 1u);
+        EXPECT_EQ (selections[0].name, step.loaded);
+        EXPECT_FLOAT_EQ (selections[0].markerWhenReported, step.markerAfter) << "the preset is loaded before it is reported";
+    }
+}
+
+TEST_F (PresetComponentTest, AnEmptyFolderShowsItsPlaceholderAndTheArrowsDoNothing)
+{
+    for (const bool variation : { false, true })
+    {
+        SCOPED_TRACE (variation ? "variation bar" : "main bar");
+        auto bar = makeBar (variation ? varManager() : mainManager(), variation);
+        EXPECT_EQ (bar->presetBox.getNumItems(), 0);
+        EXPECT_EQ (bar->presetBox.getTextWhenNothingSelected(), variation ? "VAR PRESET" : "PRESET");
+
+        click (bar->rightButton);
+        click (bar->leftButton);
+        runMessages (20);
+        EXPECT_EQ (bar->presetBox.getSelectedId(), 0);
+        EXPECT_TRUE (selections.empty());
+    }
+}
+
+TEST_F (PresetComponentTest, ANameShownByAnOwnerLoadsOnlyWhenItIsAListedPresetNotYetSelected)
+{
+    saveThree();
+    mainManager().presetNameValue = "Alpha";
+    setMarker (0.9f);
+    auto bar = makeBar (mainManager());
+
+    bar->presetBox.setText ("Alpha", juce::sendNotificationAsync);
+    runMessages (30);
+    EXPECT_TRUE (selections.empty()) << "already selected";
+
+    bar->presetBox.setText ("Nothing Like It", juce::sendNotificationAsync);
+    runMessages (30);
+    EXPECT_EQ (bar->presetBox.getText(), "Nothing Like It");
+    EXPECT_EQ (bar->presetBox.getSelectedId(), 0);
+    EXPECT_TRUE (selections.empty());
+    EXPECT_FLOAT_EQ (marker(), 0.9f);
+
+    bar->presetBox.setText ("Gamma", juce::sendNotificationAsync);
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! selections.empty(); }));
+    EXPECT_EQ (selections[0].name, "Gamma");
+    EXPECT_FLOAT_EQ (marker(), 0.3f);
+}
+
+TEST_F (PresetComponentTest, TheThreeVariantsLayOutTheirOwnButtonsAndLeaveTheOthersUnreachable)
+{
+    // 300 × 40 at unit 5.5: half height 20, arrows 10 square, the list from x 36.
+    struct Case
+    {
+        const char* what;
+        bool variation, buttons;
+        juce::Rectangle<int> save, saveAs, patches, left, right, list;
+        const char* saveAsText;
+        const char* patchesText;
+    };
+    const Case cases[] {
+        { "main", false, true, { 0, 20, 27, 20 }, {}, { 256, 20, 44, 20 }, { 5, 5, 10, 10 }, { 20, 5, 10, 10 },
+          { 36, 0, 263, 20 }, "SAVE AS", "PATCHES" },
+        { "variation", true, true, {}, { 0, 20, 55, 20 }, { 245, 20, 55, 20 }, { 5, 5, 10, 10 }, { 20, 5, 10, 10 },
+          { 36, 0, 263, 20 }, "SAVE VAR", "OPEN VAR" },
+        { "list only", true, false, {}, {}, {}, {}, {}, { 0, 0, 300, 40 }, "SAVE AS", "PATCHES" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bar = makeBar (c.variation ? varManager() : mainManager(), c.variation, c.buttons);
+        bar->setVisible (true);
+        EXPECT_EQ (bar->saveButton.getBounds(), c.save);
+        EXPECT_EQ (bar->saveAsButton.getBounds(), c.saveAs);
+        EXPECT_EQ (bar->patchesButton.getBounds(), c.patches);
+        EXPECT_EQ (bar->leftButton.getBounds(), c.left);
+        EXPECT_EQ (bar->rightButton.getBounds(), c.right);
+        EXPECT_EQ (bar->presetBox.getBounds(), c.list);
+        EXPECT_EQ (bar->saveAsButton.getButtonText(), c.saveAsText);
+        EXPECT_EQ (bar->patchesButton.getButtonText(), c.patchesText);
+
+        // The buttons a click can reach are exactly the placed ones.
+        std::set<juce::Component*> reached, placed;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (auto* hit = dynamic_cast<juce::Button*> (bar->getComponentAt (x, y)))
+                    reached.insert (hit);
+        for (juce::Button* button : { (juce::Button*) &bar->saveButton, (juce::Button*) &bar->saveAsButton,
+                                      (juce::Button*) &bar->patchesButton, (juce::Button*) &bar->leftButton,
+                                      (juce::Button*) &bar->rightButton })
+            if (! button->getBounds().isEmpty())
+                placed.insert (button);
+        EXPECT_EQ (reached, placed);
+    }
+}
+
+TEST_F (PresetComponentTest, ArrowsAreWhiteTenByTenTrianglesPointingOutwards)
+{
+    guitest::ScopedEditorLook look;
+    auto bar = makeBar (mainManager());
+
+    const auto left = guitest::snapshot (bar->leftButton);
+    const auto right = guitest::snapshot (bar->rightButton);
+    ASSERT_EQ (left.getBounds(), juce::Rectangle<int> (10, 10));
+
+    const auto white = [] (juce::Colour c) { return c.getAlpha() > 0xe0 && c.getRed() > 0xf0 && c.getBlue() > 0xf0; };
+    EXPECT_TRUE (guitest::pixelNear (left, 8, 5, juce::Colours::white));     // the left arrow's wide end is at the right
+    EXPECT_TRUE (guitest::pixelNear (left, 1, 1, juce::Colours::transparentBlack));
+    EXPECT_TRUE (guitest::pixelNear (right, 1, 5, juce::Colours::white));
+    EXPECT_TRUE (guitest::pixelNear (right, 8, 1, juce::Colours::transparentBlack));
+    // A triangle of half the square, drawn alike in both.
+    EXPECT_NEAR (guitest::countPixels (left, white), 40, 8);
+    EXPECT_EQ (guitest::countPixels (left, white), guitest::countPixels (right, white));
+}
+
+TEST_F (PresetComponentTest, StripesAreGreyLinesOneUnitApartCachedForTheSize)
+{
+    guitest::ScopedGuiScale elevenPixelUnit (2000);   // unit 11: stripes 2.75 thick, at 0, 11, 22 ...
+    const auto stripe = Palette::grey.withAlpha ((juce::uint8) 0x5c);   // two layers of 0x33
+
+    struct Case { bool buttons; int lines; };
+    for (const Case c : { Case { true, 4 }, Case { false, 8 } })
+    {
+        SCOPED_TRACE (c.buttons ? "with buttons: the top half" : "list only: the whole height");
+        auto bar = makeBar (mainManager(), false, c.buttons);
+        bar->setSize (300, 88);
+        const auto image = guitest::snapshot (*bar);
+
+        for (int line = 0; line < c.lines; ++line)
+        {
+            EXPECT_TRUE (guitest::pixelNear (image, 2, line * 11, stripe, 4)) << "line " << line;
+            if (line * 11 + 5 < 80)   // above the list's underline
+            {
+                EXPECT_TRUE (guitest::pixelNear (image, 2, line * 11 + 5, juce::Colours::transparentBlack, 0)) << "between lines";
+            }
+        }
+        if (c.buttons)
+        {
+            EXPECT_TRUE (guitest::pixelNear (image, 150, 45, juce::Colours::transparentBlack, 0)) << "no stripe below the list";
+        }
+
+        const auto* cached = bar->getBackgroundCache().getPixelData();
+        guitest::snapshot (*bar);
+        EXPECT_EQ (bar->getBackgroundCache().getPixelData(), cached) << "the same size draws the same picture";
+        bar->setSize (200, 88);
+        guitest::snapshot (*bar);
+        EXPECT_NE (bar->getBackgroundCache().getPixelData(), cached);
+        EXPECT_EQ (bar->getBackgroundCache().getWidth(), 200);
+    }
+}
+
+TEST_F (PresetComponentTest, SaveRewritesTheShownPresetWithItsOwnPatchInformation)
+{
+    saveMain ("Lead", 0.1f, "Ann", "Keys", 3, "bright");
+    saveMain ("Other", 0.2f, "Bob", "Bass", 1, "low");
+    mainManager().presetNameValue = "Lead";
+    auto bar = makeBar (mainManager());
+    DialogStandIn dialog (bar->fileChooser);
+    int saved = 0;
+    bar->onPresetSaved = [&] { ++saved; };
+    ASSERT_EQ (bar->presetBox.getText(), "Lead");
+
+    setMarker (0.7f);
+    click (bar->saveButton);
+
+    EXPECT_FALSE (dialog.isOpen());
+    EXPECT_EQ (saved, 1);
+    EXPECT_NEAR (outGainIn (mainFolder().getChildFile ("Lead.qv")), 0.7f, 1.0e-4);
+    const auto info = patchInfo (mainFolder().getChildFile ("Lead.qv"));
+    ASSERT_TRUE (info.has_value());
+    EXPECT_EQ (info->author, "Ann");
+    EXPECT_EQ (info->type, "Keys");
+    EXPECT_EQ (info->rating, 3);
+    EXPECT_EQ (info->notes, "bright");
+    EXPECT_EQ (bar->presetName, "Lead");
+    EXPECT_EQ (bar->author, "Ann");
+    EXPECT_EQ (bar->rating, 3);
+
+    // A later dialog save carries that information under its new name.
+    click (bar->saveAsButton);
+    dialog.answer (mainFolder().getChildFile ("Copy.qv"));
+    const auto copy = patchInfo (mainFolder().getChildFile ("Copy.qv"));
+    ASSERT_TRUE (copy.has_value());
+    EXPECT_EQ (copy->author, "Ann");
+    EXPECT_EQ (copy->type, "Keys");
+    EXPECT_EQ (copy->rating, 3);
+    EXPECT_EQ (copy->notes, "bright");
+    EXPECT_EQ (saved, 1) << "only SAVE reports a save";
+}
+
+TEST_F (PresetComponentTest, SaveDropsOnlyATrailingChangedMark)
+{
+    saveMain ("Lead 2", 0.1f);
+    saveMain ("Lead * 2", 0.2f);
+    auto bar = makeBar (mainManager());
+    DialogStandIn dialog (bar->fileChooser);
+
+    struct Case { const char* shown; const char* rewritten; };
+    const Case cases[] { { "Lead * 2", "Lead * 2" }, { "Lead * 2 *", "Lead * 2" }, { "Lead 2 *", "Lead 2" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        const auto lead2 = mainFolder().getChildFile ("Lead 2.qv").loadFileAsString();
+        const auto leadStar2 = mainFolder().getChildFile ("Lead * 2.qv").loadFileAsString();
+        bar->presetBox.setText (c.shown, juce::dontSendNotification);
+        setMarker (0.55f);
+        click (bar->saveButton);
+
+        EXPECT_FALSE (dialog.isOpen());
+        const bool starred = juce::String (c.rewritten) == "Lead * 2";
+        EXPECT_EQ (mainFolder().getChildFile ("Lead 2.qv").loadFileAsString() == lead2, starred) << "Lead 2";
+        EXPECT_EQ (mainFolder().getChildFile ("Lead * 2.qv").loadFileAsString() == leadStar2, ! starred) << "Lead * 2";
+        EXPECT_NEAR (outGainIn (mainFolder().getChildFile (juce::String (c.rewritten) + ".qv")), 0.55f, 1.0e-4);
+        setMarker (0.1f);
+        ASSERT_EQ (mainManager().savePreset ("Lead 2", {}, {}, 0, {}), PresetStatus::ok);
+        setMarker (0.2f);
+        ASSERT_EQ (mainManager().savePreset ("Lead * 2", {}, {}, 0, {}), PresetStatus::ok);
+    }
+}
+
+TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInstead)
+{
+    saveMain ("Kept", 0.1f);
+    juce::File (mainFolder().getChildFile ("Deep")).createDirectory();
+    ASSERT_TRUE (mainFolder().getChildFile ("Kept.qv").moveFileTo (mainFolder().getChildFile ("Deep/Buried.qv")));
+    auto bar = makeBar (mainManager());
+    DialogStandIn dialog (bar->fileChooser);
+    int saved = 0;
+    bar->onPresetSaved = [&] { ++saved; };
+
+    for (const auto* shown : { "", "No Such Preset", "Buried", "../Main/Buried", "~Buried" })
+    {
+        SCOPED_TRACE (shown);
+        bar->presetBox.setText (shown, juce::dontSendNotification);
+        dialog.requests.clear();
+        click (bar->saveButton);
+
+        ASSERT_EQ (dialog.requests.size(), 1u);
+        const auto& request = dialog.requests[0];
+        EXPECT_EQ (request.title, "Please enter the name of the preset to save");
+        EXPECT_EQ (request.startingPoint, mainFolder());
+        EXPECT_EQ (request.filePattern, "*.qv");
+        EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode);
+        dialog.answer ({});
+    }
+    EXPECT_EQ (saved, 0);
+    EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 1) << "nothing was written";
+}
+
+TEST_F (PresetComponentTest, AFailedSaveIsNotReportedAsSaved)
+{
+    // The longest name a file can carry leaves no room for the temporary file
+    // the write goes through, so replacing it fails.
+    const auto longName = juce::String::repeatedString ("n", 250);
+    saveMain ("Short", 0.1f);
+    ASSERT_TRUE (mainFolder().getChildFile ("Short.qv").moveFileTo (mainFolder().getChildFile (longName + ".qv")));
+    mainManager().presetNameValue = longName;
+    auto bar = makeBar (mainManager());
+    int saved = 0;
+    bar->onPresetSaved = [&] { ++saved; };
+    ASSERT_EQ (bar->presetBox.getText(), longName);
+
+    setMarker (0.6f);
+    click (bar->saveButton);
+
+    EXPECT_EQ (saved, 0);
+    EXPECT_NEAR (outGainIn (mainFolder().getChildFile (longName + ".qv")), 0.1f, 1.0e-4) << "the file is intact";
+}
+
+TEST_F (PresetComponentTest, ASaveDialogAsksAboutTheFileTheManagerWouldWriteAndWritesOnlyNewOnes)
+{
+    saveMain ("Lead", 0.1f);
+    const auto elsewhere = PresetFolder::defaultRoot().getChildFile ("Elsewhere");
+    elsewhere.createDirectory();
+    elsewhere.getChildFile ("Fresh.qv").replaceWithText ("a file outside the library");
+
+    struct Case { const char* what; juce::File chosen; bool asks; const char* written; };
+    const Case cases[] {
+        { "an existing preset", mainFolder().getChildFile ("Lead.qv"), true, nullptr },
+        { "a typed name without the extension", mainFolder().getChildFile ("Lead"), true, nullptr },
+        { "a name in another folder that the library holds", elsewhere.getChildFile ("Lead.qv"), true, nullptr },
+        { "an existing file elsewhere that the library lacks", elsewhere.getChildFile ("Fresh.qv"), false, "Fresh.qv" },
+        { "a new name", mainFolder().getChildFile ("New"), false, "New.qv" },
+        { "only the preset extension goes", mainFolder().getChildFile ("Pad.v2"), false, "Pad.v2.qv" },
+        { "cancelled", {}, false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bar = makeBar (mainManager());
+        DialogStandIn dialog (bar->fileChooser);
+        int asked = 0;
+        bar->onOverwriteRequested = [&] { ++asked; };
+        const auto before = PresetFolder::findPresetFiles (mainFolder(), "qv");
+        const auto leadText = mainFolder().getChildFile ("Lead.qv").loadFileAsString();
+
+        bar->saveAs();
+        setMarker (0.8f);
+        dialog.answer (c.chosen);
+
+        EXPECT_EQ (asked, c.asks ? 1 : 0);
+        EXPECT_EQ (bar->overwritePath, c.asks ? mainFolder().getChildFile ("Lead.qv").getFullPathName() : juce::String());
+        EXPECT_EQ (mainFolder().getChildFile ("Lead.qv").loadFileAsString(), leadText) << "nothing is written before the answer";
+
+        const auto after = PresetFolder::findPresetFiles (mainFolder(), "qv");
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (after.size(), before.size());
+            continue;
+        }
+        EXPECT_EQ (after.size(), before.size() + 1);
+        const auto file = mainFolder().getChildFile (c.written);
+        EXPECT_NEAR (outGainIn (file), 0.8f, 1.0e-4);
+        const auto info = patchInfo (file);
+        ASSERT_TRUE (info.has_value());
+        EXPECT_EQ (info->rating, 5) << "before any re-save a bar saves rating 5 and empty texts";
+        EXPECT_TRUE (info->author.isEmpty() && info->type.isEmpty() && info->notes.isEmpty());
+        EXPECT_TRUE (itemsOf (bar->presetBox).contains (file.getFileNameWithoutExtension())) << "the list was refreshed";
+        file.deleteFile();
+    }
+}
+
+TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDialogs)
+{
+    saveVariation ("Wide", 0.25f);
+    saveVariation ("Tight", 0.75f);
+    auto bar = makeBar (varManager(), true);
+    DialogStandIn dialog (bar->fileChooser);
+    std::vector<juce::String> opened;
+    bar->onPresetOpened = [&] (juce::String name) { opened.push_back (name); };
+
+    click (bar->saveAsButton);
+    ASSERT_EQ (dialog.requests.size(), 1u);
+    EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
+    EXPECT_EQ (dialog.requests[0].startingPoint, varFolder());
+    EXPECT_EQ (dialog.requests[0].filePattern, "*.qvv");
+    setVarMarker (0.5f);
+    dialog.answer (varFolder().getChildFile ("Middle.qvv"));
+    EXPECT_TRUE (varFolder().getChildFile ("Middle.qvv").existsAsFile());
+    EXPECT_TRUE (itemsOf (bar->presetBox).contains ("Middle"));
+
+    click (bar->patchesButton);
+    ASSERT_EQ (dialog.requests.size(), 2u);
+    EXPECT_EQ (dialog.requests[1].title, "Open a preset");
+    EXPECT_EQ (dialog.requests[1].startingPoint, varFolder());
+    EXPECT_EQ (dialog.requests[1].filePattern, "*.qvv");
+    EXPECT_EQ (dialog.requests[1].flags, juce::FileBrowserComponent::openMode);
+    dialog.answer (varFolder().getChildFile ("Tight.qvv"));
+    EXPECT_FLOAT_EQ (varMarker(), 0.75f);
+    EXPECT_EQ (opened, std::vector<juce::String> { "Tight" });
+    EXPECT_EQ (bar->presetBox.getText(), "Tight") << "the list shows what was opened";
+
+    // Cancelled: nothing loads, the owner still hears of it.
+    click (bar->patchesButton);
+    dialog.answer ({});
+    EXPECT_FLOAT_EQ (varMarker(), 0.75f);
+    EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "" }));
+}
+
+TEST_F (PresetComponentTest, PatchesOpensTheBrowserWhenTheOwnerAsksForIt)
+{
+    auto bar = makeBar (mainManager());
+    DialogStandIn dialog (bar->fileChooser);
+    bar->patchesOpensBrowser = true;
+    int browserOpened = 0;
+    bar->onPatchesClicked = [&] { ++browserOpened; };
+
+    click (bar->patchesButton);
+    EXPECT_EQ (browserOpened, 1);
+    EXPECT_FALSE (dialog.isOpen());
+
+    bar->patchesOpensBrowser = false;
+    click (bar->patchesButton);
+    EXPECT_EQ (browserOpened, 1);
+    ASSERT_TRUE (dialog.isOpen());
+    EXPECT_EQ (dialog.requests.back().title, "Open a preset");
+    EXPECT_EQ (dialog.requests.back().filePattern, "*.qv");
+}
+
+TEST_F (PresetComponentTest, TheLastBarBuiltOnAManagerFollowsItsFolderAndGivesTheHookUpWhenItGoes)
+{
+    saveVariation ("Wide", 0.25f);
+    auto first = makeBar (varManager(), false, false);
+    auto second = makeBar (varManager(), true);
+    saveVariation ("Added", 0.5f);
+
+    varManager().callListChangedHook();
+    EXPECT_EQ (itemsOf (second->presetBox), juce::StringArray ({ "Added", "Wide" }));
+    EXPECT_EQ (itemsOf (first->presetBox), juce::StringArray ({ "Wide" })) << "an earlier bar is not told";
+
+    first.reset();
+    ASSERT_TRUE (varManager().listChangedHook != nullptr) << "an earlier bar leaves the later one's hook";
+    second.reset();
+    EXPECT_TRUE (varManager().listChangedHook == nullptr);
+}
+
+TEST_F (PresetComponentTest, AListChangeReportedOnAnotherThreadRefreshesOnTheMessageThread)
+{
+    auto bar = makeBar (mainManager());
+    saveMain ("Later", 0.5f);
+    ASSERT_EQ (bar->presetBox.getNumItems(), 0);
+
+    std::thread restoreThread ([this] { mainManager().callListChangedHook(); });
+    restoreThread.join();
+    EXPECT_EQ (bar->presetBox.getNumItems(), 0) << "nothing changed off the message thread";
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return bar->presetBox.getNumItems() == 1; }));
+    EXPECT_EQ (bar->presetBox.getItemText (0), "Later");
+}
+
+TEST_F (PresetComponentTest, ALocationChangeFromAStateRestoreReachesTheBarsOnTheMessageThread)
+{
+    auto mainBar = makeBar (mainManager());
+    const auto root = PresetFolder::defaultRoot().getChildFile ("Moved");
+    saveMain ("Before", 0.1f);
+
+    // The restore reads the stored location and moves both folders there.
+    ASSERT_EQ (processor->setPresetsLocation (root), PresetStatus::ok);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    PresetFolder::mainFolder (root).getChildFile ("Moved Preset.qv").replaceWithText (mainFolder().getChildFile ("Before.qv").loadFileAsString());
+    std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return mainBar->presetBox.getNumItems() == 1 && mainBar->presetBox.getItemText (0) == "Moved Preset"; }));
+    EXPECT_EQ (mainManager().getPresetFolder(), PresetFolder::mainFolder (root));
+}
+
+TEST_F (PresetComponentTest, TheHookIsTakenOrEmptiedOnlyOnceACallFromAStateRestoreHasEnded)
+{
+    // Each restore moves the folders to the stored location and tells the bar.
+    ASSERT_EQ (processor->setPresetsLocation (PresetFolder::defaultRoot().getChildFile ("Moved")), PresetStatus::ok);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const int owner = 0;
+    std::unique_ptr<PresetComponent> bar;
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] {
+        { "a bar is built", [&] { bar = makeBar (mainManager()); } },
+        { "its owner empties it", [&] { mainManager().removeListChangedHook (&owner); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A hook that takes its time on the host's thread.
+        std::atomic<bool> calling { false }, changed { false }, changedDuringCall { false };
+        mainManager().setListChangedHook (&owner, [&]
+        {
+            calling = true;
+            const auto end = juce::Time::getMillisecondCounter() + 300;
+            while (juce::Time::getMillisecondCounter() < end && ! changed)
+                std::this_thread::yield();
+            changedDuringCall = changed.load();
+        });
+
+        std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! calling && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        const bool hookRan = calling.load();
+        if (hookRan)
+            c.change();
+        changed = true;
+        host.join();
+        ASSERT_TRUE (hookRan) << "the restore told no one";
+        EXPECT_FALSE (changedDuringCall) << "the hook was replaced while it ran";
+        bar.reset();
+    }
+    EXPECT_TRUE (mainManager().listChangedHook == nullptr);
+}

@@ -1,0 +1,507 @@
+// The preset browser against a real processor's library in the test's presets
+// root: layout, row clicks, SAVE and SAVE AS, FIND, RESCAN, and how it follows
+// saves made elsewhere without ever loading over a restored state.
+
+#include "PresetViewTestSupport.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/presets/PresetComponent.h"
+#include "gui/presets/PresetsWindow.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using presetviewtest::click;
+using presetviewtest::DialogStandIn;
+
+namespace
+{
+constexpr int editorWidth = 1000;   // unit 5.5, font height 11
+
+class PresetsWindowTest : public presetviewtest::PresetViewFixture
+{
+protected:
+    std::unique_ptr<PresetsWindow> makeBrowser()
+    {
+        auto browser = std::make_unique<PresetsWindow> (*processor);
+        browser->onPresetLoaded = [this] { ++presetsLoaded; };
+        browser->setSize (1000, 600);
+        return browser;
+    }
+
+    static juce::StringArray rowNames (const PresetsWindow& browser)
+    {
+        juce::StringArray names;
+        for (const auto& row : browser.presets)
+            names.add (row.name);
+        return names;
+    }
+
+    static void clickRow (PresetsWindow& browser, const juce::String& name)
+    {
+        const auto row = rowNames (browser).indexOf (name);
+        ASSERT_GE (row, 0) << name;
+        presetviewtest::clickRow (browser, row);
+    }
+
+    static juce::String highlighted (const PresetsWindow& browser)
+    {
+        const auto row = browser.presetTable.model->selectedRow;
+        return juce::isPositiveAndBelow (row, (int) browser.presets.size()) ? browser.presets[(size_t) row].name : juce::String();
+    }
+
+    // Three presets told apart by sound, rating and author.
+    void saveLibrary()
+    {
+        saveMain ("Cello", 0.1f, "Ann", "Strings", 2, "warm");
+        saveMain ("Bass", 0.2f, "Bob", "Bass", 5, "deep");
+        saveMain ("Arp", 0.3f, "Cid", "Seq", 0, "fast");
+    }
+
+    guitest::ScopedGuiScale scale { editorWidth };
+    int presetsLoaded = 0;
+};
+} // namespace
+
+TEST_F (PresetsWindowTest, LaysOutTheTableTheButtonsTheDetailsAndTheOverlayOnTheUnit)
+{
+    auto browser = makeBrowser();
+    auto& b = *browser;
+
+    struct Case { juce::Component* child; juce::Rectangle<int> bounds; };
+    const Case cases[] {
+        { &b.presetTable, { 0, 0, 500, 600 } },
+        { &b.saveButton, { 544, 0, 456, 22 } },
+        { &b.saveAsButton, { 544, 22, 456, 22 } },
+        { &b.closeButton, { 544, 44, 456, 22 } },
+        { &b.patchCaption, { 544, 82, 114, 33 } },
+        { &b.nameLabel, { 658, 82, 342, 33 } },
+        { &b.typeCaption, { 544, 115, 114, 33 } },
+        { &b.typeEditor, { 658, 115, 342, 33 } },
+        { &b.authorCaption, { 544, 148, 114, 33 } },
+        { &b.authorEditor, { 658, 148, 342, 33 } },
+        { &b.ratingCaption, { 544, 181, 114, 33 } },
+        { &b.ratingSlider, { 658, 181, 342, 33 } },
+        { &b.notesCaption, { 544, 214, 114, 33 } },
+        { &b.notesEditor, { 658, 214, 342, 33 } },
+        { &b.findButton, { 544, 335, 456, 22 } },
+        { &b.rescanButton, { 544, 357, 456, 22 } },
+        { &b.alertOverlay, { 300, 200, 400, 200 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.child->getBounds(), c.bounds) << c.child->getName() << " " << c.bounds.toString();
+
+    auto& header = b.presetTable.getHeader();
+    const std::pair<const char*, int> columns[] { { "PATCH", 198 }, { "TYPE", 110 }, { "RATING", 44 }, { "DATE", 110 } };
+    for (int id = 1; id <= 4; ++id)
+    {
+        EXPECT_EQ (header.getColumnName (id), columns[id - 1].first);
+        EXPECT_EQ (header.getColumnWidth (id), columns[id - 1].second);
+    }
+    EXPECT_EQ (header.getSortColumnId(), 1);
+    EXPECT_TRUE (header.isSortedForwards());
+    EXPECT_EQ (b.presetTable.getViewport()->getScrollBarThickness(), 11);
+    EXPECT_FALSE (b.presetTable.getHorizontalScrollBar().isVisible());
+
+    const std::pair<juce::Component*, const char*> texts[] {
+        { &b.saveButton, "SAVE" }, { &b.saveAsButton, "SAVE AS" }, { &b.closeButton, "CLOSE" },
+        { &b.findButton, "FIND QUORVANE DIRECTORY" }, { &b.rescanButton, "RESCAN QUORVANE DIRECTORY" },
+        { &b.patchCaption, "PATCH: " }, { &b.typeCaption, "TYPE: " }, { &b.authorCaption, "AUTHOR: " },
+        { &b.ratingCaption, "RATING: " }, { &b.notesCaption, "NOTES: " },
+    };
+    for (const auto& [child, text] : texts)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            EXPECT_EQ (button->getButtonText(), text);
+        else
+            EXPECT_EQ (dynamic_cast<juce::Label*> (child)->getText(), text);
+    }
+
+    EXPECT_EQ (b.ratingSlider.getSliderStyle(), juce::Slider::LinearBar);
+    EXPECT_EQ (b.ratingSlider.getRange(), juce::Range<double> (0.0, 5.0));
+    EXPECT_EQ (b.ratingSlider.getInterval(), 1.0);
+    EXPECT_FALSE (b.alertOverlay.isVisible());
+
+    // Too narrow for the right column: its children get no width.
+    browser->setSize (80, 600);
+    EXPECT_EQ (b.saveButton.getWidth(), 0);
+    EXPECT_EQ (b.findButton.getWidth(), 0);
+}
+
+TEST_F (PresetsWindowTest, PaintsNearBlackOrTheEditorsPictureStretchedAndTakesEveryClickInside)
+{
+    guitest::ScopedEditorLook look;
+    auto browser = makeBrowser();
+    EXPECT_TRUE (guitest::pixelNear (guitest::snapshot (*browser), 520, 300, Palette::nearBlack, 0));
+
+    juce::Image picture (juce::Image::RGB, 2, 2, false);
+    picture.clear (picture.getBounds(), juce::Colours::darkgreen);
+    browser->backgroundImage = picture;
+    const auto image = guitest::snapshot (*browser);
+    EXPECT_TRUE (guitest::pixelNear (image, 520, 300, juce::Colours::darkgreen, 0));
+    EXPECT_TRUE (guitest::pixelNear (image, 520, 590, juce::Colours::darkgreen, 0));
+
+    EXPECT_TRUE (browser->hitTest (0, 0));
+    EXPECT_TRUE (browser->hitTest (999, 599));
+    EXPECT_FALSE (browser->hitTest (1000, 300));
+}
+
+TEST_F (PresetsWindowTest, ARowClickShowsAndLoadsThatPresetAndReportsItOnce)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello" }));
+    setMarker (0.9f);
+
+    clickRow (*browser, "Cello");
+    EXPECT_EQ (presetsLoaded, 1);
+    EXPECT_EQ (browser->loadedPresetName, "Cello");
+    EXPECT_FLOAT_EQ (marker(), 0.1f);
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (browser->nameLabel.getText(), "Cello");
+    EXPECT_EQ (browser->authorEditor.getText(), "Ann");
+    EXPECT_EQ (browser->typeEditor.getText(), "Strings");
+    EXPECT_EQ (browser->notesEditor.getText(), "warm");
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser->ratingSlider.getValue() == 2.0; }));
+
+    clickRow (*browser, "Bass");
+    EXPECT_EQ (presetsLoaded, 2);
+    EXPECT_FLOAT_EQ (marker(), 0.2f);
+}
+
+TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItShowingOneOnlyShowsItAndAnUnknownNameOnlyEmptiesTheDetails)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    setMarker (0.9f);
+
+    browser->selectPresetByName ("Bass");
+    EXPECT_EQ (highlighted (*browser), "Bass");
+    EXPECT_FLOAT_EQ (marker(), 0.2f);
+    EXPECT_EQ (presetsLoaded, 1);
+
+    // The main bar names a preset it has loaded itself: shown, not loaded again.
+    setMarker (0.9f);
+    browser->showPresetByName ("Cello");
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (browser->nameLabel.getText(), "Cello");
+    EXPECT_FLOAT_EQ (marker(), 0.9f);
+    EXPECT_EQ (presetsLoaded, 1);
+
+    browser->selectPresetByName ("bass");
+    EXPECT_EQ (highlighted (*browser), "Cello") << "the highlight stays";
+    EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
+    EXPECT_TRUE (browser->authorEditor.getText().isEmpty());
+    EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
+    EXPECT_EQ (presetsLoaded, 1);
+}
+
+TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndLoadsIt)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    browser->presetTable.getHeader().setSortColumnId (3, true);   // as a click on the header does
+    runMessages (20);
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Cello", "Bass" }));
+
+    clickRow (*browser, "Cello");
+    browser->authorEditor.setText ("Ann Again");
+    browser->notesEditor.setText ("warmer");
+    browser->ratingSlider.setValue (4.0);
+    setMarker (0.45f);
+    const auto loadsBefore = presetsLoaded;
+    click (browser->saveButton);
+
+    EXPECT_FALSE (dialog.isOpen());
+    const auto info = patchInfo (mainFolder().getChildFile ("Cello.qv"));
+    ASSERT_TRUE (info.has_value());
+    EXPECT_EQ (info->author, "Ann Again");
+    EXPECT_EQ (info->type, "Strings");
+    EXPECT_EQ (info->rating, 4);
+    EXPECT_EQ (info->notes, "warmer");
+
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello" })) << "sorted by name again";
+    EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3) << "while the header keeps its mark";
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (browser->authorEditor.getText(), "Ann Again");
+    EXPECT_EQ (presetsLoaded, loadsBefore + 1) << "the saved preset is loaded again";
+    EXPECT_FLOAT_EQ (marker(), 0.45f);
+}
+
+TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEditorsQuestion)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    int asked = 0;
+    browser->onOverwriteRequested = [&] { ++asked; };
+    clickRow (*browser, "Bass");
+    browser->typeEditor.setText ("Sub");
+    const auto bassText = mainFolder().getChildFile ("Bass.qv").loadFileAsString();
+
+    // Onto an existing file, chosen in another folder: asked about the library's own.
+    click (browser->saveAsButton);
+    ASSERT_EQ (dialog.requests.size(), 1u);
+    EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
+    EXPECT_EQ (dialog.requests[0].startingPoint, mainFolder());
+    EXPECT_EQ (dialog.requests[0].filePattern, "*.qv");
+    EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode);
+    dialog.answer (PresetFolder::defaultRoot().getChildFile ("Bass.qv"));
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
+    EXPECT_EQ (mainFolder().getChildFile ("Bass.qv").loadFileAsString(), bassText) << "nothing written before the answer";
+
+    // Under a new name: listed, highlighted and loaded.
+    setMarker (0.65f);
+    click (browser->saveAsButton);
+    const auto loadsBefore = presetsLoaded;
+    dialog.answer (mainFolder().getChildFile ("Sub Bass"));
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Sub Bass" }));
+    EXPECT_EQ (highlighted (*browser), "Sub Bass");
+    EXPECT_EQ (browser->nameLabel.getText(), "Sub Bass");
+    EXPECT_EQ (presetsLoaded, loadsBefore + 1);
+    const auto info = patchInfo (mainFolder().getChildFile ("Sub Bass.qv"));
+    ASSERT_TRUE (info.has_value());
+    EXPECT_EQ (info->type, "Sub");
+    EXPECT_EQ (info->author, "Bob");
+}
+
+TEST_F (PresetsWindowTest, SaveWithoutAFileOpensTheDialogAndACancelledDialogSavesNothing)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+
+    click (browser->saveButton);
+    ASSERT_TRUE (dialog.isOpen()) << "no preset shown yet";
+    dialog.answer ({});
+    EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 3);
+
+    clickRow (*browser, "Arp");
+    ASSERT_TRUE (mainFolder().getChildFile ("Arp.qv").deleteFile());
+    click (browser->saveButton);
+    ASSERT_TRUE (dialog.isOpen()) << "the shown preset's file is gone";
+    dialog.answer ({});
+    EXPECT_FALSE (mainFolder().getChildFile ("Arp.qv").exists());
+    EXPECT_TRUE (browser->nameLabel.getText().isEmpty()) << "a cancelled dialog shows no preset";
+}
+
+TEST_F (PresetsWindowTest, AFailedSaveLoadsNothingOverTheSound)
+{
+    const auto longName = juce::String::repeatedString ("n", 250);
+    saveMain ("Short", 0.1f);
+    ASSERT_TRUE (mainFolder().getChildFile ("Short.qv").moveFileTo (mainFolder().getChildFile (longName + ".qv")));
+    auto browser = makeBrowser();
+    clickRow (*browser, longName);
+    browser->notesEditor.setText ("not yet saved");
+    setMarker (0.6f);
+    const auto loadsBefore = presetsLoaded;
+
+    click (browser->saveButton);
+
+    EXPECT_FLOAT_EQ (marker(), 0.6f) << "the file that could not be replaced is not loaded back";
+    EXPECT_EQ (presetsLoaded, loadsBefore);
+    EXPECT_EQ (browser->notesEditor.getText(), "not yet saved");
+}
+
+TEST_F (PresetsWindowTest, TheStarsReachAFileOnlyWithTheNextSave)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    clickRow (*browser, "Arp");
+    runMessages (20);
+
+    browser->ratingSlider.setValue (3.0);
+    runMessages (20);
+    EXPECT_EQ (patchInfo (mainFolder().getChildFile ("Arp.qv"))->rating, 0);
+
+    click (browser->saveButton);
+    EXPECT_EQ (patchInfo (mainFolder().getChildFile ("Arp.qv"))->rating, 3);
+}
+
+TEST_F (PresetsWindowTest, FindMovesTheLibraryToTheChosenFolderCreatingItsPresetFolders)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    PresetComponent mainBar (mainManager());
+    DialogStandIn dialog (browser->fileChooser);
+    ASSERT_EQ (mainBar.presetBox.getNumItems(), 3);
+
+    click (browser->findButton);
+    ASSERT_EQ (dialog.requests.size(), 1u);
+    const auto& request = dialog.requests[0];
+    EXPECT_EQ (request.title, "Please locate the 'Quorvane' directory. This is usually located in your (username)/Documents/Tavrinaudio/ folder");
+    EXPECT_EQ (request.startingPoint, processor->presetLibrary.getPresetsRoot());
+    EXPECT_EQ (request.filePattern, "*.qv");
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
+
+    // A folder without "Presets": both preset folders are made there.
+    const auto chosen = PresetFolder::defaultRoot().getChildFile ("New Library");
+    chosen.createDirectory();
+    dialog.answer (chosen);
+
+    EXPECT_TRUE (PresetFolder::mainFolder (chosen).isDirectory());
+    EXPECT_TRUE (PresetFolder::voiceVariationFolder (chosen).isDirectory());
+    EXPECT_EQ (mainFolder(), PresetFolder::mainFolder (chosen));
+    EXPECT_EQ (varFolder(), PresetFolder::voiceVariationFolder (chosen));
+    EXPECT_EQ (processor->presetLibrary.getPresetsRoot(), chosen);
+    EXPECT_EQ (processor->presetLibrary.readStoredLocation(), chosen.getFullPathName());
+    EXPECT_TRUE (browser->presets.empty());
+    EXPECT_EQ (mainBar.presetBox.getNumItems(), 0) << "the main bar's list follows";
+    EXPECT_TRUE (browser->alertOverlay.isVisible());
+    EXPECT_EQ (browser->alertOverlay.directoryPathLabel.getText(), chosen.getFullPathName());
+    EXPECT_EQ (browser->alertOverlay.directoryTitleLabel.getText(), "PRESET DIRECTORY");
+    EXPECT_FALSE (browser->alertOverlay.fileExistsLabel.isVisible());
+
+    // Both of the report's buttons only hide it.
+    click (browser->alertOverlay.okButton);
+    EXPECT_FALSE (browser->alertOverlay.isVisible());
+
+    // A cancelled dialog changes nothing.
+    click (browser->findButton);
+    dialog.answer ({});
+    EXPECT_EQ (mainFolder(), PresetFolder::mainFolder (chosen));
+    EXPECT_FALSE (browser->alertOverlay.isVisible());
+}
+
+TEST_F (PresetsWindowTest, FindOnAFolderThatCannotHoldPresetsShowsThePathAndMovesNothing)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    const auto blocked = presetviewtest::unusableRoot (PresetFolder::defaultRoot());
+    const auto mainBefore = mainFolder(), varBefore = varFolder();
+
+    click (browser->findButton);
+    dialog.answer (blocked);
+
+    EXPECT_EQ (mainFolder(), mainBefore);
+    EXPECT_EQ (varFolder(), varBefore);
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello" }));
+    EXPECT_TRUE (browser->alertOverlay.isVisible());
+    EXPECT_EQ (browser->alertOverlay.directoryPathLabel.getText(), blocked.getFullPathName());
+    EXPECT_NE (browser->alertOverlay.directoryTitleLabel.getText(), "PRESET DIRECTORY");
+}
+
+TEST_F (PresetsWindowTest, RescanReadsFilesThatChangedWithoutChangingTheirNumber)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    const auto arp = mainFolder().getChildFile ("Arp.qv");
+    const auto replacement = mainFolder().getChildFile ("Replacement.qv");
+    ASSERT_EQ (mainManager().savePreset ("Replacement", "Zed", "Seq", 4, {}), PresetStatus::ok);
+    browser->refreshPresets();
+    ASSERT_TRUE (replacement.moveFileTo (arp));   // Arp.qv now holds other details; one file fewer
+    ASSERT_EQ (mainManager().savePreset ("Extra", {}, {}, 0, {}), PresetStatus::ok);   // and one more
+    processor->presetLibraryRescanNeeded = false;
+
+    browser->refreshPresets();
+    EXPECT_EQ (browser->presets[0].author, "Cid") << "the same number of files: the list is kept";
+
+    click (browser->rescanButton);
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Extra" }));
+    EXPECT_EQ (browser->presets[0].author, "Zed");
+}
+
+TEST_F (PresetsWindowTest, CloseAsksTheEditorToHideTheBrowser)
+{
+    auto browser = makeBrowser();
+    int closed = 0;
+    browser->onClose = [&] { ++closed; };
+    click (browser->closeButton);
+    EXPECT_EQ (closed, 1);
+}
+
+//==============================================================================
+// Following saves made elsewhere, never a state restore
+
+TEST_F (PresetsWindowTest, AfterItsFirstSaveDialogTheBrowserFollowsOtherSavesOnTheMessageThreadWithoutLoading)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+
+    // Before any save dialog returned, a save elsewhere does not move the browser.
+    setMarker (0.5f);
+    ASSERT_EQ (mainManager().savePreset ("Before", "Eve", "Pad", 1, {}), PresetStatus::ok);
+    runMessages (30);
+    EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
+
+    click (browser->saveAsButton);
+    dialog.answer ({});
+    browser->presetTable.getHeader().setSortColumnId (3, false);
+    runMessages (20);
+    ASSERT_EQ (browser->presetTable.model->sortColumnId, 3);
+    const auto loadsBefore = presetsLoaded;
+
+    // A save on another thread (as the editor's confirmed overwrite would be
+    // on the message thread): the processor's handler runs at once, the
+    // browser only once the message thread gets to it.
+    setMarker (0.75f);
+    std::thread saver ([this] { EXPECT_EQ (mainManager().savePreset ("Elsewhere", "Fay", "Keys", 3, "new"), PresetStatus::ok); });
+    saver.join();
+    EXPECT_EQ (processor->getPresetData().currentPresetName, "Elsewhere");
+    EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
+
+    setMarker (0.2f);
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser->nameLabel.getText() == "Elsewhere"; }));
+    EXPECT_EQ (highlighted (*browser), "Elsewhere");
+    EXPECT_EQ (browser->authorEditor.getText(), "Fay");
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Before", "Cello", "Elsewhere" }));
+    EXPECT_FLOAT_EQ (marker(), 0.2f) << "nothing is loaded from the notice";
+    EXPECT_EQ (presetsLoaded, loadsBefore);
+}
+
+TEST_F (PresetsWindowTest, AStateRestoreOnTheHostsThreadNeverReachesTheBrowser)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    click (browser->saveAsButton);
+    dialog.answer ({});   // the browser now follows saves
+
+    // A project's state names "Cello" but holds another sound.
+    clickRow (*browser, "Cello");
+    setMarker (0.85f);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    clickRow (*browser, "Bass");
+    const auto loadsBefore = presetsLoaded;
+
+    std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    runMessages (50);
+
+    EXPECT_EQ (processor->getPresetData().currentPresetName, "Cello") << "the processor's handler still runs";
+    EXPECT_FLOAT_EQ (marker(), 0.85f) << "the restored sound stays: no preset file is loaded over it";
+    EXPECT_EQ (presetsLoaded, loadsBefore);
+    EXPECT_EQ (browser->nameLabel.getText(), "Bass");
+}
+
+TEST_F (PresetsWindowTest, ABrowserThatGoesGivesTheSaveSlotBackAndTheProcessorsHandlerKeepsItsOwn)
+{
+    saveLibrary();
+    const auto processorHandlerRuns = [this] (const juce::String& name)
+    {
+        mainManager().presetNameCallback (name);
+        return processor->getPresetData().currentPresetName == name;
+    };
+
+    {
+        auto browser = makeBrowser();
+        DialogStandIn dialog (browser->fileChooser);
+        click (browser->saveAsButton);
+        dialog.answer (mainFolder().getChildFile ("Fresh"));
+        EXPECT_TRUE (mainManager().presetSavedHook != nullptr);
+        EXPECT_TRUE (processorHandlerRuns ("Fresh"));
+
+        // A save whose notice is still queued when the browser goes.
+        ASSERT_EQ (mainManager().savePreset ("Queued", {}, {}, 0, {}), PresetStatus::ok);
+    }
+    runMessages (30);
+
+    EXPECT_TRUE (mainManager().presetSavedHook == nullptr) << "the slot is as the browser found it";
+    ASSERT_TRUE (mainManager().presetNameCallback != nullptr) << "never left empty";
+    EXPECT_TRUE (processorHandlerRuns ("Bass"));
+    EXPECT_EQ (mainManager().savePreset ("After", {}, {}, 0, {}), PresetStatus::ok);
+}

@@ -1,0 +1,73 @@
+#include "gui/GuiTestSupport.h"
+#include "gui/toolkit/EditorContext.h"
+
+#include <gtest/gtest.h>
+
+using guitest::TestEditorFrame;
+
+TEST (EditorContext, AComponentReadsTheScaleOfItsOwnEditor)
+{
+    TestEditorFrame narrow (1000), wide (1400);
+    juce::Component inNarrow, inWide, loose;
+    narrow.addChildComponent (inNarrow);
+    wide.addChildComponent (inWide);
+
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (inNarrow).unit, 5.5f);
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (inWide).unit, 7.7f);
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (inWide).unitTimes7, 53.9f);
+    EXPECT_EQ (EditorContext::of (loose), nullptr);
+
+    guitest::ScopedGuiScale lastLayout (600);
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (loose).unit, 3.3f);
+}
+
+TEST (EditorTick, FollowsItsComponentFromEditorToEditorAndStopsWithIt)
+{
+    TestEditorFrame first, second;
+    auto component = std::make_unique<juce::Component>();
+    int ticks = 0;
+    auto tick = std::make_unique<EditorTick> (*component, [&] { ++ticks; });
+
+    first.editorClock.tick();
+    EXPECT_EQ (ticks, 0) << "a component in no editor has no clock";
+
+    first.addChildComponent (*component);
+    first.editorClock.tick();
+    EXPECT_EQ (ticks, 1);
+
+    second.addChildComponent (*component);   // moves it
+    first.editorClock.tick();
+    second.editorClock.tick();
+    EXPECT_EQ (ticks, 2);
+    EXPECT_EQ (first.editorClock.size(), 0);
+
+    tick.reset();
+    second.editorClock.tick();
+    EXPECT_EQ (ticks, 2);
+    EXPECT_EQ (second.editorClock.size(), 0);
+
+    // A tick outliving its component is released with the component.
+    tick = std::make_unique<EditorTick> (*component, [&] { ++ticks; });
+    EXPECT_EQ (second.editorClock.size(), 1);
+    component.reset();
+    EXPECT_EQ (second.editorClock.size(), 0);
+    tick.reset();
+}
+
+TEST (EditorClock, ATickMayRemoveAnotherAndTheTimerRunsOnlyWhileSomethingListens)
+{
+    EditorClock clock;
+    int calls = 0;
+    EditorClock::Id second = 0;
+    clock.add ([&] { ++calls; clock.remove (second); });
+    second = clock.add ([&] { ++calls; });
+
+    clock.tick();
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (clock.size(), 1);
+
+    // Runs by itself while the message loop turns.
+    calls = 0;
+    runMessagesUntil ([&] { return calls >= 2; }, 2000);
+    EXPECT_GE (calls, 2);
+}
