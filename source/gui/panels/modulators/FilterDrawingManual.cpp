@@ -11,15 +11,22 @@ float audioAxis (float c) { return (std::log10 (c) - 1.30103f) / 3.0f; }
 float lowCutAxis (float c) { return (std::log10 (c) - 1.90309f) / 2.3979402f; }
 float diodeAxis (float c) { return (std::log10 (0.2f * c) - 1.30103f) / 3.0f; }
 
-struct Frame
+// What every painter reads of the area and the state. B is the area's
+// bottom, P0 the reference level, P the peak level before resonance, s the
+// skirt step and k the skirt extension of most models, u the cutoff's place
+// on the model's axis and R the resonance as it weighs levels and slopes.
+struct Values
 {
-    float x, y, w, h, B, P0;
+    float x, w, B, P0, u, R, r, m, d, P, s, k;
 };
 
-Frame frameOf (juce::Rectangle<float> area)
+Values valuesOf (juce::Rectangle<float> area, float u, float resonanceForAmount, float r, float m, float d)
 {
-    const auto y = area.getY(), h = area.getHeight();
-    return { area.getX(), y, area.getWidth(), h, y + h, (y + 0.5f * h) * 0.5f };
+    const auto y = area.getY(), h = area.getHeight(), w = area.getWidth();
+    const auto P0 = (y + 0.5f * h) * 0.5f;
+    const auto R = FilterDrawingManual::resonanceAmount (resonanceForAmount);
+    return { area.getX(), w, y + h, P0, u, R, r, m, d, P0 - d * P0,
+             0.16f * w * (1.0f - u) * (1.0f - 0.05f * R), 0.4f * w * (1.0f - u) };
 }
 }
 
@@ -73,12 +80,8 @@ void FilterDrawingManual::drawLP2 (juce::Graphics& g, juce::Rectangle<float> are
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance), m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, audioAxis (cutoff), resonance, resonance, mix, overdrive);
     const auto xc = x + w * (1.5f * u - 0.5f);
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.1f * R);
     const auto yStop = yPass + m * (B - yPass);
 
@@ -94,12 +97,8 @@ void FilterDrawingManual::drawLP4 (juce::Graphics& g, juce::Rectangle<float> are
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, audioAxis (cutoff), resonance, resonance, mix, overdrive);
     const auto xc = x + w * (1.5f * u - 0.5f);
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.1f * R);
     const auto yPeak = P - 0.1f * r * yPass;
     const auto yStop = yPass + m * (B - yPass);
@@ -112,104 +111,85 @@ void FilterDrawingManual::drawLP4 (juce::Graphics& g, juce::Rectangle<float> are
     finish (g, p, area, colour);
 }
 
-void FilterDrawingManual::drawBP2 (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+void FilterDrawingManual::drawBandPass (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool fourPole)
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance / 2), r = resonance, m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, ladderStep, k] = valuesOf (area, audioAxis (cutoff), resonance / 2, resonance, mix, overdrive);
     const auto xc = x + w * u;
     const auto s = 0.28f * w * (1.0f - u) * (1.0f - 0.1f * R);
-    const auto P = P0 - d * P0;
     const auto yPeak = P - 0.05f * r * P0;
-    const auto yFlank = P0 + m * (P * (1.0f - 0.3f * R) - P0);
+    const auto yFlank = P0 + m * ((fourPole ? 0.8f : 1.0f) * P * (1.0f - 0.3f * R) - P0);
     const auto yStop = (P0 + m * (B - P0)) * (1.0f - 0.1f * d);
+    juce::ignoreUnused (ladderStep, k);
 
     juce::Path p;
     p.startNewSubPath (x, yStop);
-    p.lineTo (xc - 2.3f * s, yStop);
+
+    if (fourPole)
+    {
+        p.lineTo (xc - 2 * s, yStop);
+        p.lineTo (xc - s, yStop);
+    }
+    else
+    {
+        p.lineTo (xc - 2.3f * s, yStop);
+    }
+
     p.cubicTo (xc - s, yFlank, xc, yPeak, xc, yPeak);
-    p.cubicTo (xc, yPeak, xc + s, yFlank, xc + 2.3f * s, yStop);
+    const auto flankEnd = fourPole ? xc + s : xc + 2.3f * s;
+    p.cubicTo (xc, yPeak, xc + s, yFlank, flankEnd, yStop);
     p.lineTo (x + w, yStop);
     finish (g, p, area, colour);
 }
 
+void FilterDrawingManual::drawBP2 (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    drawBandPass (g, area, colour, false);
+}
+
 void FilterDrawingManual::drawBP4 (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    drawBandPass (g, area, colour, true);
+}
+
+void FilterDrawingManual::drawHighPass (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool fourPole)
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance / 2), r = resonance, m = mix, d = overdrive;
-    const auto xc = x + w * u;
-    const auto s = 0.28f * w * (1.0f - u) * (1.0f - 0.1f * R);
-    const auto P = P0 - d * P0;
-    const auto yPeak = P - 0.05f * r * P0;
-    const auto yFlank = P0 + m * (0.8f * P * (1.0f - 0.3f * R) - P0);
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, audioAxis (cutoff), resonance, resonance, mix, overdrive);
+    const auto xc = x + w * (1.5f * u - 0.5f);
+    const auto yPass = P * (1.0f + 0.1f * R);
+    const auto yPeak = P - 0.1f * r * P0;
     const auto yStop = (P0 + m * (B - P0)) * (1.0f - 0.1f * d);
+    // The four-pole skirt is steeper: it leaves the floor closer to the peak.
+    const auto reach = fourPole ? 1.0f : 4.0f;
 
     juce::Path p;
     p.startNewSubPath (x, yStop);
-    p.lineTo (xc - 2 * s, yStop);
-    p.lineTo (xc - s, yStop);
-    p.cubicTo (xc - s, yFlank, xc, yPeak, xc, yPeak);
-    p.cubicTo (xc, yPeak, xc + s, yFlank, xc + s, yStop);
-    p.lineTo (x + w, yStop);
+    p.lineTo (fourPole ? xc - k : xc - k - 4 * s, yStop);
+    p.cubicTo (xc - reach * s, yPass, xc - s, yPeak, xc, yPeak);
+    p.cubicTo (xc + s, yPeak, xc + reach * s, yPass, x + w, yPass);
     finish (g, p, area, colour);
 }
 
 void FilterDrawingManual::drawHP2 (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
 {
-    clampState();
-    g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
-    const auto xc = x + w * (1.5f * u - 0.5f);
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
-    const auto yPass = P * (1.0f + 0.1f * R);
-    const auto yPeak = P - 0.1f * r * P0;
-    const auto yStop = (P0 + m * (B - P0)) * (1.0f - 0.1f * d);
-
-    juce::Path p;
-    p.startNewSubPath (x, yStop);
-    p.lineTo (xc - k - 4 * s, yStop);
-    p.cubicTo (xc - 4 * s, yPass, xc - s, yPeak, xc, yPeak);
-    p.cubicTo (xc + s, yPeak, xc + 4 * s, yPass, x + w, yPass);
-    finish (g, p, area, colour);
+    drawHighPass (g, area, colour, false);
 }
 
 void FilterDrawingManual::drawHP4 (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
 {
-    clampState();
-    g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
-    const auto xc = x + w * (1.5f * u - 0.5f);
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
-    const auto yPass = P * (1.0f + 0.1f * R);
-    const auto yPeak = P - 0.1f * r * P0;
-    const auto yStop = (P0 + m * (B - P0)) * (1.0f - 0.1f * d);
-
-    juce::Path p;
-    p.startNewSubPath (x, yStop);
-    p.lineTo (xc - k, yStop);
-    p.cubicTo (xc - s, yPass, xc - s, yPeak, xc, yPeak);
-    p.cubicTo (xc + s, yPeak, xc + s, yPass, x + w, yPass);
-    finish (g, p, area, colour);
+    drawHighPass (g, area, colour, true);
 }
 
 void FilterDrawingManual::drawKrLP (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = lowCutAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, lowCutAxis (cutoff), resonance, resonance, mix, overdrive);
+    juce::ignoreUnused (k);
     const auto xc = x + w * u;
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.01f * R);
     const auto yStop = yPass + m * (B - yPass);
     const auto rise = 0.1f * r * yPass;
@@ -228,12 +208,8 @@ void FilterDrawingManual::drawKrHP (juce::Graphics& g, juce::Rectangle<float> ar
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = audioAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, audioAxis (cutoff), resonance, resonance, mix, overdrive);
     const auto xc = x + w * u;
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.1f * R);
     const auto rise = 0.1f * r * P0;
     const auto yPeak = P - rise;
@@ -252,12 +228,8 @@ void FilterDrawingManual::drawDiodeLP (juce::Graphics& g, juce::Rectangle<float>
 {
     clampState();
     g.setColour (colour);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = diodeAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, diodeAxis (cutoff), resonance, resonance, mix, overdrive);
     const auto xc = x + w * u;
-    const auto s = 0.16f * w * (1.0f - u) * (1.0f - 0.05f * R);
-    const auto k = 0.4f * w * (1.0f - u);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.01f * R);
     const auto yStop = yPass + m * (B - yPass);
     const auto rise = 0.1f * r * yPass;
@@ -276,11 +248,9 @@ void FilterDrawingManual::drawKrMix (juce::Graphics& g, juce::Rectangle<float> a
 {
     clampState();
     mix = juce::jlimit (0.0f, 1.0f, mix);
-    const auto [x, y, w, h, B, P0] = frameOf (area);
-    const auto u = lowCutAxis (cutoff), R = resonanceAmount (resonance), r = resonance, m = mix, d = overdrive;
-    const auto k = 0.4f * w * (1.0f - u);
+    const auto [x, w, B, P0, u, R, r, m, d, P, s, k] = valuesOf (area, lowCutAxis (cutoff), resonance, resonance, mix, overdrive);
+    juce::ignoreUnused (s);
     const auto xc = x + w * u + 1.1f * k * (1.0f - 2.0f * m);
-    const auto P = P0 - d * P0;
     const auto yPass = P * (1.0f + 0.01f * R);
     const auto yL = yPass + m * (B - yPass);
     const auto yR = yPass + (1.0f - m) * (B - yPass);

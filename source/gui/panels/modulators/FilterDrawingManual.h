@@ -46,6 +46,8 @@ public:
 
 private:
     void clampState();
+    void drawBandPass (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour, bool fourPole);
+    void drawHighPass (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour, bool fourPole);
     void finish (juce::Graphics&, const juce::Path&, juce::Rectangle<float> area, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterDrawingManual)
