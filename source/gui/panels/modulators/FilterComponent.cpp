@@ -27,7 +27,13 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     setupRotaryKnob (resSlider, resLabel, apvts, resID, resAttachment, *this);
     setupRotaryKnob (amountSlider, amountLabel, apvts, amountID, amountAttachment, *this);
     // Most envelope amounts in use are small: the knob's centre reads 20.
-    amountSlider.setSkewFactorFromMidPoint (20.0);
+    // The attachment's range maps the knob to the parameter, so both take it.
+    {
+        juce::NormalisableRange<double> amountRange (0.0, 100.0, 0.01);
+        amountRange.setSkewForCentre (20.0);
+        amountSlider.setNormalisableRange (amountRange);
+        amountAttachment->range = amountRange;
+    }
     setupRotaryKnob (overdriveSlider, overdriveLabel, apvts, overdriveID, overdriveAttachment, *this);
     setupRotaryKnob (mixSlider, mixLabel, apvts, mixID, mixAttachment, *this);
 
@@ -59,10 +65,20 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     };
     apvts.addParameterListener (typeID, &typeListener);
 
-    freqSlider.onValueChange = [this, refresh] { cutoff = (float) freqSlider.getValue(); refresh(); };
-    resSlider.onValueChange = [this, refresh] { resonance = (float) resSlider.getValue(); refresh(); };
-    overdriveSlider.onValueChange = [this, refresh] { overdrive = (float) overdriveSlider.getValue(); refresh(); };
-    mixSlider.onValueChange = [this, refresh] { mix = (float) mixSlider.getValue(); refresh(); };
+    // The attachments' own handlers write the parameters: keep them first.
+    const auto alsoOnValueChange = [] (TavrinSlider& knob, std::function<void()> reaction)
+    {
+        knob.onValueChange = [attachment = knob.onValueChange, reaction]
+        {
+            if (attachment)
+                attachment();
+            reaction();
+        };
+    };
+    alsoOnValueChange (freqSlider, [this, refresh] { cutoff = (float) freqSlider.getValue(); refresh(); });
+    alsoOnValueChange (resSlider, [this, refresh] { resonance = (float) resSlider.getValue(); refresh(); });
+    alsoOnValueChange (overdriveSlider, [this, refresh] { overdrive = (float) overdriveSlider.getValue(); refresh(); });
+    alsoOnValueChange (mixSlider, [this, refresh] { mix = (float) mixSlider.getValue(); refresh(); });
 
     addAndMakeVisible (filterSelectButton);
     updateFilterDrawing();
