@@ -3,7 +3,6 @@
 // editor at its default and its minimum size.
 #include "EffectPanelTestSupport.h"
 #include "gui/editor/EditorTestSupport.h"
-#include "gui/editor/LiveViewTestSupport.h"
 
 using namespace fxtest;
 
@@ -12,6 +11,10 @@ namespace
 class EffectPanelScreenshots : public PanelFixture
 {
 protected:
+    // The knobs and captions still size their drawing from the process-wide
+    // scale, which a real editor sets in its layout.
+    guitest::ScopedGuiScale scale { 1000 };
+
     void select (int rowIndex)
     {
         auto* listRow = row (rowIndex);
@@ -22,13 +25,9 @@ protected:
     juce::Image shot()
     {
         runMessages (50);
-        liveviews::Backdrop backdrop (*panel, 0);
-        holdAt (frame, backdrop, panel->getWidth(), panel->getHeight());
-        auto image = guitest::snapshot (backdrop);
-        frame.removeChildComponent (&backdrop);
-        backdrop.removeChildComponent (panel.get());
-        holdAt (frame, *panel, 1000, 500);
-        return image;
+        const auto picture = guitest::snapshot (*panel);
+        return guitest::render (picture.getWidth(), picture.getHeight(), Palette::nearBlack,
+                                [&picture] (juce::Graphics& g) { g.drawImageAt (picture, 0, 0); });
     }
 };
 } // namespace
