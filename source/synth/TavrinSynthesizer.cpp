@@ -39,7 +39,6 @@ void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int 
     {
         const std::scoped_lock renderGuard (renderLock);
         const auto fadeLength = (int) std::clamp (std::round (rebuildFadeSeconds * newSampleRate), 1.0, 65536.0);
-        stealFadeLength = std::min (fadeLength, (int) std::max (1.0, std::round (stealFadeSeconds * newSampleRate)));
         if (fadeOutOldVoices)
         {
             captureVoiceTail (fadeLength);
@@ -98,27 +97,23 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     voicesReady = true;
 }
 
-void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)
+void TavrinSynthesizer::captureVoiceTail (int length)
 {
     // What is left of an earlier fade moves to the front; the render below must
     // not take it.
-    const int carried = tailRemaining;
-    const int total = std::max (length, carried);
+    const int carried = std::min (tailRemaining, length);
     tailRemaining = 0;
-    voiceTail.setSize (2, std::max (total, voiceTail.getNumSamples()), true, true, true);
+    voiceTail.setSize (2, std::max (length, voiceTail.getNumSamples()), true, true, true);
     for (int c = 0; c < 2; ++c)
     {
         auto* samples = voiceTail.getWritePointer (c);
         std::memmove (samples, samples + tailPosition, (size_t) carried * sizeof (float));
-        std::fill (samples + carried, samples + total, 0.0f);
+        std::fill (samples + carried, samples + length, 0.0f);
     }
 
-    tailScratch.setSize (2, std::max (length, tailScratch.getNumSamples()), false, false, true);
+    tailScratch.setSize (2, length, false, false, true);
     tailScratch.clear();
-    if (only != nullptr)
-        only->renderSamples (tailScratch.getWritePointer (0), tailScratch.getWritePointer (1), length);
-    else
-        renderSamples (tailScratch, 0, length);
+    renderSamples (tailScratch, 0, length);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -129,16 +124,7 @@ void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)
     }
 
     tailPosition = 0;
-    tailRemaining = total;
-}
-
-void TavrinSynthesizer::fadeOutStolenVoice (SynthVoice& voice)
-{
-    if (! voice.isVoiceActive() || ! voice.isPrepared || voiceTail.getNumSamples() == 0)
-        return;
-
-    captureVoiceTail (std::min (stealFadeLength, voiceTail.getNumSamples()), &voice);
-    voice.silence();
+    tailRemaining = length;
 }
 
 void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept
@@ -206,10 +192,7 @@ void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloc
             synthVoice.markNewest (false);
         }
 
-        auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, true);
-        if (voice != nullptr && asSynthVoice (voice).voiceMode.load() == SynthVoice::Mode::poly)
-            fadeOutStolenVoice (asSynthVoice (voice));
-        startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
+        startVoice (findFreeVoice (sound, midiChannel, midiNoteNumber, true), sound, midiChannel, midiNoteNumber, velocity);
     }
 }
 
