@@ -15,11 +15,11 @@ CoarseSlider::~CoarseSlider() = default;
 void CoarseSlider::mouseDown (const juce::MouseEvent& event)
 {
     lastDragPosition = event.getScreenY();
+    grabKeyboardFocus();
 
-    // The knob's own press: the focus, then the right-click popup (marking the
-    // press as the popup's, so the release leaves the slider alone) or the
-    // slider's press with its gesture.
-    TavrinSlider::mouseDown (event);
+    // A right press opens the popup; any other starts the slider's gesture.
+    if (! openPopupOnRightPress (event))
+        juce::Slider::mouseDown (event);
 }
 
 void CoarseSlider::mouseDrag (const juce::MouseEvent& event)
