@@ -67,6 +67,15 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       matrixEditor (connections, matrixMutex, modulationRegistry, synth, mainPresetManager, modMatrixInterface,
                     matrixXmlState, parameters)
 {
+    // On Linux the framework reads desktop settings (theme, scale) through
+    // child processes the first time its desktop is made. A fork while audio
+    // runs makes the audio thread pay copy-on-write faults for its next
+    // blocks, so it happens here, at load, before there is any audio: the
+    // first editor then finds the desktop made.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::existsAndIsCurrentThread())
+        juce::Desktop::getInstance();
+
     startModulatableParametersAtExactDefaults (parameters);
 
     if (! settingsFolder.isDirectory())
@@ -379,8 +388,6 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
         globalLfos[n]->setFrequency (rates[n]->readFinalValue());
     }
-
-    startTimer (0, 8);
 
     for (const auto& id : modDestinationIds)
         if (auto* parameter = parameters.getParameter (id))
@@ -707,6 +714,33 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
 
 //==============================================================================
 // Modulation display
+
+void QuorvaneAudioProcessor::editorOpened()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (++openEditors == 1 && ! shuttingDown)
+        startTimer (0, 8);
+}
+
+void QuorvaneAudioProcessor::editorClosed()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (openEditors > 0 && --openEditors == 0)
+        stopTimer (0);
+}
+
+QuorvaneAudioProcessor::ChangeReadOut QuorvaneAudioProcessor::readLastChange() const
+{
+    const auto entry = lastChange.load();
+    ChangeReadOut result { {}, entry.value, entry.writes };
+
+    if (entry.index == ParameterChangeRecord::savedIndex)
+        result.id = "SAVED";
+    else if (const auto* parameter = dynamic_cast<const juce::AudioProcessorParameterWithID*> (getParameters()[entry.index]))
+        result.id = parameter->paramID;
+
+    return result;
+}
 
 void QuorvaneAudioProcessor::timerCallback (int timerId)
 {

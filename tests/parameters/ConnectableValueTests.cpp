@@ -8,16 +8,25 @@ namespace
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
+// What the editor's knob would see of a value: its base and display writes
+// counted since attachTo, and the processor's hook's calls.
 struct CallbackCounts
 {
-    int base = 0, modulated = 0, display = 0;
+    int modulated = 0;
 
-    void attachTo (ConnectableValue& value)
+    void attachTo (ConnectableValue& valueToWatch)
     {
-        value.onBaseValueChanged = [this] { ++base; };
-        value.onModulatedValueChanged = [this] { ++modulated; };
-        value.onDisplayValueChanged = [this] { ++display; };
+        value = &valueToWatch;
+        baseAtStart = value->baseWriteCount();
+        displayAtStart = value->displayWriteCount();
+        value->onModulatedValueChanged = [this] { ++modulated; };
     }
+
+    int base() const { return (int) (value->baseWriteCount() - baseAtStart); }
+    int display() const { return (int) (value->displayWriteCount() - displayAtStart); }
+
+    ConnectableValue* value = nullptr;
+    std::uint32_t baseAtStart = 0, displayAtStart = 0;
 };
 }
 
@@ -87,7 +96,7 @@ TEST (ConnectableValue, SetBaseValueReportsChangesAndCallsModulationHookOnlyWhen
     value.setBaseValue (5.0f);
     EXPECT_EQ (value.finalValue, 5.0f);
     EXPECT_TRUE (value.changed);
-    EXPECT_EQ (counts.base, 1);
+    EXPECT_EQ (counts.base(), 1);
     EXPECT_EQ (counts.modulated, 0);
 
     // Peeking leaves the flag for the engine; reading clears it.
@@ -99,7 +108,7 @@ TEST (ConnectableValue, SetBaseValueReportsChangesAndCallsModulationHookOnlyWhen
     value.addToSum (false, 0.25f);
     value.setBaseValue (0.5f);
     EXPECT_EQ (value.finalValue, 0.75f);
-    EXPECT_EQ (counts.base, 2);
+    EXPECT_EQ (counts.base(), 2);
     EXPECT_EQ (counts.modulated, 1);
     EXPECT_TRUE (value.changed);
 }
@@ -124,7 +133,7 @@ TEST (ConnectableValue, RecomputeMarksAChangeOnlyWhenModulationIsApplied)
     EXPECT_FLOAT_EQ (value.finalValue, 3.0f);
     EXPECT_TRUE (value.changed);
     EXPECT_EQ (counts.modulated, 1);
-    EXPECT_EQ (counts.base, 0);
+    EXPECT_EQ (counts.base(), 0);
 }
 
 TEST (ConnectableValue, SumsKeepTheirFlagsPerPassUntilModulationIsReset)
@@ -159,7 +168,7 @@ TEST (ConnectableValue, SumsKeepTheirFlagsPerPassUntilModulationIsReset)
     EXPECT_TRUE (value.changed);
 }
 
-TEST (ConnectableValue, DisplayValueCallsItsHookEveryTime)
+TEST (ConnectableValue, DisplayValueCountsEveryWrite)
 {
     ConnectableValue value ("FILTERFREQ");
     CallbackCounts counts;
@@ -168,8 +177,8 @@ TEST (ConnectableValue, DisplayValueCallsItsHookEveryTime)
     value.setDisplayValue (0.25f);
     value.setDisplayValue (0.25f);
     EXPECT_EQ (value.displayValue, 0.25f);
-    EXPECT_EQ (counts.display, 2);
-    EXPECT_EQ (counts.base, 0);
+    EXPECT_EQ (counts.display(), 2);
+    EXPECT_EQ (counts.base(), 0);
 }
 
 TEST (ConnectableValue, OnlyTheThreeFastSourceIdsRunInTheFastPass)
@@ -234,7 +243,7 @@ TEST (ConnectableValue, NonFiniteBaseIsIgnored)
         EXPECT_EQ (value.baseValue, 0.3f);
         EXPECT_EQ (value.finalValue, 0.3f);
         EXPECT_FALSE (value.changed);
-        EXPECT_EQ (counts.base, 0);
+        EXPECT_EQ (counts.base(), 0);
     }
 }
 

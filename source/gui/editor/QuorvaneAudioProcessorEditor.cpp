@@ -85,7 +85,16 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     addChildComponent (voiceVarWindow);
 
     installSectionHooks();
-    startTimer (consoleTimer, consoleIntervalMs);
+    lastConsoleWrites = audioProcessor.lastChange.load().writes - 1;
+    consoleTick = editorClock.add ([this]
+    {
+        if (++ticksSinceConsole >= consoleTicks)
+        {
+            ticksSinceConsole = 0;
+            pollConsole();
+        }
+    });
+    audioProcessor.editorOpened();
 
     lineComponent.setBounds (getLocalBounds());
     addChildComponent (lineComponent);
@@ -126,7 +135,8 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     rightClickComponent.reset();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     removeProcessorHooks();
-    stopTimer (consoleTimer);
+    audioProcessor.editorClosed();
+    editorClock.remove (consoleTick);
     setLookAndFeel (nullptr);
 }
 
@@ -409,9 +419,13 @@ void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     lineComponent.setVisible (false);
     lineComponent.clearPoints();
 
-    // The release that ends an interactive resize lays out the final size.
-    forceLayout = true;
-    resized();
+    // The release that ends an interactive resize lays out the final size;
+    // any other release leaves the layout as it is.
+    if (getLocalBounds() != laidOutBounds)
+    {
+        forceLayout = true;
+        resized();
+    }
 }
 
 //==============================================================================
@@ -487,22 +501,21 @@ void QuorvaneAudioProcessorEditor::resized()
         menu->background = menuBackground;
 
     forceLayout = false;
+    laidOutBounds = getLocalBounds();
     resizingAnimation.setVisible (false);
 }
 
 //==============================================================================
-void QuorvaneAudioProcessorEditor::timerCallback (int timerId)
+void QuorvaneAudioProcessorEditor::pollConsole()
 {
-    if (timerId != consoleTimer)
+    // Nothing written since the last look: nothing to compare.
+    if (audioProcessor.lastChange.load().writes == lastConsoleWrites)
         return;
 
-    juce::String text;
-    float value;
-    {
-        const juce::ScopedLock lock (audioProcessor.consoleLock);
-        text = audioProcessor.lastChangedParameterId;
-        value = audioProcessor.lastChangedParameterValue;
-    }
+    const auto readOut = audioProcessor.readLastChange();
+    lastConsoleWrites = readOut.writes;
+    const auto& text = readOut.id;
+    const auto value = readOut.value;
 
     // An unordered comparison (NaN) counts as a change. A record without a
     // name (nothing changed since the processor was made) is no read-out.

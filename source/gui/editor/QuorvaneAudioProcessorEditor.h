@@ -42,7 +42,7 @@ class QuorvaneAudioProcessor;
 // unit every panel lays itself out in, is the drag container of modulation
 // drags (drawing the cable from the source to the pointer while one lasts)
 // and the knobs' way to their right-click popup, and feeds the read-out
-// console every 60 ms.
+// console from every fourth tick of its clock.
 //
 // Threads: everything runs on the message thread. The processor may call its
 // hooks on any thread (a state restore, automation); they are set, emptied
@@ -54,15 +54,11 @@ class QuorvaneAudioProcessor;
 class QuorvaneAudioProcessorEditor : public EditorContext,
                                      public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
-                                     public juce::MultiTimer,
                                      public SliderCommunicationInterface
 {
 public:
-    enum TimerId
-    {
-        consoleTimer = 0
-    };
-    static constexpr int consoleIntervalMs = 60;
+    // The console takes the processor's newest read-out every this many clock ticks.
+    static constexpr int consoleTicks = 4;
     // The cable takes a pointer sample at most this often.
     static constexpr std::int64_t dragIntervalNs = 32'000'000;
 
@@ -82,8 +78,9 @@ public:
     // The layout pass; skipped while a mouse button is held, unless one is owed.
     void resized() override;
 
-    // Timer 0: hands the processor's newest parameter read-out to the console.
-    void timerCallback (int timerId) override;
+    // Hands the processor's newest parameter read-out to the console (the
+    // clock does it every consoleTicks ticks).
+    void pollConsole();
 
     // The knobs' right-click popup, opened at the pointer. The refresh
     // function is not kept: the popup rescans its own rows.
@@ -152,6 +149,8 @@ public:
     juce::String lastConsoleText;
     float lastConsoleValue = -1.0f;
     bool forceLayout = true;
+    // The size the last layout pass laid out.
+    juce::Rectangle<int> laidOutBounds;
 
 private:
     // Whether a mouse event happened on this editor or one of its children
@@ -185,6 +184,9 @@ private:
     void updateGlobalSizer();
 
     const juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis { this };
+    EditorClock::Id consoleTick = 0;
+    int ticksSinceConsole = 0;
+    std::uint32_t lastConsoleWrites = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };

@@ -38,9 +38,7 @@ RightSection::RightSection (GlobalSizer& sizer, juce::AudioProcessorValueTreeSta
     mainPresetBar.onPatchesClicked = relayTo (onPatchesClicked);
     mainPresetBar.onPresetSaved = [this]
     {
-        const juce::ScopedLock lock (processor.consoleLock);
-        processor.lastChangedParameterId = "SAVED";
-        processor.lastChangedParameterValue = 0.0f;
+        processor.lastChange.store (ParameterChangeRecord::savedIndex, 0.0f);
     };
     mainPresetBar.onPresetSelected = [this] (juce::String name)
     {

@@ -32,9 +32,7 @@ protected:
 
     void setConsoleRecord (const juce::String& id, float value)
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        processor->lastChangedParameterId = id;
-        processor->lastChangedParameterValue = value;
+        processor->lastChange.store (processor->parameters.getParameter (id)->getParameterIndex(), value);
     }
 
     int consoleLinesStartingWith (const juce::String& start)
@@ -357,10 +355,9 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheOverwriteQuestionAsksForEachViewAnd
 TEST_F (QuorvaneAudioProcessorEditorTest, TheConsoleHearsOfEachNewRecordOnce)
 {
     auto& e = *editor;
-    e.stopTimer (QuorvaneAudioProcessorEditor::consoleTimer);
     const auto tick = [&]
     {
-        e.timerCallback (QuorvaneAudioProcessorEditor::consoleTimer);
+        e.pollConsole();
         runMessages (10);
     };
 
