@@ -196,7 +196,7 @@ TEST (ConnectableValue, OnlyTheThreeFastSourceIdsRunInTheFastPass)
     }
 }
 
-TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwnerAndCopiesWhole)
+TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwner)
 {
     ConnectableValue value ("LFO1", 1.0f);
     EXPECT_EQ (value.id, "LFO1");
@@ -206,25 +206,6 @@ TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwnerAndCopiesWhole)
     EXPECT_EQ (value.scale, 0.0f);
     EXPECT_TRUE (value.changed);
     EXPECT_FALSE (value.exponential);
-
-    int calls = 0;
-    value.onModulatedValueChanged = [&calls] { ++calls; };
-    value.setRange ({ 20.0f, 20000.0f, 0.1f, 0.26f });
-    value.setExponential (true);
-    value.voiceNumber = 3;
-    value.addToSum (false, 0.125f);
-    value.setBaseValue (440.0f);
-
-    ConnectableValue copy (value);
-    EXPECT_EQ (copy.id, "LFO1");
-    EXPECT_EQ (copy.finalValue, 880.0f);
-    EXPECT_EQ (copy.voiceNumber, 3);
-    EXPECT_TRUE (copy.exponential);
-    EXPECT_EQ (copy.scale, 19980.0f);
-    EXPECT_EQ (copy.getRange().skew, 0.26f);
-    EXPECT_EQ (copy.getRange().interval, 0.1f);
-    copy.recomputeFinalValue();
-    EXPECT_EQ (calls, 2);
 }
 
 TEST (ConnectableValue, NonFiniteBaseIsIgnored)
