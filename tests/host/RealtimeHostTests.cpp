@@ -48,23 +48,16 @@ struct ScopedLockRecord
 };
 } // namespace
 
-// The trap: the program exports these (ENABLE_EXPORTS), so the loaded bundle's
-// calls land here first and go on to the C library's own.
+// The trap: the program exports it (ENABLE_EXPORTS), so the loaded bundle's
+// calls land here first and go on to the C library's own. A try-lock never
+// waits, so only the blocking lock is trapped.
 extern "C" int __pthread_mutex_lock (pthread_mutex_t*);
-extern "C" int __pthread_mutex_trylock (pthread_mutex_t*);
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeLockRecord != nullptr)
         activeLockRecord->add (mutex);
     return __pthread_mutex_lock (mutex);
-}
-
-extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
-{
-    if (activeLockRecord != nullptr)
-        activeLockRecord->add (mutex);
-    return __pthread_mutex_trylock (mutex);
 }
 
 namespace
