@@ -275,9 +275,7 @@ TEST (ClickFreeHost, AStateLoadThatSwitchesAnEffectFadesInsteadOfCutting)
             }
 }
 
-// Open: the stolen voice's fade is parked until it keeps a single voice's
-// key memory (see the branch's report).
-TEST (ClickFreeHost, DISABLED_ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
+TEST (ClickFreeHost, ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
 {
     // Eight voices busy, held or releasing; a ninth note takes the oldest.
     // It used to cut that note at full level.
@@ -319,9 +317,7 @@ TEST (ClickFreeHost, DISABLED_ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
         }
 }
 
-// Open: the stolen voice's fade is parked until it keeps a single voice's
-// key memory (see the branch's report).
-TEST (ClickFreeHost, DISABLED_AFastPedalArpeggioStealsWithoutClicks)
+TEST (ClickFreeHost, AFastPedalArpeggioStealsWithoutClicks)
 {
     // Notes every 30 ms under the pedal fill the voices; the pedal lifts at
     // the very sample of a note-on, and the arpeggio goes on without it.
