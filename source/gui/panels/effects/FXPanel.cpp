@@ -1,6 +1,6 @@
 #include "gui/panels/effects/FXPanel.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 
 FXPanel::FXPanel (juce::AudioProcessorValueTreeState&, EffectChain&, DragAndDropManager, ModMatrixInterface&,
                   SliderCommunicationInterface&)
@@ -11,5 +11,5 @@ FXPanel::~FXPanel() = default;
 
 void FXPanel::resized()
 {
-    frameRight = (int) ((float) getWidth() - globalSize);
+    frameRight = (int) ((float) getWidth() - EditorContext::scaleOf (*this).unit);
 }
