@@ -696,9 +696,11 @@ TEST (QuorvaneAudioProcessorEditorOnDesktop, WhenOneOfTwoEditorsClosesTheOthersM
 
     // A menu of one of its components, and one with no component of ours,
     // which the framework draws in the default look.
+    juce::PopupMenu menuOfOne;
+    menuOfOne.addItem (1, "one");
     const std::function<void()> openers[] = {
-        [&] { showPopupMenu (juce::PopupMenu().withItem (1, "one"), second.rightSection.slopKnob, [] (int) {}); },
-        [] { juce::PopupMenu().withItem (1, "one").showMenuAsync ({}); },
+        [&] { showPopupMenu (menuOfOne, second.rightSection.slopKnob, [] (int) {}); },
+        [&] { menuOfOne.showMenuAsync ({}); },
     };
     for (const auto& open : openers)
     {
