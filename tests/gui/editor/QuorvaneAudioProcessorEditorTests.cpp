@@ -682,7 +682,8 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ItsUnitIsRightFromConstructionAndEvery
         EXPECT_FLOAT_EQ (editor->rightSection.slopLabel.getFont().getHeight(), 2.0f * unit);
 
         // Each arrow fills its square button: a triangle covers half of it.
-        for (auto* arrow : { &editor->rightSection.mainPresetBar.leftButton, &editor->rightSection.variationPresetBar.rightButton })
+        // (The section's variation bar is a list alone, with no arrows.)
+        for (auto* arrow : { &editor->rightSection.mainPresetBar.leftButton, &editor->rightSection.mainPresetBar.rightButton })
         {
             const auto side = arrow->getWidth();
             ASSERT_GE (side, 4);
