@@ -1,6 +1,6 @@
 #include "gui/presets/PresetComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetData.h"
 
@@ -101,7 +101,8 @@ PresetComponent::~PresetComponent()
 //==============================================================================
 void PresetComponent::resized()
 {
-    const auto unit = globalSize;
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto unit = scale.unit;
     const auto W = getWidth(), H = getHeight();
     const auto halfHeight = (int) ((float) H * 0.5f);
 
@@ -144,14 +145,14 @@ void PresetComponent::resized()
         }
     }
 
-    presetListLAF.fontSize = globalSizeTimes2;
+    presetListLAF.fontSize = scale.unitTimes2;
     presetBox.resized();
     presetBox.repaint();
 }
 
 void PresetComponent::paint (juce::Graphics& g)
 {
-    if (backgroundCache.isNull() || backgroundCache.getBounds() != getLocalBounds() || backgroundCacheUnit != globalSize)
+    if (backgroundCache.isNull() || backgroundCache.getBounds() != getLocalBounds() || backgroundCacheUnit != EditorContext::scaleOf (*this).unit)
         updateBackgroundCache();
 
     if (backgroundCache.isValid())
@@ -160,7 +161,7 @@ void PresetComponent::paint (juce::Graphics& g)
 
 void PresetComponent::updateBackgroundCache()
 {
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto W = getWidth(), H = getHeight();
     backgroundCacheUnit = unit;
 

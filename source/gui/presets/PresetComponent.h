@@ -69,8 +69,8 @@ public:
 
     PresetManager& presetManager;
 
-    juce::DrawableButton leftButton { "left_button", juce::DrawableButton::ImageRaw };
-    juce::DrawableButton rightButton { "right_button", juce::DrawableButton::ImageRaw };
+    juce::DrawableButton leftButton { "left_button", juce::DrawableButton::ImageStretched };
+    juce::DrawableButton rightButton { "right_button", juce::DrawableButton::ImageStretched };
 
     // The metadata every save from this bar sends: that of the last preset
     // SAVE re-saved (rating 5 and empty texts before).

@@ -1,6 +1,6 @@
 #include "gui/presets/PresetsWindow.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetFolder.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -36,7 +36,7 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     addAndMakeVisible (presetTable);
 
     // Widths before the first layout, which sets them from the unit.
-    const auto w = globalSize > 1.0f ? (int) globalSize : 6;
+    const auto w = 6;
     for (const auto& column : columns)
         presetTable.getHeader().addColumn (column.title, column.id, (int) column.widthInUnits * w, 30, -1);
     presetTable.getHeader().setSortColumnId (1, true);
@@ -120,7 +120,8 @@ void PresetsWindow::paint (juce::Graphics& g)
 
 void PresetsWindow::resized()
 {
-    const auto unit = globalSize, fontSize = globalSizeTimes2;
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto unit = scale.unit, fontSize = scale.unitTimes2;
     const auto W = getWidth(), H = getHeight();
 
     presetTable.setBounds (0, 0, W / 2, H);
