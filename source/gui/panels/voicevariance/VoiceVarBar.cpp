@@ -1,0 +1,29 @@
+#include "gui/panels/voicevariance/VoiceVarBar.h"
+
+#include <cmath>
+
+bool setupVoiceVarBar (juce::Slider& slider, juce::LookAndFeel& look, juce::Component& parent,
+                       juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
+                       std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                       int textBoxWidth, int textBoxHeight)
+{
+    if (state.getParameter (parameterId) == nullptr)
+        return false;
+
+    slider.setSliderStyle (juce::Slider::LinearBar);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, textBoxWidth, textBoxHeight);
+    slider.setTextBoxIsEditable (true);
+    slider.setLookAndFeel (&look);
+    parent.addAndMakeVisible (slider);
+
+    attachment.reset();
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
+
+    auto parse = slider.valueFromTextFunction;
+    slider.valueFromTextFunction = [parse = std::move (parse), &slider] (const juce::String& text)
+    {
+        const auto value = parse ? parse (text) : text.getDoubleValue();
+        return std::isfinite (value) ? value : slider.getValue();
+    };
+    return true;
+}
