@@ -80,11 +80,10 @@ TEST_F (ConnectionRow, KnobIsLinearAndSetsEveryPerVoiceCopyAndClearRemovesThemAl
     ASSERT_TRUE (rebuildShowing (1));
     auto& row = onlyRow();
 
-    const auto& range = row.amountSlider.getNormalisableRange();
-    EXPECT_EQ (range.start, -1.0);
-    EXPECT_EQ (range.end, 1.0);
-    EXPECT_DOUBLE_EQ (range.interval, 0.001);
-    EXPECT_NEAR (range.convertFrom0to1 (0.25), -0.5, 1e-9) << "linear";
+    EXPECT_EQ (row.amountSlider.getMinimum(), -1.0);
+    EXPECT_EQ (row.amountSlider.getMaximum(), 1.0);
+    EXPECT_DOUBLE_EQ (row.amountSlider.getInterval(), 0.001);
+    EXPECT_NEAR (row.amountSlider.proportionOfLengthToValue (0.25), -0.5, 1e-9) << "linear";
     EXPECT_TRUE (row.amountSlider.isBipolar);
 
     row.amountSlider.setValue (-0.3, juce::sendNotificationSync);

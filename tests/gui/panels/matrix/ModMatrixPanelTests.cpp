@@ -57,7 +57,7 @@ TEST_F (ModMatrixPanelTest, RowsShowEachConnectionOnceSortedByIdWithItsNamesAndA
                                   { global, "Filter ADSR", "Saturation Input", "NONE", "-0.50" } };
     for (int i = 0; i < 2; ++i)
     {
-        const auto& row = *panel->rows[i];
+        auto& row = *panel->rows[i];
         SCOPED_TRACE (i);
         EXPECT_EQ (row.connectionId, expected[i].id);
         EXPECT_EQ (row.sourceButton.getButtonText(), expected[i].source);
