@@ -206,7 +206,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
-        mainPresetManager.presetNameCallback (mainPresetManager.presetNameValue.toString());
+        mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
     };
 
     varPresetManager.afterLoadHook = [this]
@@ -214,7 +214,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         voiceVariance.refresh();
         applyVoiceVariance();
         updateVoiceEnvelopes();
-        varPresetManager.presetNameCallback (varPresetManager.presetNameValue.toString());
+        varPresetManager.presetNameCallback (varPresetManager.getPresetName());
     };
 
     mainPresetManager.presetNameCallback = [this] (juce::String name)
