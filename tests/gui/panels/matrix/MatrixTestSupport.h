@@ -60,6 +60,9 @@ protected:
 
     void SetUp() override
     {
+        // Prepared as a host prepares it: the voices exist, so connections to
+        // per-voice destinations get their per-voice copies.
+        processor.prepareToPlay (48000.0, 512);
         panel = std::make_unique<ModMatrixPanel> (processor.parameters, DragAndDropManager (processor), communication,
                                                   processor.modMatrixInterface);
         panel->setBounds (0, 0, 420, 300);
@@ -72,14 +75,16 @@ protected:
         runMessages (5);
     }
 
-    // Asks for a rebuild and waits until the page shows rows rows.
+    // Asks for a rebuild and waits until it ran and the page shows rows rows.
+    // (A rebuilt row may take the address of the row it replaced, so the
+    // rebuild is told by the panel's count, not by the rows.)
     bool rebuildShowing (size_t rows)
     {
-        const auto* before = panel->rows.isEmpty() ? nullptr : panel->rows.getFirst();
+        const auto before = panel->rebuildCount;
         panel->refreshUI();
         return runMessagesUntil ([&]
         {
-            return (size_t) panel->rows.size() == rows && (rows == 0 || panel->rows.getFirst() != before);
+            return panel->rebuildCount > before && (size_t) panel->rows.size() == rows;
         });
     }
 

@@ -75,10 +75,11 @@ TEST_F (VoiceVarRow, TintsByGroupAndFramesItself)
     for (const auto& c : cases)
         EXPECT_EQ (row.entry (c.recordIndex).findColour (juce::Slider::trackColourId), c.track) << c.recordIndex;
 
-    // White corner squares at (g, g) with g = 5 at this width, joined by a grey line.
+    // White corner squares at (g, g) with g = 5 at this width, joined by a
+    // grey line through their centres (drawn over them, so look beside it).
     const auto image = guitest::snapshot (row);
-    EXPECT_TRUE (guitest::pixelNear (image, 7, 7, juce::Colours::white));
-    EXPECT_TRUE (guitest::pixelNear (image, 961, 41, juce::Colours::white));
+    EXPECT_TRUE (guitest::pixelNear (image, 5, 5, juce::Colours::white));
+    EXPECT_TRUE (guitest::pixelNear (image, 959, 39, juce::Colours::white));
     const auto line = image.getPixelAt (200, 7);
     EXPECT_GT (line.getAlpha(), 60);
     EXPECT_TRUE (guitest::coloursNear (line.withAlpha (1.0f), Palette::outlineGrey, 12)) << guitest::describe (line);

@@ -5,6 +5,15 @@ using namespace editortest;
 
 namespace
 {
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    runMessages();
+}
+} // namespace
+
+namespace
+{
 class VoiceVarWindowInEditor : public EditorFixture
 {
 protected:
@@ -29,7 +38,7 @@ TEST_F (VoiceVarWindowInEditor, ShowsTheSwitchesAndVoiceCountAsTheyWereWhenItOpe
 
     setRaw ("OSC3ON", 0.0f);
     setRaw ("NUMVOICES", 3.0f);
-    editor->rightSection.voiceVarianceButton.triggerClick();
+    click (editor->rightSection.voiceVarianceButton);
     ASSERT_TRUE (window.isVisible());
     EXPECT_FLOAT_EQ (osc3TitleAlpha(), 0.2f);
     EXPECT_FLOAT_EQ (window.voiceRows[2]->getAlpha(), 1.0f);
@@ -43,9 +52,9 @@ TEST_F (VoiceVarWindowInEditor, ShowsTheSwitchesAndVoiceCountAsTheyWereWhenItOpe
     EXPECT_FLOAT_EQ (osc3TitleAlpha(), 0.2f);
     EXPECT_FLOAT_EQ (window.voiceRows[3]->getAlpha(), 0.2f);
 
-    window.closeButton.triggerClick();
+    click (window.closeButton);
     EXPECT_FALSE (window.isVisible());
-    editor->rightSection.voiceVarianceButton.triggerClick();
+    click (editor->rightSection.voiceVarianceButton);
     EXPECT_FLOAT_EQ (osc3TitleAlpha(), 1.0f);
     EXPECT_FLOAT_EQ (window.voiceRows[7]->getAlpha(), 1.0f);
 }
