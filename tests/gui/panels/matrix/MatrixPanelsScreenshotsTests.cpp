@@ -47,6 +47,23 @@ TEST_F (MatrixPanelsScreenshots, MatrixPageWithThreeRows)
     }
 }
 
+TEST_F (MatrixPanelsScreenshots, EmptyMatrixPage)
+{
+    auto& panel = editor->leftSection.leftTopSection.modMatrixPanel;
+    for (const auto& size : sizes)
+    {
+        editor->setSize (size.width, size.height);
+        const auto before = panel.rebuildCount;
+        editor->leftSection.leftTopSection.modMatrixTab.triggerClick();
+        ASSERT_TRUE (runMessagesUntil ([&] { return panel.rebuildCount > before; }));
+        runMessages (50);
+        EXPECT_TRUE (panel.rows.isEmpty());
+        EXPECT_TRUE (panel.isVisible());
+        EXPECT_EQ (panel.addButton.getParentComponent(), &panel.rowContainer);
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("matrix-page-empty-") + size.name);
+    }
+}
+
 TEST_F (MatrixPanelsScreenshots, VoiceVarianceWindowWithOsc3OffAndThreeVoices)
 {
     processor->parameters.getParameter ("OSC3ON")->setValueNotifyingHost (0.0f);
