@@ -244,31 +244,29 @@ void ModConnectionComponent::sliderValueChanged (juce::Slider*)
     matrixInterface.setConnectionAmount (connectionId, (float) amountSlider.getValue());
 }
 
+void ModConnectionComponent::storeChoice (const juce::String& id, juce::String& storedId, juce::String& storedName,
+                                          juce::TextButton& button)
+{
+    storedId = id;
+    storedName = displayNameOf (id);
+    if (button.getButtonText() != storedName)
+        button.setButtonText (storedName);
+    recreateConnection();
+}
+
 void ModConnectionComponent::chooseSource (const juce::String& id)
 {
-    sourceId = id;
-    sourceName = displayNameOf (id);
-    if (sourceButton.getButtonText() != sourceName)
-        sourceButton.setButtonText (sourceName);
-    recreateConnection();
+    storeChoice (id, sourceId, sourceName, sourceButton);
 }
 
 void ModConnectionComponent::chooseSecondSource (const juce::String& id)
 {
-    secondSourceId = id;
-    secondSourceName = displayNameOf (id);
-    if (secondSourceButton.getButtonText() != secondSourceName)
-        secondSourceButton.setButtonText (secondSourceName);
-    recreateConnection();
+    storeChoice (id, secondSourceId, secondSourceName, secondSourceButton);
 }
 
 void ModConnectionComponent::chooseDestination (const juce::String& id)
 {
-    destinationId = id;
-    destinationName = displayNameOf (id);
-    if (destinationButton.getButtonText() != destinationName)
-        destinationButton.setButtonText (destinationName);
-    recreateConnection();
+    storeChoice (id, destinationId, destinationName, destinationButton);
 }
 
 void ModConnectionComponent::recreateConnection()

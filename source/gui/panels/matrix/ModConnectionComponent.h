@@ -69,6 +69,7 @@ private:
     void populatePopupLists();
     void initButtons();
     void refreshAmountFromMatrix();
+    void storeChoice (const juce::String& id, juce::String& storedId, juce::String& storedName, juce::TextButton& button);
     void showMenu (juce::PopupMenu& menu, juce::TextButton& button, void (ModConnectionComponent::*choose) (const juce::String&),
                    const juce::StringArray& ids);
 

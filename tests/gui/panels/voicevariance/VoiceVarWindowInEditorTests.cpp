@@ -1,27 +1,17 @@
 // The window as the editor builds, places and opens it.
+#include "VoiceVarTestSupport.h"
 #include "gui/editor/EditorTestSupport.h"
 
 using namespace editortest;
 
-namespace
-{
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    runMessages();
-}
-} // namespace
+using voicevartest::click;
 
 namespace
 {
 class VoiceVarWindowInEditor : public EditorFixture
 {
 protected:
-    void setRaw (const juce::String& id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void setRaw (const juce::String& id, float value) { voicevartest::setRaw (processor->parameters, id, value); }
 
     float osc3TitleAlpha() { return editor->voiceVarWindow.columnLabels[5].getAlpha(); }
 };
