@@ -78,6 +78,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         effectSwitchValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].onSwitchId);
     }
 
+    // Before any editor can read them, and never again while one does: the
+    // names are the same for every instance.
+    for (const auto& id : modDestinationIds)
+        if (auto* parameter = parameters.getParameter (id))
+            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
+    for (const auto& [id, label] : modSourceLabels)
+        destinationNames.set (id, label);
+
     constructEngine();
 }
 
@@ -381,12 +389,6 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     }
 
     startTimer (0, 8);
-
-    for (const auto& id : modDestinationIds)
-        if (auto* parameter = parameters.getParameter (id))
-            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
-    for (const auto& [id, label] : modSourceLabels)
-        destinationNames.set (id, label);
 
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
         queue->prepare (samplesPerBlock);
