@@ -39,7 +39,7 @@ PresetManager::~PresetManager()
 PresetStatus PresetManager::savePreset (const juce::String& name, const juce::String& author,
                                         const juce::String& type, int rating, const juce::String& notes)
 {
-    if (const auto nameStatus = PresetFolder::checkPresetName (name); nameStatus != PresetStatus::ok)
+    if (const auto nameStatus = PresetFolder::checkPresetName (name, fileExtension); nameStatus != PresetStatus::ok)
         return nameStatus;
 
     std::unique_ptr<juce::XmlElement> root;
@@ -55,9 +55,13 @@ PresetStatus PresetManager::savePreset (const juce::String& name, const juce::St
     if (PresetFolder::ensureExists (folder) != PresetStatus::ok)
         return PresetStatus::folderUnavailable;
 
-    const auto target = folder.getChildFile (name + "." + fileExtension);
-    if (! target.isAChildOf (folder) || ! PresetFormat::writeXmlFile (*root, target))
+    const auto target = PresetFolder::presetFile (folder, name, fileExtension);
+    if (! target.isAChildOf (folder) || target.isDirectory())
         return PresetStatus::writeFailed;
+    if (! folder.hasWriteAccess())
+        return PresetStatus::readOnlyFolder;
+    if (! PresetFormat::writeXmlFile (*root, target))
+        return folder.hasWriteAccess() ? PresetStatus::writeFailed : PresetStatus::readOnlyFolder;
 
     std::function<void (juce::String)> callback, savedHook;
     {

@@ -24,6 +24,28 @@ std::shared_ptr<ConnectableValue> lookUpInVoice (const SynthVoice& voice, const 
     return entry != voice.modulationTargets.end() ? entry->second.value.lock() : nullptr;
 }
 
+// The rows a stored list holds (children are made again from their parent),
+// cut to what the matrix takes. Says so in the log when rows are left out.
+std::vector<ConnectionInfo> parentRowsWithinLimit (const std::vector<ConnectionInfo>& rows, int limit)
+{
+    std::vector<ConnectionInfo> parents;
+    int refused = 0;
+    for (const auto& row : rows)
+    {
+        if (row.isChild)
+            continue;
+        if ((int) parents.size() < limit)
+            parents.push_back (row);
+        else
+            ++refused;
+    }
+
+    if (refused > 0)
+        juce::Logger::writeToLog ("Quorvane: the modulation matrix holds at most " + juce::String (limit) + " rows; "
+                                  + juce::String (refused) + " more were not loaded.");
+    return parents;
+}
+
 // Resets the values a removed connection left with a sum no pass will visit.
 void dropModulation (ConnectableValue& value)
 {
@@ -84,6 +106,12 @@ bool MatrixEditor::addRow (const juce::String& sourceId, const juce::String& des
     int id = rowId;
     if (hasRow (rowId))
         removeRow (rowId);
+    else if (countRows() >= maximumRows)
+    {
+        juce::Logger::writeToLog ("Quorvane: the modulation matrix holds at most " + juce::String (maximumRows)
+                                  + " rows; no row was added.");
+        return false;
+    }
     else
         id = ++rowCounter;
 
@@ -195,6 +223,23 @@ bool MatrixEditor::hasRow (int id) const
                         [id] (const MatrixConnection& connection) { return connection.parentId == id; });
 }
 
+int MatrixEditor::countRows() const
+{
+    std::set<int> ids;
+    for (const auto& connection : connections)
+        ids.insert (connection.parentId);
+    return (int) ids.size();
+}
+
+void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& rows)
+{
+    const juce::ScopedValueSetter<bool> adding (addingConnection, true);
+    connections.ensureStorageAllocated ((int) rows.size() * (synth.getNumVoices() + 1));
+    for (const auto& row : rows)
+        buildRow (row.sourceID, row.destinationID, row.secondarySourceID, ++rowCounter, row.amplitude);
+    storeMatrix();
+}
+
 void MatrixEditor::removeRow (int id)
 {
     for (int index = connections.size(); --index >= 0;)
@@ -243,17 +288,14 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
                 parameter->getConnectableValue()->setDisplayValue (0.0f);
 
     mainPresetManager.clearConnectionMirror();
-    const auto rows = mainPresetManager.getConnectionInfos();
+    const auto rows = parentRowsWithinLimit (mainPresetManager.getConnectionInfos(), maximumRows);
 
     // Emptied even when no row follows: the live list mirrors the stored rows.
+    const bool alreadyAdding = addingConnection;
     clearAllConnections();
-    storeMatrix();
+    buildRowsWithFreshIds (rows);
 
-    for (const auto& row : rows)
-        if (! row.isChild)
-            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
-
-    if (! addingConnection)
+    if (! alreadyAdding)
         notifyRowsChanged();
 }
 
@@ -261,7 +303,7 @@ void MatrixEditor::rebuildRowsKeepingIds()
 {
     const std::scoped_lock lock (matrixMutex);
 
-    const auto rows = mainPresetManager.getConnectionInfos();
+    const auto rows = parentRowsWithinLimit (mainPresetManager.getConnectionInfos(), maximumRows);
     clearAllConnections();
 
     // The rows are read from the stored list above, so it is written back once,
@@ -270,9 +312,6 @@ void MatrixEditor::rebuildRowsKeepingIds()
     std::set<int> used;
     for (const auto& row : rows)
     {
-        if (row.isChild)
-            continue;
-
         // A damaged list could name one id twice (or none at all): such a row
         // gets a fresh id rather than merging with another.
         int id = row.parentId;
@@ -297,11 +336,7 @@ void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 
     rowCounter = 0;
     clearAllConnections();
-    storeMatrix();
-
-    for (const auto& row : rows)
-        if (! row.isChild)
-            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
+    buildRowsWithFreshIds (parentRowsWithinLimit (rows, maximumRows));
 
     notifyRowsChanged();
 }

@@ -75,6 +75,11 @@ public:
     // processor delivers it to the editor on the message thread.
     std::function<void()> onRowsChanged;
 
+    // The most rows the matrix takes from a preset, a state or the editor. Far
+    // above any sound made by hand; a file with more is cut here, with a line
+    // in the log, rather than stalling whatever loads it.
+    static constexpr int maximumRows = 1024;
+
     // The largest row id handed out; guarded by matrixMutex.
     int rowCounter = 0;
     bool addingConnection = false;
@@ -100,8 +105,13 @@ private:
                                 const juce::String& secondSourceId,
                                 const Resolved& source, const Resolved& destination, const Resolved& secondary,
                                 int id, float amount);
+    // Builds every row (children skipped) with fresh ids counting on from
+    // rowCounter, then stores the matrix once: a load costs one pass over the
+    // rows, not one pass over the matrix per row.
+    void buildRowsWithFreshIds (const std::vector<ConnectionInfo>& rows);
     void removeRow (int id);
     bool hasRow (int id) const;
+    int countRows() const;
     void storeMatrix();
     void notifyRowsChanged();
 

@@ -161,8 +161,9 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     // the preset it names, unchanged.
     if (const auto* names = firstChildNamed (master, presetDataTag))
     {
-        const auto mainName = names->getStringAttribute ("currentPresetName");
-        const auto varName = names->getStringAttribute ("currentVarPresetName");
+        // A name is a file name: anything longer never came from a save.
+        const auto mainName = names->getStringAttribute ("currentPresetName").substring (0, PresetFolder::maximumFileNameBytes);
+        const auto varName = names->getStringAttribute ("currentVarPresetName").substring (0, PresetFolder::maximumFileNameBytes);
         processor.presetData.presetChanged = names->getBoolAttribute ("presetChanged");
         processor.presetData.varPresetChanged = names->getBoolAttribute ("varPresetChanged");
         const std::pair<PresetManager*, juce::String> handlers[] { { &processor.mainPresetManager, mainName },

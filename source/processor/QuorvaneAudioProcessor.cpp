@@ -69,8 +69,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 {
     startModulatableParametersAtExactDefaults (parameters);
 
-    if (! settingsFolder.isDirectory())
-        settingsFolder.createDirectory();
+    // settingsFolder is made by whatever first writes there, not here: hosts
+    // build an instance for every project they open.
 
     for (size_t i = 0; i < EffectChain::parameterIds.size(); ++i)
     {
@@ -198,7 +198,11 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
+
+        // A load changes no file: the library's records stay as they were read.
+        const bool rescanWanted = presetLibraryRescanNeeded;
         mainPresetManager.presetNameCallback (mainPresetManager.presetNameValue.toString());
+        presetLibraryRescanNeeded = rescanWanted;
     };
 
     varPresetManager.afterLoadHook = [this]
@@ -465,9 +469,12 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     hostRenderMode = isNonRealtime() ? 2 : 1;
 
     // The block that rebuilds the voices plays its MIDI on the new ones at once,
-    // while the old ones fade out.
+    // while the old ones fade out. While another thread holds the matrix (a
+    // preset or state load) the rebuild waits for a later block, never the
+    // audio thread for the load.
     if (synth.isVoiceRebuildPending())
-        prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
+        if (const std::unique_lock matrixFree (matrixMutex, std::try_to_lock); matrixFree.owns_lock())
+            prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
 
     renderBlock (buffer, midi);
     initialising = false;
@@ -652,6 +659,7 @@ void QuorvaneAudioProcessor::updateEffectModules()
 
 void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    bool passSkipped = false;
     readHostPosition();
     runVoicePass();
 
@@ -670,8 +678,12 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         const bool slowDue = count % slowDivisor == 0;
         if (fastDue || slowDue)
         {
-            const std::scoped_lock lock (matrixMutex);
-            runMatrixPasses (connections, fastDue, slowDue);
+            // A matrix being replaced elsewhere leaves the sums where the last
+            // pass put them until the next pass: never a wait on the load.
+            if (const std::unique_lock lock (matrixMutex, std::try_to_lock); lock.owns_lock())
+                runMatrixPasses (connections, fastDue, slowDue);
+            else
+                passSkipped = true;
         }
         if (slowDue)
             matrixSampleCounter = 0;
@@ -691,6 +703,9 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         synth.renderSamples (buffer, s, runEnd - s);
         s = runEnd;
     }
+
+    if (passSkipped)
+        matrixBlocksSkipped = matrixBlocksSkipped + 1;
 
     updateEffectModules();
     if (effectChain.isOrderReady() && ! initialising)

@@ -1,7 +1,13 @@
 // Matrix editing on the real processor with eight prepared voices: the shapes
 // rows take, their ids across edits and voice rebuilds, the resets when rows
 // go, and the callbacks the editor uses.
+#include "ManyRowsPreset.h"
 #include "ProcessorTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace processortest;
 
@@ -283,4 +289,125 @@ TEST_F (MatrixEditing, ClearingEveryRowLeavesNoDestinationOffset)
     EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
     render (*processor, 2);
     EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
+}
+
+//==============================================================================
+// Big matrices and the audio thread
+
+namespace
+{
+// Keeps the lines written to the log while it lives.
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+struct PresetFileRemover
+{
+    juce::File file;
+    ~PresetFileRemover() { file.deleteFile(); }
+};
+} // namespace
+
+TEST_F (MatrixEditing, AManyRowPresetLoadsEveryRowItCanHoldAndSaysWhatItLeftOut)
+{
+    struct Case
+    {
+        int rowsInFile;
+        int rowsLoaded;
+        bool logged;
+    };
+    const Case cases[] = { { 1000, 1000, false },
+                           { MatrixEditor::maximumRows, MatrixEditor::maximumRows, false },
+                           { MatrixEditor::maximumRows + 100, MatrixEditor::maximumRows, true } };
+
+    auto& manager = processor->mainPresetManager;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rowsInFile);
+        const juce::String name ("Many Rows " + juce::String (c.rowsInFile));
+        ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, name, c.rowsInFile));
+        const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), name, "qv") };
+
+        LogCapture log;
+        ASSERT_EQ (manager.loadPreset (name), PresetStatus::ok);
+        render (*processor, 1);   // the voice rebuild the load asked for makes every row again
+
+        const auto rows = rowsOnly (liveRows (*processor));
+        ASSERT_EQ ((int) rows.size(), c.rowsLoaded);
+        for (int row = 0; row < c.rowsLoaded; row += 97)
+            EXPECT_EQ (rows[(size_t) row].amplitude, manyrows::amountOf (row)) << "rows keep the file's order";
+        EXPECT_EQ (countRow (*processor, rows[1].parentId), 9) << "a per-voice row and its eight copies";
+        EXPECT_EQ (log.lines.size(), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_TRUE (log.lines[0].contains ("100 more were not loaded")) << log.lines[0];
+    }
+
+    // A full matrix takes no further row from the editor.
+    LogCapture log;
+    processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
+    EXPECT_EQ ((int) rowsOnly (liveRows (*processor)).size(), MatrixEditor::maximumRows);
+    EXPECT_EQ (log.lines.size(), 1);
+}
+
+TEST_F (MatrixEditing, TheAudioThreadNeverWaitsForTheMatrixItSkipsThatBlocksPassesInstead)
+{
+    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.3f);
+    render (*processor, 1);
+    const auto skippedBefore = processor->matrixBlocksSkipped.load();
+
+    const auto blockOnAnotherThread = [this]
+    {
+        return std::async (std::launch::async, [this] { render (*processor, 1); });
+    };
+
+    {
+        // Another thread holds the matrix, as a load does for its whole length.
+        std::unique_lock held (processor->matrixMutex);
+        processor->requestVoiceRebuild();
+
+        auto block = blockOnAnotherThread();
+        ASSERT_EQ (block.wait_for (std::chrono::seconds (20)), std::future_status::ready)
+            << "the audio thread waited for the matrix";
+        EXPECT_EQ (processor->matrixBlocksSkipped.load(), skippedBefore + 1);
+        EXPECT_TRUE (processor->synth.isVoiceRebuildPending()) << "the rebuild waits for a block that has the matrix";
+    }
+
+    render (*processor, 1);
+    EXPECT_EQ (processor->matrixBlocksSkipped.load(), skippedBefore + 1);
+    EXPECT_FALSE (processor->synth.isVoiceRebuildPending());
+    EXPECT_EQ (rowsOnly (liveRows (*processor)).size(), 1u);
+}
+
+TEST_F (MatrixEditing, LoadingAThousandRowsWhileTheAudioThreadPlaysEndsWithEveryRowAndNoStall)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Thousand", 1000));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Thousand", "qv") };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    auto audio = std::async (std::launch::async, [&]
+    {
+        while (! done)
+        {
+            render (*processor, 1, { { 0, synthtest::noteOn (60) } });
+            ++blocks;
+        }
+    });
+
+    for (int load = 0; load < 3; ++load)
+        ASSERT_EQ (manager.loadPreset ("Thousand"), PresetStatus::ok);
+
+    // Blocks go on after the loads, and one of them rebuilds the voices with every row.
+    const auto blocksAfterLoads = blocks.load();
+    while (blocks.load() < blocksAfterLoads + 3 || processor->synth.isVoiceRebuildPending())
+        std::this_thread::yield();
+    done = true;
+    ASSERT_EQ (audio.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+
+    EXPECT_EQ (rowsOnly (liveRows (*processor)).size(), 1000u);
 }
