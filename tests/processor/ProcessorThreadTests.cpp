@@ -282,8 +282,9 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
         std::thread other (change);
         other.join();
         EXPECT_EQ (notices, before);
-        runMessages (50);
-        EXPECT_GT (notices, before);
+        // The notice waits for the message thread's next turn, which a busy
+        // machine may give it late.
+        EXPECT_TRUE (runMessagesUntil ([&] { return notices > before; }));
     }
     EXPECT_FALSE (offMessageThread);
     EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
