@@ -197,8 +197,11 @@ int nestingDepth (const juce::String& text, int limit)
             }
             if (p < end)
                 ++p;
+
+            // An empty element sits one level down without opening it.
+            deepest = std::max (deepest, depth + 1);
             if (previous != '/')
-                deepest = std::max (deepest, ++depth);
+                ++depth;
         }
     }
     return deepest;
