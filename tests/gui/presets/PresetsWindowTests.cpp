@@ -374,6 +374,7 @@ TEST_F (PresetsWindowTest, AnOverwriteKeepsEveryDetailTheUserDidNotChangeFromThe
     click (browser->saveAsButton);
     dialog.answer (mainFolder().getChildFile ("Bass"));
     ASSERT_EQ (browser->savePendingOverwrite(), PresetStatus::ok);
+    runMessages (30);   // the browser follows its own save before the next click
     ASSERT_TRUE (bass().has_value());
     EXPECT_EQ (bass()->author, "Bob");
     EXPECT_EQ (bass()->type, "Bass");
