@@ -286,7 +286,8 @@ TEST_F (QuorvaneAudioProcessorEditorTest, AShapeMenuOpensOnTheCurrentShapeAndIts
     EXPECT_EQ (bottom.lfoPanel2.shapeButton.shape, 3);
     EXPECT_FLOAT_EQ (parameters.getParameter ("LFO2WAVETYPE")->getValue(), 3.0f / 21.0f);
     EXPECT_EQ (parameters.getRawParameterValue ("LFO2WAVETYPE")->load(), 3.0f);
-    EXPECT_EQ (bottom.lfoPanel1.shapeButton.shape, 2) << "the other LFOs keep theirs";
+    EXPECT_EQ (bottom.lfoPanel1.shapeButton.shape, (int) parameters.getRawParameterValue ("LFO1WAVETYPE")->load())
+        << "the other LFOs keep theirs";
 
     setParameter (parameters, "FILTERADSRSHAPE", 4.0f);
     bottom.adsrPanel2.onShapeMenuRequested();

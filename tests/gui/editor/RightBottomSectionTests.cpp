@@ -169,6 +169,7 @@ TEST_F (RightBottomSectionTest, OnlyATabDroppedBackOnItselfSelectsItLabelsAreNot
 
     // Clicks on the section itself fall through to what lies below it.
     section->setVisible (true);
-    EXPECT_EQ (section->getComponentAt (section->frameBounds.getCentre()), &section->lfoPanel1);
+    auto* hit = section->getComponentAt (section->frameBounds.getCentre());
+    EXPECT_TRUE (hit == &section->lfoPanel1 || section->lfoPanel1.isParentOf (hit));
     EXPECT_EQ (section->getComponentAt (juce::Point<int> { 1, 230 }), nullptr);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
-#include "gui/toolkit/QuorComponent.h"
+#include "gui/panels/modulators/FilterComponent.h"
+#include "gui/toolkit/ButtonWithLineLAF.h"
+#include "gui/toolkit/QuorPanel.h"
+#include "gui/toolkit/QuorToggleButton.h"
+#include "gui/toolkit/TavrinLabel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 
 class DragAndDropManager;
 class ModMatrixInterface;
@@ -10,9 +15,13 @@ class QuorvaneAudioProcessor;
 class SliderCommunicationInterface;
 struct GlobalSizer;
 
-// The two voice filters, one shown at a time, below the left section's pages.
-// Until its own panel replaces it, it shows as a framed placeholder.
-class FilterPanel : public QuorComponent
+// The two voice filters below the left section's pages: tabs "FILTER 1" and
+// "FILTER 2" with their on/off switches in a narrow column, and the chosen
+// filter's editor in a titled frame. A switched-off filter's editor is drawn
+// faded and stays usable. Switches may change from any thread; the fading is
+// applied on the message thread.
+class FilterPanel : public QuorPanel,
+                    private juce::AsyncUpdater
 {
 public:
     FilterPanel (juce::AudioProcessorValueTreeState& parameters, GlobalSizer& sizer, DragAndDropManager& dragAndDropManager,
@@ -20,6 +29,30 @@ public:
                  QuorvaneAudioProcessor& processor);
     ~FilterPanel() override;
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Shows the editor of filter 1 or 2, as its tab does.
+    void showFilter (int filter);
+
+    // The alpha an editor is drawn with while its filter is on or off.
+    static float alphaFor (bool on) noexcept { return on ? 1.0f : 0.2f; }
+
+    juce::AudioProcessorValueTreeState& apvts;
+    FilterComponent filter1, filter2;
+    juce::TextButton filter1Button { "FILTER 1" }, filter2Button { "FILTER 2" };
+    QuorToggleButton filter1Toggle, filter2Toggle;
+    TavrinLabel titleLabel { "FILTERS" };
+
 private:
+    void handleAsyncUpdate() override;
+    void storeButtonColours();
+
+    juce::Line<float> filter1ButtonLine, filter2ButtonLine;
+    juce::Colour filter1ButtonColour, filter2ButtonColour;
+    ButtonWithLineLAF buttonLAF;
+    juce::Rectangle<int> filterArea;
+    std::atomic<bool> filter1On { true }, filter2On { true };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterPanel)
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gui/toolkit/TavrinSlider.h"
+
+// The knob of a synced delay time: its value is an index of the note
+// divisions and it reads as one ("1/64" … "1"), or as nothing outside them.
+class DelaySyncMultSlider : public TavrinSlider
+{
+public:
+    DelaySyncMultSlider (DragAndDropManager& manager, SliderCommunicationInterface& communication,
+                         juce::String parameterId);
+    ~DelaySyncMultSlider() override;
+
+    juce::String getTextFromValue (double value) override;
+};

@@ -1,0 +1,45 @@
+#include "gui/panels/effects/EffectOrderRelay.h"
+
+#include "effects/EffectChain.h"
+
+#include <algorithm>
+
+namespace
+{
+// The function kept in the chain; recognised by its type when a later panel
+// looks for the relay.
+struct RelayCall
+{
+    std::shared_ptr<EffectOrderRelay> relay;
+    void operator()() const { relay->orderChanged(); }
+};
+} // namespace
+
+std::shared_ptr<EffectOrderRelay> EffectOrderRelay::of (EffectChain& chain)
+{
+    if (const auto* call = chain.onOrderChanged.target<RelayCall>())
+        return call->relay;
+
+    auto relay = std::make_shared<EffectOrderRelay>();
+    chain.onOrderChanged = RelayCall { relay };
+    return relay;
+}
+
+void EffectOrderRelay::add (juce::AsyncUpdater& listener)
+{
+    const std::scoped_lock guard (lock);
+    listeners.push_back (&listener);
+}
+
+void EffectOrderRelay::remove (juce::AsyncUpdater& listener)
+{
+    const std::scoped_lock guard (lock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), &listener), listeners.end());
+}
+
+void EffectOrderRelay::orderChanged()
+{
+    const std::scoped_lock guard (lock);
+    for (auto* listener : listeners)
+        listener->triggerAsyncUpdate();
+}

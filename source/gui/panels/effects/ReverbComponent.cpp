@@ -1,0 +1,88 @@
+#include "gui/panels/effects/ReverbComponent.h"
+
+#include "gui/toolkit/EditorContext.h"
+
+using Px = juce::Grid::Px;
+using Fr = juce::Grid::Fr;
+
+ReverbComponent::ReverbComponent (juce::AudioProcessorValueTreeState& state, juce::String dryWetId,
+                                  juce::String lowPassId, juce::String highPassId, juce::String sizeId,
+                                  juce::String sizeMultiplierId, juce::String feedbackId, juce::String preDelayId,
+                                  juce::String modDepthId, juce::String modFrequencyId, DragAndDropManager& manager,
+                                  ModMatrixInterface& matrix, SliderCommunicationInterface& communication)
+    : EffectComponent (state),
+      dryWetKnob (manager, dryWetId, matrix, communication, true),
+      sizeKnob (manager, sizeId, matrix, communication, true),
+      feedbackKnob (manager, feedbackId, matrix, communication, true),
+      preDelayKnob (manager, preDelayId, matrix, communication, true),
+      modDepthKnob (manager, modDepthId, matrix, communication, true),
+      modRateKnob (manager, modFrequencyId, matrix, communication, true),
+      sizeMultiplierKnob (manager, sizeMultiplierId, matrix, communication, true),
+      filterBand (state, highPassId, lowPassId, *this)
+{
+    setupRotaryKnob (dryWetKnob, dryWetCaption, state, dryWetId, dryWetAttachment, *this);
+    setupRotaryKnob (sizeKnob, sizeCaption, state, sizeId, sizeAttachment, *this);
+    setupRotaryKnob (feedbackKnob, feedbackCaption, state, feedbackId, feedbackAttachment, *this);
+    setupRotaryKnob (preDelayKnob, preDelayCaption, state, preDelayId, preDelayAttachment, *this);
+    setupRotaryKnob (modDepthKnob, modDepthCaption, state, modDepthId, modDepthAttachment, *this);
+    setupRotaryKnob (modRateKnob, modRateCaption, state, modFrequencyId, modRateAttachment, *this);
+    setupRotaryKnob (sizeMultiplierKnob, sizeMultiplierCaption, state, sizeMultiplierId, sizeMultiplierAttachment,
+                     *this);
+
+    for (auto* bar : { &preDelayKnob, &feedbackKnob, &sizeMultiplierKnob })
+        bar->knobStyle = TavrinSlider::bar;
+
+    setTitle ("REVERB");
+}
+
+ReverbComponent::~ReverbComponent() = default;
+
+void ReverbComponent::paint (juce::Graphics&) {}
+
+void ReverbComponent::resized()
+{
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto u = scale.unit;
+
+    auto area = getLocalBounds();
+    area.removeFromTop ((int) (3.0f * u));
+    area.removeFromRight ((int) (2.0f * u));
+    area.removeFromLeft ((int) (2.0f * u));
+
+    knobGridArea = area.removeFromTop ((int) (3.0f * scale.unitTimes7 + 3.0f * scale.unitTimes2));
+
+    const auto bar = [u] (juce::Component& control)
+    {
+        return juce::GridItem (control).withWidth (10.0f * u).withJustifySelf (juce::GridItem::JustifySelf::center);
+    };
+
+    juce::Grid knobs;
+    knobs.templateColumns = { Fr (1), Fr (1) };
+    const auto barRow = scale.unitTimes7 / 3.0f;
+    knobs.templateRows = { Px (2.0f * u), Px (7.0f * u), Px (barRow), Px (u), Px (2.0f * u),
+                           Px (7.0f * u), Px (u), Px (2.0f * u), Px (barRow) };
+    knobs.columnGap = Px (u);
+    knobs.items = { juce::GridItem (dryWetCaption), juce::GridItem (sizeCaption),
+                    juce::GridItem (dryWetKnob), juce::GridItem (sizeKnob),
+                    juce::GridItem(), bar (sizeMultiplierKnob),
+                    juce::GridItem(), juce::GridItem(),
+                    juce::GridItem (modDepthCaption), juce::GridItem (modRateCaption),
+                    juce::GridItem (modDepthKnob), juce::GridItem (modRateKnob),
+                    juce::GridItem(), juce::GridItem(),
+                    juce::GridItem (feedbackCaption), juce::GridItem (preDelayCaption),
+                    bar (feedbackKnob), bar (preDelayKnob) };
+    knobs.performLayout (knobGridArea);
+
+    area.removeFromTop ((int) u);
+    area.removeFromBottom ((int) u);
+    filterGridArea = area.removeFromTop ((int) (2.0f * u + 7.0f * u));
+
+    juce::Grid filter;
+    filter.templateColumns = { Fr (1) };
+    filter.templateRows = { Px (0.6f * scale.unitTimes2), Px (2.0f * scale.unitTimes2) };
+    filter.items = { juce::GridItem (filterBand.caption).withAlignSelf (juce::GridItem::AlignSelf::end),
+                     juce::GridItem (filterBand.slider)
+                         .withWidth (16.0f * u)
+                         .withJustifySelf (juce::GridItem::JustifySelf::center) };
+    filter.performLayout (filterGridArea);
+}

@@ -1,0 +1,31 @@
+#include "gui/panels/modulators/SyncMultSlider.h"
+
+#include "parameters/VocabularyTables.h"
+
+SyncMultSlider::SyncMultSlider (DragAndDropManager& manager, SliderCommunicationInterface& communication,
+                                juce::String parameterID, bool unusedFlag)
+    : TavrinSlider (manager, communication, std::move (parameterID), unusedFlag)
+{
+    setRange (0.0, 10.0, 1.0);
+    valueFromTextFunction = [] (const juce::String& text) { return valueOf (text); };
+    textFromValueFunction = [] (double value) { return textOf (value); };
+}
+
+SyncMultSlider::~SyncMultSlider() = default;
+
+juce::String SyncMultSlider::getTextFromValue (double value)
+{
+    return textOf (value);
+}
+
+juce::String SyncMultSlider::textOf (double value)
+{
+    const auto last = syncMultiplierNames.size() - 1;
+    const auto index = std::isfinite (value) ? juce::jlimit (0, last, (int) juce::jlimit (-1.0, (double) last + 1.0, value + 0.5)) : 0;
+    return syncMultiplierNames[index];
+}
+
+double SyncMultSlider::valueOf (const juce::String& text)
+{
+    return (double) juce::jmax (0, syncMultiplierNames.indexOf (text));
+}

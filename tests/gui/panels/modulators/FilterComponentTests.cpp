@@ -1,0 +1,161 @@
+#include "ModulatorTestSupport.h"
+#include "gui/editor/GlobalSizer.h"
+#include "gui/panels/modulators/FilterComponent.h"
+
+#include <limits>
+
+using namespace modtest;
+
+namespace
+{
+struct EditorBench : PanelBench
+{
+    explicit EditorBench (const char* freqId = "FILTERFREQ", const char* typeId = "FILTERTYPE",
+                          const char* resId = "FILTERRES")
+        : editor (processor.parameters, typeId, freqId, resId, "AMOUNT", "FILTEROVERDRIVE", "FILTERMIX", sizer, manager,
+                  processor.modMatrixInterface, communication, processor)
+    {
+        editor.setBounds (0, 0, 320, 330);
+        frame.hold (editor);
+        editor.resized();   // with the frame's unit, now that it sits in it
+        settle();
+    }
+
+    GlobalSizer sizer;
+    FilterComponent editor;
+};
+
+template <typename T>
+T* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* c : parent.getChildren())
+        if (c->getName() == name)
+            if (auto* t = dynamic_cast<T*> (c))
+                return t;
+    return nullptr;
+}
+}
+
+TEST (FilterComponent, CaptionsAndTheAmountKnobsCentre)
+{
+    EditorBench bench;
+
+    for (auto caption : { "FILTER FREQ", "FILTER RES", "ADSR2 AMOUNT", "OVERDRIVE", "FILTER MIX" })
+    {
+        auto* label = childNamed<juce::Label> (bench.editor, caption);
+        ASSERT_NE (label, nullptr) << caption;
+        EXPECT_EQ (label->getText(), caption);
+        EXPECT_FALSE (label->getBounds().isEmpty()) << caption;
+    }
+
+    auto* amount = childNamed<juce::Slider> (bench.editor, "AMOUNT");
+    ASSERT_NE (amount, nullptr);
+    EXPECT_NEAR (amount->proportionOfLengthToValue (0.5), 20.0, 0.01);
+}
+
+TEST (FilterComponent, TypeMenuChoiceWritesTheParameterAndAutomationDoesNotWriteBack)
+{
+    struct Case
+    {
+        int type;
+        float normalised;
+    };
+    const Case cases[] { { 1, 0.1f }, { 4, 0.4f }, { 10, 1.0f } };
+
+    EditorBench bench;
+    auto* parameter = bench.processor.parameters.getParameter ("FILTERTYPE");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        bench.editor.filterSelectButton.setFilterType (c.type);
+        EXPECT_FLOAT_EQ (parameter->getValue(), c.normalised);
+        bench.settle();
+        EXPECT_EQ (bench.editor.filterType, c.type);
+    }
+
+    // Automation updates the picture; the host hears nothing back.
+    knobtest::HostRecorder host (*parameter);
+    bench.set ("FILTERTYPE", 6.0f);
+    bench.settle();
+    EXPECT_EQ (bench.editor.filterSelectButton.filterType, 6);
+    EXPECT_EQ (host.values.size(), 1u);
+}
+
+TEST (FilterComponent, CurveFollowsTheLiveCutoffOfItsOwnFilter)
+{
+    EditorBench bench;
+    auto& drawing = bench.editor.filterSelectButton.drawing;
+
+    // Before any note the picture sits at the painters' lower limit,
+    // whatever the knob shows.
+    bench.set ("FILTERFREQ", 5000.0f);
+    bench.settle();
+    guitest::snapshot (bench.editor);
+    EXPECT_FLOAT_EQ (drawing.cutoff, 20.0f);
+
+    bench.processor.liveCutoff2 = 9000.0f;   // the other filter's
+    bench.settle();
+    EXPECT_FLOAT_EQ (bench.editor.liveCutoff, 0.0f);
+
+    bench.processor.liveCutoff1 = 1234.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.cutoff, 1234.0f);
+
+    // A broken value leaves the last picture.
+    bench.processor.liveCutoff1 = std::numeric_limits<float>::quiet_NaN();
+    bench.settle();
+    EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.cutoff, 1234.0f);
+}
+
+TEST (FilterComponent, EditorsOfOtherFrequencyIdsNeverReadALiveCutoff)
+{
+    EditorBench second ("FILTER2FREQ", "FILTER2TYPE", "FILTER2RES");
+    second.processor.liveCutoff1 = 700.0f;
+    second.processor.liveCutoff2 = 3000.0f;
+    second.settle();
+    EXPECT_FLOAT_EQ (second.editor.filterSelectButton.cutoff, 3000.0f);
+
+    EditorBench other ("FXFILTERFREQ", "FXFILTERTYPE", "FXFILTERRES");
+    other.processor.liveCutoff1 = 700.0f;
+    other.settle();
+    EXPECT_FLOAT_EQ (other.editor.liveCutoff, 0.0f);
+}
+
+TEST (FilterComponent, ModulatedResonanceMovesTheCurveAtTheNextCheck)
+{
+    EditorBench bench;
+    auto* res = childNamed<TavrinSlider> (bench.editor, "FILTERRES");
+    ASSERT_NE (res, nullptr);
+
+    // A connection moves the knob's live value while the knob stays still.
+    res->setIsModulated (true);
+    res->setModulatedValue (6.5f, 0.65f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (bench.editor.resonance, 6.5f);
+    EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.resonance, 6.5f);
+}
+
+TEST (FilterComponent, RuledLinesCoverAQuarterOfTheHeightBelowTheMargin)
+{
+    EditorBench bench;
+    // m = 11 at unit 5.5; the picture spans a quarter of 330.
+    EXPECT_EQ (bench.editor.filterSelectButton.getBounds(), juce::Rectangle<int> (11, 11, 298, 82));
+
+    bench.editor.setSize (320, 8);   // lower than the margin: no area, no line
+    EXPECT_EQ (bench.editor.filterSelectButton.getHeight(), 0);
+    EXPECT_NO_FATAL_FAILURE (guitest::snapshot (bench.editor));
+}
+
+TEST (FilterComponent, DestroyedWithAnUpdatePendingIsSafe)
+{
+    PanelBench bench;
+    GlobalSizer sizer;
+    {
+        FilterComponent editor (bench.processor.parameters, "FILTERTYPE", "FILTERFREQ", "FILTERRES", "AMOUNT",
+                                "FILTEROVERDRIVE", "FILTERMIX", sizer, bench.manager, bench.processor.modMatrixInterface,
+                                bench.communication, bench.processor);
+        editor.updateFilterDrawing();
+    }
+    EXPECT_NO_FATAL_FAILURE (runMessages (20));
+}

@@ -1,0 +1,134 @@
+// The filter, envelope and LFO pages and their menus as a musician sees them,
+// at the editor's default width (1000) and at its minimum size (600 × 350),
+// written to <build>/screenshots/.
+#include "../../editor/EditorTestSupport.h"
+#include "gui/panels/modulators/FilterMenuItemComponent.h"
+#include "gui/panels/modulators/FilterSelectButton.h"
+#include "gui/toolkit/Palette.h"
+
+using namespace editortest;
+
+namespace
+{
+class ModulatorPanelsScreenshots : public EditorFixture
+{
+protected:
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void atSize (int width, int height)
+    {
+        editor->setSize (width, height);
+        runMessages (50);
+    }
+
+    juce::Image shot()
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            runMessages (10);
+            editor->editorClock.tick();
+        }
+        return guitest::snapshot (*editor);
+    }
+
+    void filterPage()
+    {
+        setParameter ("FILTERTYPE", 2.0f);
+        setParameter ("FILTERRES", 4.0f);
+        setParameter ("FILTERMIX", 1.0f);
+        processor->liveCutoff1 = 1500.0f;
+    }
+
+    RightBottomSection& modulators() { return editor->rightSection.rightBottomSection; }
+};
+} // namespace
+
+TEST_F (ModulatorPanelsScreenshots, FilterLadderLp4AndEnvelopePage)
+{
+    filterPage();
+    modulators().adsrButton1.triggerClick();
+    setParameter ("ADSR1SHAPE", 5.0f);
+
+    for (auto [w, h, name] : { std::tuple { 1000, 593, "modulators-filter-lp4-adsr1" }, std::tuple { 600, 350, "modulators-filter-lp4-adsr1-minimum" } })
+    {
+        atSize (w, h);
+        guitest::saveScreenshot (shot(), name);
+    }
+}
+
+TEST_F (ModulatorPanelsScreenshots, LfoPageSineAndTable)
+{
+    filterPage();
+    modulators().lfoButton1.triggerClick();
+
+    for (auto [shape, w, h, name] : { std::tuple { 1.0f, 1000, 593, "modulators-lfo1-sine" },
+                                      std::tuple { 13.0f, 1000, 593, "modulators-lfo1-table3" },
+                                      std::tuple { 1.0f, 600, 350, "modulators-lfo1-sine-minimum" } })
+    {
+        setParameter ("LFO1WAVETYPE", shape);
+        setParameter ("LFO1PHASE", 0.25f);
+        atSize (w, h);
+        guitest::saveScreenshot (shot(), name);
+    }
+}
+
+TEST_F (ModulatorPanelsScreenshots, CurveAndShapeMenus)
+{
+    setParameter ("ADSR1SHAPE", 1.0f);
+    setParameter ("LFO1WAVETYPE", 4.0f);
+
+    for (auto [w, h, suffix] : { std::tuple { 1000, 593, "" }, std::tuple { 600, 350, "-minimum" } })
+    {
+        atSize (w, h);
+        modulators().adsrPanel1.onShapeMenuRequested();
+        guitest::saveScreenshot (shot(), juce::String ("modulators-curve-menu") + suffix);
+        editor->adsrMenus[0]->onShapeSelected (14);   // an empty cell only closes it
+
+        modulators().lfoPanel1.onShapeMenuRequested();
+        guitest::saveScreenshot (shot(), juce::String ("modulators-lfo-menu") + suffix);
+        editor->lfoMenus[0]->onShapeSelected (4);
+        runMessages (20);
+    }
+}
+
+TEST_F (ModulatorPanelsScreenshots, FilterTypeMenuEntries)
+{
+    // The ten entries as the open menu stacks them, for a picture 1.75 times
+    // as wide as the type button it opened from.
+    filterPage();
+    atSize (1000, 593);
+    shot();
+    auto& button = editor->leftSection.filterPanel.filter1.filterSelectButton;
+    auto menu = button.createTypeMenu();
+
+    juce::Component column;
+    int y = 0, width = 0;
+    std::vector<FilterMenuItemComponent*> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto* entry = dynamic_cast<FilterMenuItemComponent*> (it.getItem().customComponent.get());
+        ASSERT_NE (entry, nullptr);
+        int w = 0, h = 0;
+        entry->getIdealSize (w, h);
+        entry->setBounds (0, y, w, h);
+        column.addAndMakeVisible (entry);
+        entries.push_back (entry);
+        y += h;
+        width = w;
+    }
+    column.setSize (width, y);
+    ASSERT_GT (y, 0);
+
+    const auto image = guitest::render (width, y, Palette::grey, [&] (juce::Graphics& g)
+    {
+        g.drawImageAt (column.createComponentSnapshot (column.getLocalBounds(), true, 1.0f), 0, 0);
+    });
+    guitest::saveScreenshot (image, "modulators-filter-type-menu");
+
+    for (auto* entry : entries)
+        column.removeChildComponent (entry);
+}
