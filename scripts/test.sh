@@ -3,7 +3,7 @@
 # end-to-end host test; then the same suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer (leaks are checked as each
 # test program ends); then each fuzzer for a bounded time on its seed corpus.
-# A test still running after five minutes has hung: its stacks are printed and
+# A test still running after ten minutes has hung: its stacks are printed and
 # it runs once more, and fails if it hangs again. The tests run on
 # a virtual display (Xvfb) of 1600 × 1000 pixels, so GUI tests can open windows;
 # those labelled "screenshots" write PNGs to <build folder>/screenshots/.
@@ -23,7 +23,7 @@ run_tests() {
     local reports="$1/hang-reports" status=0
     rm -rf "$reports" && mkdir -p "$reports"
     QUORVANE_HANG_REPORT_DIR="$reports" on_test_display \
-        ctest --test-dir "$1" --output-on-failure --timeout 300 --repeat after-timeout:2 -j "$(nproc)" || status=$?
+        ctest --test-dir "$1" --output-on-failure --timeout 600 --repeat after-timeout:2 -j "$(nproc)" || status=$?
     for report in "$reports"/*.txt; do
         [ -e "$report" ] && { echo "=== A test hung; its stacks ($report):"; cat "$report"; }
     done

@@ -1,10 +1,10 @@
 #pragma once
 
-// One stage of the effects chain. Every slot carries all six effect modules at
-// once and runs the one its effect type selects, so moving an effect to another
-// position renames slots and never moves or allocates module state. EffectChain
-// owns six; the processor prepares them on the host's prepare thread and the
-// render loop runs them on the audio thread. Between its two headroom gains a
+// One stage of the effects chain: it carries all six effect modules and runs
+// the one its effect type selects. EffectChain owns one per effect, which
+// runs that effect wherever the effect stands, so its lines and state go
+// with it when it moves; the processor prepares them on the host's prepare
+// thread and the render loop runs them on the audio thread. Between its two headroom gains a
 // slot works at a tenth of the signal level, and a block that comes out
 // non-finite is silenced and the slot's lines and filters are emptied, so a
 // fault never reaches the host or lingers in a delay line.

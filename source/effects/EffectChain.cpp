@@ -1,5 +1,6 @@
 #include "effects/EffectChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -126,8 +127,9 @@ EffectChain::Layout EffectChain::unpack (std::uint64_t word) noexcept
 
 EffectChain::EffectChain()
     : reverbDecay (std::numeric_limits<float>::quiet_NaN()),
-      slots { Effect ("BLANK", 0), Effect ("BLANK", 1), Effect ("BLANK", 2),
-              Effect ("BLANK", 3), Effect ("BLANK", 4), Effect ("BLANK", 5) }
+      effects { Effect (effectName (EffectType::saturation), 0), Effect (effectName (EffectType::filter), 1),
+                Effect (effectName (EffectType::chorus), 2), Effect (effectName (EffectType::flutter), 3),
+                Effect (effectName (EffectType::delay), 4), Effect (effectName (EffectType::reverb), 5) }
 {
     for (auto& position : positions)
         position.store (-1);
@@ -135,7 +137,6 @@ EffectChain::EffectChain()
     Layout layout;
     layout.placing = placeEffects (getPositions());
     layoutWord.store (pack (layout));
-    lastRunSlot.fill (Placing::noSlot);
 }
 
 template <typename MakeLayout>
@@ -160,14 +161,8 @@ void EffectChain::showLayoutOnSlots() noexcept
     for (;;)
     {
         const auto layout = unpack (word);
-        for (int slot = 0; slot < numSlots; ++slot)
-        {
-            const auto effect = effectOn (layout.placing, slot);
-            if (effect == EffectType::blank)
-                continue;
-            slots[(size_t) slot].setEffectType (effect);
-            slots[(size_t) slot].setActive (layout.on[(size_t) effect]);
-        }
+        for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
+            effects[e].setActive (layout.on[e]);
 
         // The flags must be in memory before the word is looked at again:
         // otherwise this thread's stale flags could land after another
@@ -185,7 +180,6 @@ void EffectChain::assignEffect (int position, const juce::String& name)
     const auto slotPosition = juce::jlimit (0, numSlots - 1, position);
     const auto type = effectTypeForName (name);
 
-    slots[(size_t) slotPosition].setEffectType (type);
     if (type == EffectType::blank)
         return;
 
@@ -266,67 +260,112 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
 {
     auto accepted = true;
 
-    for (auto& slot : slots)
-        accepted = slot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
+    for (auto& effect : effects)
+        accepted = effect.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
+    accepted = blankSlot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
     // A decay set before the reverb could take it (it takes none unprepared).
     if (const float decay = reverbDecay.load(); std::isfinite (decay))
-        getSlotOf (EffectType::reverb).reverb.setDecay (decay);
+        effects[(size_t) EffectType::reverb].reverb.setDecay (decay);
+
+    if (accepted)
+    {
+        dryInput.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize), false, false, true);
+        fadeStep = (float) (1.0 / std::max (1.0, switchFadeSeconds * sampleRate));
+        takeSwitchesAtOnce = true;
+    }
 
     return accepted;
 }
 
 void EffectChain::applySettings (const Layout& layout) noexcept
 {
-    const auto& placing = layout.placing;
-
-    // An effect that runs on another slot than the one it last ran on takes
-    // its running state along (see Effect::takeOver), so that a slot never
-    // plays what its module held from an earlier visit of the effect.
-    for (int e = 0; e < numEffectTypes; ++e)
+    // A switched-off effect gets nothing once it has faded out: its settings
+    // wait in pending until it is switched on again.
+    const auto running = [&] (EffectType effect) -> Effect*
     {
-        const int slot = placing.slotOf[(size_t) e];
-        if (slot == Placing::noSlot || ! layout.on[(size_t) e])
-            continue;
-        if (const int last = std::exchange (lastRunSlot[(size_t) e], slot); last != slot && last != Placing::noSlot)
-            slots[(size_t) slot].takeOver ((EffectType) e, slots[(size_t) last]);
-    }
-
-    // A switched-off effect gets nothing: its settings wait in pending until
-    // it is switched on again.
-    const auto slotFor = [&] (EffectType effect) -> Effect*
-    {
-        const int slot = placing.slotOf[(size_t) effect];
-        return slot == Placing::noSlot || ! layout.on[(size_t) effect] ? nullptr : &slots[(size_t) slot];
+        const auto e = (size_t) effect;
+        return layout.on[e] || wetLevel[e] > 0.0f ? &effects[e] : nullptr;
     };
-
-    // The reverb's decay goes with it to a slot it was not on in the last block.
-    if (const int reverbSlot = placing.slotOf[(size_t) EffectType::reverb]; reverbSlot != reverbSlotLastBlock)
-    {
-        reverbSlotLastBlock = reverbSlot;
-        if (const float decay = reverbDecay.load (std::memory_order_relaxed); std::isfinite (decay) && reverbSlot != Placing::noSlot)
-            slots[(size_t) reverbSlot].reverb.setDecay (decay);
-    }
 
     auto& fresh = pending.fresh;
     const auto take = [&fresh] (EffectType effect) { return std::exchange (fresh[(size_t) effect], false); };
 
-    if (auto* slot = slotFor (EffectType::saturation); slot != nullptr && take (EffectType::saturation))
-        slot->saturation.setParameters (pending.saturation);
-    if (auto* slot = slotFor (EffectType::reverb); slot != nullptr && take (EffectType::reverb))
-        slot->reverb.setParameters (pending.reverb);
-    if (auto* slot = slotFor (EffectType::chorus); slot != nullptr && take (EffectType::chorus))
-        slot->chorus.setParameters (pending.chorus);
-    if (auto* slot = slotFor (EffectType::flutter); slot != nullptr && take (EffectType::flutter))
-        slot->flutter.setParameters (pending.flutter);
-    if (auto* slot = slotFor (EffectType::delay); slot != nullptr && take (EffectType::delay))
+    if (auto* effect = running (EffectType::saturation); effect != nullptr && take (EffectType::saturation))
+        effect->saturation.setParameters (pending.saturation);
+    if (auto* effect = running (EffectType::reverb); effect != nullptr && take (EffectType::reverb))
+        effect->reverb.setParameters (pending.reverb);
+    if (auto* effect = running (EffectType::chorus); effect != nullptr && take (EffectType::chorus))
+        effect->chorus.setParameters (pending.chorus);
+    if (auto* effect = running (EffectType::flutter); effect != nullptr && take (EffectType::flutter))
+        effect->flutter.setParameters (pending.flutter);
+    if (auto* effect = running (EffectType::delay); effect != nullptr && take (EffectType::delay))
     {
-        slot->delay.sync = delaySync.load (std::memory_order_relaxed);
-        slot->delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
-        slot->delay.setParameters (pending.delay, pending.beatsPerMinute);
+        effect->delay.sync = delaySync.load (std::memory_order_relaxed);
+        effect->delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
+        effect->delay.setParameters (pending.delay, pending.beatsPerMinute);
     }
-    if (auto* slot = slotFor (EffectType::filter); slot != nullptr && take (EffectType::filter))
-        slot->filter.setParameters (pending.filter);
+    if (auto* effect = running (EffectType::filter); effect != nullptr && take (EffectType::filter))
+        effect->filter.setParameters (pending.filter);
+}
+
+void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto e = (size_t) effect;
+    auto& unit = effects[e];
+    const float target = on ? 1.0f : 0.0f;
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (takeSwitchesAtOnce || numChannels > dryInput.getNumChannels() || numSamples > dryInput.getNumSamples())
+        wetLevel[e] = target;
+
+    if (wetLevel[e] == target)
+    {
+        unit.process (buffer, effect, on);
+        return;
+    }
+
+    // The effect keeps running while it fades out, so its own sound (a tail
+    // included) goes down with it rather than stopping.
+    for (int c = 0; c < numChannels; ++c)
+        dryInput.copyFrom (c, 0, buffer, c, 0, numSamples);
+    unit.process (buffer, effect, true);
+
+    const float step = on ? fadeStep : -fadeStep;
+    float level = wetLevel[e];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        level = juce::jlimit (0.0f, 1.0f, level + step);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            // Exactly the effect's output once faded in, exactly the input once out.
+            auto* out = buffer.getWritePointer (c);
+            out[i] = out[i] * level + dryInput.getSample (c, i) * (1.0f - level);
+        }
+    }
+    wetLevel[e] = level;
+}
+
+void EffectChain::settleSilentReverb (const Layout& layout) noexcept
+{
+    // The reverb's first block is silent and a clear silences a block. While
+    // it is off and faded out it plays nothing either way, so both are spent
+    // then: switched on later, it fades into its sound and not into a block
+    // of silence that drops the dry signal too.
+    const auto e = (size_t) EffectType::reverb;
+    if (layout.on[e] || wetLevel[e] > 0.0f)
+        return;
+
+    auto& reverb = effects[e].reverb;
+    reverb.takeClearRequest();
+    if (! reverbHasRun && reverb.isPrepared() && dryInput.getNumSamples() > 0)
+    {
+        juce::AudioBuffer<float> oneSample (dryInput.getArrayOfWritePointers(), dryInput.getNumChannels(), 0, 1);
+        oneSample.clear();
+        reverb.process (oneSample);
+        reverbHasRun = true;
+    }
 }
 
 void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -338,13 +377,16 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto layout = currentLayout();
     applySettings (layout);
+    settleSilentReverb (layout);
 
     for (const int slot : layout.placing.runOrder)
-    {
-        const auto effect = effectOn (layout.placing, slot);
-        const bool active = effect != EffectType::blank && layout.on[(size_t) effect];
-        slots[(size_t) slot].process (buffer, effect, active);
-    }
+        if (const auto effect = effectOn (layout.placing, slot); effect != EffectType::blank)
+        {
+            runEffect (effect, layout.on[(size_t) effect], buffer);
+            reverbHasRun = reverbHasRun || effect == EffectType::reverb;
+        }
+
+    takeSwitchesAtOnce = false;
 }
 
 void EffectChain::updateSaturation (const SaturationModule::Settings& settings) noexcept
@@ -398,26 +440,23 @@ void EffectChain::setReverbDecay (float value) noexcept
 {
     if (std::isfinite (value))
         reverbDecay.store (value, std::memory_order_relaxed);
-    getSlotOf (EffectType::reverb).reverb.setDecay (value);
+    effects[(size_t) EffectType::reverb].reverb.setDecay (value);
 }
 
 void EffectChain::requestReverbClear() noexcept
 {
-    getSlotOf (EffectType::reverb).reverb.requestClear();
+    effects[(size_t) EffectType::reverb].reverb.requestClear();
 }
 
 Effect& EffectChain::getSlot (int position) noexcept
 {
-    return slots[(size_t) juce::jlimit (0, numSlots - 1, position)];
+    const auto effect = effectOn (currentLayout().placing, juce::jlimit (0, numSlots - 1, position));
+    return effect == EffectType::blank ? blankSlot : effects[(size_t) effect];
 }
 
 Effect& EffectChain::getSlotOf (EffectType effect) noexcept
 {
-    if (effect != EffectType::blank)
-        if (const int slot = currentLayout().placing.slotOf[(size_t) effect]; slot != Placing::noSlot)
-            return slots[(size_t) slot];
-
-    return getSlot (getPosition (effect));
+    return effect == EffectType::blank ? blankSlot : effects[(size_t) effect];
 }
 
 int EffectChain::getPosition (EffectType effect) const noexcept

@@ -1,28 +1,31 @@
 #pragma once
 
-// The effects chain: six effect slots, each carrying every effect module,
-// and the six effects placed on them. While the six positions are distinct,
-// each effect runs on the slot at its position and the slots run in position
-// order, so the module state stays with its slot. The processor owns the
-// chain: it prepares it, runs updateEffectOrder from the position and
-// on-switch listeners (with plain parameter values), hands over the effect
-// settings once per block through the update functions and calls process on
-// the audio thread. The editor's effects panel installs onOrderChanged to
-// hear when a complete new order is in place.
+// The effects chain: the six effects, each with its own module and lines,
+// and the order they run in. The processor owns the chain: it prepares it,
+// runs updateEffectOrder from the position and on-switch listeners (with
+// plain parameter values), hands over the effect settings once per block
+// through the update functions and calls process on the audio thread. The
+// editor's effects panel installs onOrderChanged to hear when a complete new
+// order is in place.
+//
+// An effect's state belongs to the effect, not to its position: a move
+// changes the order only, so a moved reverb or delay rings on where it now
+// runs, and no position ever holds what another effect left there.
 //
 // Positions collide while a reorder is written one position at a time (the
 // editor, host automation). Then every effect still runs exactly once, in
 // the order of (position, parameter order); the effect later in parameter
-// order keeps the slot at a shared position and the others run on the slots
-// no position names, lowest first. The placing is a function of the six
-// positions alone, so a state saved in the middle of a reorder plays the same
-// when it is restored.
+// order is the one shown at a shared position and the others are shown at
+// the positions no effect names, lowest first. The placing is a function of
+// the six positions alone, so a state saved in the middle of a reorder plays
+// the same when it is restored.
+//
+// Switching an effect on or off while it plays crossfades between its input
+// and its output over switchFadeSeconds, so neither way steps. The first
+// block after a preparation takes the switches as they are.
 //
 // The placing and the on switches are published as one word, which the
-// audio thread reads once per block: the settings handed over for that block
-// go to the slot each effect runs on in it, so no slot runs an effect whose
-// module did not get the block's settings, and an update never shows half
-// made.
+// audio thread reads once per block, so an update never shows half made.
 
 #include "effects/Effect.h"
 
@@ -65,11 +68,13 @@ public:
     // The placing of effects at these positions (−1: not placed); see above.
     static Placing placeEffects (const std::array<int, numEffectTypes>& positions) noexcept;
 
-    // Six "BLANK" slots at positions 0..5; every effect position −1; order ready.
+    static constexpr double switchFadeSeconds = 0.01;
+
+    // Every effect position −1 (shown "BLANK"); order ready.
     EffectChain();
 
-    // Gives the slot at the position the name and, for an effect name, records
-    // the position as that effect's. Used once per effect at construction.
+    // For an effect name, records the position as that effect's. Used once
+    // per effect at construction.
     void assignEffect (int position, const juce::String& name);
 
     // Rebuilds the order from the six position parameters' plain values and the
@@ -96,12 +101,12 @@ public:
     // Whether the effect is on in the layout the next block runs.
     bool isEffectOn (EffectType effect) const noexcept;
 
-    // Prepares all six slots (see Effect::prepareToPlay); false for a refused rate.
+    // Prepares all six effects (see Effect::prepareToPlay); false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
     // Audio thread, once per block while the order is ready: gives each
-    // effect's settings handed over since the last block to the slot it runs
-    // on now, then runs the six slots in their order.
+    // sounding effect the settings handed over since the last block, then
+    // runs the effects in their order.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Audio thread: the settings of one effect for the next processed block.
@@ -118,17 +123,17 @@ public:
     void setDelayPingPong (float value) noexcept;
 
     // REVERBFEEDBACK's listener: the new decay for the reverb's allpass gains.
-    // The chain keeps it for the reverb's slot after a preparation and when
-    // the reverb moves to another slot.
+    // The chain keeps it for the reverb after a preparation.
     void setReverbDecay (float value) noexcept;
 
-    // Empties the reverb on the reverb's slot at its next sample (transport
-    // start, voice rebuild); any thread.
+    // Empties the reverb at its next sample (transport start, preparation);
+    // any thread.
     void requestReverbClear() noexcept;
 
+    // The effect shown at the position ("BLANK" while none is).
     Effect& getSlot (int position) noexcept;
 
-    // The slot the effect runs on.
+    // The effect itself.
     Effect& getSlotOf (EffectType effect) noexcept;
 
     // The effect's current position (−1 until assigned).
@@ -160,7 +165,7 @@ private:
     // The layout made from position and switch values (read again on every try).
     template <typename ReadPosition, typename ReadSwitch>
     void updateEffectOrderFrom (ReadPosition&& positionValue, ReadSwitch&& onSwitchValue);
-    // The slots' names and flags as the published word says.
+    // The effects' on flags as the published word says.
     void showLayoutOnSlots() noexcept;
 
     // The settings handed over for the next block, and whether they are new.
@@ -176,6 +181,10 @@ private:
         std::array<bool, numEffectTypes> fresh {};
     };
     void applySettings (const Layout& layout) noexcept;
+    // Runs one effect on the buffer, crossfading from or to its input while
+    // its switch fades.
+    void runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept;
+    void settleSilentReverb (const Layout& layout) noexcept;
 
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
@@ -184,7 +193,12 @@ private:
     std::atomic<bool> delayPingPong { false };
     std::atomic<float> reverbDecay;              // NaN until REVERBFEEDBACK has set one
     PendingSettings pending;                     // audio thread
-    int reverbSlotLastBlock = Placing::noSlot;   // audio thread
-    std::array<int, numEffectTypes> lastRunSlot;  // audio thread: where each effect last ran (noSlot: never)
-    std::array<Effect, numSlots> slots;
+    // Audio thread: how far each effect's output is faded in (0 off, 1 on).
+    std::array<float, numEffectTypes> wetLevel {};
+    float fadeStep = 1.0f;
+    bool takeSwitchesAtOnce = true;              // the first block after a preparation
+    bool reverbHasRun = false;                   // its first block, silent by design, is spent
+    juce::AudioBuffer<float> dryInput;           // the input of an effect whose switch fades
+    std::array<Effect, numEffectTypes> effects;
+    Effect blankSlot { "BLANK", 0 };
 };

@@ -299,5 +299,18 @@ void PresetManager::clearConnectionMirror()
 
 void PresetManager::valueTreeRedirected (juce::ValueTree& redirectedTree)
 {
+    const std::scoped_lock lock (matrixMutex);
     presetNameValue.referTo (redirectedTree.getPropertyAsValue (PresetFormat::presetNameProperty, nullptr));
+}
+
+juce::String PresetManager::getPresetName() const
+{
+    const std::scoped_lock lock (matrixMutex);
+    return presetNameValue.toString();
+}
+
+void PresetManager::setPresetName (const juce::String& name)
+{
+    const std::scoped_lock lock (matrixMutex);
+    presetNameValue = name;
 }

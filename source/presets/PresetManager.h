@@ -112,18 +112,21 @@ public:
     // this before it rebuilds the matrix from the records.
     void clearConnectionMirror();
 
-    // The name state was replaced (a load or a state restore): presetNameValue
-    // follows the new tree.
+    // The name state was replaced (a load or a state restore, both under
+    // matrixMutex): the name follows the new tree.
     void valueTreeRedirected (juce::ValueTree& redirectedTree) override;
+
+    // Any thread: the "presetName" property of this kind's own state (the main
+    // state for main presets, the voice-variance state for voice variations):
+    // the name of the current preset as the bars and the plug-in state see it.
+    // Written by a successful save and by a load. Under matrixMutex, because a
+    // host may restore its state (which replaces the tree the name lives in)
+    // while a preset bar reads the name.
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
 
     const PresetType presetType;
     const juce::String fileExtension;  // without the dot
-
-    // The "presetName" property of this kind's own state (the main state for
-    // main presets, the voice-variance state for voice variations): the name
-    // of the current preset as the bars and the plug-in state see it. Written
-    // by a successful save and by a load.
-    juce::Value presetNameValue;
 
     // Written into "versionID" by main saves.
     float presetVersion = 1.1f;
@@ -197,6 +200,7 @@ private:
     juce::AudioProcessorValueTreeState& voiceVarianceState;
     juce::AudioProcessorValueTreeState& nameState;
     std::recursive_mutex& matrixMutex;
+    juce::Value presetNameValue;  // under matrixMutex
     juce::File presetFolder;
     juce::CriticalSection listChangedHookLock;
     const void* listChangedHookOwner = nullptr;

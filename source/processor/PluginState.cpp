@@ -135,25 +135,30 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     }
 
     processor.beginSoundLoad();
-
-    if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
-        replaceState (processor.voiceVarParameters, *voiceVariance);
-
-    if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
     {
+        // The states are replaced under the matrix lock, as a preset load
+        // replaces them: the preset bars read the name in those trees from
+        // the message thread while the host restores from its own.
         const std::scoped_lock lock (processor.matrixMutex);
-        processor.matrixXmlState.loadFromXml (*matrix);
-        processor.mainPresetManager.setMatrixXml (*matrix);
-        processor.mainPresetManager.readConnectionsFromXml (*matrix);
-        processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
-    }
 
-    // A state saved before the played coarse tunings were kept beside the
-    // known ones plays the pitch macro from its own saved value.
-    if (const auto* first = master.getFirstChildElement();
-        first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
-        if (! replaceState (processor.parameters, *first))
-            processor.macros.applyPitchMacroOfOlderState();
+        if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
+            replaceState (processor.voiceVarParameters, *voiceVariance);
+
+        if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
+        {
+            processor.matrixXmlState.loadFromXml (*matrix);
+            processor.mainPresetManager.setMatrixXml (*matrix);
+            processor.mainPresetManager.readConnectionsFromXml (*matrix);
+            processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
+        }
+
+        // A state saved before the played coarse tunings were kept beside the
+        // known ones plays the pitch macro from its own saved value.
+        if (const auto* first = master.getFirstChildElement();
+            first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
+            if (! replaceState (processor.parameters, *first))
+                processor.macros.applyPitchMacroOfOlderState();
+    }
     processor.endSoundLoad();
 
     // The names and changed flags come last: the parameters just replaced ran

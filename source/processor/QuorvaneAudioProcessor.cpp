@@ -198,10 +198,9 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
-
         // A load changes no file: the library's records stay as they were read.
         const bool rescanWanted = presetLibraryRescanNeeded;
-        mainPresetManager.presetNameCallback (mainPresetManager.presetNameValue.toString());
+        mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
         presetLibraryRescanNeeded = rescanWanted;
     };
 
@@ -210,7 +209,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         voiceVariance.refresh();
         applyVoiceVariance();
         updateVoiceEnvelopes();
-        varPresetManager.presetNameCallback (varPresetManager.presetNameValue.toString());
+        varPresetManager.presetNameCallback (varPresetManager.getPresetName());
     };
 
     mainPresetManager.presetNameCallback = [this] (juce::String name)

@@ -69,8 +69,6 @@
 // only listeners that set other parameters are the oscillator macros', which
 // set the oscillators' own (OscillatorMacros); no oscillator listener sets a
 // macro, so two parameters' listener locks are always taken in that order.
-// The audio thread only ever tries matrixMutex: held elsewhere, the block
-// skips its matrix passes (and defers a voice rebuild) instead of waiting.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
                                public DestinationValues,
                                private juce::MultiTimer
@@ -285,9 +283,6 @@ public:
     RelaxedAtomic<int> slowPassDivisor { 250 };
     RelaxedAtomic<int> fastPassDivisor { 250 };
     RelaxedAtomic<bool> allVoicesPrepared { false };
-    // Blocks whose matrix passes found the matrix held by another thread and
-    // were skipped rather than waited for (audio thread writes, anyone reads).
-    RelaxedAtomic<int> matrixBlocksSkipped { 0 };
     RelaxedAtomic<bool> prepared { false };
     RelaxedAtomic<float> liveCutoff1 { 0.0f }, liveCutoff2 { 0.0f };
 

@@ -54,19 +54,21 @@ namespace
 
     // The six effects as fresh separate slots run by hand one after another
     // in the given order, each on as its switch says, the block's settings
-    // pushed into every slot before every block. A slot of the effect that
-    // moved takes over from the slot it played on before (when given).
+    // pushed into every slot before every block. The effect that moved goes
+    // on in the slot it played in before (when given).
     Buffer renderByHand (const Order& order, const Values& onSwitches, const Buffer& input,
                          const std::function<ChainSettings (int block)>& settingsFor,
-                         const Effect* movedFrom = nullptr)
+                         Effect* continuing = nullptr)
     {
-        std::vector<std::unique_ptr<Effect>> slots;
+        std::vector<std::unique_ptr<Effect>> fresh;
+        std::vector<Effect*> slots;
         for (const auto effect : order)
         {
-            slots.push_back (makeSlot (effect));
+            if (continuing != nullptr && continuing->getEffectType() == effect)
+                slots.push_back (continuing);
+            else
+                slots.push_back ((fresh.push_back (makeSlot (effect)), fresh.back().get()));
             slots.back()->setActive (onSwitches[(size_t) effect] != 0.0f);
-            if (movedFrom != nullptr && movedFrom->getEffectType() == effect)
-                slots.back()->takeOver (effect, *movedFrom);
         }
 
         auto output = input;
@@ -74,7 +76,7 @@ namespace
         {
             Buffer block (output.getArrayOfWritePointers(), 2, start, juce::jmin (512, output.getNumSamples() - start));
             const auto settings = settingsFor (start / 512);
-            for (auto& slot : slots)
+            for (auto* slot : slots)
             {
                 settings.pushInto (*slot);
                 slot->process (block);
@@ -420,12 +422,12 @@ TEST (EffectChain, CollidingPositionsRunEveryEffectOnceWithTheBlocksSettings)
 }
 
 // An effect moved onto another's position after playing, the only one on:
-// it runs once, with the block's settings, on a slot that has never run it
-// (the slot it leaves runs the other effect, switched off), taking along its
-// glides, modulation and smoothed settings but not its tail. The filter
+// it runs once, with the block's settings, and goes on exactly as it would
+// have where it stood, tail, glides and modulation included. The filter
 // moved onto the saturation used to leave the output silent; the delay moved
 // onto the flutter used to run twice, and a moved effect used to start over
-// from its first settings (the delay's time gliding up from nothing).
+// from its first settings (the delay's time gliding up from nothing) or lose
+// its tail.
 TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
 {
     using enum EffectType;
@@ -472,7 +474,8 @@ TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
 // A switched-off effect is handed nothing: the settings pushed while it is
 // off wait, and the block it is switched on in runs it with the latest of
 // them, exactly as a fresh slot given only those (the filter's cutoff has
-// not glided and the modulation has not moved meanwhile).
+// not glided and the modulation has not moved meanwhile), faded in from
+// the dry input over the switch's fade so the switch does not click.
 TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
 {
     const auto input = makeNoise (2, 30 * 512, 0.5f, 11);
@@ -496,50 +499,82 @@ TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
         auto output = input;
         render (*chain, output, 512, [&] (int) { latest.pushInto (*chain); });
 
-        const auto expected = renderThroughSlot (effect, input, [&] (Effect& slot) { latest.pushInto (slot); });
+        // A reverb that waited switched off has its first block, silent by
+        // design, behind it.
+        auto slot = makeSlot (effect);
+        if (effect == EffectType::reverb)
+        {
+            Buffer oneSample (2, 1);
+            oneSample.clear();
+            slot->reverb.process (oneSample);
+        }
+        auto expected = input;
+        render (*slot, expected, 512, [&] (int) { latest.pushInto (*slot); });
+        const int fadeLength = (int) std::round (EffectChain::switchFadeSeconds * 48000.0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fadeLength; ++i)
+            {
+                const float dry = input.getSample (c, i);
+                const float level = (float) (i + 1) / (float) fadeLength;
+                expected.setSample (c, i, expected.getSample (c, i) * level + dry * (1.0f - level));
+            }
         EXPECT_GT (maxDifference (output, input), 1.0e-3f);
-        EXPECT_EQ (maxDifference (output, expected), 0.0f);
+        EXPECT_LT (maxDifference (output, expected), 1.0e-4f);
+        // Once faded in, exactly the fresh slot's sound.
+        EXPECT_EQ (maxDifference (Buffer (output.getArrayOfWritePointers(), 2, fadeLength, 10000),
+                                  Buffer (expected.getArrayOfWritePointers(), 2, fadeLength, 10000)), 0.0f);
     }
 }
 
-// An effect that leaves a slot holding its tail and comes back to it later
-// starts there from silence: nothing it held on its earlier visit replays.
-// (A click goes in, the effect moves away in the next block, comes back a
-// fifth of a second later, and only silence follows.)
-TEST (EffectChain, AnEffectBackOnASlotItLeftReplaysNothingItHeldThere)
+// A moved effect takes its tail along: a click goes in, the effect moves
+// away in the next block and back a fifth of a second later, and what comes
+// out is exactly what the effect left where it stood plays, echo and all.
+// Nothing is copied or allocated for it.
+TEST (EffectChain, AMovedEffectTakesItsTailAlong)
 {
     for (auto moved : { EffectType::chorus, EffectType::flutter, EffectType::delay, EffectType::reverb })
     {
         SCOPED_TRACE (effectName (moved));
         Values onSwitches {};
         onSwitches[(size_t) moved] = 1.0f;
-        auto chain = makeChain (defaultPositions, onSwitches);
         auto settings = audibleSettings();
         settings.delay.rateLeft = settings.delay.rateRight = 1.0f;    // the echo half a second after the click
         settings.chorus.feedback = -40.0f;
         settings.flutter.feedback = -3.0f;
-        const auto push = [&] (int) { settings.pushInto (*chain); };
 
-        auto click = makeSignal (2, 512, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; });
-        render (*chain, click, 512, push);
+        auto chain = makeChain (defaultPositions, onSwitches);
+        auto still = makeChain (defaultPositions, onSwitches);
+        const auto playBoth = [&] (Buffer buffer)
+        {
+            auto other = buffer;
+            render (*chain, buffer, 512, [&] (int) { settings.pushInto (*chain); });
+            render (*still, other, 512, [&] (int) { settings.pushInto (*still); });
+            return std::pair { buffer, other };
+        };
+
+        // (after the reverb's first block, silent by design)
+        playBoth (makeSignal (2, 512, [] (int, int) { return 0.0f; }));
+        playBoth (makeSignal (2, 512, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; }));
 
         auto away = defaultPositions;
         std::swap (away[(size_t) moved], away[0]);
         chain->updateEffectOrder (away, onSwitches);
-        Buffer silence (2, 512 * 19);
-        silence.clear();
-        render (*chain, silence, 512, push);
+        const auto [between, betweenStill] = playBoth (makeSignal (2, 512 * 19, [] (int, int) { return 0.0f; }));
+        EXPECT_EQ (maxDifference (between, betweenStill), 0.0f);
 
         chain->updateEffectOrder (defaultPositions, onSwitches);
-        Buffer after (2, 48000 * 2);
-        after.clear();
         long allocations = 0;
+        Buffer after (2, 48000), afterStill (2, 48000);
+        after.clear();
+        afterStill.clear();
         {
-            ScopedAllocationCount count;    // taking the effect over is the audio thread's work
-            render (*chain, after, 512, push);
+            ScopedAllocationCount count;    // the move is the audio thread's work
+            render (*chain, after, 512, [&] (int) { settings.pushInto (*chain); });
+            render (*still, afterStill, 512, [&] (int) { settings.pushInto (*still); });
             allocations = count.count();
         }
-        EXPECT_LT (peak (after), Effect::silenceLevel);
+        EXPECT_EQ (maxDifference (after, afterStill), 0.0f);
+        EXPECT_GT (peak (between) + peak (after), 1.0e-3f);
         if (ScopedAllocationCount::isAvailable())
         {
             EXPECT_EQ (allocations, 0);

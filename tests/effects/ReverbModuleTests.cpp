@@ -1,6 +1,9 @@
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace effecttest;
 
@@ -9,11 +12,13 @@ namespace
     // The reverb is linear in its input (its modulation does not depend on
     // it), so rendering with and without a click and subtracting leaves the
     // click's own response, free of what the network does on its own.
-    Buffer clickResponse (double sampleRate, const ReverbModule::Settings& settings, int clickAt, int length)
+    Buffer clickResponse (double sampleRate, const ReverbModule::Settings& settings, int clickAt, int length,
+                          float decay = std::numeric_limits<float>::quiet_NaN())
     {
         const auto renderWith = [&] (float click)
         {
             auto slot = makeSlot (EffectType::reverb, sampleRate);
+            slot->reverb.setDecay (decay);
             Buffer audio (2, length);
             audio.clear();
             audio.setSample (0, clickAt, click);
@@ -121,4 +126,59 @@ TEST (Reverb, FirstBlockIsSilentAndAClearRequestEmptiesTheNetwork)
     };
 
     EXPECT_LT (tailAfter (true), 0.05 * tailAfter (false));
+}
+
+namespace
+{
+    // Seconds the tail's energy decay curve from the sample from on
+    // (integrated backwards, so the modulation's ripple does not matter)
+    // takes from −5 to −25 dB.
+    double decaySeconds (const Buffer& response, int channel, double sampleRate, int from)
+    {
+        const int n = response.getNumSamples() - from;
+        std::vector<double> remaining ((size_t) n + 1, 0.0);
+        for (int i = n - 1; i >= 0; --i)
+        {
+            const double x = response.getSample (channel, from + i);
+            remaining[(size_t) i] = remaining[(size_t) i + 1] + x * x;
+        }
+
+        const auto whenBelow = [&] (double decibels)
+        {
+            const double level = remaining[0] * std::pow (10.0, decibels / 10.0);
+            for (int i = 0; i < n; ++i)
+                if (remaining[(size_t) i] < level)
+                    return (double) i / sampleRate;
+            return (double) n / sampleRate;
+        };
+        return whenBelow (-25.0) - whenBelow (-5.0);
+    }
+}
+
+// Each channel's tail lasts as long at 96 and 192 kHz as at 48 kHz.
+TEST (Reverb, EachChannelDecaysAlikeAtEveryRate)
+{
+    for (const float feedback : { 0.5f })
+    {
+        ReverbModule::Settings settings;
+        settings.feedback = feedback;
+        const auto decayAt = [&] (double rate, int channel)
+        {
+            const auto seconds = feedback > 0.7f ? 6.0 : 3.0;
+            // The tail from 20 ms after the click, past its direct sound.
+            const auto response = clickResponse (rate, settings, (int) (0.05 * rate), (int) (seconds * rate), feedback);
+            return decaySeconds (response, channel, rate, (int) (0.07 * rate));
+        };
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto reference = decayAt (48000.0, channel);
+            EXPECT_GT (reference, 0.05);
+            for (const double rate : { 96000.0, 192000.0 })
+            {
+                SCOPED_TRACE (testing::Message() << "feedback " << feedback << ", channel " << channel << ", " << rate << " Hz");
+                EXPECT_NEAR (decayAt (rate, channel) / reference, 1.0, 0.05);
+            }
+        }
+    }
 }

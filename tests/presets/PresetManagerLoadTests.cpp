@@ -20,7 +20,7 @@ protected:
         setEveryParameter (processor.voiceVarParameters, 0.3f);
         addThreeRows();
         mainManager->setMatrixConnections (liveConnections);
-        mainManager->presetNameValue = "Current";
+        mainManager->setPresetName ("Current");
         mainManager->afterLoadHook = [this] { ++loadsApplied; };
         voiceManager->afterLoadHook = [this] { ++loadsApplied; };
     }
@@ -35,7 +35,7 @@ protected:
     Sound currentSound()
     {
         return { valuesOf (processor.parameters), valuesOf (processor.voiceVarParameters),
-                 mainManager->getConnectionInfos(), mainManager->presetNameValue.toString() };
+                 mainManager->getConnectionInfos(), mainManager->getPresetName() };
     }
 
     void expectUnchanged (const Sound& before)
@@ -207,7 +207,7 @@ TEST_F (PresetLoadTest, GenuineFilesWithFewerChildrenApplyWhatTheyHold)
         EXPECT_EQ (processor.voiceVarParameters.state.getType().toString(), "VoiceVarParams");
         if (c.cutoff != cutoffBefore)
         {
-            EXPECT_EQ (mainManager->presetNameValue.toString(), c.name);
+            EXPECT_EQ (mainManager->getPresetName(), c.name);
         }
     }
 }

@@ -138,7 +138,7 @@ TEST_F (PresetManagerTest, MainPresetLoadedByNameBringsBackEveryParameterAndEver
     ASSERT_EQ (mainManager->savePreset ("Warm Pad", "Ann", "Pad", 4, ""), PresetStatus::ok);
     EXPECT_EQ (namesReported, std::vector<juce::String> { "Warm Pad" });
     EXPECT_TRUE (lockFreeDuringNameCallback);
-    EXPECT_EQ (mainManager->presetNameValue.toString(), "Warm Pad");
+    EXPECT_EQ (mainManager->getPresetName(), "Warm Pad");
 
     const auto savedMain = valuesOf (processor.parameters);
     const auto savedVoiceVariance = valuesOf (processor.voiceVarParameters);
@@ -149,7 +149,7 @@ TEST_F (PresetManagerTest, MainPresetLoadedByNameBringsBackEveryParameterAndEver
     expectAllDifferent (valuesOf (processor.voiceVarParameters), savedVoiceVariance);
     liveConnections.clear();
     mainManager->setMatrixConnections (liveConnections);
-    mainManager->presetNameValue = "Something else";
+    mainManager->setPresetName ("Something else");
 
     ASSERT_EQ (mainManager->loadPreset ("Warm Pad"), PresetStatus::ok);
 
@@ -159,7 +159,7 @@ TEST_F (PresetManagerTest, MainPresetLoadedByNameBringsBackEveryParameterAndEver
     EXPECT_EQ (loadsReported, 1);
     EXPECT_TRUE (lockedDuringLoadHook);
     EXPECT_EQ (namesReported.size(), 1u) << "a load reports no name";
-    EXPECT_EQ (mainManager->presetNameValue.toString(), "Warm Pad");
+    EXPECT_EQ (mainManager->getPresetName(), "Warm Pad");
     EXPECT_EQ (processor.parameters.state.getType().toString(), "Parameters");
     EXPECT_EQ (processor.voiceVarParameters.state.getType().toString(), "VoiceVarParams");
 }
@@ -191,15 +191,15 @@ TEST_F (PresetManagerTest, VoiceVariationPresetRoundTripsTheVoiceVarianceStateAl
     moveEveryParameterAway (processor.voiceVarParameters);
     expectAllDifferent (valuesOf (processor.voiceVarParameters), savedVoiceVariance);
     const auto mainBefore = valuesOf (processor.parameters);
-    const auto mainNameBefore = mainManager->presetNameValue.toString();
+    const auto mainNameBefore = mainManager->getPresetName();
 
     ASSERT_EQ (voiceManager->loadPreset ("Wide"), PresetStatus::ok);
 
     expectSameValues (valuesOf (processor.voiceVarParameters), savedVoiceVariance);
     expectSameValues (valuesOf (processor.parameters), mainBefore);
     EXPECT_EQ (mainManager->getConnectionInfos(), threeRowInfos());
-    EXPECT_EQ (voiceManager->presetNameValue.toString(), "Wide");
-    EXPECT_EQ (mainManager->presetNameValue.toString(), mainNameBefore);
+    EXPECT_EQ (voiceManager->getPresetName(), "Wide");
+    EXPECT_EQ (mainManager->getPresetName(), mainNameBefore);
 }
 
 TEST_F (PresetManagerTest, EachKindListsAndLoadsOnlyItsOwnFiles)
@@ -274,7 +274,7 @@ TEST_F (PresetManagerTest, OnlyACompleteSaveCallsTheSavedHookRightAfterTheNameCa
     std::vector<juce::String> calls;
     mainManager->presetNameCallback = [&] (juce::String name) { calls.push_back ("name " + name); };
     mainManager->presetSavedHook = [&] (juce::String name) { calls.push_back ("saved " + name); };
-    mainManager->afterLoadHook = [&] { mainManager->presetNameCallback (mainManager->presetNameValue.toString()); };
+    mainManager->afterLoadHook = [&] { mainManager->presetNameCallback (mainManager->getPresetName()); };
 
     ASSERT_EQ (mainManager->savePreset ("Kept", {}, {}, 0, {}), PresetStatus::ok);
     EXPECT_EQ (calls, (std::vector<juce::String> { "name Kept", "saved Kept" }));
@@ -307,7 +307,7 @@ TEST_F (PresetManagerTest, FailedSaveIsReportedAndLeavesTheNameAndTheFolderAlone
     EXPECT_EQ (mainManager->savePreset ("Lost", {}, {}, 0, {}), PresetStatus::folderUnavailable);
 
     EXPECT_TRUE (namesReported.empty());
-    EXPECT_EQ (mainManager->presetNameValue.toString(), "Kept");
+    EXPECT_EQ (mainManager->getPresetName(), "Kept");
     EXPECT_EQ (PresetFolder::findPresetFiles (PresetFolder::defaultRoot(), "qv").size(), 1)
         << "only the first save left a file, and no temporary file is left";
 }

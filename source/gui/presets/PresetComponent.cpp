@@ -193,7 +193,7 @@ void PresetComponent::updateBackgroundCache()
 void PresetComponent::refreshPresetList()
 {
     const auto names = presetManager.getPresetNames();
-    const auto current = presetManager.presetNameValue.toString();
+    const auto current = presetManager.getPresetName();
 
     presetBox.clear (juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)

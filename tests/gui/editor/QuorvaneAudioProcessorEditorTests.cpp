@@ -418,7 +418,7 @@ TEST_F (QuorvaneAudioProcessorEditorTest, NamesTheProcessorReportsAreShownWithou
         SCOPED_TRACE (c.what);
         c.save ("Beta", 0.4f);
         c.save ("Alpha", 0.2f);
-        c.manager->presetNameValue = "Beta";
+        c.manager->setPresetName ("Beta");
         c.writeMarker (0.7f);
         const auto state = processortest::stateOf (*processor);
         runMessages (20);
@@ -563,6 +563,9 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ReopeningWhileOtherThreadsRestoreAutom
             processor->callEditorHook (&QuorvaneAudioProcessor::onPresetLoaded, juce::String ("Default"));
             processor->callEditorHook (&QuorvaneAudioProcessor::onVarPresetLoaded, juce::String ("Default"));
             processor->callEditorHook (&QuorvaneAudioProcessor::onPresetModified, 1);
+            // A host's pace: unthrottled, this loop posts faster than the
+            // message thread (which only runs between reopenings) can drain.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
     std::thread audio ([&]

@@ -92,7 +92,7 @@ TEST_F (PresetComponentTest, ListHoldsTheManagersNamesAndARefreshSelectsOnlyTheE
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.current);
-        mainManager().presetNameValue = c.current;
+        mainManager().setPresetName (c.current);
         bar->refreshPresetList();
         EXPECT_EQ (bar->presetBox.getSelectedId(), c.listed ? items.indexOf (c.current) + 1 : 0);
         EXPECT_EQ (bar->presetBox.getText(), c.listed ? c.current : "");
@@ -107,7 +107,7 @@ TEST_F (PresetComponentTest, ListHoldsTheManagersNamesAndARefreshSelectsOnlyTheE
 TEST_F (PresetComponentTest, ArrowsStepThroughTheListWithoutWrappingAndEachStepLoadsBeforeReporting)
 {
     saveThree();
-    mainManager().presetNameValue = "";
+    mainManager().setPresetName ("");
     setMarker (0.9f);
     auto bar = makeBar (mainManager());
     ASSERT_EQ (bar->presetBox.getSelectedId(), 0);
@@ -163,7 +163,7 @@ TEST_F (PresetComponentTest, AnEmptyFolderShowsItsPlaceholderAndTheArrowsDoNothi
 TEST_F (PresetComponentTest, ANameShownByAnOwnerLoadsOnlyWhenItIsAListedPresetNotYetSelected)
 {
     saveThree();
-    mainManager().presetNameValue = "Alpha";
+    mainManager().setPresetName ("Alpha");
     setMarker (0.9f);
     auto bar = makeBar (mainManager());
 
@@ -291,7 +291,7 @@ TEST_F (PresetComponentTest, SaveRewritesTheShownPresetWithItsOwnPatchInformatio
 {
     saveMain ("Lead", 0.1f, "Ann", "Keys", 3, "bright");
     saveMain ("Other", 0.2f, "Bob", "Bass", 1, "low");
-    mainManager().presetNameValue = "Lead";
+    mainManager().setPresetName ("Lead");
     auto bar = makeBar (mainManager());
     DialogStandIn dialog (bar->fileChooser);
     int saved = 0;
@@ -393,7 +393,7 @@ TEST_F (PresetComponentTest, ANameNearTheLongestAFileCanCarryIsSavedAndReportedA
     const auto longName = juce::String::repeatedString ("n", 250);
     saveMain ("Short", 0.1f);
     ASSERT_TRUE (mainFolder().getChildFile ("Short.qv").moveFileTo (mainFolder().getChildFile (longName + ".qv")));
-    mainManager().presetNameValue = longName;
+    mainManager().setPresetName (longName);
     auto bar = makeBar (mainManager());
     int saved = 0;
     juce::StringArray failures;
