@@ -93,6 +93,8 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
         return PresetStatus::wrongKind;
 
     auto preset = preparePreset (*read.root, name);
+    if (preset.connections && prepareConnectionsHook)
+        prepareConnectionsHook (*preset.connections);
 
     const std::scoped_lock lock (matrixMutex);
     if (beforeLoadHook)
@@ -289,6 +291,15 @@ MatrixConnectionArray PresetManager::getConnectionMirror() const
 {
     const std::scoped_lock lock (matrixMutex);
     return connectionMirror;
+}
+
+void PresetManager::swapMatrix (MatrixConnectionArray& mirror, std::vector<ConnectionInfo>& infos,
+                                std::unique_ptr<juce::XmlElement>& element)
+{
+    const std::scoped_lock lock (matrixMutex);
+    connectionMirror.swapWith (mirror);
+    connectionInfos.swap (infos);
+    modMatrixXml.swap (element);
 }
 
 void PresetManager::clearConnectionMirror()

@@ -134,6 +134,12 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.callListChangedHook();
     }
 
+    // The rows are made into connections before the lock, while the render
+    // loop goes on; restoreRows swaps them in.
+    const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
+    if (matrix != nullptr)
+        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), true);
+
     processor.beginSoundLoad();
     {
         // The states are replaced under the matrix lock, as a preset load
@@ -144,7 +150,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
             replaceState (processor.voiceVarParameters, *voiceVariance);
 
-        if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
+        if (matrix != nullptr)
         {
             processor.matrixXmlState.loadFromXml (*matrix);
             processor.mainPresetManager.setMatrixXml (*matrix);

@@ -191,6 +191,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
+    {
+        matrixEditor.prepareRows (rows, false);
+    };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
@@ -468,12 +472,9 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     hostRenderMode = isNonRealtime() ? 2 : 1;
 
     // The block that rebuilds the voices plays its MIDI on the new ones at once,
-    // while the old ones fade out. While another thread holds the matrix (a
-    // preset or state load) the rebuild waits for a later block, never the
-    // audio thread for the load.
+    // while the old ones fade out.
     if (synth.isVoiceRebuildPending())
-        if (const std::unique_lock matrixFree (matrixMutex, std::try_to_lock); matrixFree.owns_lock())
-            prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
+        prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
 
     renderBlock (buffer, midi);
     initialising = false;
@@ -658,7 +659,6 @@ void QuorvaneAudioProcessor::updateEffectModules()
 
 void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    bool passSkipped = false;
     readHostPosition();
     runVoicePass();
 
@@ -677,12 +677,8 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         const bool slowDue = count % slowDivisor == 0;
         if (fastDue || slowDue)
         {
-            // A matrix being replaced elsewhere leaves the sums where the last
-            // pass put them until the next pass: never a wait on the load.
-            if (const std::unique_lock lock (matrixMutex, std::try_to_lock); lock.owns_lock())
-                runMatrixPasses (connections, fastDue, slowDue);
-            else
-                passSkipped = true;
+            const std::scoped_lock lock (matrixMutex);
+            runMatrixPasses (connections, fastDue, slowDue);
         }
         if (slowDue)
             matrixSampleCounter = 0;
@@ -702,9 +698,6 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         synth.renderSamples (buffer, s, runEnd - s);
         s = runEnd;
     }
-
-    if (passSkipped)
-        matrixBlocksSkipped = matrixBlocksSkipped + 1;
 
     updateEffectModules();
     if (effectChain.isOrderReady() && ! initialising)

@@ -353,33 +353,138 @@ TEST_F (MatrixEditing, AManyRowPresetLoadsEveryRowItCanHoldAndSaysWhatItLeftOut)
     EXPECT_EQ (log.lines.size(), 1);
 }
 
-TEST_F (MatrixEditing, TheAudioThreadNeverWaitsForTheMatrixItSkipsThatBlocksPassesInstead)
+namespace
 {
-    processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.3f);
-    render (*processor, 1);
-    const auto skippedBefore = processor->matrixBlocksSkipped.load();
+// The live matrix and its stored forms, with row ids counted from the first
+// loaded row, so that two loads of one file compare equal.
+struct MatrixPicture
+{
+    std::vector<ConnectionInfo> live, stored, state;
+    int rowsAfterFirstId = 0;
+    bool everyChildAlive = true;
 
-    const auto blockOnAnotherThread = [this]
+    bool operator== (const MatrixPicture&) const = default;
+};
+
+MatrixPicture pictureOf (QuorvaneAudioProcessor& processor)
+{
+    const std::scoped_lock lock (processor.matrixMutex);
+    MatrixPicture picture;
+    picture.live = liveRows (processor);
+    picture.stored = processor.mainPresetManager.getConnectionInfos();
+    picture.state = { processor.matrixXmlState.connectionInfos.begin(), processor.matrixXmlState.connectionInfos.end() };
+    const int firstId = picture.live.empty() ? 0 : picture.live.front().parentId - 1;
+    for (auto* rows : { &picture.live, &picture.stored, &picture.state })
+        for (auto& row : *rows)
+            row.parentId -= firstId;
+    picture.rowsAfterFirstId = processor.matrixEditor.rowCounter - firstId;
+    for (const auto& connection : processor.connections)
+        picture.everyChildAlive = picture.everyChildAlive && ! (connection.isChild && connection.destination.expired());
+    return picture;
+}
+} // namespace
+
+TEST_F (MatrixEditing, ALoadBuildsItsRowsWithoutTheLockTheRenderLoopTakes)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Aside", 1000));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Aside", "qv") };
+
+    // The render loop's lock is held by this thread from just before the rows
+    // are built until they are.
+    const auto prepareAside = manager.prepareConnectionsHook;
+    std::promise<void> reachedRows, lockHeld, builtAside;
+    manager.prepareConnectionsHook = [&] (const std::vector<ConnectionInfo>& rows)
     {
-        return std::async (std::launch::async, [this] { render (*processor, 1); });
+        reachedRows.set_value();
+        lockHeld.get_future().wait();
+        prepareAside (rows);
+        builtAside.set_value();
     };
 
+    auto load = std::async (std::launch::async, [&] { return manager.loadPreset ("Aside"); });
+    ASSERT_EQ (reachedRows.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready);
     {
-        // Another thread holds the matrix, as a load does for its whole length.
-        std::unique_lock held (processor->matrixMutex);
-        processor->requestVoiceRebuild();
-
-        auto block = blockOnAnotherThread();
-        ASSERT_EQ (block.wait_for (std::chrono::seconds (20)), std::future_status::ready)
-            << "the audio thread waited for the matrix";
-        EXPECT_EQ (processor->matrixBlocksSkipped.load(), skippedBefore + 1);
-        EXPECT_TRUE (processor->synth.isVoiceRebuildPending()) << "the rebuild waits for a block that has the matrix";
+        const std::unique_lock held (processor->matrixMutex);
+        lockHeld.set_value();
+        ASSERT_EQ (builtAside.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready)
+            << "the rows waited for the lock";
     }
+    ASSERT_EQ (load.get(), PresetStatus::ok);
+    const auto swappedIn = pictureOf (*processor);
 
-    render (*processor, 1);
-    EXPECT_EQ (processor->matrixBlocksSkipped.load(), skippedBefore + 1);
-    EXPECT_FALSE (processor->synth.isVoiceRebuildPending());
-    EXPECT_EQ (rowsOnly (liveRows (*processor)).size(), 1u);
+    // The same file built under the lock, as a load without the hook does.
+    manager.prepareConnectionsHook = nullptr;
+    ASSERT_EQ (manager.loadPreset ("Aside"), PresetStatus::ok);
+    const auto builtHere = pictureOf (*processor);
+
+    EXPECT_EQ ((int) rowsOnly (swappedIn.live).size(), 1000);
+    EXPECT_EQ (swappedIn.rowsAfterFirstId, 1000);
+    EXPECT_TRUE (swappedIn.everyChildAlive);
+    EXPECT_TRUE (swappedIn == builtHere) << "a matrix built aside is the one the lock would have built";
+}
+
+TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesChangedMeanwhile)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Meanwhile", 40));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Meanwhile", "qv") };
+
+    const auto prepareAside = manager.prepareConnectionsHook;
+    manager.prepareConnectionsHook = nullptr;
+    ASSERT_EQ (manager.loadPreset ("Meanwhile"), PresetStatus::ok);
+    const auto expected = pictureOf (*processor);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        { "nothing", [] {} },
+        { "a row added", [this] { processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); } },
+        { "the voices rebuilt", [this]
+          {
+              processor->requestVoiceRebuild();
+              render (*processor, 1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int counterBefore = 0;
+        manager.prepareConnectionsHook = [&] (const std::vector<ConnectionInfo>& rows)
+        {
+            prepareAside (rows);
+            c.meanwhile();
+            counterBefore = processor->matrixEditor.rowCounter;
+        };
+        ASSERT_EQ (manager.loadPreset ("Meanwhile"), PresetStatus::ok);
+
+        const auto loaded = pictureOf (*processor);
+        EXPECT_TRUE (loaded == expected) << "every row, stored as built, on the voices that play";
+        EXPECT_EQ (liveRows (*processor).front().parentId, counterBefore + 1) << "ids go on after every row handed out";
+    }
+}
+
+TEST_F (MatrixEditing, AStateRestoreSwapsInRowsBuiltAsideNumberedFromOne)
+{
+    for (int row = 0; row < 30; ++row)
+        processor->addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE",
+                                  -1, false, manyrows::amountOf (row));
+    const auto saved = pictureOf (*processor);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto restored = pictureOf (*processor);
+    EXPECT_EQ (liveRows (*processor).front().parentId, 1);
+    EXPECT_EQ ((int) processor->matrixEditor.rowCounter, (int) rowsOnly (saved.live).size());
+    EXPECT_TRUE (restored.live == saved.live) << "every row and per-voice copy as it was saved";
+    EXPECT_TRUE (restored.everyChildAlive);
 }
 
 TEST_F (MatrixEditing, LoadingAThousandRowsWhileTheAudioThreadPlaysEndsWithEveryRowAndNoStall)
