@@ -69,8 +69,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 {
     startModulatableParametersAtExactDefaults (parameters);
 
-    if (! settingsFolder.isDirectory())
-        settingsFolder.createDirectory();
+    // settingsFolder is made by whatever first writes there, not here: hosts
+    // build an instance for every project they open.
 
     for (size_t i = 0; i < EffectChain::parameterIds.size(); ++i)
     {
@@ -199,6 +199,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
+    {
+        matrixEditor.prepareRows (rows, false);
+    };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
@@ -206,7 +210,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
+        // A load changes no file: the library's records stay as they were read.
+        const bool rescanWanted = presetLibraryRescanNeeded;
         mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
+        presetLibraryRescanNeeded = rescanWanted;
     };
 
     varPresetManager.afterLoadHook = [this]

@@ -265,7 +265,6 @@ void QuorvaneAudioProcessorEditor::postToEditor (std::function<void (QuorvaneAud
 void QuorvaneAudioProcessorEditor::showMainPresetName (const juce::String& name)
 {
     presetsWindow.refreshPresets();
-    presetsWindow.presetTable.model->sortOrderChanged (1, true);
     presetsWindow.repaint();
 
     auto& bar = rightSection.mainPresetBar;

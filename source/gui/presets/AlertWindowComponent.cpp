@@ -83,6 +83,13 @@ void AlertWindowComponent::showDirectoryReport (const juce::File& directory, boo
     showMessage (false);
 }
 
+void AlertWindowComponent::showSaveFailure (const juce::String& reason)
+{
+    directoryTitleLabel.setText ("PRESET NOT SAVED", juce::dontSendNotification);
+    directoryPathLabel.setText (reason, juce::dontSendNotification);
+    showMessage (false);
+}
+
 void AlertWindowComponent::showMessage (bool overwriteQuestion)
 {
     fileExistsLabel.setVisible (overwriteQuestion);

@@ -282,7 +282,9 @@ void PresetComponent::saveShownPreset()
     refreshPresetList();
 
     // A failed write is no save: the owner's "SAVED" must not follow it.
-    if (status == PresetStatus::ok && onPresetSaved)
+    if (status != PresetStatus::ok)
+        reportFailure (status, presetName);
+    else if (onPresetSaved)
         onPresetSaved();
 }
 
@@ -311,14 +313,28 @@ void PresetComponent::saveDialogFinished (const juce::File& chosen)
         return;
     }
 
-    presetManager.savePreset (name, author, type, rating, notes);
+    reportFailure (presetManager.savePreset (name, author, type, rating, notes), name);
     refreshPresetList();
 }
 
 PresetStatus PresetComponent::savePendingOverwrite()
 {
-    return presetManager.savePreset (PresetFileDialog::pendingPresetName (overwritePath, presetManager),
-                                     author, type, rating, notes);
+    // The bar edits no details: the file being replaced keeps its own.
+    const auto name = PresetFileDialog::pendingPresetName (overwritePath, presetManager);
+    PresetData details { name, author, type, rating, notes };
+    if (const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, presetManager)))
+        details = *existing;
+
+    const auto status = presetManager.savePreset (name, details.author, details.type, details.rating, details.notes);
+    reportFailure (status, name);
+    return status;
+}
+
+void PresetComponent::reportFailure (PresetStatus status, const juce::String& name)
+{
+    // A cancelled dialog asks for no name and is no failure.
+    if (status != PresetStatus::ok && status != PresetStatus::emptyName && onSaveFailed)
+        onSaveFailed (status, name);
 }
 
 void PresetComponent::openDialogFinished (const juce::File& chosen)
