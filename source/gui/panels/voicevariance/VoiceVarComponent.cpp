@@ -86,9 +86,6 @@ void VoiceVarComponent::resized()
     const auto g = scale.unit;
     voiceLabel.setFont (voiceLabel.getFont().withHeight (juce::jmax (1.0f, scale.unitTimes2)));
     voiceLabel.setBorderSize ({ 0, 0, 0, 0 });
-    // The name fills its cell and centres itself in it, so it never reaches
-    // into the first entry's cell.
-    voiceLabel.setJustificationType (juce::Justification::centred);
 
     auto area = getLocalBounds();
     const auto cut = (int) (3.0f * g);
@@ -108,7 +105,7 @@ void VoiceVarComponent::resized()
     grid.alignContent = juce::Grid::AlignContent::stretch;
     grid.autoFlow = juce::Grid::AutoFlow::row;
 
-    grid.items.add (juce::GridItem (voiceLabel));
+    grid.items.add (juce::GridItem (voiceLabel).withJustifySelf (juce::GridItem::JustifySelf::center));
     const auto addEntry = [&] (int recordIndex)
     {
         grid.items.add (juce::GridItem (entry (recordIndex)).withHeight (3.5f * g).withAlignSelf (juce::GridItem::AlignSelf::center));

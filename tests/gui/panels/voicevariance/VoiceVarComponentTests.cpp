@@ -22,8 +22,10 @@ TEST_F (VoiceVarRow, EntriesFollowTheirVoicesParametersInDisplayOrder)
     EXPECT_EQ (row.voiceLabel.getText(), "") << "named at its first layout";
     EXPECT_TRUE (row.entryBounds[9].isEmpty());
 
-    row.setBounds (0, 0, 970, 50);
+    // Laid out inside its editor, as the window lays it out, so the layout
+    // reads that editor's unit.
     frame.hold (row);
+    row.setBounds (0, 0, 970, 50);
     EXPECT_EQ (row.voiceLabel.getText(), "VOICE 3");
 
     // Record index: the ID it edits, and its place from the left.
@@ -57,8 +59,10 @@ TEST_F (VoiceVarRow, EntriesFollowTheirVoicesParametersInDisplayOrder)
 
 TEST_F (VoiceVarRow, TintsByGroupAndFramesItself)
 {
-    row.setBounds (0, 0, 970, 50);
+    // Laid out inside its editor, as the window lays it out, so the layout
+    // reads that editor's unit.
     frame.hold (row);
+    row.setBounds (0, 0, 970, 50);
     row.setOscillatorOn ({ 1, 0, 1, 1, 1, 1, 1 });
 
     struct Case
