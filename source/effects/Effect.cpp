@@ -190,29 +190,6 @@ void Effect::followQuietness (EffectType effect, bool quietInput, const juce::Au
     quietness[(size_t) effect].settled = quietInput && holdsOnlySilence && peakOf (buffer) < silenceLevel;
 }
 
-void Effect::takeOver (EffectType effect, const Effect& previous) noexcept
-{
-    if (&previous == this || effect == EffectType::blank)
-        return;
-
-    quietness[(size_t) effect] = {};
-    switch (effect)
-    {
-        case EffectType::saturation: saturation.reset(); break;
-        case EffectType::filter:     filter.takeOver (previous.filter); break;
-        case EffectType::chorus:     chorus.takeOver (previous.chorus); break;
-        case EffectType::flutter:    flutter.takeOver (previous.flutter); break;
-        case EffectType::delay:      delay.takeOver (previous.delay); break;
-        case EffectType::reverb:     reverb.takeOver (previous.reverb); break;
-        case EffectType::blank:      break;
-    }
-
-    // Taken from a slot where it slept: it wakes here, its glides moved on
-    // over the silence it slept through there.
-    if (const auto& slept = previous.quietness[(size_t) effect]; slept.settled)
-        wake (effect, slept.skippedSamples);
-}
-
 void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 {
     filter.process (buffer);

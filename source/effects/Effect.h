@@ -80,13 +80,6 @@ public:
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
 
-    // The effect ran on the previous slot until now and runs on this one
-    // from the next block: its settings, glides and modulation come along,
-    // and what this slot's module held from an earlier visit is emptied, so
-    // no old tail replays and nothing ramps from stale values. (The chain
-    // calls it; a module's state otherwise stays with its slot.)
-    void takeOver (EffectType effect, const Effect& previous) noexcept;
-
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
     // Whether the effect has settled on silence and is skipped (see above).

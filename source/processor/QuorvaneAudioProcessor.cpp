@@ -78,14 +78,22 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     startModulatableParametersAtExactDefaults (parameters);
 
-    if (! settingsFolder.isDirectory())
-        settingsFolder.createDirectory();
+    // settingsFolder is made by whatever first writes there, not here: hosts
+    // build an instance for every project they open.
 
     for (size_t i = 0; i < EffectChain::parameterIds.size(); ++i)
     {
         effectPositionValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].positionId);
         effectSwitchValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].onSwitchId);
     }
+
+    // Before any editor can read them, and never again while one does: the
+    // names are the same for every instance.
+    for (const auto& id : modDestinationIds)
+        if (auto* parameter = parameters.getParameter (id))
+            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
+    for (const auto& [id, label] : modSourceLabels)
+        destinationNames.set (id, label);
 
     constructEngine();
 }
@@ -200,6 +208,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
+    {
+        matrixEditor.prepareRows (rows, false);
+    };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
@@ -207,7 +219,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
+        // A load changes no file: the library's records stay as they were read.
+        const bool rescanWanted = presetLibraryRescanNeeded;
         mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
+        presetLibraryRescanNeeded = rescanWanted;
     };
 
     varPresetManager.afterLoadHook = [this]
@@ -388,12 +403,6 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
         globalLfos[n]->setFrequency (rates[n]->readFinalValue());
     }
-
-    for (const auto& id : modDestinationIds)
-        if (auto* parameter = parameters.getParameter (id))
-            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
-    for (const auto& [id, label] : modSourceLabels)
-        destinationNames.set (id, label);
 
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
         queue->prepare (samplesPerBlock);

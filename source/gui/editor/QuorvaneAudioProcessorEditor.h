@@ -38,8 +38,9 @@ class QuorvaneAudioProcessor;
 // it installs the callbacks through which the sections and overlays open and
 // close each other and keep the preset bars in step, and the five editor
 // hooks of the processor. It sizes itself from the display (0.7 of its
-// height, then a fixed ratio of 1.686, at least 600 × 350), writes the size
-// unit every panel lays itself out in, is the drag container of modulation
+// height, then a fixed ratio of 1.686, at least 600 × 350; as on a 1600 ×
+// 1000 display when there is none), holds the size unit its panels lay
+// themselves out and draw in (editorScale, set before any child is laid out), is the drag container of modulation
 // drags (drawing the cable from the source to the pointer while one lasts)
 // and the knobs' way to their right-click popup, and feeds the read-out
 // console from every fourth tick of its clock.
@@ -112,6 +113,10 @@ public:
     // voice count as they are now.
     void openVoiceVarWindow();
 
+    // One look for every editor of the process, kept while any is open, so
+    // that closing one leaves the others (and their menus) in it.
+    const std::shared_ptr<BasicLAF> basicLaf = BasicLAF::getSharedInstance();
+
     LineComponent lineComponent;
     std::int64_t lastDragTime = 0;   // steady clock, nanoseconds
     bool dragActive = false;
@@ -132,7 +137,6 @@ public:
     std::unique_ptr<RightClickComponent> rightClickComponent;
     juce::Component::SafePointer<TavrinSlider> currentSlider;
     DragAndDropManager dragAndDropManager;
-    BasicLAF basicLaf;
     QuorvaneAudioProcessor& audioProcessor;
     GlobalSizer globalSizer;
     PresetsWindow presetsWindow;
@@ -182,6 +186,8 @@ private:
 
     float rawValueOf (const juce::String& parameterId) const;
     void updateGlobalSizer();
+    // The user area of the editor's display; a stand-in when there is none.
+    juce::Rectangle<int> parentMonitorArea() const;
 
     const juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis { this };
     EditorClock::Id consoleTick = 0;

@@ -2,7 +2,7 @@
 
 #include "gui/toolkit/CallbackRelay.h"
 #include "gui/editor/SectionFrame.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -174,7 +174,7 @@ void RightBottomSection::itemDropped (const SourceDetails& details)
 
 void RightBottomSection::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto width = getWidth(), height = getHeight();
 
     const auto columnWidth = std::min (width, (int) (0.3 * (double) width));
@@ -235,7 +235,7 @@ void RightBottomSection::resized()
 void RightBottomSection::paint (juce::Graphics& g)
 {
     // The section fills no ground: the editor's background shows through.
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto fx = (float) frameBounds.getX(), fy = (float) frameBounds.getY();
     const auto left = (int) (fx + unit);
     const auto top = (int) (fy + unit);

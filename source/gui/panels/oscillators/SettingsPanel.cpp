@@ -1,7 +1,7 @@
 #include "gui/panels/oscillators/SettingsPanel.h"
 
 #include "gui/toolkit/CallbackRelay.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ SettingsPanel::~SettingsPanel()
 
 void SettingsPanel::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto w = (float) getWidth();
     const auto h = getHeight();
     const auto knobY = (int) (10.0f * g);
