@@ -7,6 +7,7 @@
 #include "../AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <algorithm>
 #include <array>
@@ -19,10 +20,12 @@ using namespace hosttest;
 namespace
 {
 // The mutexes the calling thread locked while a LockRecord is alive, in a
-// fixed table, since the trap itself may not allocate.
+// fixed table, since the trap itself may not allocate. The framework's
+// wrapper alone locks each automated parameter's listener lock, so the table
+// holds some hundreds.
 struct LockRecord
 {
-    static constexpr int capacity = 512;
+    static constexpr int capacity = 4096;
     std::array<const void*, capacity> mutexes {};
     int count = 0;
     bool overflowed = false;
@@ -49,15 +52,16 @@ struct ScopedLockRecord
 } // namespace
 
 // The trap: the program exports it (ENABLE_EXPORTS), so the loaded bundle's
-// calls land here first and go on to the C library's own. A try-lock never
-// waits, so only the blocking lock is trapped.
-extern "C" int __pthread_mutex_lock (pthread_mutex_t*);
-
+// calls land here first and go on to the C library's own, found once by name
+// (the library exports no inner name to call). A try-lock never waits, so
+// only the blocking lock is trapped.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto libraryLock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
     if (activeLockRecord != nullptr)
         activeLockRecord->add (mutex);
-    return __pthread_mutex_lock (mutex);
+    return libraryLock (mutex);
 }
 
 namespace

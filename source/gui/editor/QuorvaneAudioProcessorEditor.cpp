@@ -420,9 +420,10 @@ void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     lineComponent.setVisible (false);
     lineComponent.clearPoints();
 
-    // The release that ends an interactive resize lays out the final size;
-    // any other release leaves the layout as it is.
-    if (getLocalBounds() != laidOutBounds)
+    // The release that ends an interactive resize lays out the final size, and
+    // one owes the first layout after opening; any other release leaves the
+    // layout as it is.
+    if (forceLayout || getLocalBounds() != laidOutBounds)
     {
         forceLayout = true;
         resized();
@@ -520,8 +521,9 @@ void QuorvaneAudioProcessorEditor::resized()
 //==============================================================================
 void QuorvaneAudioProcessorEditor::pollConsole()
 {
-    // Nothing written since the last look: nothing to compare.
-    if (audioProcessor.lastChange.load().writes == lastConsoleWrites)
+    // Nothing written since the last look: nothing to compare, unless the
+    // last value shown equals nothing, not even itself (NaN).
+    if (audioProcessor.lastChange.load().writes == lastConsoleWrites && ! std::isnan (lastConsoleValue))
         return;
 
     const auto readOut = audioProcessor.readLastChange();

@@ -26,7 +26,8 @@ juce::Point<float> inSection (const juce::Component& section, const juce::Compon
 RightBottomSection::RightBottomSection (GlobalSizer&, juce::AudioProcessorValueTreeState& parameters,
                                         QuorvaneAudioProcessor& processor, DragAndDropManager& dragAndDropManager,
                                         SliderCommunicationInterface& communication)
-    : lfoOnOffButton1 ("LFO1ONOFF", parameters, "LFO1ONOFF"),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      lfoOnOffButton1 ("LFO1ONOFF", parameters, "LFO1ONOFF"),
       lfoOnOffButton2 ("LFO2ONOFF", parameters, "LFO2ONOFF"),
       lfoOnOffButton3 ("LFO3ONOFF", parameters, "LFO3ONOFF"),
       adsrOnOffButton1 ("ADSR1ONOFF", parameters, "ADSR1ONOFF"),

@@ -94,23 +94,26 @@ TavrinSlider::TavrinSlider (DragAndDropManager& manager, SliderCommunicationInte
 TavrinSlider::~TavrinSlider() = default;
 
 //==============================================================================
-void TavrinSlider::setIsModulated (bool modulated) noexcept
+void TavrinSlider::setIsModulated (bool modulated)
 {
     isModulated = modulated;
     needsRedraw = true;
+    showIfOnMessageThread();
 }
 
-void TavrinSlider::setBaseValue (float value, float proportion) noexcept
+void TavrinSlider::setBaseValue (float value, float proportion)
 {
     baseValue = value;
     baseProportion = proportion;
     basePending = true;
+    showIfOnMessageThread();
 }
 
-void TavrinSlider::setModulatedValue (float value, float proportion) noexcept
+void TavrinSlider::setModulatedValue (float value, float proportion)
 {
     modulatedValue = value;
     modulatedProportion = proportion;
+    showIfOnMessageThread();
 }
 
 float TavrinSlider::getModulatedValue() const noexcept
@@ -118,12 +121,24 @@ float TavrinSlider::getModulatedValue() const noexcept
     return isModulated ? modulatedValue.load() : baseValue.load();
 }
 
+void TavrinSlider::showIfOnMessageThread()
+{
+    // The editor's own changes (a drag, a popup, a panel) show at once; only
+    // other threads wait for the clock.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showStoredValues();
+}
+
 void TavrinSlider::poll()
 {
     if (onPoll)
         onPoll();
     pollDerived();
+    showStoredValues();
+}
 
+void TavrinSlider::showStoredValues()
+{
     // Cleared before the read: a base written in between is taken next tick.
     if (basePending.load())
     {

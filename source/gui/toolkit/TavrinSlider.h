@@ -19,10 +19,11 @@
 //
 // The attachments (TavrinSliderAttachment) feed it through setBaseValue,
 // setModulatedValue and setIsModulated, from whichever thread changed the
-// parameter or the matrix: those only store atomics. The knob polls them from
-// its editor's clock, moves the slider and repaints when what it shows
-// changed, so a writer never waits for, posts to or calls the editor.
-// Everything else runs on the message thread.
+// parameter or the matrix. From another thread those only store atomics: the
+// knob polls them from its editor's clock, moves the slider and repaints when
+// what it shows changed, so a writer never waits for, posts to or calls the
+// editor. On the message thread they show at once. Everything else runs on
+// the message thread.
 class TavrinSlider : public juce::Slider,
                      public ModDestinationComponent
 {
@@ -50,14 +51,15 @@ public:
     void resized() override;
     void valueChanged() override;
 
-    // Any thread: shows or hides the modulation ring at the next tick.
-    void setIsModulated (bool modulated) noexcept;
-    // Any thread: the parameter's base (its units, and as a proportion of its
-    // range); the slider follows at the next tick.
-    void setBaseValue (float value, float proportion) noexcept;
-    // Any thread: the live modulated value; a burst of updates between two
-    // ticks repaints once.
-    void setModulatedValue (float value, float proportion) noexcept;
+    // Any thread (from another one, shown at the next tick): shows or hides
+    // the modulation ring.
+    void setIsModulated (bool modulated);
+    // Any thread (from another one, shown at the next tick): the parameter's
+    // base, in its units and as a proportion of its range.
+    void setBaseValue (float value, float proportion);
+    // Any thread (from another one, shown at the next tick): the live
+    // modulated value; a burst of updates between two ticks repaints once.
+    void setModulatedValue (float value, float proportion);
 
     // Message thread, once per tick of the editor's clock (tests call it):
     // runs onPoll, moves the slider to a newly written base and repaints if
@@ -92,6 +94,10 @@ protected:
     virtual void pollDerived() {}
 
 private:
+    // Moves the slider to a newly stored base and repaints if the picture changed.
+    void showStoredValues();
+    void showIfOnMessageThread();
+
     void paintArc (juce::Graphics&, float width, float height);
     void paintBar (juce::Graphics&, float width, float height, bool withModulation);
     void paintVerticalBar (juce::Graphics&, float width, float height);

@@ -106,6 +106,10 @@ TEST_F (EditorRealtime, AMouseReleaseLaysOutOnlyWhenTheSizeChanged)
     auto& snapshotBearer = editor->presetsWindow;
     const auto laidOut = [&] { return snapshotBearer.backgroundImage; };
 
+    // The first release after opening owes the editor its layout.
+    pressAt (*editor, editor->rightSection, { 5, 5 });
+    EXPECT_FALSE (editor->forceLayout);
+
     // A release after a click: the same size, the same layout (the
     // background pictures are not taken again).
     const auto before = laidOut();

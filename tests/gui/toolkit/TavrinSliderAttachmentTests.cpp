@@ -151,8 +151,8 @@ TEST_F (Attachment, AutomationFromAnotherThreadMovesTheKnobOnTheMessageThreadAls
     std::thread host ([this] { setPlain ("FILTERFREQ", 1000.0f); });
     host.join();
     EXPECT_EQ (knob.getValue(), start) << "the slider itself moves only on the message thread";
-    EXPECT_NEAR (knob.baseValue.load(), 1000.0f, 0.01f);
     EXPECT_TRUE (knobShows (knob, 1000.0));
+    EXPECT_NEAR (knob.baseValue.load(), 1000.0f, 0.01f);
 
     // Mid-drag: the host's value shows until the next mouse move writes the
     // mouse position again.

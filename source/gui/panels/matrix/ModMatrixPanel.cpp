@@ -7,7 +7,8 @@
 
 ModMatrixPanel::ModMatrixPanel (juce::AudioProcessorValueTreeState& parameters, DragAndDropManager manager,
                                 SliderCommunicationInterface& communication, ModMatrixInterface& matrixInterfaceToUse)
-    : matrixInterface (matrixInterfaceToUse),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      matrixInterface (matrixInterfaceToUse),
       sliderCommunicationInterface (communication),
       dragAndDropManager (std::move (manager)),
       apvts (parameters)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/matrix/ModConnectionComponent.h"
 #include "gui/presets/SaveButtonLAF.h"
 #include "gui/toolkit/DragAndDropManager.h"
@@ -18,7 +19,7 @@ class SliderCommunicationInterface;
 // from the live connections, later, on the message thread. It installs
 // refreshUI as the matrix interface's onMatrixChanged for its lifetime.
 class ModMatrixPanel : public QuorPanel,
-                       private juce::AsyncUpdater
+                       private EditorAsyncUpdater
 {
 public:
     ModMatrixPanel (juce::AudioProcessorValueTreeState& parameters, DragAndDropManager dragAndDropManager,

@@ -5,7 +5,7 @@
 
 bool setupVoiceVarBar (juce::Slider& slider, juce::LookAndFeel& look, juce::Component& parent,
                        juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
-                       std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                       std::unique_ptr<PolledSliderAttachment>& attachment,
                        int textBoxWidth, int textBoxHeight)
 {
     if (state.getParameter (parameterId) == nullptr)
@@ -18,7 +18,7 @@ bool setupVoiceVarBar (juce::Slider& slider, juce::LookAndFeel& look, juce::Comp
     parent.addAndMakeVisible (slider);
 
     attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
+    attachment = std::make_unique<PolledSliderAttachment> (state, parameterId, slider);
 
     // Typed "nan" or "inf" keeps the value: the parameter's own parsing would
     // pass nan on to the voices or clamp infinity to an end of the range.

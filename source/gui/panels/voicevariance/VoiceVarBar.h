@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PolledSliderAttachment.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
@@ -11,5 +12,5 @@
 // Returns false, leaving the bar alone, when the state has no such parameter.
 bool setupVoiceVarBar (juce::Slider& slider, juce::LookAndFeel& look, juce::Component& parent,
                        juce::AudioProcessorValueTreeState& state, const juce::String& parameterId,
-                       std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                       std::unique_ptr<PolledSliderAttachment>& attachment,
                        int textBoxWidth, int textBoxHeight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,7 +52,7 @@ private:
     void applyEntryColours();
 
     juce::Label gapPlaceholder;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numEntries> attachments;
+    std::array<std::unique_ptr<PolledSliderAttachment>, numEntries> attachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceVarComponent)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/panels/voicevariance/ClearButton.h"
 #include "gui/panels/voicevariance/RandomButton.h"
 #include "gui/panels/voicevariance/VoiceVarComponent.h"
@@ -83,7 +84,7 @@ public:
     std::array<juce::Slider, numColumns> distroBars, limitBars;
     juce::Label distroHeader { "RANDOM STD. DEV", "RANDOM STD. DEV" }, limitHeader { "RANDOM LIMIT", "RANDOM LIMIT" };
     std::array<juce::Label, numColumns> columnLabels;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numColumns> distroAttachments,
+    std::array<std::unique_ptr<PolledSliderAttachment>, numColumns> distroAttachments,
         limitAttachments;
 
 private:
