@@ -624,10 +624,7 @@ TEST (QuorvaneAudioProcessorEditorOnDesktop, AUsersPressOutsideTheBrowserClosesI
     EXPECT_FALSE (editor.forceLayout) << "the release laid the editor out";
 }
 
-// Parked until the knobs poll their values on the editor's clock: this
-// comparison of whole-editor pictures needs knobs that draw only what their
-// own processor holds at the tick, which the posting knobs of today do not.
-TEST_F (QuorvaneAudioProcessorEditorTest, DISABLED_TwoEditorsAtDifferentWidthsEachDrawAsTheSameEditorAlone)
+TEST_F (QuorvaneAudioProcessorEditorTest, TwoEditorsAtDifferentWidthsEachDrawAsTheSameEditorAlone)
 {
     const auto layOut = [] (QuorvaneAudioProcessorEditor& e, int width)
     {
