@@ -727,15 +727,14 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
 void QuorvaneAudioProcessor::editorOpened()
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    if (++openEditors == 1 && ! shuttingDown)
-        startTimer (0, 8);
+    ++openEditors;
 }
 
 void QuorvaneAudioProcessor::editorClosed()
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    if (openEditors > 0 && --openEditors == 0)
-        stopTimer (0);
+    if (openEditors > 0)
+        --openEditors;
 }
 
 QuorvaneAudioProcessor::ChangeReadOut QuorvaneAudioProcessor::readLastChange() const
@@ -753,7 +752,13 @@ QuorvaneAudioProcessor::ChangeReadOut QuorvaneAudioProcessor::readLastChange() c
 
 void QuorvaneAudioProcessor::timerCallback (int timerId)
 {
-    if (timerId != 0 || shuttingDown)
+    if (timerId == 0)
+        refreshModulationDisplay();
+}
+
+void QuorvaneAudioProcessor::refreshModulationDisplay()
+{
+    if (shuttingDown)
         return;
 
     const std::scoped_lock lock (matrixMutex);

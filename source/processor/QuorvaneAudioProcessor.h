@@ -101,14 +101,17 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The modulation display: timer 0, every 8 ms on the message thread,
-    // while at least one editor is open (nothing else reads it).
+    // The modulation display: what the knobs show of the matrix, worked out
+    // on the message thread at each tick of an open editor's clock (nothing
+    // else reads it, so with no editor open nothing runs it). Timer id 0 does
+    // the same.
+    void refreshModulationDisplay();
     void timerCallback (int timerId) override;
 
     // Message thread: an editor of this processor opened or closed.
     void editorOpened();
     void editorClosed();
-    bool isModulationDisplayRunning() const noexcept { return isTimerRunning (0); }
+    bool isModulationDisplayRunning() const noexcept { return openEditors > 0 && ! shuttingDown; }
 
     // ---- Voices -------------------------------------------------------------
     // Any thread: the voices are rebuilt with numVoices voices at the start of

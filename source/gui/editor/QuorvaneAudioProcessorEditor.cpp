@@ -94,6 +94,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     lastConsoleWrites = audioProcessor.lastChange.load().writes - 1;
     consoleTick = editorClock.add ([this]
     {
+        audioProcessor.refreshModulationDisplay();
         if (++ticksSinceConsole >= consoleTicks)
         {
             ticksSinceConsole = 0;

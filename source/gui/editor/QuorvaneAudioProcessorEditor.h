@@ -19,6 +19,7 @@
 #include "gui/presets/AlertWindowComponent.h"
 #include "gui/presets/PresetsWindow.h"
 
+#include <algorithm>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <chrono>
@@ -58,8 +59,9 @@ class QuorvaneAudioProcessorEditor : public EditorContext,
                                      public SliderCommunicationInterface
 {
 public:
-    // The console takes the processor's newest read-out every this many clock ticks.
-    static constexpr int consoleTicks = 4;
+    // The console takes the processor's newest read-out every this many clock
+    // ticks (about 60 ms).
+    static constexpr int consoleTicks = std::max (1, (60 + EditorClock::intervalMs / 2) / EditorClock::intervalMs);
     // The cable takes a pointer sample at most this often.
     static constexpr std::int64_t dragIntervalNs = 32'000'000;
 
