@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <pthread.h>
 #include <thread>
 #include <time.h>
 
@@ -23,15 +24,19 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // message thread, this program's main thread, before and after. The loop
 // sleeps until the next event as a host's event loop does; the framework's
 // runDispatchLoopUntil would wake every millisecond to look at its clock and
-// bill those wake-ups to the editor. Variants: idle (nothing played), and a
-// four-note chord held from before the measurement, the scope on. The
-// processor's own message-thread timers (the 8 ms modulation display, the
-// 10 ms requests) run in both and are counted too.
+// bill those wake-ups to the editor. Variants: idle (nothing played), a
+// four-note chord held from before the measurement, the scope on, and the
+// editor closed with nothing played (what an instance costs that sits in a
+// project for hours). The processor's own message-thread timers run in all
+// and are counted too.
 //
-// Counters: "message_thread_cpu_percent" (of one core; the budget is 2 % idle
-// and 10 % playing), "repaints_per_second" and "repainted_pixels_per_second"
-// (every area the editor or one of its children asked to repaint, so a view
-// that repaints though nothing changed shows up here).
+// Counters: "message_thread_cpu_percent" (of one core), "plugin_threads_cpu_percent"
+// (the whole process but the audio thread: message thread, the framework's
+// timer thread and whatever else runs; the goals are 1 % over the closed
+// figure with the editor idle, 3 % while playing and 0.2 % closed),
+// "repaints_per_second" and "repainted_pixels_per_second" (every area the
+// editor or one of its children asked to repaint, so a view that repaints
+// though nothing changed shows up here).
 
 namespace
 {
@@ -46,12 +51,14 @@ void runMessageLoopFor (int milliseconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime (clock, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
+
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
 
 // Sees every repaint the editor or any of its children asks for.
 class RepaintCounter : public juce::CachedComponentImage
@@ -91,6 +98,14 @@ public:
         thread.join();
     }
 
+    // CPU time the audio thread has used so far.
+    double cpuSecondsSoFar()
+    {
+        clockid_t clock {};
+        pthread_getcpuclockid (thread.native_handle(), &clock);
+        return cpuSeconds (clock);
+    }
+
 private:
     void run()
     {
@@ -120,7 +135,8 @@ private:
 void editorMessageThread (benchmark::State& state)
 {
     const bool playing = state.range (0) == 1;
-    state.SetLabel (playing ? "chord playing, scope on" : "idle");
+    const bool closed = state.range (0) == 2;
+    state.SetLabel (playing ? "chord playing, scope on" : closed ? "editor closed, idle" : "idle");
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -136,34 +152,48 @@ void editorMessageThread (benchmark::State& state)
 
     RealTimeAudioThread audio (processor, playing);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    RepaintCounter* counter = nullptr;
+    if (! closed)
+    {
+        editor.reset (processor.createEditorIfNeeded());
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
 
     // The window appears and paints whole once; the chord's attack passes.
     runMessageLoopFor (1500);
 
-    auto* counter = new RepaintCounter (*editor);
-    editor->setCachedComponentImage (counter);
+    if (editor != nullptr)
+    {
+        counter = new RepaintCounter (*editor);
+        editor->setCachedComponentImage (counter);
+    }
 
-    double cpuSeconds = 0.0;
+    double messageThreadSeconds = 0.0, pluginThreadsSeconds = 0.0;
     for (auto _ : state)
     {
         const auto before = threadCpuSeconds();
+        const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - audio.cpuSecondsSoFar();
         runMessageLoopFor (measuredMs);
-        cpuSeconds += threadCpuSeconds() - before;
+        messageThreadSeconds += threadCpuSeconds() - before;
+        pluginThreadsSeconds += cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - audio.cpuSecondsSoFar() - processBefore;
     }
 
     const auto measuredSeconds = (double) state.iterations() * measuredMs / 1000.0;
-    state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / measuredSeconds;
-    state.counters["repaints_per_second"] = counter->count / measuredSeconds;
-    state.counters["repainted_pixels_per_second"] = counter->pixels / measuredSeconds;
+    state.counters["message_thread_cpu_percent"] = 100.0 * messageThreadSeconds / measuredSeconds;
+    state.counters["plugin_threads_cpu_percent"] = 100.0 * pluginThreadsSeconds / measuredSeconds;
+    state.counters["repaints_per_second"] = counter != nullptr ? counter->count / measuredSeconds : 0.0;
+    state.counters["repainted_pixels_per_second"] = counter != nullptr ? counter->pixels / measuredSeconds : 0.0;
 
-    editor->setCachedComponentImage (nullptr);
-    editor->removeFromDesktop();
-    editor.reset();
+    if (editor != nullptr)
+    {
+        editor->setCachedComponentImage (nullptr);
+        editor->removeFromDesktop();
+        editor.reset();
+    }
 }
 } // namespace
 
-BENCHMARK (editorMessageThread)->ArgName ("playing")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (editorMessageThread)->ArgName ("case")->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

@@ -115,14 +115,17 @@ void wholeProcessBlock (benchmark::State& state)
 // sound once its last note's release has ended (a chord played and released
 // before the timing starts, then silence); the full patch never played (its
 // effects idling on silence, after half a minute of it before the timing
-// starts, so what is timed is the idling and not the tails dying away). Each
-// iteration renders 10 s; the counter is CPU time per second of audio, and
-// each case runs several times so that its median is reported.
+// starts, so what is timed is the idling and not the tails dying away). Both
+// patches playing also run at 96 kHz, where every unit does twice the work
+// per audio second. Each iteration renders 10 s; the counter is CPU time per
+// second of audio, and each case runs several times so that its median is
+// reported.
 struct SpeedCase
 {
     const char* label;
     bool fullPatch;
     enum Scene { playing, afterRelease, neverPlayed } scene;
+    double rate = sampleRate;
 };
 
 constexpr SpeedCase speedCases[] = {
@@ -130,6 +133,8 @@ constexpr SpeedCase speedCases[] = {
     { "full patch playing", true, SpeedCase::playing },
     { "default patch after the last release", false, SpeedCase::afterRelease },
     { "full patch never played", true, SpeedCase::neverPlayed },
+    { "default patch playing at 96 kHz", false, SpeedCase::playing, 96000.0 },
+    { "full patch playing at 96 kHz", true, SpeedCase::playing, 96000.0 },
 };
 
 void setUpFullPatch (QuorvaneAudioProcessor& processor)
@@ -143,20 +148,20 @@ void setUpFullPatch (QuorvaneAudioProcessor& processor)
 
 // A chord every second, held 0.8 s, over the given seconds; the mod wheel
 // sweeps up and down once every two seconds in steps, one per block.
-TimedEvents chordsEverySecond (double seconds)
+TimedEvents chordsEverySecond (double seconds, double rate = sampleRate)
 {
     const int chord[] = { 48, 52, 55, 59, 62, 64, 67, 71 };
     TimedEvents events;
     for (int second = 0; second < (int) seconds; ++second)
     {
-        const int start = (int) (second * sampleRate), end = start + (int) (0.8 * sampleRate);
+        const int start = (int) (second * rate), end = start + (int) (0.8 * rate);
         for (int note : chord)
             events.emplace_back (start, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
         for (int note : chord)
             events.emplace_back (end, juce::MidiMessage::noteOff (1, note));
     }
-    const int blocksPerSweep = (int) (sampleRate / blockSize);
-    for (int b = 0; b * blockSize < (int) (seconds * sampleRate); ++b)
+    const int blocksPerSweep = (int) (rate / blockSize);
+    for (int b = 0; b * blockSize < (int) (seconds * rate); ++b)
     {
         const int phase = b % (2 * blocksPerSweep);
         const int value = 127 * (phase < blocksPerSweep ? phase : 2 * blocksPerSweep - phase) / blocksPerSweep;
@@ -165,11 +170,11 @@ TimedEvents chordsEverySecond (double seconds)
     return events;
 }
 
-void renderSeconds (QuorvaneAudioProcessor& processor, const TimedEvents& events, double seconds)
+void renderSeconds (QuorvaneAudioProcessor& processor, const TimedEvents& events, double seconds, double rate = sampleRate)
 {
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    const int numBlocks = (int) (seconds * sampleRate / blockSize);
+    const int numBlocks = (int) (seconds * rate / blockSize);
     for (int b = 0; b < numBlocks; ++b)
     {
         gatherBlockMidi (midi, events, b * blockSize, blockSize);
@@ -187,16 +192,16 @@ void speedFigure (benchmark::State& state)
     QuorvaneAudioProcessor processor;
     if (speedCase.fullPatch)
         setUpFullPatch (processor);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (speedCase.rate, blockSize);
 
     if (speedCase.scene == SpeedCase::afterRelease)
         renderSeconds (processor, chordsEverySecond (1.0), 3.0);
     else if (speedCase.scene == SpeedCase::neverPlayed)
         renderSeconds (processor, {}, 30.0);
 
-    const auto events = speedCase.scene == SpeedCase::playing ? chordsEverySecond (audioSeconds) : TimedEvents {};
+    const auto events = speedCase.scene == SpeedCase::playing ? chordsEverySecond (audioSeconds, speedCase.rate) : TimedEvents {};
     for (auto _ : state)
-        renderSeconds (processor, events, audioSeconds);
+        renderSeconds (processor, events, audioSeconds, speedCase.rate);
 
     state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) state.iterations() * audioSeconds,
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -103,13 +103,6 @@ public:
         currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - glideRate * glideFactor, (double) numSamples);
     }
 
-    // Takes over another line's delay and glide (not its samples).
-    void takeGlideFrom (const Delay& other) noexcept
-    {
-        currentDelay = other.currentDelay;
-        targetDelay = other.targetDelay;
-    }
-
     const SampleType* getSamples() const noexcept { return samples.data(); }
     int getWriteIndex() const noexcept          { return writeIndex; }
 

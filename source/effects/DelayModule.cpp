@@ -121,18 +121,3 @@ void DelayModule::glideOver (long long numSamples) noexcept
     rightLine.glideOver (numSamples);
 }
 
-void DelayModule::takeOver (const DelayModule& previous) noexcept
-{
-    sync = previous.sync;
-    pingPong = previous.pingPong;
-    timeLeft = previous.timeLeft;
-    timeRight = previous.timeRight;
-    mix = previous.mix;
-    lowPassCutoff = previous.lowPassCutoff;
-    highPassCutoff = previous.highPassCutoff;
-    feedback = previous.feedback;
-    freeze = previous.freeze;
-    leftLine.takeGlideFrom (previous.leftLine);
-    rightLine.takeGlideFrom (previous.rightLine);
-    reset();
-}

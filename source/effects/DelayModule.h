@@ -63,10 +63,6 @@ public:
     // delays glide on as processing would have moved them.
     void glideOver (long long numSamples) noexcept;
 
-    // Another slot's delay moved onto this one: its settings and glide come
-    // along, and what this one's lines held from an earlier visit is emptied.
-    void takeOver (const DelayModule& previous) noexcept;
-
     // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
     bool sync = false;
     bool pingPong = false;

@@ -75,20 +75,26 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
 
     const juce::dsp::ProcessSpec newSpec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), (juce::uint32) juce::jmax (1, numChannels) };
 
+    const auto newType = getEffectType();
     if (isPrepared() && newSpec.sampleRate == spec.sampleRate && newSpec.maximumBlockSize == spec.maximumBlockSize
-        && newSpec.numChannels == spec.numChannels)
+        && newSpec.numChannels == spec.numChannels && newType == preparedType)
         return true;
 
     prepared.store (false, std::memory_order_release);
     spec = newSpec;
+    preparedType = newType;
 
     const auto blockSize = (int) spec.maximumBlockSize;
-    saturation.prepare (spec);
-    chorus.prepare (sampleRate, blockSize);
-    reverb.prepare (sampleRate);
-    flutter.prepare (sampleRate, blockSize);
-    delay.prepare (sampleRate);
-    filter.prepare (sampleRate, blockSize);
+    switch (newType)
+    {
+        case EffectType::saturation: saturation.prepare (spec); break;
+        case EffectType::chorus:     chorus.prepare (sampleRate, blockSize); break;
+        case EffectType::reverb:     reverb.prepare (sampleRate); break;
+        case EffectType::flutter:    flutter.prepare (sampleRate, blockSize); break;
+        case EffectType::delay:      delay.prepare (sampleRate); break;
+        case EffectType::filter:     filter.prepare (sampleRate, blockSize); break;
+        case EffectType::blank:      break;
+    }
 
     prepared.store (true, std::memory_order_release);
     return true;
@@ -99,7 +105,8 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     if (! isPrepared() || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    if (! on || effect == EffectType::blank)
+    // (only the prepared module has its lines)
+    if (! on || effect == EffectType::blank || effect != preparedType)
         return;
 
     auto& quiet = quietness[(size_t) effect];
@@ -190,29 +197,6 @@ void Effect::followQuietness (EffectType effect, bool quietInput, const juce::Au
     quietness[(size_t) effect].settled = quietInput && holdsOnlySilence && peakOf (buffer) < silenceLevel;
 }
 
-void Effect::takeOver (EffectType effect, const Effect& previous) noexcept
-{
-    if (&previous == this || effect == EffectType::blank)
-        return;
-
-    quietness[(size_t) effect] = {};
-    switch (effect)
-    {
-        case EffectType::saturation: saturation.reset(); break;
-        case EffectType::filter:     filter.takeOver (previous.filter); break;
-        case EffectType::chorus:     chorus.takeOver (previous.chorus); break;
-        case EffectType::flutter:    flutter.takeOver (previous.flutter); break;
-        case EffectType::delay:      delay.takeOver (previous.delay); break;
-        case EffectType::reverb:     reverb.takeOver (previous.reverb); break;
-        case EffectType::blank:      break;
-    }
-
-    // Taken from a slot where it slept: it wakes here, its glides moved on
-    // over the silence it slept through there.
-    if (const auto& slept = previous.quietness[(size_t) effect]; slept.settled)
-        wake (effect, slept.skippedSamples);
-}
-
 void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 {
     filter.process (buffer);
@@ -220,11 +204,16 @@ void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 
 void Effect::reset() noexcept
 {
+    // The other modules were never prepared: they hold nothing to empty.
     quietness = {};
-    saturation.reset();
-    reverb.reset();
-    chorus.reset();
-    delay.reset();
-    filter.reset();
-    flutter.reset();
+    switch (preparedType)
+    {
+        case EffectType::saturation: saturation.reset(); break;
+        case EffectType::reverb:     reverb.reset(); break;
+        case EffectType::chorus:     chorus.reset(); break;
+        case EffectType::delay:      delay.reset(); break;
+        case EffectType::filter:     filter.reset(); break;
+        case EffectType::flutter:    flutter.reset(); break;
+        case EffectType::blank:      break;
+    }
 }

@@ -4,7 +4,11 @@
 // the one its effect type selects. EffectChain owns one per effect, which
 // runs that effect wherever the effect stands, so its lines and state go
 // with it when it moves; the processor prepares them on the host's prepare
-// thread and the render loop runs them on the audio thread. Between its two headroom gains a
+// thread and the render loop runs them on the audio thread. Only the module
+// of the slot's effect type is prepared (sized, its lines allocated): the
+// other five stay empty, so six effects hold one set of lines, not six. A
+// slot whose type changes after its preparation runs nothing until it is
+// prepared again. Between its two headroom gains a
 // slot works at a tenth of the signal level, and a block that comes out
 // non-finite is silenced and the slot's lines and filters are emptied, so a
 // fault never reaches the host or lingers in a delay line.
@@ -60,10 +64,11 @@ public:
     Effect (const Effect&) = delete;
     Effect& operator= (const Effect&) = delete;
 
-    // Prepares every module. A rate that is not above 0 (or not finite) is
-    // refused (returns false, nothing changes); the same settings as the last
-    // preparation do nothing; a new rate, block size or channel count prepares
-    // again. Not for the audio thread.
+    // Prepares the module of the slot's effect type (none for blank). A rate
+    // that is not above 0 (or not finite) is refused (returns false, nothing
+    // changes); the same settings and type as the last preparation do
+    // nothing; a new rate, block size, channel count or type prepares again.
+    // Not for the audio thread.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
     // Processes one block in place: untouched before preparation; otherwise the
@@ -79,13 +84,6 @@ public:
 
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
-
-    // The effect ran on the previous slot until now and runs on this one
-    // from the next block: its settings, glides and modulation come along,
-    // and what this slot's module held from an earlier visit is emptied, so
-    // no old tail replays and nothing ramps from stale values. (The chain
-    // calls it; a module's state otherwise stays with its slot.)
-    void takeOver (EffectType effect, const Effect& previous) noexcept;
 
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
@@ -137,4 +135,5 @@ private:
     int slotIndex = 0;
     std::atomic<EffectType> type { EffectType::blank };
     std::atomic<bool> prepared { false };
+    EffectType preparedType = EffectType::blank;   // the module the last preparation sized
 };

@@ -272,6 +272,9 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     {
         dryInput.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize), false, false, true);
         fadeStep = (float) (1.0 / std::max (1.0, switchFadeSeconds * sampleRate));
+        duckLength = (int) std::max (1.0, std::round (reorderDuckSeconds * sampleRate));
+        duckGains.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        fadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         takeSwitchesAtOnce = true;
     }
 
@@ -317,7 +320,8 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
-    if (takeSwitchesAtOnce || numChannels > dryInput.getNumChannels() || numSamples > dryInput.getNumSamples())
+    if (takeSwitchesAtOnce || numChannels > dryInput.getNumChannels() || numSamples > dryInput.getNumSamples()
+        || numSamples > (int) fadeLevels.size())
         wetLevel[e] = target;
 
     if (wetLevel[e] == target)
@@ -327,22 +331,31 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
     }
 
     // The effect keeps running while it fades out, so its own sound (a tail
-    // included) goes down with it rather than stopping.
-    for (int c = 0; c < numChannels; ++c)
-        dryInput.copyFrom (c, 0, buffer, c, 0, numSamples);
-    unit.process (buffer, effect, true);
-
+    // included) goes down with it rather than stopping. It hears its input
+    // faded as its output is: what it writes into its lines begins and ends
+    // with the fade, so no echo replays a step later.
     const float step = on ? fadeStep : -fadeStep;
     float level = wetLevel[e];
     for (int i = 0; i < numSamples; ++i)
     {
         level = juce::jlimit (0.0f, 1.0f, level + step);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            // Exactly the effect's output once faded in, exactly the input once out.
-            auto* out = buffer.getWritePointer (c);
-            out[i] = out[i] * level + dryInput.getSample (c, i) * (1.0f - level);
-        }
+        fadeLevels[(size_t) i] = level;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        dryInput.copyFrom (c, 0, buffer, c, 0, numSamples);
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), fadeLevels.data(), numSamples);
+    }
+    unit.process (buffer, effect, true);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        // Exactly the effect's output once faded in, exactly the input once out.
+        auto* out = buffer.getWritePointer (c);
+        const auto* dry = dryInput.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = out[i] * fadeLevels[(size_t) i] + dry[i] * (1.0f - fadeLevels[(size_t) i]);
     }
     wetLevel[e] = level;
 }
@@ -368,6 +381,67 @@ void EffectChain::settleSilentReverb (const Layout& layout) noexcept
     }
 }
 
+EffectChain::RunningOrder EffectChain::runningOrderOf (const Placing& placing) noexcept
+{
+    RunningOrder order {};
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = effectOn (placing, placing.runOrder[k]);
+    return order;
+}
+
+bool EffectChain::soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept
+{
+    const auto sounding = [&] (EffectType effect)
+    {
+        return effect != EffectType::blank && (layout.on[(size_t) effect] || wetLevel[(size_t) effect] > 0.0f);
+    };
+
+    size_t i = 0, j = 0;
+    for (;;)
+    {
+        while (i < a.size() && ! sounding (a[i]))
+            ++i;
+        while (j < b.size() && ! sounding (b[j]))
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i++] != b[j++])
+            return false;
+    }
+}
+
+float EffectChain::duckGain (int step) const noexcept
+{
+    if (step >= duckLength)
+        return 1.0f;
+    // A raised cosine: the links leave and reach full level without a corner,
+    // and the bottom step stays above 0, so the tails never fall to exact silence.
+    const double x = juce::MathConstants<double>::halfPi * ((double) step + 0.5) / ((double) duckLength + 0.5);
+    const double s = std::sin (x);
+    return (float) (s * s);
+}
+
+void EffectChain::runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout, const float* gains) noexcept
+{
+    const auto applyGains = [&]
+    {
+        if (gains != nullptr)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gains, buffer.getNumSamples());
+    };
+
+    applyGains();
+    for (const auto effect : running)
+        if (effect != EffectType::blank)
+        {
+            const bool sounding = layout.on[(size_t) effect] || wetLevel[(size_t) effect] > 0.0f;
+            runEffect (effect, layout.on[(size_t) effect], buffer);
+            reverbHasRun = reverbHasRun || effect == EffectType::reverb;
+            if (sounding)
+                applyGains();
+        }
+}
+
 void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -379,12 +453,43 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
     applySettings (layout);
     settleSilentReverb (layout);
 
-    for (const int slot : layout.placing.runOrder)
-        if (const auto effect = effectOn (layout.placing, slot); effect != EffectType::blank)
+    const auto wanted = runningOrderOf (layout.placing);
+    const int numSamples = buffer.getNumSamples();
+    if (takeSwitchesAtOnce || numSamples > (int) duckGains.size())
+    {
+        running = wanted;
+        duckStep = duckLength;
+    }
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (running != wanted && soundAlike (running, wanted, layout))
+            running = wanted;
+
+        const bool down = running != wanted;
+        if (! down && duckStep >= duckLength)
         {
-            runEffect (effect, layout.on[(size_t) effect], buffer);
-            reverbHasRun = reverbHasRun || effect == EffectType::reverb;
+            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples - start);
+            runOrder (rest, layout, nullptr);
+            break;
         }
+
+        // Down to the bottom, where the new order takes over, or back up.
+        int length = 0;
+        while (start + length < numSamples)
+        {
+            duckStep += down ? -1 : 1;
+            duckGains[(size_t) length++] = duckGain (duckStep);
+            if (duckStep <= 0 || duckStep >= duckLength)
+                break;
+        }
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        runOrder (part, layout, duckGains.data());
+        start += length;
+
+        if (down && duckStep <= 0)
+            running = wanted;
+    }
 
     takeSwitchesAtOnce = false;
 }

@@ -21,8 +21,16 @@
 // the same when it is restored.
 //
 // Switching an effect on or off while it plays crossfades between its input
-// and its output over switchFadeSeconds, so neither way steps. The first
-// block after a preparation takes the switches as they are.
+// and its output over switchFadeSeconds, so neither way steps. A new order
+// changes what every moved effect hears and what follows it, which no
+// crossfade of one effect can smooth (each effect's state runs only once):
+// the chain instead ducks every connection, its input, the link after each
+// sounding effect and so its output, to almost nothing over
+// reorderDuckSeconds, runs the new order from there and brings the links
+// back up, so no effect is fed a step and the tails ring on through it. An
+// order that differs only in effects that are off is taken at once. The
+// first block after a preparation takes the switches and the order as they
+// are.
 //
 // The placing and the on switches are published as one word, which the
 // audio thread reads once per block, so an update never shows half made.
@@ -33,6 +41,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class EffectChain
 {
@@ -69,6 +78,7 @@ public:
     static Placing placeEffects (const std::array<int, numEffectTypes>& positions) noexcept;
 
     static constexpr double switchFadeSeconds = 0.01;
+    static constexpr double reorderDuckSeconds = 0.005;
 
     // Every effect position −1 (shown "BLANK"); order ready.
     EffectChain();
@@ -186,6 +196,19 @@ private:
     void runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept;
     void settleSilentReverb (const Layout& layout) noexcept;
 
+    // The effects in the order a placing runs them (blank where a slot runs none).
+    using RunningOrder = std::array<EffectType, numSlots>;
+    static RunningOrder runningOrderOf (const Placing& placing) noexcept;
+    // Whether two orders run the sounding effects (on, or fading) alike.
+    bool soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept;
+    // Runs the effects in the running order on the buffer; with gains, each
+    // sample of the input and of the link after each sounding effect is
+    // scaled by its gain.
+    void runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout, const float* gains) noexcept;
+    // The gain of the links at a step of the duck (0 .. duckLength: never
+    // quite 0, exactly 1 at the top).
+    float duckGain (int step) const noexcept;
+
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
     std::atomic<bool> orderReady { true };
@@ -199,6 +222,13 @@ private:
     bool takeSwitchesAtOnce = true;              // the first block after a preparation
     bool reverbHasRun = false;                   // its first block, silent by design, is spent
     juce::AudioBuffer<float> dryInput;           // the input of an effect whose switch fades
+    // Audio thread: the order the effects run in, and how far the links are
+    // up (duckLength: fully) while a new order is waiting or was just taken.
+    RunningOrder running {};
+    int duckStep = 0;
+    int duckLength = 1;
+    std::vector<float> duckGains;                // one block's gains, sized at preparation
+    std::vector<float> fadeLevels;               // one block's levels of a fading switch
     std::array<Effect, numEffectTypes> effects;
     Effect blankSlot { "BLANK", 0 };
 };

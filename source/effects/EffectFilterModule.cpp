@@ -54,9 +54,3 @@ void EffectFilterModule::reset() noexcept
     bank.setParameters (applied.type, cutoffModulation, cutoff.getCurrentValue(), applied.resonance, applied.mix, applied.overdrive);
 }
 
-void EffectFilterModule::takeOver (const EffectFilterModule& previous) noexcept
-{
-    applied = previous.applied;
-    cutoff = previous.cutoff;
-    reset();
-}

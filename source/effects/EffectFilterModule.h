@@ -39,10 +39,6 @@ public:
     // Empties the filters' state.
     void reset() noexcept;
 
-    // Another slot's filter moved onto this one: its settings and cutoff
-    // glide come along, and the state this one's filters held is emptied.
-    void takeOver (const EffectFilterModule& previous) noexcept;
-
     static constexpr float inputGainFactor = 1.7f;
 
 private:

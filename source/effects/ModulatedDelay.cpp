@@ -554,23 +554,6 @@ bool ModulatedDelay::holdsOnlySilence (float quietLevel) const noexcept
     return true;
 }
 
-void ModulatedDelay::takeOver (const ModulatedDelay& previous) noexcept
-{
-    settings = previous.settings;
-    level = previous.level;
-    mix = previous.mix;
-    totalDepth = previous.totalDepth;
-    outputCeiling = previous.outputCeiling;
-    std::copy (std::begin (previous.smoothers), std::end (previous.smoothers), std::begin (smoothers));
-    lastLevelFactor = previous.lastLevelFactor;
-    oscillator1 = previous.oscillator1;
-    oscillator2 = previous.oscillator2;
-    levelFactor = previous.levelFactor;
-    feedbackFactor = previous.feedbackFactor;
-    wetShare = previous.wetShare;
-    reset();
-}
-
 void ModulatedDelay::reset() noexcept
 {
     line.clear();

@@ -55,10 +55,6 @@ public:
     void followWrites (bool quietInput, float quietLevel) noexcept;
     bool holdsOnlySilence (float quietLevel) const noexcept;
 
-    // Another slot's effect moved onto this one: its settings and modulation
-    // come along, and what this line held from an earlier visit is emptied.
-    void takeOver (const ModulatedDelay& previous) noexcept;
-
 protected:
     // How the twin effects differ: the rate factor of their oscillators and
     // whether they scale the depths by a total depth and fix the wet share at 1.

@@ -583,47 +583,6 @@ bool ReverbModule::holdsOnlySilence (float level) const noexcept
     return true;
 }
 
-void ReverbModule::takeOver (const ReverbModule& previous) noexcept
-{
-    dry = previous.dry;
-    wet = previous.wet;
-    damping = previous.damping;
-    decay = previous.decay;
-    size = previous.size;
-    lengthMultiplier = previous.lengthMultiplier;
-    lowPassCutoff = previous.lowPassCutoff;
-    highPassCutoff = previous.highPassCutoff;
-    predelay = previous.predelay;
-    modulationDepth = previous.modulationDepth;
-    modulationRate = previous.modulationRate;
-    dampingCutoff = previous.dampingCutoff;
-    firstBlock = previous.firstBlock;
-    applied = previous.applied;
-    filters = previous.filters;
-
-    for (size_t c = 0; c < lines.size(); ++c)
-    {
-        for (size_t k = 0; k < lines[c].size(); ++k)
-        {
-            auto& line = lines[c][k];
-            const auto& from = previous.lines[c][k];
-            line.gain = from.gain;
-            line.cachedDepth = from.cachedDepth;
-            line.cachedRate = from.cachedRate;
-            line.smoothedOffset = from.smoothedOffset;
-            line.targetOffset = from.targetOffset;
-            line.oscillatorA = from.oscillatorA;
-            line.oscillatorB = from.oscillatorB;
-            line.increment = from.increment;
-            line.oscillatorCoefficient = from.oscillatorCoefficient;
-            line.amplitude = from.amplitude;
-        }
-    }
-
-    clearRings();
-    clearFilterStates();
-}
-
 void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)

@@ -169,11 +169,6 @@ public:
     void followWrites (bool quietInput, float level) noexcept;
     bool holdsOnlySilence (float level) const noexcept;
 
-    // Another slot's reverb moved onto this one: its settings, decay,
-    // modulation and glides come along, and what this one's rings and
-    // filters held from an earlier visit is emptied.
-    void takeOver (const ReverbModule& previous) noexcept;
-
     // Takes a pending clear at once, with no block to silence: for a slot
     // that skips its quiet reverb instead of processing it.
     void takeClearRequest() noexcept;

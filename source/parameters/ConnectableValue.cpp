@@ -53,8 +53,7 @@ void ConnectableValue::setBaseValue (float newBase) noexcept
     baseValue = newBase;
     deriveFinalValue (newBase);
     changed = true;
-
-    onBaseValueChanged();
+    baseWrites.fetch_add (1, std::memory_order_release);
 }
 
 bool ConnectableValue::deriveFinalValue (float base) noexcept
@@ -114,10 +113,16 @@ juce::NormalisableRange<float> ConnectableValue::getRange() const
     return result;
 }
 
-void ConnectableValue::setDisplayValue (float newDisplayValue)
+void ConnectableValue::setDisplayValue (float newDisplayValue) noexcept
 {
     displayValue = newDisplayValue;
-    onDisplayValueChanged();
+    displayWrites.fetch_add (1, std::memory_order_release);
+}
+
+void ConnectableValue::noteModulationState (bool modulated) noexcept
+{
+    notedModulationState.store (modulated, std::memory_order_relaxed);
+    modulationStateWrites.fetch_add (1, std::memory_order_release);
 }
 
 void ConnectableValue::clearSum (bool fastPass) noexcept

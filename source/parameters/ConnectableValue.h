@@ -1,8 +1,8 @@
 #pragma once
 
 #include "parameters/RelaxedAtomic.h"
-#include "parameters/ValueHook.h"
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -19,8 +19,10 @@
 // and write on the audio thread and the editor reads the display value, all
 // without a lock of the value's own: every number and flag is therefore its own
 // relaxed atomic. The per-sample operations allocate nothing and call no maths
-// library function. The three hooks the editor's knob attachments fill are
-// ValueHooks: installing one waits for a call of it in progress elsewhere.
+// library function. The editor is never called from here: what its knobs show
+// (base, display value, the state a connection gave the value) is stored with
+// a change count the knob polls from its editor's clock, so a writer on the
+// audio thread neither waits for nor runs editor code.
 class ConnectableValue
 {
 public:
@@ -56,8 +58,19 @@ public:
 
     void setExponential (bool shouldBeExponential) noexcept { exponential = shouldBeExponential; }
 
-    // Stores the shown value and always calls onDisplayValueChanged.
-    void setDisplayValue (float newDisplayValue);
+    // Stores the shown value and counts the write for the editor's knob.
+    void setDisplayValue (float newDisplayValue) noexcept;
+
+    // A connection took the value (or let it go): stored with a count, so a
+    // knob that already showed modulation still sees a new connection.
+    void noteModulationState (bool modulated) noexcept;
+
+    // Counts of writes the editor's knob polls for: each grows by one per
+    // setBaseValue, setDisplayValue and noteModulationState respectively.
+    std::uint32_t baseWriteCount() const noexcept { return baseWrites.load (std::memory_order_acquire); }
+    std::uint32_t displayWriteCount() const noexcept { return displayWrites.load (std::memory_order_acquire); }
+    std::uint32_t modulationStateCount() const noexcept { return modulationStateWrites.load (std::memory_order_acquire); }
+    bool lastNotedModulationState() const noexcept { return notedModulationState.load (std::memory_order_relaxed); }
 
     // One pass's sum: zeroed the first time the pass reaches the value, then
     // every contribution is added.
@@ -89,11 +102,7 @@ public:
 
     // Installed by the owners named in their comments; an empty one is skipped.
     std::function<void()> onHostNotify;                    // parameter: reports the final value to its listeners
-    ValueHook<bool> onModulationStateChanged;              // editor attachment: a connection took the value
-    std::function<void()> onAttachmentRefresh;             // editor attachment
     std::function<void()> onModulatedValueChanged;         // processor: final value recomputed with modulation
-    ValueHook<> onDisplayValueChanged;                     // editor attachment: setDisplayValue ran
-    ValueHook<> onBaseValueChanged;                        // editor attachment: setBaseValue ran
 
     RelaxedAtomic<bool> exponential { false };
     RelaxedAtomic<std::int32_t> voiceNumber { -1 };         // 1..8 for a voice's value, otherwise -1
@@ -107,6 +116,11 @@ public:
     Limits range;
 
 private:
+    // Release on the count after the value it announces, so a reader that
+    // sees the new count also sees the new value.
+    std::atomic<std::uint32_t> baseWrites { 0 }, displayWrites { 0 }, modulationStateWrites { 0 };
+    std::atomic<bool> notedModulationState { false };
+
     bool bothSumsUntouched() const noexcept { return slowUntouched && fastUntouched; }
 
     // Final value from this base and the current sums, noting the sum it used;

@@ -39,13 +39,10 @@ MatrixConnection::MatrixConnection (std::weak_ptr<ConnectableValue> sourceToUse,
 
     if (auto destinationValue = destination.lock())
     {
-        // Unmark, then mark: a knob that already showed modulation still hears
-        // about the new connection.
-        destinationValue->isModulated = false;
-        destinationValue->onModulationStateChanged (false);
-
+        // Counted, so a knob that already showed modulation still hears about
+        // the new connection.
         destinationValue->isModulated = true;
-        destinationValue->onModulationStateChanged (true);
+        destinationValue->noteModulationState (true);
     }
 }
 

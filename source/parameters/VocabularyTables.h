@@ -75,14 +75,14 @@ inline const juce::StringArray curveShapeNames {
 };
 inline constexpr float maxCurveShapeIndex = 13.0f;
 
-// The display text of every source and destination ID, filled by the
-// processor's prepare and read by the matrix panel. It is one per process and
-// two plug-in instances may prepare on different threads, so it keeps its own
-// lock and hands out copies.
+// The display text of every source and destination ID, filled when a
+// processor is built and read by the matrix panel. It is one per process and
+// two plug-in instances may be built on different threads, so it keeps its
+// own lock and hands out copies.
 class DestinationNameTable
 {
 public:
-    // Adds the name, or replaces the name an earlier prepare gave the same ID.
+    // Adds the name, or replaces the name an earlier processor gave the same ID.
     void set (const std::string& id, const std::string& name);
 
     // The name for an ID; empty when it has none.

@@ -15,11 +15,16 @@ std::optional<PresetData> PresetData::readFromFile (const juce::File& presetFile
 
 PresetData PresetData::fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo)
 {
-    return { presetName,
-             patchInfo.getStringAttribute ("authorID"),
-             patchInfo.getStringAttribute ("typeID"),
+    const auto text = [&patchInfo] (const char* attribute, int maximumLength)
+    {
+        return patchInfo.getStringAttribute (attribute).substring (0, maximumLength);
+    };
+
+    return { presetName.substring (0, maximumFieldLength),
+             text ("authorID", maximumFieldLength),
+             text ("typeID", maximumFieldLength),
              patchInfo.getIntAttribute ("ratingID", 0),
-             patchInfo.getStringAttribute ("notesID"),
-             patchInfo.getStringAttribute ("dateID"),
+             text ("notesID", maximumNotesLength),
+             text ("dateID", maximumFieldLength),
              (float) patchInfo.getDoubleAttribute ("versionID", 0.0) };
 }

@@ -16,6 +16,15 @@ struct PresetData
     juce::String date;      // "dateID", "%Y-%m-%d" as saved
     float version = 0.0f;   // "versionID"
 
+    // What a new preset is rated when nobody chose otherwise, from the bar or
+    // from the browser.
+    static constexpr int newPresetRating = 5;
+
+    // The longest texts a record keeps of a file: what their fields can show.
+    // A file may say more; the rest is never handed to the text layout.
+    static constexpr int maximumNotesLength = 64 * 1024;
+    static constexpr int maximumFieldLength = 256;
+
     // The record of a main preset file: read through the safe reader, and only
     // when the root has at least four children, from the fourth one's
     // attributes whatever its tag (missing ones give empty texts and zeros).
@@ -23,6 +32,7 @@ struct PresetData
     // malformed or has fewer children.
     static std::optional<PresetData> readFromFile (const juce::File& presetFile);
 
-    // The record named `presetName` from a "PatchInfo" element.
+    // The record named `presetName` from a "PatchInfo" element, its texts cut
+    // to the lengths above.
     static PresetData fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo);
 };

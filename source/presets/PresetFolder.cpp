@@ -28,7 +28,8 @@ void collectPresetFiles (const juce::File& folder, const juce::String& wildcard,
     {
         if (entry.isDirectory())
             subFolders.add (entry.getFile());
-        else if (entry.getFile().getFileName().matchesWildcard (wildcard, ignoreCase))
+        else if (entry.getFile().getFileName().matchesWildcard (wildcard, ignoreCase)
+                 && PresetFolder::isRegularFile (entry.getFile()))
             found.add (entry.getFile());
     }
 
@@ -71,19 +72,34 @@ PresetStatus createPresetFolders (const juce::File& root)
     return PresetStatus::ok;
 }
 
-PresetStatus checkPresetName (const juce::String& name)
+PresetStatus checkPresetName (const juce::String& name, const juce::String& extension)
 {
     if (name.isEmpty())
         return PresetStatus::emptyName;
 
-    if (name == "." || name == ".." || name.startsWithChar ('~') || name.containsAnyOf ("/\\"))
+    if (name == "." || name == ".." || name.containsAnyOf ("/\\"))
         return PresetStatus::invalidName;
 
     for (auto character : name)
         if (character < 0x20 || character == 0x7f)
             return PresetStatus::invalidName;
 
+    const auto fileName = name + "." + extension;
+    if ((int) fileName.getNumBytesAsUTF8() > maximumFileNameBytes)
+        return PresetStatus::nameTooLong;
+
     return PresetStatus::ok;
+}
+
+juce::File presetFile (const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + "." + extension);
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error) && ! error;
 }
 
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension)

@@ -30,13 +30,26 @@ PresetStatus ensureExists (const juce::File& folder);
 // refuses the root (folderUnavailable) unless both exist afterwards.
 PresetStatus createPresetFolders (const juce::File& root);
 
-// Whether a name can become a file directly in the preset folder: not empty,
-// no path separator, not "." or "..", no leading "~" (read as the home
-// folder), no control characters.
-PresetStatus checkPresetName (const juce::String& name);
+// The longest file name, in UTF-8 bytes, the file systems we write to hold.
+inline constexpr int maximumFileNameBytes = 255;
 
-// Every file below the folder whose name ends in "." + extension (case as the
-// file system treats it), hidden ones included: the files directly in a folder
+// Whether a name can become a file directly in the preset folder: not empty,
+// no path separator, not "." or "..", no control characters (invalidName);
+// with the extension no longer than maximumFileNameBytes (nameTooLong).
+// A name may start with "~": presetFile never reads it as the home folder.
+PresetStatus checkPresetName (const juce::String& name, const juce::String& extension = "qv");
+
+// The file of that name directly in the folder, the name taken literally
+// (the framework's child-file lookup reads a leading "~" as a home folder).
+juce::File presetFile (const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// Whether the path names a regular file (through any links) and nothing else:
+// opening a named pipe blocks until a writer comes, and a device or socket is
+// never a preset.
+bool isRegularFile (const juce::File& file);
+
+// Every regular file below the folder whose name ends in "." + extension
+// (case as the file system treats it), hidden ones included: the files directly in a folder
 // in listing order, then each sub-folder's the same way, depth first. Links to
 // folders are followed, but never into a folder already visited, and no deeper
 // than maximumDepth below the folder.

@@ -1,6 +1,10 @@
 #include "presets/PresetFormat.h"
+#include "presets/PresetFolder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -70,12 +74,16 @@ std::unique_ptr<juce::XmlElement> createMatrixElement (const MatrixConnectionArr
                                                        AttributeOrder order,
                                                        std::vector<ConnectionInfo>& infos)
 {
-    auto matrix = std::make_unique<juce::XmlElement> (matrixTag);
+    const auto first = infos.size();
     for (const auto& connection : connections)
-    {
         infos.push_back (ConnectionInfo::fromConnection (connection));
-        matrix->addChildElement (createConnectionElement (infos.back(), order).release());
-    }
+
+    // The element's children are a singly linked list that an append walks
+    // to its end: built from the back, each child goes in at the front, so a
+    // matrix of many rows costs one pass rather than one walk per row.
+    auto matrix = std::make_unique<juce::XmlElement> (matrixTag);
+    for (auto index = infos.size(); index-- > first;)
+        matrix->prependChildElement (createConnectionElement (infos[index], order).release());
     return matrix;
 }
 
@@ -133,11 +141,77 @@ PresetStatus checkXmlText (const juce::String& text)
             return PresetStatus::unsafeXml;
         rest = rest.substring (end + 2);
     }
-    return rest.contains ("<?") ? PresetStatus::unsafeXml : PresetStatus::ok;
+    if (rest.contains ("<?"))
+        return PresetStatus::unsafeXml;
+
+    return nestingDepth (text, maximumNestingDepth) > maximumNestingDepth ? PresetStatus::tooDeep : PresetStatus::ok;
+}
+
+int nestingDepth (const juce::String& text, int limit)
+{
+    const char* p = text.toRawUTF8();
+    const char* const end = p + std::strlen (p);
+
+    // Moves p just past the first occurrence of the marker, or to the end.
+    const auto skipPast = [&p, end] (const char* marker)
+    {
+        const auto length = std::strlen (marker);
+        while (p < end && std::strncmp (p, marker, length) != 0)
+            ++p;
+        p = std::min (end, p + length);
+    };
+
+    int depth = 0, deepest = 0;
+    while (p < end && deepest <= limit)
+    {
+        if (*p++ != '<')
+            continue;
+
+        if (std::strncmp (p, "!--", 3) == 0)
+            skipPast ("-->");
+        else if (std::strncmp (p, "![CDATA[", 8) == 0)
+            skipPast ("]]>");
+        else if (*p == '/')
+        {
+            skipPast (">");
+            depth = std::max (0, depth - 1);
+        }
+        else if (*p == '?' || *p == '!')
+            skipPast (">");
+        else
+        {
+            // An opening tag: its attribute values may hold '>' and '/'.
+            char quote = 0, previous = 0;
+            for (; p < end; ++p)
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                    quote = *p;
+                else if (*p == '>')
+                    break;
+                previous = *p;
+            }
+            if (p < end)
+                ++p;
+
+            // An empty element sits one level down without opening it.
+            deepest = std::max (deepest, depth + 1);
+            if (previous != '/')
+                ++depth;
+        }
+    }
+    return deepest;
 }
 
 ReadResult readXmlFile (const juce::File& file)
 {
+    if (! PresetFolder::isRegularFile (file))
+        return { nullptr, file.exists() ? PresetStatus::notAFile : PresetStatus::unreadable };
+
     juce::FileInputStream input (file);
     if (! input.openedOk())
         return { nullptr, PresetStatus::unreadable };
@@ -173,6 +247,28 @@ bool isPresetOfType (const juce::XmlElement& root, PresetType type)
 
 bool writeXmlFile (const juce::XmlElement& root, const juce::File& target)
 {
-    return root.writeTo (target, {});
+    const auto folder = target.getParentDirectory().getFullPathName();
+    const juce::File temporary (folder + "/.qv-save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            root.writeTo (out, {});
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+
+    std::error_code error;
+    if (written)
+        std::filesystem::rename (temporary.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    if (! written || error)
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
 }
 } // namespace PresetFormat

@@ -51,8 +51,15 @@ inline const juce::String presetTag ("Preset"), parametersTag ("Parameters"), ma
     voiceVarianceTag ("VoiceVarParams"), patchInfoTag ("PatchInfo"), connectionTag ("Connection");
 inline const juce::Identifier presetNameProperty ("presetName");
 
-// No preset comes near this; anything larger is refused unread.
-inline constexpr juce::int64 maximumFileSize = 16 * 1024 * 1024;
+// A preset with a thousand per-voice matrix rows stays well below this;
+// anything larger is refused unread.
+inline constexpr juce::int64 maximumFileSize = 4 * 1024 * 1024;
+
+// Our own files nest five elements deep at most. The framework's parser
+// recurses once per level, so a document built to be deep would overflow the
+// stack of whatever thread reads it; anything deeper than this is refused
+// before it reaches the parser.
+inline constexpr int maximumNestingDepth = 64;
 
 // The two writers of a "Connection" element order its attributes differently:
 // a preset save as the file always had them, the matrix mirror (and through
@@ -96,12 +103,18 @@ struct ReadResult
 // "<!DOCTYPE" or "<!ENTITY" (whose expansion can be made to grow without bound
 // or to read other files) or a processing instruction ("<?") other than a
 // leading XML declaration (the parser loops forever on one followed by text
-// inside an element); else ok. Our own writers put none of these in. The
+// inside an element); tooDeep when elements nest deeper than
+// maximumNestingDepth; else ok. Our own writers put none of these in. The
 // plug-in state's reader uses it too.
 PresetStatus checkXmlText (const juce::String& text);
 
-// Parses a file as XML unless it is larger than maximumFileSize, empty, fails
-// checkXmlText or is not well-formed.
+// The deepest element nesting of a text, counted without parsing it: tags
+// inside comments, CDATA sections and quoted attribute values do not count.
+// Stops counting once the depth passes `limit`.
+int nestingDepth (const juce::String& text, int limit);
+
+// Parses a file as XML unless it is not a regular file, larger than
+// maximumFileSize, empty, fails checkXmlText or is not well-formed.
 ReadResult readXmlFile (const juce::File& file);
 
 // Whether a parsed file is a preset this kind of manager may apply: the root
@@ -110,8 +123,10 @@ ReadResult readXmlFile (const juce::File& file);
 bool isPresetOfType (const juce::XmlElement& root, PresetType type);
 
 // Writes the root as UTF-8 XML with the framework's default text form
-// (declaration, lines wrapped at 60, "\r\n"), through a temporary file that
-// then replaces the target: the old file stays intact unless the new one is
-// complete. False when anything failed.
+// (declaration, lines wrapped at 60, "\r\n"), through a hidden temporary file
+// beside the target that then replaces it in one rename: the old file stays
+// intact unless the new one is complete, and no name the target may carry
+// (one starting with "~", one close to the longest the file system allows)
+// ends up in the temporary file's name. False when anything failed.
 bool writeXmlFile (const juce::XmlElement& root, const juce::File& target);
 } // namespace PresetFormat

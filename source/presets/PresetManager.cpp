@@ -39,7 +39,7 @@ PresetManager::~PresetManager()
 PresetStatus PresetManager::savePreset (const juce::String& name, const juce::String& author,
                                         const juce::String& type, int rating, const juce::String& notes)
 {
-    if (const auto nameStatus = PresetFolder::checkPresetName (name); nameStatus != PresetStatus::ok)
+    if (const auto nameStatus = PresetFolder::checkPresetName (name, fileExtension); nameStatus != PresetStatus::ok)
         return nameStatus;
 
     std::unique_ptr<juce::XmlElement> root;
@@ -55,9 +55,13 @@ PresetStatus PresetManager::savePreset (const juce::String& name, const juce::St
     if (PresetFolder::ensureExists (folder) != PresetStatus::ok)
         return PresetStatus::folderUnavailable;
 
-    const auto target = folder.getChildFile (name + "." + fileExtension);
-    if (! target.isAChildOf (folder) || ! PresetFormat::writeXmlFile (*root, target))
+    const auto target = PresetFolder::presetFile (folder, name, fileExtension);
+    if (! target.isAChildOf (folder) || target.isDirectory())
         return PresetStatus::writeFailed;
+    if (! folder.hasWriteAccess())
+        return PresetStatus::readOnlyFolder;
+    if (! PresetFormat::writeXmlFile (*root, target))
+        return folder.hasWriteAccess() ? PresetStatus::writeFailed : PresetStatus::readOnlyFolder;
 
     std::function<void (juce::String)> callback, savedHook;
     {
@@ -89,6 +93,8 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
         return PresetStatus::wrongKind;
 
     auto preset = preparePreset (*read.root, name);
+    if (preset.connections && prepareConnectionsHook)
+        prepareConnectionsHook (*preset.connections);
 
     const std::scoped_lock lock (matrixMutex);
     if (beforeLoadHook)
@@ -285,6 +291,15 @@ MatrixConnectionArray PresetManager::getConnectionMirror() const
 {
     const std::scoped_lock lock (matrixMutex);
     return connectionMirror;
+}
+
+void PresetManager::swapMatrix (MatrixConnectionArray& mirror, std::vector<ConnectionInfo>& infos,
+                                std::unique_ptr<juce::XmlElement>& element)
+{
+    const std::scoped_lock lock (matrixMutex);
+    connectionMirror.swapWith (mirror);
+    connectionInfos.swap (infos);
+    modMatrixXml.swap (element);
 }
 
 void PresetManager::clearConnectionMirror()

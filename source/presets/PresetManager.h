@@ -112,6 +112,13 @@ public:
     // this before it rebuilds the matrix from the records.
     void clearConnectionMirror();
 
+    // Exchanges the mirror, the records and the element for these, made
+    // elsewhere from one live matrix (as setMatrixConnections would make
+    // them): constant time, so a load can do it under the lock the render
+    // loop takes. The old ones come back in the arguments.
+    void swapMatrix (MatrixConnectionArray& mirror, std::vector<ConnectionInfo>& infos,
+                     std::unique_ptr<juce::XmlElement>& element);
+
     // The name state was replaced (a load or a state restore, both under
     // matrixMutex): the name follows the new tree.
     void valueTreeRedirected (juce::ValueTree& redirectedTree) override;
@@ -146,6 +153,12 @@ public:
     // thread as loading a whole sound, so the oscillator macros leave the
     // loaded oscillator values alone.
     std::function<void()> beforeLoadHook;
+
+    // Called by a load of a file with a matrix, with its rows, on the loading
+    // thread before matrixMutex is taken (so before beforeLoadHook); install at
+    // construction. The processor installs on the main manager: build the new
+    // matrix aside while the render loop goes on.
+    std::function<void (const std::vector<ConnectionInfo>&)> prepareConnectionsHook;
 
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:

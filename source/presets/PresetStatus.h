@@ -16,8 +16,12 @@ enum class PresetStatus
     unreadable,         // the file could not be opened or read
     tooLarge,           // larger than any preset can be
     unsafeXml,          // carries document types, entities or processing instructions
+    tooDeep,            // elements nested deeper than any preset or state is
     malformed,          // empty, not UTF-8 or not well-formed XML
-    wrongKind           // XML, but not a preset of this manager's kind
+    wrongKind,          // XML, but not a preset of this manager's kind
+    notAFile,           // a folder, pipe, device or socket where a preset file was expected
+    nameTooLong,        // longer than the file system allows a file name to be
+    readOnlyFolder      // the preset folder does not accept new files
 };
 
 // A sentence a user can read, naming the preset when a name is given.
@@ -30,15 +34,19 @@ inline juce::String describePresetStatus (PresetStatus status, const juce::Strin
         case PresetStatus::ok:                return "Done.";
         case PresetStatus::emptyName:         return "A preset needs a name.";
         case PresetStatus::invalidName:       return preset + " cannot be used as a preset name: it may not contain "
-                                                     "/ or \\, start with ~, be . or .., or hold control characters.";
+                                                     "/ or \\, be . or .., or hold control characters.";
         case PresetStatus::folderUnavailable: return "The preset folder does not exist and cannot be created.";
         case PresetStatus::writeFailed:       return preset + " could not be written.";
         case PresetStatus::notFound:          return preset + " was not found in the preset folder.";
         case PresetStatus::unreadable:        return preset + " could not be read.";
         case PresetStatus::tooLarge:          return preset + " is too large to be a preset.";
         case PresetStatus::unsafeXml:         return preset + " holds XML declarations a preset never has.";
+        case PresetStatus::tooDeep:           return preset + " is nested deeper than any preset can be.";
         case PresetStatus::malformed:         return preset + " is damaged: it is not well-formed XML.";
         case PresetStatus::wrongKind:         return preset + " is not a preset of this kind.";
+        case PresetStatus::notAFile:          return preset + " is not a regular file.";
+        case PresetStatus::nameTooLong:       return "That name is too long for a file name: please choose a shorter one.";
+        case PresetStatus::readOnlyFolder:    return "The preset folder is read-only: nothing can be saved there.";
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -24,6 +25,28 @@ std::shared_ptr<ConnectableValue> lookUpInVoice (const SynthVoice& voice, const 
     return entry != voice.modulationTargets.end() ? entry->second.value.lock() : nullptr;
 }
 
+// The rows a stored list holds (children are made again from their parent),
+// cut to what the matrix takes. Says so in the log when rows are left out.
+std::vector<ConnectionInfo> parentRowsWithinLimit (const std::vector<ConnectionInfo>& rows, int limit)
+{
+    std::vector<ConnectionInfo> parents;
+    int refused = 0;
+    for (const auto& row : rows)
+    {
+        if (row.isChild)
+            continue;
+        if ((int) parents.size() < limit)
+            parents.push_back (row);
+        else
+            ++refused;
+    }
+
+    if (refused > 0)
+        juce::Logger::writeToLog ("Quorvane: the modulation matrix holds at most " + juce::String (limit) + " rows; "
+                                  + juce::String (refused) + " more were not loaded.");
+    return parents;
+}
+
 // Resets the values a removed connection left with a sum no pass will visit.
 void dropModulation (ConnectableValue& value)
 {
@@ -31,6 +54,27 @@ void dropModulation (ConnectableValue& value)
     if (value.onModulatedValueChanged)
         value.onModulatedValueChanged();
     value.setDisplayValue (0.0f);
+}
+
+// Every destination of these removed connections drops its modulation, once.
+void dropModulationOfAll (const MatrixConnectionArray& removed)
+{
+    std::set<ConnectableValue*> seen;
+    std::vector<std::shared_ptr<ConnectableValue>> destinations;
+    for (const auto& connection : removed)
+        if (auto destination = connection.destination.lock())
+            if (seen.insert (destination.get()).second)
+                destinations.push_back (std::move (destination));
+
+    for (const auto& destination : destinations)
+        dropModulation (*destination);
+}
+
+std::vector<ConnectionInfo> sortedById (std::vector<ConnectionInfo> rows)
+{
+    std::stable_sort (rows.begin(), rows.end(),
+                      [] (const ConnectionInfo& a, const ConnectionInfo& b) { return a.parentId < b.parentId; });
+    return rows;
 }
 } // namespace
 
@@ -84,16 +128,22 @@ bool MatrixEditor::addRow (const juce::String& sourceId, const juce::String& des
     int id = rowId;
     if (hasRow (rowId))
         removeRow (rowId);
+    else if (countRows() >= maximumRows)
+    {
+        juce::Logger::writeToLog ("Quorvane: the modulation matrix holds at most " + juce::String (maximumRows)
+                                  + " rows; no row was added.");
+        return false;
+    }
     else
-        id = ++rowCounter;
+        id = rowCounter = rowCounter + 1;
 
-    const bool notify = buildRow (sourceId, destinationId, secondSourceId, id, amount);
+    const bool notify = buildRow (connections, sourceId, destinationId, secondSourceId, id, amount);
     storeMatrix();
     return notify;
 }
 
-bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& destinationId,
-                             const juce::String& secondSourceId, int id, float amount)
+bool MatrixEditor::buildRow (MatrixConnectionArray& target, const juce::String& sourceId, const juce::String& destinationId,
+                             const juce::String& secondSourceId, int id, float amount) const
 {
     const auto& none = registry.noneSource;
     const auto valueOrNone = [&none, this] (const juce::String& name)
@@ -103,11 +153,11 @@ bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& d
 
     // A "NONE" source or destination makes a disabled placeholder, whatever the rest.
     const auto first = valueOrNone (sourceId);
-    const auto target = valueOrNone (destinationId);
-    if (first.value == none || target.value == none)
+    const auto destinationOrNone = valueOrNone (destinationId);
+    if (first.value == none || destinationOrNone.value == none)
     {
-        connections.add ({ first.value, target.value, target.perVoice, false, amount, true, id,
-                           valueOrNone (secondSourceId).value });
+        target.add ({ first.value, destinationOrNone.value, destinationOrNone.perVoice, false, amount, true, id,
+                      valueOrNone (secondSourceId).value });
         return true;
     }
 
@@ -126,19 +176,20 @@ bool MatrixEditor::buildRow (const juce::String& sourceId, const juce::String& d
 
     if (! source.perVoice && ! destination.perVoice && ! secondary.perVoice)
     {
-        connections.add ({ source.value, destination.value, false, false, amount, false, id, secondary.value });
+        target.add ({ source.value, destination.value, false, false, amount, false, id, secondary.value });
         return false;
     }
 
-    connections.add ({ source.value, destination.value, destination.perVoice, false, amount, true, id, secondary.value });
-    buildPerVoiceChildren (sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
+    target.add ({ source.value, destination.value, destination.perVoice, false, amount, true, id, secondary.value });
+    buildPerVoiceChildren (target, sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
     return true;
 }
 
-void MatrixEditor::buildPerVoiceChildren (const juce::String& sourceId, const juce::String& destinationId,
+void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target,
+                                          const juce::String& sourceId, const juce::String& destinationId,
                                           const juce::String& secondSourceId,
                                           const Resolved& source, const Resolved& destination,
-                                          const Resolved& secondary, int id, float amount)
+                                          const Resolved& secondary, int id, float amount) const
 {
     const auto& none = registry.noneSource;
     const int sourceVoice = voiceModNumber (sourceId);
@@ -158,12 +209,11 @@ void MatrixEditor::buildPerVoiceChildren (const juce::String& sourceId, const ju
         return value != nullptr ? value : none;
     };
 
-    for (int index = 0; index < synth.getNumVoices(); ++index)
+    // Under the voice-list lock: a row prepared aside must not see a voice
+    // rebuild delete the voice it is reading.
+    synth.forEachVoice ([&] (const SynthVoice& voiceToRead)
     {
-        const auto* voice = synth.getSynthVoice (index);
-        if (voice == nullptr)
-            continue;
-
+        const auto* voice = &voiceToRead;
         const bool otherSourceVoice = sourceVoice != 0 && voice->voiceNumber != sourceVoice;
         const bool otherSecondaryVoice = secondaryVoice != 0 && voice->voiceNumber != secondaryVoice;
 
@@ -181,18 +231,100 @@ void MatrixEditor::buildPerVoiceChildren (const juce::String& sourceId, const ju
         }
 
         if (sourceFound && destinationFound)
-            connections.add ({ voiceSource, voiceDestination, destination.perVoice, true, amount,
-                               otherSourceVoice || otherSecondaryVoice, id, voiceSecondary });
+            target.add ({ voiceSource, voiceDestination, destination.perVoice, true, amount,
+                          otherSourceVoice || otherSecondaryVoice, id, voiceSecondary });
 
         previousSource = voiceSource;
         previousSecondary = voiceSecondary;
-    }
+    });
 }
 
 bool MatrixEditor::hasRow (int id) const
 {
     return std::any_of (connections.begin(), connections.end(),
                         [id] (const MatrixConnection& connection) { return connection.parentId == id; });
+}
+
+int MatrixEditor::countRows() const
+{
+    std::set<int> ids;
+    for (const auto& connection : connections)
+        ids.insert (connection.parentId);
+    return (int) ids.size();
+}
+
+void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& rows)
+{
+    const juce::ScopedValueSetter<bool> adding (addingConnection, true);
+    connections.ensureStorageAllocated ((int) rows.size() * (synth.getNumVoices() + 1));
+    int id = rowCounter;
+    for (const auto& row : rows)
+        buildRow (connections, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+    rowCounter = id;
+    storeMatrix();
+}
+
+void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool restart)
+{
+    auto fresh = std::make_unique<PreparedMatrix>();
+    fresh->thread = std::this_thread::get_id();
+    fresh->restart = restart;
+    fresh->rows = rows;
+    fresh->firstId = restart ? 0 : rowCounter.load();
+
+    const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
+    fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
+    int id = fresh->firstId;
+    for (const auto& row : parents)
+        buildRow (fresh->connections, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+    fresh->lastId = id;
+
+    // The stored forms storeMatrix would make from them.
+    fresh->mirror = fresh->connections;
+    fresh->storedElement = PresetFormat::createMatrixElement (fresh->mirror, PresetFormat::AttributeOrder::mirror,
+                                                              fresh->storedRows);
+    fresh->stateRows.ensureStorageAllocated (fresh->connections.size());
+    for (const auto& connection : fresh->connections)
+        fresh->stateRows.add (ConnectionInfo::fromConnection (connection));
+
+    // What an earlier install replaced, and an earlier preparation nobody
+    // took, go here, outside the matrix lock.
+    std::unique_ptr<PreparedMatrix> unused, replaced;
+    {
+        const std::scoped_lock lock (preparedLock);
+        unused = std::exchange (prepared, std::move (fresh));
+        replaced = std::move (retired);
+    }
+}
+
+bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, bool restart)
+{
+    std::unique_ptr<PreparedMatrix> ready;
+    {
+        const std::scoped_lock lock (preparedLock);
+        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->restart != restart)
+            return false;
+        ready = std::move (prepared);
+    }
+
+    // A voice rebuild since then deleted the values the per-voice copies name.
+    const bool voicesKept = std::none_of (ready->connections.begin(), ready->connections.end(),
+                                          [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
+    const bool fits = voicesKept && ready->rows == rows && (restart || ready->firstId == rowCounter);
+    if (fits)
+    {
+        connections.swapWith (ready->connections);
+        rowCounter = ready->lastId;
+        mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
+        matrixXmlState.connectionInfos.swapWith (ready->stateRows);
+
+        // The replaced rows' destinations keep no sum of theirs.
+        dropModulationOfAll (ready->connections);
+    }
+
+    const std::scoped_lock lock (preparedLock);
+    std::swap (retired, ready);
+    return fits;
 }
 
 void MatrixEditor::removeRow (int id)
@@ -220,17 +352,9 @@ void MatrixEditor::clearAllConnections()
 {
     const std::scoped_lock lock (matrixMutex);
 
-    std::set<ConnectableValue*> seen;
-    std::vector<std::shared_ptr<ConnectableValue>> destinations;
-    for (const auto& connection : connections)
-        if (auto destination = connection.destination.lock())
-            if (seen.insert (destination.get()).second)
-                destinations.push_back (std::move (destination));
-
-    connections.clear();
-
-    for (const auto& destination : destinations)
-        dropModulation (*destination);
+    MatrixConnectionArray removed;
+    removed.swapWith (connections);
+    dropModulationOfAll (removed);
 }
 
 void MatrixEditor::loadMatrixXmlAndAddConnections()
@@ -242,18 +366,16 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
             if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (destination->id)))
                 parameter->getConnectableValue()->setDisplayValue (0.0f);
 
-    mainPresetManager.clearConnectionMirror();
-    const auto rows = mainPresetManager.getConnectionInfos();
-
     // Emptied even when no row follows: the live list mirrors the stored rows.
-    clearAllConnections();
-    storeMatrix();
+    const bool alreadyAdding = addingConnection;
+    if (const auto stored = mainPresetManager.getConnectionInfos(); ! installPrepared (stored, false))
+    {
+        mainPresetManager.clearConnectionMirror();
+        clearAllConnections();
+        buildRowsWithFreshIds (parentRowsWithinLimit (stored, maximumRows));
+    }
 
-    for (const auto& row : rows)
-        if (! row.isChild)
-            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
-
-    if (! addingConnection)
+    if (! alreadyAdding)
         notifyRowsChanged();
 }
 
@@ -261,7 +383,7 @@ void MatrixEditor::rebuildRowsKeepingIds()
 {
     const std::scoped_lock lock (matrixMutex);
 
-    const auto rows = mainPresetManager.getConnectionInfos();
+    const auto rows = parentRowsWithinLimit (mainPresetManager.getConnectionInfos(), maximumRows);
     clearAllConnections();
 
     // The rows are read from the stored list above, so it is written back once,
@@ -270,18 +392,15 @@ void MatrixEditor::rebuildRowsKeepingIds()
     std::set<int> used;
     for (const auto& row : rows)
     {
-        if (row.isChild)
-            continue;
-
         // A damaged list could name one id twice (or none at all): such a row
         // gets a fresh id rather than merging with another.
         int id = row.parentId;
         if (id <= 0 || ! used.insert (id).second)
             id = rowCounter + 1;
         used.insert (id);
-        rowCounter = std::max (rowCounter, id);
+        rowCounter = std::max (rowCounter.load(), id);
 
-        buildRow (row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
+        buildRow (connections, row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
     }
 
     storeMatrix();
@@ -292,16 +411,12 @@ void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 {
     const std::scoped_lock lock (matrixMutex);
 
-    std::stable_sort (rows.begin(), rows.end(),
-                      [] (const ConnectionInfo& a, const ConnectionInfo& b) { return a.parentId < b.parentId; });
-
-    rowCounter = 0;
-    clearAllConnections();
-    storeMatrix();
-
-    for (const auto& row : rows)
-        if (! row.isChild)
-            addConnection (row.sourceID, row.destinationID, row.secondarySourceID, -1, false, row.amplitude);
+    if (! installPrepared (rows, true))
+    {
+        rowCounter = 0;
+        clearAllConnections();
+        buildRowsWithFreshIds (parentRowsWithinLimit (sortedById (std::move (rows)), maximumRows));
+    }
 
     notifyRowsChanged();
 }

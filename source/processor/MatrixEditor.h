@@ -2,13 +2,16 @@
 
 #include "parameters/MatrixConnection.h"
 #include "parameters/ModMatrixInterface.h"
+#include "parameters/RelaxedAtomic.h"
 #include "presets/PresetManager.h"
 #include "processor/ModMatrixXmlState.h"
 #include "processor/ModulationRegistry.h"
 #include "synth/TavrinSynthesizer.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Turns matrix rows into the live connections the render loop applies. A row
@@ -26,6 +29,14 @@
 // current voices and recorded in the stored rows, from which the rebuild makes
 // every row again, with its id. After each change the live connections are
 // copied into the main preset manager (live to stored, never the reverse).
+//
+// A preset load or a state restore brings a whole matrix at once. Its rows are
+// built aside first (prepareRows, on the loading thread before it takes
+// matrixMutex: the render loop goes on meanwhile), and the load then swaps the
+// finished connections and their stored forms in under the lock, where only
+// the old destinations' sums are reset. Whatever changed in between (another
+// row added, the voices rebuilt) makes the load build the rows itself, under
+// the lock, as before.
 class MatrixEditor
 {
 public:
@@ -45,6 +56,14 @@ public:
     // thread that tells the editor itself (a source dropped on a knob).
     void addConnectionUntold (const juce::String& sourceId, const juce::String& destinationId,
                               const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
+
+    // Any thread, without matrixMutex: builds the live matrix for these rows
+    // (as stored: children are skipped, rows past maximumRows are refused with a
+    // line in the log) on the current voices, and keeps it for the next
+    // loadMatrixXmlAndAddConnections (restart false) or restoreRows (restart
+    // true) on this same thread. Reads the voices under their own list lock,
+    // one row at a time.
+    void prepareRows (const std::vector<ConnectionInfo>& rows, bool restart);
 
     // Rebuilds every row from the main preset manager's stored rows, each with a
     // fresh id counting on from rowCounter (after a preset load). The knobs'
@@ -75,11 +94,31 @@ public:
     // processor delivers it to the editor on the message thread.
     std::function<void()> onRowsChanged;
 
-    // The largest row id handed out; guarded by matrixMutex.
-    int rowCounter = 0;
+    // The most rows the matrix takes from a preset, a state or the editor. Far
+    // above any sound made by hand; a file with more is cut here, with a line
+    // in the log, rather than stalling whatever loads it.
+    static constexpr int maximumRows = 1024;
+
+    // The largest row id handed out; written under matrixMutex (read without
+    // it by prepareRows, which checks again under the lock).
+    RelaxedAtomic<int> rowCounter { 0 };
     bool addingConnection = false;
 
 private:
+    // A matrix built by prepareRows, waiting for the lock of the load that
+    // asked for it; afterwards it holds what it replaced, to be freed later.
+    struct PreparedMatrix
+    {
+        std::thread::id thread;
+        bool restart = false;
+        std::vector<ConnectionInfo> rows;
+        int firstId = 0, lastId = 0;
+        MatrixConnectionArray connections, mirror;
+        std::vector<ConnectionInfo> storedRows;
+        std::unique_ptr<juce::XmlElement> storedElement;
+        juce::Array<ConnectionInfo> stateRows;
+    };
+
     struct Resolved
     {
         std::shared_ptr<ConnectableValue> value;
@@ -94,16 +133,32 @@ private:
     // Builds the connections of one row with this id; returns whether the
     // editor should hear about it (every shape but a global row). The caller
     // stores the matrix afterwards.
-    bool buildRow (const juce::String& sourceId, const juce::String& destinationId,
-                   const juce::String& secondSourceId, int id, float amount);
-    void buildPerVoiceChildren (const juce::String& sourceId, const juce::String& destinationId,
+    bool buildRow (MatrixConnectionArray& target, const juce::String& sourceId, const juce::String& destinationId,
+                   const juce::String& secondSourceId, int id, float amount) const;
+    void buildPerVoiceChildren (MatrixConnectionArray& target,
+                                const juce::String& sourceId, const juce::String& destinationId,
                                 const juce::String& secondSourceId,
                                 const Resolved& source, const Resolved& destination, const Resolved& secondary,
-                                int id, float amount);
+                                int id, float amount) const;
+    // Under matrixMutex: swaps in what this thread prepared for exactly these
+    // rows, if it still fits the matrix and the voices; false leaves the
+    // matrix as it was, for the caller to build.
+    bool installPrepared (const std::vector<ConnectionInfo>& rows, bool restart);
+    // Builds every row (children skipped) with fresh ids counting on from
+    // rowCounter, then stores the matrix once: a load costs one pass over the
+    // rows, not one pass over the matrix per row.
+    void buildRowsWithFreshIds (const std::vector<ConnectionInfo>& rows);
     void removeRow (int id);
     bool hasRow (int id) const;
+    int countRows() const;
     void storeMatrix();
     void notifyRowsChanged();
+
+    // The slot prepareRows fills and installPrepared empties, and what the last
+    // install replaced (freed by the next prepareRows, outside matrixMutex).
+    // Lock order: matrixMutex, then preparedLock.
+    std::mutex preparedLock;
+    std::unique_ptr<PreparedMatrix> prepared, retired;
 
     MatrixConnectionArray& connections;
     std::recursive_mutex& matrixMutex;

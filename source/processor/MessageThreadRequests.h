@@ -15,7 +15,7 @@
 // rows; the processor posts nothing to the message thread any other way. Each
 // kind of work is an action registered once, at construction; asking for it
 // sets its bit in one atomic word. A message-thread timer takes the whole word
-// every few milliseconds and runs the actions whose bits were set, in
+// every few tens of milliseconds and runs the actions whose bits were set, in
 // registration order, each once however often it was asked for.
 //
 // The processor owns one. Actions run on the message thread only and outside
@@ -26,7 +26,10 @@ class MessageThreadRequests : private juce::Timer
 {
 public:
     static constexpr int maxActions = 32;
-    static constexpr int intervalMs = 10;
+    // Host notices and editor hooks need no finer timing than the eye, and an
+    // instance sitting in a project for hours wakes the message thread at
+    // this rate.
+    static constexpr int intervalMs = 30;
 
     MessageThreadRequests();
     ~MessageThreadRequests() override;

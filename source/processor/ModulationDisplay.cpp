@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace ModulationDisplay
 {
@@ -18,16 +20,21 @@ void refresh (const MatrixConnectionArray& connections, juce::AudioProcessorValu
 
     std::map<juce::String, float> sums;
 
+    // Every connection by its row id, in array order: one walk instead of one
+    // per row, so a big matrix does not hold the matrix mutex (which the audio
+    // thread then finds taken) for a time that grows with the square of it.
+    std::unordered_map<int, std::vector<const MatrixConnection*>> connectionsOfRow;
+    for (const auto& connection : connections)
+        connectionsOfRow[connection.parentId].push_back (&connection);
+
     for (const auto& row : connections)
     {
         if (row.isChild || row.parentId < 0)
             continue;
 
-        for (const auto& connection : connections)
+        for (const auto* member : connectionsOfRow[row.parentId])
         {
-            if (connection.parentId != row.parentId)
-                continue;
-
+            const auto& connection = *member;
             const auto destination = connection.destination.lock();
             if (destination == nullptr)
                 continue;

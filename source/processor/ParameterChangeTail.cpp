@@ -3,6 +3,8 @@
 #include "processor/MessageThreadRequests.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <bit>
+
 ParameterChangeTail::ParameterChangeTail (QuorvaneAudioProcessor& processorToUse, MessageThreadRequests& requestsToUse)
     : processor (processorToUse), requests (requestsToUse)
 {
@@ -29,19 +31,48 @@ ParameterChangeTail::ParameterChangeTail (QuorvaneAudioProcessor& processorToUse
 void ParameterChangeTail::parameterChanged (const juce::String& parameterID, float value)
 {
     auto& p = processor;
-    const juce::ScopedLock console (p.consoleLock);
     p.presetData.presetChanged = true;
+
+    // Of two threads inside the interval at once, the one whose exchange
+    // succeeds raises the notice; the other's falls inside the interval.
+    const auto now = p.noticeClock();
+    auto last = p.lastPresetModifiedNotice.load();
+    if (now - last >= std::chrono::milliseconds (p.presetModifiedNoticeIntervalMs)
+        && p.lastPresetModifiedNotice.compare_exchange_strong (last, now))
+        requests.runOrPost (presetModifiedNotice);
+
+    p.lastChange.store (indexOf (parameterID), value);
+}
+
+int ParameterChangeTail::indexOf (const juce::String& parameterID) const noexcept
+{
+    // The states' lookups are tree searches of their own tables: no allocation.
+    for (auto* state : { &processor.parameters, &processor.voiceVarParameters })
+        if (auto* parameter = state->getParameter (parameterID))
+            return parameter->getParameterIndex();
+    return -1;
+}
+
+//==============================================================================
+void ParameterChangeRecord::store (int index, float value) noexcept
+{
+    const auto indexBits = (std::uint64_t) (std::uint32_t) (index < 0 || index > noIndex ? noIndex : index) << 32;
+    const auto valueBits = (std::uint64_t) std::bit_cast<std::uint32_t> (value);
+
+    auto old = word.load (std::memory_order_relaxed);
+    for (;;)
     {
-        const std::scoped_lock notice (p.presetModifiedNoticeMutex);
-        const auto now = p.noticeClock();
-        if (now - p.lastPresetModifiedNotice >= std::chrono::milliseconds (p.presetModifiedNoticeIntervalMs))
-        {
-            requests.runOrPost (presetModifiedNotice);
-            p.lastPresetModifiedNotice = now;
-        }
+        const auto writes = ((old >> 48) + 1) & 0xffff;
+        const auto next = (writes << 48) | (indexBits & 0x0000'ffff'0000'0000ull) | valueBits;
+        if (word.compare_exchange_weak (old, next, std::memory_order_release, std::memory_order_relaxed))
+            return;
     }
-    p.lastChangedParameterId = parameterID;
-    p.lastChangedParameterValue = value;
+}
+
+ParameterChangeRecord::Entry ParameterChangeRecord::load() const noexcept
+{
+    const auto bits = word.load (std::memory_order_acquire);
+    return { (int) ((bits >> 32) & 0xffff), std::bit_cast<float> ((std::uint32_t) bits), (std::uint32_t) (bits >> 48) };
 }
 
 void ParameterChangeTail::voiceVarianceChanged()

@@ -134,6 +134,12 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.callListChangedHook();
     }
 
+    // The rows are made into connections before the lock, while the render
+    // loop goes on; restoreRows swaps them in.
+    const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
+    if (matrix != nullptr)
+        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), true);
+
     processor.beginSoundLoad();
     {
         // The states are replaced under the matrix lock, as a preset load
@@ -144,7 +150,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
             replaceState (processor.voiceVarParameters, *voiceVariance);
 
-        if (const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag))
+        if (matrix != nullptr)
         {
             processor.matrixXmlState.loadFromXml (*matrix);
             processor.mainPresetManager.setMatrixXml (*matrix);
@@ -166,8 +172,9 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     // the preset it names, unchanged.
     if (const auto* names = firstChildNamed (master, presetDataTag))
     {
-        const auto mainName = names->getStringAttribute ("currentPresetName");
-        const auto varName = names->getStringAttribute ("currentVarPresetName");
+        // A name is a file name: anything longer never came from a save.
+        const auto mainName = names->getStringAttribute ("currentPresetName").substring (0, PresetFolder::maximumFileNameBytes);
+        const auto varName = names->getStringAttribute ("currentVarPresetName").substring (0, PresetFolder::maximumFileNameBytes);
         processor.presetData.presetChanged = names->getBoolAttribute ("presetChanged");
         processor.presetData.varPresetChanged = names->getBoolAttribute ("varPresetChanged");
         const std::pair<PresetManager*, juce::String> handlers[] { { &processor.mainPresetManager, mainName },

@@ -16,7 +16,8 @@ class QuorvaneAudioProcessor;
 // restore on the host's thread. A restore checks the whole block before it
 // touches anything: a block that is not such a memory block, whose length
 // field runs past the data or above maximumSize, whose text fails
-// PresetFormat::checkXmlText or is not well-formed XML, or whose root is not
+// PresetFormat::checkXmlText (which also refuses nesting deeper than any state
+// has, before the recursive parser sees it) or is not well-formed XML, or whose root is not
 // "Master" (in any letter case) changes nothing.
 namespace PluginState
 {

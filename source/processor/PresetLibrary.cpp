@@ -2,6 +2,8 @@
 
 #include "presets/PresetFolder.h"
 
+#include <filesystem>
+
 namespace
 {
 const juce::String locationKey ("presetsLocation");
@@ -34,6 +36,8 @@ juce::String PresetLibrary::readStoredLocation()
     juce::String stored;
     if (auto* settings = userSettings.getUserSettings())
         stored = settings->getValue (locationKey);
+    if (! std::filesystem::path (stored.toStdString()).is_absolute())
+        stored = {};
 
     const juce::ScopedLock guard (lock);
     presetsLocation = stored;
@@ -61,11 +65,12 @@ PresetStatus PresetLibrary::setLocation (const juce::File& root, PresetManager& 
 void PresetLibrary::scan (PresetManager& mainManager, PersistentPresetData& data, juce::CriticalSection& dataLock,
                           RelaxedAtomic<bool>& rescanNeeded)
 {
-    const auto files = mainManager.findPresetFiles();
+    const auto folder = mainManager.getPresetFolder();
+    const auto files = PresetFolder::findPresetFiles (folder, mainManager.fileExtension);
 
     {
         const juce::ScopedLock guard (dataLock);
-        if (files.size() == data.presetFileCount && ! rescanNeeded)
+        if (files.size() == data.presetFileCount && folder == scannedFolder && ! rescanNeeded)
             return;
     }
 
@@ -78,6 +83,7 @@ void PresetLibrary::scan (PresetManager& mainManager, PersistentPresetData& data
     const juce::ScopedLock guard (dataLock);
     data.presetList = std::move (records);
     data.presetFileCount = files.size();
+    scannedFolder = folder;
     rescanNeeded = false;
 }
 

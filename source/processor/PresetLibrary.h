@@ -25,7 +25,8 @@ public:
     // is ignored on Linux), XML, saved 3 s after a change.
     static juce::PropertiesFile::Options settingsOptions();
 
-    // The stored "presetsLocation" (empty when there is none).
+    // The stored "presetsLocation": empty when there is none or it is not an
+    // absolute path (a relative one would follow the host's working folder).
     juce::String readStoredLocation();
 
     // Makes root the library root when both of its preset folders exist or can
@@ -36,8 +37,9 @@ public:
 
     // Refills the list with the record of every main preset below the main
     // manager's folder (files that do not parse or have fewer than four
-    // children are counted but not listed), unless the number of files is the
-    // one found last time and no rescan was asked for.
+    // children are counted but not listed), unless the folder and the number
+    // of files are the ones found last time and no rescan was asked for: the
+    // folder walk alone reads no file.
     void scan (PresetManager& mainManager, PersistentPresetData& data, juce::CriticalSection& dataLock,
                RelaxedAtomic<bool>& rescanNeeded);
 
@@ -50,4 +52,5 @@ private:
     mutable juce::CriticalSection lock;
     juce::File presetsRoot;
     juce::String presetsLocation;
+    juce::File scannedFolder;   // guarded by the scan's data lock
 };

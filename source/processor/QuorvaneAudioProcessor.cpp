@@ -67,16 +67,33 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       matrixEditor (connections, matrixMutex, modulationRegistry, synth, mainPresetManager, modMatrixInterface,
                     matrixXmlState, parameters)
 {
+    // On Linux the framework reads desktop settings (theme, scale) through
+    // child processes the first time its desktop is made. A fork while audio
+    // runs makes the audio thread pay copy-on-write faults for its next
+    // blocks, so it happens here, at load, before there is any audio: the
+    // first editor then finds the desktop made.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::existsAndIsCurrentThread())
+        juce::Desktop::getInstance();
+
     startModulatableParametersAtExactDefaults (parameters);
 
-    if (! settingsFolder.isDirectory())
-        settingsFolder.createDirectory();
+    // settingsFolder is made by whatever first writes there, not here: hosts
+    // build an instance for every project they open.
 
     for (size_t i = 0; i < EffectChain::parameterIds.size(); ++i)
     {
         effectPositionValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].positionId);
         effectSwitchValues[i] = parameters.getRawParameterValue (EffectChain::parameterIds[i].onSwitchId);
     }
+
+    // Before any editor can read them, and never again while one does: the
+    // names are the same for every instance.
+    for (const auto& id : modDestinationIds)
+        if (auto* parameter = parameters.getParameter (id))
+            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
+    for (const auto& [id, label] : modSourceLabels)
+        destinationNames.set (id, label);
 
     constructEngine();
 }
@@ -191,6 +208,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
+    {
+        matrixEditor.prepareRows (rows, false);
+    };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
@@ -198,7 +219,10 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         requestVoiceRebuild();
         matrixEditor.loadMatrixXmlAndAddConnections();
+        // A load changes no file: the library's records stay as they were read.
+        const bool rescanWanted = presetLibraryRescanNeeded;
         mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
+        presetLibraryRescanNeeded = rescanWanted;
     };
 
     varPresetManager.afterLoadHook = [this]
@@ -379,14 +403,6 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         globalLfos[n]->setWaveform (wholePart (lfoWaveType[n]));
         globalLfos[n]->setFrequency (rates[n]->readFinalValue());
     }
-
-    startTimer (0, 8);
-
-    for (const auto& id : modDestinationIds)
-        if (auto* parameter = parameters.getParameter (id))
-            destinationNames.set (id.toStdString(), parameter->getName (1024).toStdString());
-    for (const auto& [id, label] : modSourceLabels)
-        destinationNames.set (id, label);
 
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
         queue->prepare (samplesPerBlock);
@@ -708,9 +724,41 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
 //==============================================================================
 // Modulation display
 
+void QuorvaneAudioProcessor::editorOpened()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    ++openEditors;
+}
+
+void QuorvaneAudioProcessor::editorClosed()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (openEditors > 0)
+        --openEditors;
+}
+
+QuorvaneAudioProcessor::ChangeReadOut QuorvaneAudioProcessor::readLastChange() const
+{
+    const auto entry = lastChange.load();
+    ChangeReadOut result { {}, entry.value, entry.writes };
+
+    if (entry.index == ParameterChangeRecord::savedIndex)
+        result.id = "SAVED";
+    else if (const auto* parameter = dynamic_cast<const juce::AudioProcessorParameterWithID*> (getParameters()[entry.index]))
+        result.id = parameter->paramID;
+
+    return result;
+}
+
 void QuorvaneAudioProcessor::timerCallback (int timerId)
 {
-    if (timerId != 0 || shuttingDown)
+    if (timerId == 0)
+        refreshModulationDisplay();
+}
+
+void QuorvaneAudioProcessor::refreshModulationDisplay()
+{
+    if (shuttingDown)
         return;
 
     const std::scoped_lock lock (matrixMutex);

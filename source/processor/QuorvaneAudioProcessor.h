@@ -101,8 +101,17 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The modulation display: timer 0, every 8 ms on the message thread.
+    // The modulation display: what the knobs show of the matrix, worked out
+    // on the message thread at each tick of an open editor's clock (nothing
+    // else reads it, so with no editor open nothing runs it). Timer id 0 does
+    // the same.
+    void refreshModulationDisplay();
     void timerCallback (int timerId) override;
+
+    // Message thread: an editor of this processor opened or closed.
+    void editorOpened();
+    void editorClosed();
+    bool isModulationDisplayRunning() const noexcept { return openEditors > 0 && ! shuttingDown; }
 
     // ---- Voices -------------------------------------------------------------
     // Any thread: the voices are rebuilt with numVoices voices at the start of
@@ -259,16 +268,23 @@ public:
     // editor finds them. Message thread only.
     std::array<std::vector<juce::Image>, 3> envelopeMenuSnapshots;
 
-    // The preset-modified throttle and the console read-out (written by the
-    // listeners' common tail under consoleLock). The throttle reads its clock
-    // through noticeClock, which tests may replace.
+    // The preset-modified throttle and the console read-out, written by the
+    // listeners' common tail on any thread without a lock. The throttle reads
+    // its clock through noticeClock, which tests may replace.
     std::function<std::chrono::steady_clock::time_point()> noticeClock { [] { return std::chrono::steady_clock::now(); } };
-    std::chrono::steady_clock::time_point lastPresetModifiedNotice { std::chrono::steady_clock::now() };
+    std::atomic<std::chrono::steady_clock::time_point> lastPresetModifiedNotice { std::chrono::steady_clock::now() };
     std::int64_t presetModifiedNoticeIntervalMs = 500;
-    std::mutex presetModifiedNoticeMutex;
-    juce::CriticalSection consoleLock;
-    juce::String lastChangedParameterId;
-    float lastChangedParameterValue = 0.0f;
+    ParameterChangeRecord lastChange;
+
+    // Message thread: the last change as the console shows it, its parameter's
+    // ID ("SAVED" after a save, empty before any change).
+    struct ChangeReadOut
+    {
+        juce::String id;
+        float value = 0.0f;
+        std::uint32_t writes = 0;
+    };
+    ChangeReadOut readLastChange() const;
 
     RelaxedAtomic<int> scopeRateDivisor { 10 };
     // The last SYNTHQUALITY applied, for voices built after it (NaN: none yet).
@@ -400,6 +416,7 @@ private:
     // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
     std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
     std::atomic<bool> shuttingDown { false };
+    int openEditors = 0;
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.
     struct MatrixRetryTimer : juce::Timer

@@ -416,20 +416,25 @@ void SynthVoice::releaseAllKeys()
         envelope.setKeepCounters (false);
 }
 
-void SynthVoice::silence()
+void SynthVoice::startFromSilence() noexcept
 {
-    releaseAllKeys();
     for (auto& envelope : envelopes)
         envelope.reset();
     for (auto& bank : filterBanks)
         bank.clearFilters();
-    glidingUp = glidingDown = false;
     lastLeft = lastRight = 0.0f;
+    quietSamples = 0;
+}
+
+void SynthVoice::silence()
+{
+    releaseAllKeys();
+    startFromSilence();
+    glidingUp = glidingDown = false;
     // No note: the render skips the voice, and it is the first one a note
     // takes. It stands still until then, as a voice never started does.
     clearCurrentNote();
     resting = false;
-    quietSamples = 0;
 }
 
 //==============================================================================

@@ -157,6 +157,10 @@ public:
     // Silent from the next sample on (all sound off): envelopes idle at 0,
     // filters emptied, and the voice holds no note any more.
     void silence();
+    // The sound stops from the next sample on (envelopes at 0, filters
+    // emptied) while the note, its keys and its pitch stay: a note that takes
+    // the voice next starts from silence.
+    void startFromSilence() noexcept;
 
     // Pitch and glide.
     void tuneOscillators (float pitch, float wheel);

@@ -39,6 +39,7 @@ void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int 
     {
         const std::scoped_lock renderGuard (renderLock);
         const auto fadeLength = (int) std::clamp (std::round (rebuildFadeSeconds * newSampleRate), 1.0, 65536.0);
+        stealFadeLength = std::min (fadeLength, (int) std::max (1.0, std::round (stealFadeSeconds * newSampleRate)));
         if (fadeOutOldVoices)
         {
             captureVoiceTail (fadeLength);
@@ -97,23 +98,27 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     voicesReady = true;
 }
 
-void TavrinSynthesizer::captureVoiceTail (int length)
+void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)
 {
     // What is left of an earlier fade moves to the front; the render below must
     // not take it.
-    const int carried = std::min (tailRemaining, length);
+    const int carried = tailRemaining;
+    const int total = std::max (length, carried);
     tailRemaining = 0;
-    voiceTail.setSize (2, std::max (length, voiceTail.getNumSamples()), true, true, true);
+    voiceTail.setSize (2, std::max (total, voiceTail.getNumSamples()), true, true, true);
     for (int c = 0; c < 2; ++c)
     {
         auto* samples = voiceTail.getWritePointer (c);
         std::memmove (samples, samples + tailPosition, (size_t) carried * sizeof (float));
-        std::fill (samples + carried, samples + length, 0.0f);
+        std::fill (samples + carried, samples + total, 0.0f);
     }
 
-    tailScratch.setSize (2, length, false, false, true);
+    tailScratch.setSize (2, std::max (length, tailScratch.getNumSamples()), false, false, true);
     tailScratch.clear();
-    renderSamples (tailScratch, 0, length);
+    if (only != nullptr)
+        only->renderSamples (tailScratch.getWritePointer (0), tailScratch.getWritePointer (1), length);
+    else
+        renderSamples (tailScratch, 0, length);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -124,7 +129,19 @@ void TavrinSynthesizer::captureVoiceTail (int length)
     }
 
     tailPosition = 0;
-    tailRemaining = length;
+    tailRemaining = total;
+}
+
+void TavrinSynthesizer::fadeOutStolenVoice (SynthVoice& voice)
+{
+    // A voice that has fallen silent is taken as it is, so nothing changes
+    // where no sounding note is cut.
+    if (! voice.isVoiceActive() || ! voice.isPrepared || voiceTail.getNumSamples() == 0
+        || std::max (std::abs (voice.lastLeft), std::abs (voice.lastRight)) < SynthVoice::silenceLevel)
+        return;
+
+    captureVoiceTail (std::min (stealFadeLength, voiceTail.getNumSamples()), &voice);
+    voice.startFromSilence();
 }
 
 void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept
@@ -192,7 +209,10 @@ void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloc
             synthVoice.markNewest (false);
         }
 
-        startVoice (findFreeVoice (sound, midiChannel, midiNoteNumber, true), sound, midiChannel, midiNoteNumber, velocity);
+        auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, true);
+        if (voice != nullptr && asSynthVoice (voice).voiceMode.load() == SynthVoice::Mode::poly)
+            fadeOutStolenVoice (asSynthVoice (voice));
+        startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
     }
 }
 

@@ -103,6 +103,8 @@ public:
 
     // How long the old voices take to fade out when they are rebuilt during playback.
     static constexpr double rebuildFadeSeconds = 0.01;
+    // How long a sounding note whose voice a new note takes fades out beside it.
+    static constexpr double stealFadeSeconds = 0.004;
 
     // Audio thread at the start of a block, or the host's prepare call: takes the
     // pending request, rebuilds the voices (setNumVoices) and prepares every new
@@ -185,15 +187,23 @@ private:
     std::array<KeySet, 16> keysDown {};
     const KeySet noKeys {};
 
-    // Renders the voices' next length samples into the tail, fading from full
-    // level to silence, on top of what is left of an earlier tail.
-    void captureVoiceTail (int length);
+    // Renders the voices' next length samples (only the given voice's, when
+    // one is given) into the tail, fading from full level to silence, on top
+    // of what is left of an earlier tail.
+    void captureVoiceTail (int length, SynthVoice* only = nullptr);
+    // A sounding voice a new note takes in poly mode: what it would play goes
+    // on in the tail for a short fade, and the voice starts the new note from
+    // silence, as a free voice would, keeping the keys it holds. Without it
+    // the old note stopped at full level and the new one started from that
+    // level with its phases reset.
+    void fadeOutStolenVoice (SynthVoice& voice);
     // Adds the next numSamples of the tail at startSample (inside the buffer only).
     void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;
 
     juce::AudioBuffer<float> voiceTail, tailScratch;
     int tailPosition = 0;
     int tailRemaining = 0;
+    int stealFadeLength = 1;
 
     std::atomic<bool> rebuildPending { false };
     std::atomic<int> requestedNumVoices { maxVoices };

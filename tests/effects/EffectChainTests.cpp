@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace effecttest;
 
@@ -140,12 +141,15 @@ TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
     chain->updateEffectOrder (positions, onSwitches);
     EXPECT_EQ (notices, 1);
 
-    // From empty lines and filters on, it sounds exactly like a chain built in
-    // the new order that played as long (the delay's glide is the same: the
-    // moved effects took theirs along).
+    // The next block ducks across the change of order. From empty lines and
+    // filters on, it sounds exactly like a chain built in the new order that
+    // played as long (the delay's glide is the same: the moved effects took
+    // theirs along).
+    const auto across = renderChain (*chain, input);
+    EXPECT_TRUE (allFinite (across));
     auto direct = makeChain (positions, onSwitches);
-    renderChain (*direct, input);
-    renderChain (*direct, input);
+    for (int k = 0; k < 3; ++k)
+        renderChain (*direct, input);
     for (auto* played : { chain.get(), direct.get() })
         for (int p = 0; p < EffectChain::numSlots; ++p)
             played->getSlot (p).reset();
@@ -475,7 +479,9 @@ TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
 // off wait, and the block it is switched on in runs it with the latest of
 // them, exactly as a fresh slot given only those (the filter's cutoff has
 // not glided and the modulation has not moved meanwhile), faded in from
-// the dry input over the switch's fade so the switch does not click.
+// the dry input over the switch's fade so the switch does not click; its
+// input fades in too, so nothing it writes into its lines starts with a
+// step that an echo would replay.
 TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
 {
     const auto input = makeNoise (2, 30 * 512, 0.5f, 11);
@@ -508,21 +514,23 @@ TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
             oneSample.clear();
             slot->reverb.process (oneSample);
         }
-        auto expected = input;
-        render (*slot, expected, 512, [&] (int) { latest.pushInto (*slot); });
+        // The slot hears the input faded in as the chain's output is, and
+        // the chain crossfades the dry input out.
         const int fadeLength = (int) std::round (EffectChain::switchFadeSeconds * 48000.0);
+        std::vector<float> levels;
+        for (float level = 0.0f; (int) levels.size() < fadeLength;)
+            levels.push_back (level = juce::jlimit (0.0f, 1.0f, level + (float) (1.0 / (EffectChain::switchFadeSeconds * 48000.0))));
+        auto expected = input;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < fadeLength; ++i)
-            {
-                const float dry = input.getSample (c, i);
-                const float level = (float) (i + 1) / (float) fadeLength;
-                expected.setSample (c, i, expected.getSample (c, i) * level + dry * (1.0f - level));
-            }
+                expected.setSample (c, i, input.getSample (c, i) * levels[(size_t) i]);
+        render (*slot, expected, 512, [&] (int) { latest.pushInto (*slot); });
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fadeLength; ++i)
+                expected.setSample (c, i, expected.getSample (c, i) * levels[(size_t) i]
+                                              + input.getSample (c, i) * (1.0f - levels[(size_t) i]));
         EXPECT_GT (maxDifference (output, input), 1.0e-3f);
-        EXPECT_LT (maxDifference (output, expected), 1.0e-4f);
-        // Once faded in, exactly the fresh slot's sound.
-        EXPECT_EQ (maxDifference (Buffer (output.getArrayOfWritePointers(), 2, fadeLength, 10000),
-                                  Buffer (expected.getArrayOfWritePointers(), 2, fadeLength, 10000)), 0.0f);
+        EXPECT_EQ (maxDifference (output, expected), 0.0f);
     }
 }
 

@@ -272,6 +272,38 @@ TEST (EffectSlot, PreparesAgainForANewRateButRefusesOneThatIsNotARate)
     }
 }
 
+// A slot sizes the lines of its own effect only. Given another effect after
+// its preparation it has no lines for it: it passes the signal untouched
+// (nothing reads an empty line) until it is prepared again, and then runs the
+// new effect as a slot made for it, given the same settings, does.
+TEST (EffectSlot, AnEffectGivenAfterPreparationRunsOnceThePreparationFollows)
+{
+    const auto input = makeNoise (2, 4096, 0.5f);
+    for (auto type : { EffectType::delay, EffectType::reverb, EffectType::chorus })
+    {
+        SCOPED_TRACE (effectName (type));
+        auto slot = makeSlot (EffectType::saturation);
+        slot->setEffectType (type);
+        pushAudibleSettings (*slot);
+
+        auto untouched = input;
+        render (*slot, untouched, 512);
+        EXPECT_EQ (maxDifference (untouched, input), 0.0f);
+
+        // The same history: settings first, then the preparation.
+        slot->prepareToPlay (48000.0, 512, 2);
+        Effect fresh (effectName (type), 0);
+        pushAudibleSettings (fresh);
+        fresh.prepareToPlay (48000.0, 512, 2);
+        fresh.setActive (true);
+        auto viaMovedSlot = input, viaFreshSlot = input;
+        render (*slot, viaMovedSlot, 512, [&] (int) { pushAudibleSettings (*slot); });
+        render (fresh, viaFreshSlot, 512, [&] (int) { pushAudibleSettings (fresh); });
+        EXPECT_GT (maxDifference (viaMovedSlot, input), 1.0e-3f);
+        EXPECT_EQ (maxDifference (viaMovedSlot, viaFreshSlot), 0.0f);
+    }
+}
+
 TEST (EffectSlot, BlocksLongerThanPreparedAreProcessedWhole)
 {
     const auto input = makeNoise (2, 6000, 0.8f);

@@ -129,8 +129,7 @@ juce::String traceOf (const Format& format)
 }
 } // namespace
 
-// Open: still steps above the bound in some cases (see the branch's report).
-TEST (ClickFreeHost, DISABLED_SwitchingAnEffectOnAndOffUnderAHeldNoteCrossfades)
+TEST (ClickFreeHost, SwitchingAnEffectOnAndOffUnderAHeldNoteCrossfades)
 {
     // Each effect at its defaults, switched on then off under a held A4. A
     // hard switch stepped by 0.12 to 0.21 against a normal 0.01 to 0.02.
@@ -156,8 +155,7 @@ TEST (ClickFreeHost, DISABLED_SwitchingAnEffectOnAndOffUnderAHeldNoteCrossfades)
         }
 }
 
-// Open: still steps above the bound in some cases (see the branch's report).
-TEST (ClickFreeHost, DISABLED_AMovedEffectRingsOnWhereItNowRuns)
+TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
 {
     // Delay, reverb and chorus on; a 0.15 s note rings in their tails when
     // the host moves the reverb onto the saturation's position. It used to
@@ -187,8 +185,7 @@ TEST (ClickFreeHost, DISABLED_AMovedEffectRingsOnWhereItNowRuns)
     }
 }
 
-// Open: still steps above the bound in some cases (see the branch's report).
-TEST (ClickFreeHost, DISABLED_ReversingTheOrderOnePositionAtATimeKeepsTheTailsRinging)
+TEST (ClickFreeHost, ReversingTheOrderOnePositionAtATimeKeepsTheTailsRinging)
 {
     // Automation walks every effect to the opposite position, one write per
     // block, while the tails ring; the effects passed through collided
@@ -244,8 +241,7 @@ TEST (ClickFreeHost, ADelayMovedOntoTheFiltersPositionUnderAHeldNoteKeepsItsEcho
     EXPECT_NEAR (steps::levelDb (r.out, at, length), steps::levelDb (twin.out, at, length), 0.5);
 }
 
-// Open: still steps above the bound in some cases (see the branch's report).
-TEST (ClickFreeHost, DISABLED_AStateLoadThatSwitchesAnEffectFadesInsteadOfCutting)
+TEST (ClickFreeHost, AStateLoadThatSwitchesAnEffectFadesInsteadOfCutting)
 {
     // C4 and E4 held; the host loads a state that is the same sound with one
     // effect switched on, or off. It used to play a whole block of exact
@@ -279,9 +275,7 @@ TEST (ClickFreeHost, DISABLED_AStateLoadThatSwitchesAnEffectFadesInsteadOfCuttin
             }
 }
 
-// Open: the stolen voice's fade is parked until it keeps a single voice's
-// key memory (see the branch's report).
-TEST (ClickFreeHost, DISABLED_ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
+TEST (ClickFreeHost, ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
 {
     // Eight voices busy, held or releasing; a ninth note takes the oldest.
     // It used to cut that note at full level.
@@ -323,9 +317,7 @@ TEST (ClickFreeHost, DISABLED_ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
         }
 }
 
-// Open: the stolen voice's fade is parked until it keeps a single voice's
-// key memory (see the branch's report).
-TEST (ClickFreeHost, DISABLED_AFastPedalArpeggioStealsWithoutClicks)
+TEST (ClickFreeHost, AFastPedalArpeggioStealsWithoutClicks)
 {
     // Notes every 30 ms under the pedal fill the voices; the pedal lifts at
     // the very sample of a note-on, and the arpeggio goes on without it.

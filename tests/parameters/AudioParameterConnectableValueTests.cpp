@@ -45,14 +45,13 @@ TEST (AudioParameterConnectableValue, NonFiniteHostValueIsIgnored)
         SCOPED_TRACE (bad);
         auto parameter = makeParameter ("OUTPUT", { 0.0f, 10.0f, 0.01f }, 2.5f);
         auto value = parameter->getConnectableValue();
-        int baseChanges = 0;
-        value->onBaseValueChanged = [&baseChanges] { ++baseChanges; };
+        const auto writesBefore = value->baseWriteCount();
 
         parameter->setValue (bad);
         EXPECT_EQ (value->baseValue, 2.5f);
         EXPECT_EQ (value->finalValue, 2.5f);
         EXPECT_FLOAT_EQ (parameter->getValue(), 0.25f);
-        EXPECT_EQ (baseChanges, 0);
+        EXPECT_EQ (value->baseWriteCount(), writesBefore);
     }
 }
 

@@ -8,16 +8,25 @@ namespace
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
+// What the editor's knob would see of a value: its base and display writes
+// counted since attachTo, and the processor's hook's calls.
 struct CallbackCounts
 {
-    int base = 0, modulated = 0, display = 0;
+    int modulated = 0;
 
-    void attachTo (ConnectableValue& value)
+    void attachTo (ConnectableValue& valueToWatch)
     {
-        value.onBaseValueChanged = [this] { ++base; };
-        value.onModulatedValueChanged = [this] { ++modulated; };
-        value.onDisplayValueChanged = [this] { ++display; };
+        value = &valueToWatch;
+        baseAtStart = value->baseWriteCount();
+        displayAtStart = value->displayWriteCount();
+        value->onModulatedValueChanged = [this] { ++modulated; };
     }
+
+    int base() const { return (int) (value->baseWriteCount() - baseAtStart); }
+    int display() const { return (int) (value->displayWriteCount() - displayAtStart); }
+
+    ConnectableValue* value = nullptr;
+    std::uint32_t baseAtStart = 0, displayAtStart = 0;
 };
 }
 
@@ -87,7 +96,7 @@ TEST (ConnectableValue, SetBaseValueReportsChangesAndCallsModulationHookOnlyWhen
     value.setBaseValue (5.0f);
     EXPECT_EQ (value.finalValue, 5.0f);
     EXPECT_TRUE (value.changed);
-    EXPECT_EQ (counts.base, 1);
+    EXPECT_EQ (counts.base(), 1);
     EXPECT_EQ (counts.modulated, 0);
 
     // Peeking leaves the flag for the engine; reading clears it.
@@ -99,7 +108,7 @@ TEST (ConnectableValue, SetBaseValueReportsChangesAndCallsModulationHookOnlyWhen
     value.addToSum (false, 0.25f);
     value.setBaseValue (0.5f);
     EXPECT_EQ (value.finalValue, 0.75f);
-    EXPECT_EQ (counts.base, 2);
+    EXPECT_EQ (counts.base(), 2);
     EXPECT_EQ (counts.modulated, 1);
     EXPECT_TRUE (value.changed);
 }
@@ -124,7 +133,7 @@ TEST (ConnectableValue, RecomputeMarksAChangeOnlyWhenModulationIsApplied)
     EXPECT_FLOAT_EQ (value.finalValue, 3.0f);
     EXPECT_TRUE (value.changed);
     EXPECT_EQ (counts.modulated, 1);
-    EXPECT_EQ (counts.base, 0);
+    EXPECT_EQ (counts.base(), 0);
 }
 
 TEST (ConnectableValue, SumsKeepTheirFlagsPerPassUntilModulationIsReset)
@@ -159,7 +168,7 @@ TEST (ConnectableValue, SumsKeepTheirFlagsPerPassUntilModulationIsReset)
     EXPECT_TRUE (value.changed);
 }
 
-TEST (ConnectableValue, DisplayValueCallsItsHookEveryTime)
+TEST (ConnectableValue, DisplayValueCountsEveryWrite)
 {
     ConnectableValue value ("FILTERFREQ");
     CallbackCounts counts;
@@ -168,8 +177,8 @@ TEST (ConnectableValue, DisplayValueCallsItsHookEveryTime)
     value.setDisplayValue (0.25f);
     value.setDisplayValue (0.25f);
     EXPECT_EQ (value.displayValue, 0.25f);
-    EXPECT_EQ (counts.display, 2);
-    EXPECT_EQ (counts.base, 0);
+    EXPECT_EQ (counts.display(), 2);
+    EXPECT_EQ (counts.base(), 0);
 }
 
 TEST (ConnectableValue, OnlyTheThreeFastSourceIdsRunInTheFastPass)
@@ -187,7 +196,7 @@ TEST (ConnectableValue, OnlyTheThreeFastSourceIdsRunInTheFastPass)
     }
 }
 
-TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwnerAndCopiesWhole)
+TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwner)
 {
     ConnectableValue value ("LFO1", 1.0f);
     EXPECT_EQ (value.id, "LFO1");
@@ -197,25 +206,6 @@ TEST (ConnectableValue, NewValueStartsAtZeroWithNoOwnerAndCopiesWhole)
     EXPECT_EQ (value.scale, 0.0f);
     EXPECT_TRUE (value.changed);
     EXPECT_FALSE (value.exponential);
-
-    int calls = 0;
-    value.onModulatedValueChanged = [&calls] { ++calls; };
-    value.setRange ({ 20.0f, 20000.0f, 0.1f, 0.26f });
-    value.setExponential (true);
-    value.voiceNumber = 3;
-    value.addToSum (false, 0.125f);
-    value.setBaseValue (440.0f);
-
-    ConnectableValue copy (value);
-    EXPECT_EQ (copy.id, "LFO1");
-    EXPECT_EQ (copy.finalValue, 880.0f);
-    EXPECT_EQ (copy.voiceNumber, 3);
-    EXPECT_TRUE (copy.exponential);
-    EXPECT_EQ (copy.scale, 19980.0f);
-    EXPECT_EQ (copy.getRange().skew, 0.26f);
-    EXPECT_EQ (copy.getRange().interval, 0.1f);
-    copy.recomputeFinalValue();
-    EXPECT_EQ (calls, 2);
 }
 
 TEST (ConnectableValue, NonFiniteBaseIsIgnored)
@@ -234,7 +224,7 @@ TEST (ConnectableValue, NonFiniteBaseIsIgnored)
         EXPECT_EQ (value.baseValue, 0.3f);
         EXPECT_EQ (value.finalValue, 0.3f);
         EXPECT_FALSE (value.changed);
-        EXPECT_EQ (counts.base, 0);
+        EXPECT_EQ (counts.base(), 0);
     }
 }
 

@@ -50,18 +50,20 @@ TEST (MatrixConnection, TakesItsPassAndFlagsFromTheValuesItIsBuiltOn)
     }
 }
 
-TEST (MatrixConnection, TellsTheDestinationsKnobOffThenOnForEveryNewConnection)
+TEST (MatrixConnection, TellsTheDestinationsKnobOfEveryNewConnection)
 {
     auto destination = makeValue ("FILTERFREQ");
-    std::vector<bool> heard;
-    destination->onModulationStateChanged = [&heard] (bool isModulated) { heard.push_back (isModulated); };
+    const auto before = destination->modulationStateCount();
 
     const auto none = makeValue ("NONE");
     const MatrixConnection first (makeValue ("LFO1"), destination, false, false, 0.5f, false, 1, none);
+    EXPECT_EQ (destination->modulationStateCount(), before + 1);
     const MatrixConnection second (makeValue ("LFO2"), destination, false, false, 0.5f, true, 2, none);
 
+    // A knob that already showed the first connection still sees the second.
     EXPECT_TRUE (destination->isModulated);
-    EXPECT_EQ (heard, (std::vector<bool> { false, true, false, true }));
+    EXPECT_TRUE (destination->lastNotedModulationState());
+    EXPECT_EQ (destination->modulationStateCount(), before + 2);
 }
 
 TEST (MatrixConnection, SlopDrivesGlobalDestinationsWithoutAVoiceStartingANote)

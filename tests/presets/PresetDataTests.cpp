@@ -65,3 +65,19 @@ TEST_F (PresetDataTest, MetadataComesFromTheFourthChildWhateverItIsCalled)
             EXPECT_FALSE (record.has_value());
     }
 }
+
+TEST_F (PresetDataTest, TextsAreCutToWhatTheirFieldsCanShow)
+{
+    // Millions of characters in one text crash the text layout of the row
+    // that shows them; the record never carries more than its field shows.
+    const auto longNotes = juce::String::repeatedString ("n", 3 * 1024 * 1024);
+    const auto longAuthor = juce::String::repeatedString ("a", 10000);
+    ASSERT_EQ (mainManager->savePreset ("Wordy", longAuthor, "Pad", 3, longNotes), PresetStatus::ok);
+
+    const auto record = PresetData::readFromFile (mainFolder().getChildFile ("Wordy.qv"));
+    ASSERT_TRUE (record.has_value());
+    EXPECT_EQ (record->notes.length(), PresetData::maximumNotesLength);
+    EXPECT_EQ (record->author.length(), PresetData::maximumFieldLength);
+    EXPECT_EQ (record->type, "Pad");
+    EXPECT_EQ (record->rating, 3);
+}

@@ -1,4 +1,6 @@
 #include "PresetTestSupport.h"
+#include "presets/PresetData.h"
+#include <sys/stat.h>
 #include <vector>
 
 using presettest::writeText;
@@ -35,8 +37,13 @@ TEST_F (PresetFolderTest, SavingRefusesNamesThatWouldLeaveTheFolderAndKeepsEvery
         { "Back\\Slash", PresetStatus::invalidName },
         { ".", PresetStatus::invalidName },
         { "..", PresetStatus::invalidName },
-        { "~", PresetStatus::invalidName },
-        { "~Pad", PresetStatus::invalidName },
+        { "~", PresetStatus::ok },
+        { "~Pad", PresetStatus::ok },
+        { "~/Pad", PresetStatus::invalidName },
+        { juce::String::repeatedString ("n", 252), PresetStatus::ok },   // 255 bytes with ".qv"
+        { juce::String::repeatedString ("n", 253), PresetStatus::nameTooLong },
+        { juce::String::repeatedString ("n", 300), PresetStatus::nameTooLong },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xb6"), 127), PresetStatus::nameTooLong },
         { "Tab\tName", PresetStatus::invalidName },
         { "Line\nBreak", PresetStatus::invalidName },
         { juce::String ("Bell") + juce::String::charToString (7), PresetStatus::invalidName },
@@ -66,7 +73,7 @@ TEST_F (PresetFolderTest, SavingRefusesNamesThatWouldLeaveTheFolderAndKeepsEvery
 
         if (c.expected == PresetStatus::ok)
         {
-            EXPECT_TRUE (mainFolder().getChildFile (c.name + ".qv").existsAsFile());
+            EXPECT_TRUE (PresetFolder::presetFile (mainFolder(), c.name, "qv").existsAsFile());
             EXPECT_TRUE (mainManager->getPresetNames().contains (c.name));
             EXPECT_EQ (mainManager->loadPreset (c.name), PresetStatus::ok);
             EXPECT_EQ (hooksCalled, 1);
@@ -79,6 +86,34 @@ TEST_F (PresetFolderTest, SavingRefusesNamesThatWouldLeaveTheFolderAndKeepsEvery
             EXPECT_TRUE (namesReported.empty());
         }
     }
+}
+
+TEST_F (PresetFolderTest, OnlyRegularFilesAndLinksToThemAreListedOrOpened)
+{
+    // Opening a named pipe waits for a writer that never comes: the message
+    // thread would hang as the editor opens.
+    const auto folder = mainFolder();
+    ASSERT_EQ (mainManager->savePreset ("Real", {}, {}, 0, {}), PresetStatus::ok);
+    const auto fifo = folder.getChildFile ("fifo.qv");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (fifo.createSymbolicLink (folder.getChildFile ("Pipe Link.qv"), true));
+    ASSERT_TRUE (folder.getChildFile ("Real.qv").createSymbolicLink (folder.getChildFile ("Linked.qv"), true));
+    ASSERT_TRUE (folder.getChildFile ("Nowhere").createSymbolicLink (folder.getChildFile ("Dangling.qv"), true));
+    ASSERT_TRUE (folder.getChildFile ("Folder.qv").createDirectory());
+
+    EXPECT_EQ (mainManager->getPresetNames(), juce::StringArray ({ "Linked", "Real" }));
+    for (const auto* name : { "fifo", "Pipe Link", "Dangling", "Folder" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (mainManager->loadPreset (name), PresetStatus::notFound);
+    }
+    EXPECT_EQ (mainManager->loadPreset ("Linked"), PresetStatus::ok);
+
+    // Reached directly, by a path the walk never listed.
+    EXPECT_EQ (PresetFormat::readXmlFile (fifo).status, PresetStatus::notAFile);
+    EXPECT_EQ (PresetFormat::readXmlFile (folder.getChildFile ("Pipe Link.qv")).status, PresetStatus::notAFile);
+    EXPECT_EQ (PresetFormat::readXmlFile (folder.getChildFile ("Folder.qv")).status, PresetStatus::notAFile);
+    EXPECT_FALSE (PresetData::readFromFile (fifo).has_value());
 }
 
 TEST_F (PresetFolderTest, WalksStopAtLinkCyclesAndAtTheDepthBound)

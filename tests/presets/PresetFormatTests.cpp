@@ -85,3 +85,35 @@ TEST_F (PresetFormatTest, SavedAmountsReadBackExactlyWhateverTheirSize)
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ (rows[i].amplitude, amounts[i]);
 }
+
+TEST_F (PresetFormatTest, NestingIsCountedOnElementsAloneWithoutParsing)
+{
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
+    const Case cases[] = {
+        { "", 0 },
+        { "<?xml version=\"1.0\"?><Preset/>", 1 },
+        { "<Preset><Parameters><PARAM id=\"a\" value=\"1\"/></Parameters></Preset>", 3 },
+        { "<a><b></b><b><c/></b></a>", 3 },
+        { "<a x=\"<b><c>\" y='/>'><b/></a>", 2 },
+        { "<a><!-- <b><c><d> --><![CDATA[<b><c><d>]]></a>", 1 },
+        { "<a><b><c>", 3 },   // unclosed: counted as far as it goes
+        { "<a/><a/><a/>", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (PresetFormat::nestingDepth (c.text, 100), c.depth);
+    }
+
+    // A saved preset is far from the bound; the bound itself is refused.
+    const auto nested = [] (int levels)
+    {
+        return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
+    };
+    EXPECT_EQ (PresetFormat::checkXmlText (nested (PresetFormat::maximumNestingDepth)), PresetStatus::ok);
+    EXPECT_EQ (PresetFormat::checkXmlText (nested (PresetFormat::maximumNestingDepth + 1)), PresetStatus::tooDeep);
+}

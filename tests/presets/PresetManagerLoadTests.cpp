@@ -89,6 +89,9 @@ TEST_F (PresetLoadTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing)
         { "External", "<!DOCTYPE Preset SYSTEM \"/etc/passwd\"><Preset/>", PresetStatus::unsafeXml },
         { "Instruction Before Text", "<?xml version=\"1.0\"?><Preset><Parameters><?x?>a</Parameters></Preset>",
           PresetStatus::unsafeXml },
+        { "Too Deep", "<Preset>" + juce::String::repeatedString ("<a>", PresetFormat::maximumNestingDepth)
+                          + juce::String::repeatedString ("</a>", PresetFormat::maximumNestingDepth) + "</Preset>",
+          PresetStatus::tooDeep },
         { "Huge", mainText + "<!--" + juce::String::repeatedString (" ", (int) PresetFormat::maximumFileSize) + "-->",
           PresetStatus::tooLarge },
         { "Foreign Root", "<Settings><Parameters/></Settings>", PresetStatus::wrongKind },
@@ -115,9 +118,20 @@ TEST_F (PresetLoadTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing)
     EXPECT_EQ (voiceManager->loadPreset ("Renamed Main"), PresetStatus::wrongKind);
     expectUnchanged (before);
 
-    // A link to nothing is listed like a file, but cannot be read.
+    // A link to nothing is no preset file.
     ASSERT_TRUE (mainFolder().getChildFile ("Nowhere").createSymbolicLink (mainFolder().getChildFile ("Dangling.qv"), true));
-    EXPECT_EQ (mainManager->loadPreset ("Dangling"), PresetStatus::unreadable);
+    EXPECT_EQ (mainManager->loadPreset ("Dangling"), PresetStatus::notFound);
+    expectUnchanged (before);
+
+    // Nested past what the framework's recursive parser survives: refused
+    // before it is parsed, for either kind of preset.
+    const auto deep = "<Preset>" + juce::String::repeatedString ("<a>", 40000) + juce::String::repeatedString ("</a>", 40000)
+                    + "</Preset>";
+    writeText (mainFolder().getChildFile ("Deep.qv"), deep);
+    writeText (voiceFolder().getChildFile ("Deep.qvv"), deep);
+    EXPECT_EQ (mainManager->loadPreset ("Deep"), PresetStatus::tooDeep);
+    EXPECT_EQ (voiceManager->loadPreset ("Deep"), PresetStatus::tooDeep);
+    EXPECT_FALSE (PresetData::readFromFile (mainFolder().getChildFile ("Deep.qv")).has_value());
     expectUnchanged (before);
 }
 

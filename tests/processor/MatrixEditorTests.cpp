@@ -1,7 +1,13 @@
 // Matrix editing on the real processor with eight prepared voices: the shapes
 // rows take, their ids across edits and voice rebuilds, the resets when rows
 // go, and the callbacks the editor uses.
+#include "ManyRowsPreset.h"
 #include "ProcessorTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace processortest;
 
@@ -283,4 +289,230 @@ TEST_F (MatrixEditing, ClearingEveryRowLeavesNoDestinationOffset)
     EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
     render (*processor, 2);
     EXPECT_EQ (processor->reverbDryWet->finalValue.load(), processor->reverbDryWet->baseValue.load());
+}
+
+//==============================================================================
+// Big matrices and the audio thread
+
+namespace
+{
+// Keeps the lines written to the log while it lives.
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+struct PresetFileRemover
+{
+    juce::File file;
+    ~PresetFileRemover() { file.deleteFile(); }
+};
+} // namespace
+
+TEST_F (MatrixEditing, AManyRowPresetLoadsEveryRowItCanHoldAndSaysWhatItLeftOut)
+{
+    struct Case
+    {
+        int rowsInFile;
+        int rowsLoaded;
+        bool logged;
+    };
+    const Case cases[] = { { 1000, 1000, false },
+                           { MatrixEditor::maximumRows, MatrixEditor::maximumRows, false },
+                           { MatrixEditor::maximumRows + 100, MatrixEditor::maximumRows, true } };
+
+    auto& manager = processor->mainPresetManager;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rowsInFile);
+        const juce::String name ("Many Rows " + juce::String (c.rowsInFile));
+        ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, name, c.rowsInFile));
+        const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), name, "qv") };
+
+        LogCapture log;
+        ASSERT_EQ (manager.loadPreset (name), PresetStatus::ok);
+        render (*processor, 1);   // the voice rebuild the load asked for makes every row again
+
+        const auto rows = rowsOnly (liveRows (*processor));
+        ASSERT_EQ ((int) rows.size(), c.rowsLoaded);
+        for (int row = 0; row < c.rowsLoaded; row += 97)
+            EXPECT_EQ (rows[(size_t) row].amplitude, manyrows::amountOf (row)) << "rows keep the file's order";
+        EXPECT_EQ (countRow (*processor, rows[1].parentId), 9) << "a per-voice row and its eight copies";
+        EXPECT_EQ (log.lines.size(), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_TRUE (log.lines[0].contains ("100 more were not loaded")) << log.lines[0];
+    }
+
+    // A full matrix takes no further row from the editor.
+    LogCapture log;
+    processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
+    EXPECT_EQ ((int) rowsOnly (liveRows (*processor)).size(), MatrixEditor::maximumRows);
+    EXPECT_EQ (log.lines.size(), 1);
+}
+
+namespace
+{
+// The live matrix and its stored forms, with row ids counted from the first
+// loaded row, so that two loads of one file compare equal.
+struct MatrixPicture
+{
+    std::vector<ConnectionInfo> live, stored, state;
+    int rowsAfterFirstId = 0;
+    bool everyChildAlive = true;
+
+    bool operator== (const MatrixPicture&) const = default;
+};
+
+MatrixPicture pictureOf (QuorvaneAudioProcessor& processor)
+{
+    const std::scoped_lock lock (processor.matrixMutex);
+    MatrixPicture picture;
+    picture.live = liveRows (processor);
+    picture.stored = processor.mainPresetManager.getConnectionInfos();
+    picture.state = { processor.matrixXmlState.connectionInfos.begin(), processor.matrixXmlState.connectionInfos.end() };
+    const int firstId = picture.live.empty() ? 0 : picture.live.front().parentId - 1;
+    for (auto* rows : { &picture.live, &picture.stored, &picture.state })
+        for (auto& row : *rows)
+            row.parentId -= firstId;
+    picture.rowsAfterFirstId = processor.matrixEditor.rowCounter - firstId;
+    for (const auto& connection : processor.connections)
+        picture.everyChildAlive = picture.everyChildAlive && ! (connection.isChild && connection.destination.expired());
+    return picture;
+}
+} // namespace
+
+TEST_F (MatrixEditing, ALoadBuildsItsRowsWithoutTheLockTheRenderLoopTakes)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Aside", 1000));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Aside", "qv") };
+
+    // The render loop's lock is held by this thread from just before the rows
+    // are built until they are.
+    const auto prepareAside = manager.prepareConnectionsHook;
+    std::promise<void> reachedRows, lockHeld, builtAside;
+    manager.prepareConnectionsHook = [&] (const std::vector<ConnectionInfo>& rows)
+    {
+        reachedRows.set_value();
+        lockHeld.get_future().wait();
+        prepareAside (rows);
+        builtAside.set_value();
+    };
+
+    auto load = std::async (std::launch::async, [&] { return manager.loadPreset ("Aside"); });
+    ASSERT_EQ (reachedRows.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    {
+        const std::unique_lock held (processor->matrixMutex);
+        lockHeld.set_value();
+        ASSERT_EQ (builtAside.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready)
+            << "the rows waited for the lock";
+    }
+    ASSERT_EQ (load.get(), PresetStatus::ok);
+    const auto swappedIn = pictureOf (*processor);
+
+    // The same file built under the lock, as a load without the hook does.
+    manager.prepareConnectionsHook = nullptr;
+    ASSERT_EQ (manager.loadPreset ("Aside"), PresetStatus::ok);
+    const auto builtHere = pictureOf (*processor);
+
+    EXPECT_EQ ((int) rowsOnly (swappedIn.live).size(), 1000);
+    EXPECT_EQ (swappedIn.rowsAfterFirstId, 1000);
+    EXPECT_TRUE (swappedIn.everyChildAlive);
+    EXPECT_TRUE (swappedIn == builtHere) << "a matrix built aside is the one the lock would have built";
+}
+
+TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesChangedMeanwhile)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Meanwhile", 40));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Meanwhile", "qv") };
+
+    const auto prepareAside = manager.prepareConnectionsHook;
+    manager.prepareConnectionsHook = nullptr;
+    ASSERT_EQ (manager.loadPreset ("Meanwhile"), PresetStatus::ok);
+    const auto expected = pictureOf (*processor);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        { "nothing", [] {} },
+        { "a row added", [this] { processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); } },
+        { "the voices rebuilt", [this]
+          {
+              processor->requestVoiceRebuild();
+              render (*processor, 1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int counterBefore = 0;
+        manager.prepareConnectionsHook = [&] (const std::vector<ConnectionInfo>& rows)
+        {
+            prepareAside (rows);
+            c.meanwhile();
+            counterBefore = processor->matrixEditor.rowCounter;
+        };
+        ASSERT_EQ (manager.loadPreset ("Meanwhile"), PresetStatus::ok);
+
+        const auto loaded = pictureOf (*processor);
+        EXPECT_TRUE (loaded == expected) << "every row, stored as built, on the voices that play";
+        EXPECT_EQ (liveRows (*processor).front().parentId, counterBefore + 1) << "ids go on after every row handed out";
+    }
+}
+
+TEST_F (MatrixEditing, AStateRestoreSwapsInRowsBuiltAsideNumberedFromOne)
+{
+    for (int row = 0; row < 30; ++row)
+        processor->addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE",
+                                  -1, false, manyrows::amountOf (row));
+    const auto saved = pictureOf (*processor);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto restored = pictureOf (*processor);
+    EXPECT_EQ (liveRows (*processor).front().parentId, 1);
+    EXPECT_EQ ((int) processor->matrixEditor.rowCounter, (int) rowsOnly (saved.live).size());
+    EXPECT_TRUE (restored.live == saved.live) << "every row and per-voice copy as it was saved";
+    EXPECT_TRUE (restored.everyChildAlive);
+}
+
+TEST_F (MatrixEditing, LoadingAThousandRowsWhileTheAudioThreadPlaysEndsWithEveryRowAndNoStall)
+{
+    auto& manager = processor->mainPresetManager;
+    ASSERT_TRUE (manyrows::writeManyRowsPreset (*processor, "Thousand", 1000));
+    const PresetFileRemover remover { PresetFolder::presetFile (manager.getPresetFolder(), "Thousand", "qv") };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    auto audio = std::async (std::launch::async, [&]
+    {
+        while (! done)
+        {
+            render (*processor, 1, { { 0, synthtest::noteOn (60) } });
+            ++blocks;
+        }
+    });
+
+    for (int load = 0; load < 3; ++load)
+        ASSERT_EQ (manager.loadPreset ("Thousand"), PresetStatus::ok);
+
+    // Blocks go on after the loads, and one of them rebuilds the voices with every row.
+    const auto blocksAfterLoads = blocks.load();
+    while (blocks.load() < blocksAfterLoads + 3 || processor->synth.isVoiceRebuildPending())
+        std::this_thread::yield();
+    done = true;
+    ASSERT_EQ (audio.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+
+    EXPECT_EQ (rowsOnly (liveRows (*processor)).size(), 1000u);
 }

@@ -53,9 +53,9 @@ TEST (OscillatorListeners, OscillatorAndVoicePanSettingsReachEveryVoiceAndTheCon
         SCOPED_TRACE (c.id);
         setParameter (p.parameters, c.id, c.value);
         forEveryVoice (p, [&c] (SynthVoice& voice) { EXPECT_NEAR (c.voiceValue (voice), c.value, 1.0e-4f); });
-        const juce::ScopedLock lock (p.consoleLock);
-        EXPECT_EQ (p.lastChangedParameterId, c.id);
-        EXPECT_NEAR (p.lastChangedParameterValue, c.value, 1.0e-4f);
+        const auto readOut = p.readLastChange();
+        EXPECT_EQ (readOut.id, c.id);
+        EXPECT_NEAR (readOut.value, c.value, 1.0e-4f);
     }
 
     // A voice pan goes to the voice of its number.

@@ -261,8 +261,7 @@ TEST_F (Macros, OnlyTheEditorsSwitchChangeGivesTheCountBackWithoutTheTail)
         });
 
         // Neither the switch nor the count given back reaches the tail.
-        const juce::ScopedLock lock (processor->consoleLock);
-        EXPECT_EQ (processor->lastChangedParameterId, "SCOPEON");
+        EXPECT_EQ (processor->readLastChange().id, "SCOPEON");
         EXPECT_FALSE (processor->presetData.presetChanged);
     }
 }

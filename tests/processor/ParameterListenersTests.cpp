@@ -99,8 +99,8 @@ protected:
 
     std::pair<juce::String, float> consoleRecord()
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        return { processor->lastChangedParameterId, processor->lastChangedParameterValue };
+        const auto readOut = processor->readLastChange();
+        return { readOut.id, readOut.value };
     }
 
     std::unique_ptr<QuorvaneAudioProcessor> processor = makePrepared();

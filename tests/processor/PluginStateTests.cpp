@@ -177,6 +177,9 @@ TEST_F (PluginStateFixture, BadBlocksChangeNothingAndNeverCrash)
         { "entities", blockFromText ("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Master>&a;</Master>") },
         { "instruction before text", blockFromText ("<Master><Parameters><?x?>a</Parameters></Master>") },
         { "not UTF-8", blockFromBytes ("<Master><Parameters>ab\xd1") },
+        { "nested past the parser's stack",
+          blockFromText ("<Master>" + juce::String::repeatedString ("<a>", 40000) + juce::String::repeatedString ("</a>", 40000)
+                         + "</Master>") },
     };
 
     for (const auto& c : cases)

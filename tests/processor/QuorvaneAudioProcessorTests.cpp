@@ -89,7 +89,7 @@ TEST (QuorvaneAudioProcessor, ConstructionSetsInitialValuesThatTheHostSees)
     EXPECT_EQ (data.currentVarPresetName, "DefaultVar");
     EXPECT_FALSE (data.presetChanged);
     EXPECT_TRUE (data.presetList.empty());
-    EXPECT_TRUE (processor.settingsFolder.isDirectory());
+    EXPECT_FALSE (processor.settingsFolder.exists()) << "nothing was written there";
     EXPECT_EQ (processor.mainPresetManager.getPresetFolder(), PresetFolder::mainFolder (PresetFolder::defaultRoot()));
 }
 
@@ -163,6 +163,42 @@ TEST (QuorvaneAudioProcessor, PresetsLocationCreatesItsFoldersAndIsRemembered)
 
     settingsFile.deleteFile();
     root.deleteRecursively();
+}
+
+TEST (QuorvaneAudioProcessor, AStateRestoreTakesOnlyAnAbsoluteStoredLocationAndMakesNoSettingsFolder)
+{
+    const auto settingsFolder = juce::File ("~").getChildFile (".config/TavrinAudio");
+    settingsFolder.deleteRecursively();
+    PresetFolder::defaultRoot().deleteRecursively();
+    {
+        QuorvaneAudioProcessor processor;
+        auto state = stateOf (processor);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_FALSE (settingsFolder.exists()) << "nothing was written there";
+        EXPECT_FALSE (processor.settingsFolder.exists());
+    }
+
+    // A relative path would follow whatever the host's working folder is.
+    const auto workingFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvane-cwd");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
+    {
+        juce::PropertiesFile settings (PresetLibrary::settingsOptions());
+        settings.setValue ("presetsLocation", "relative/library");
+        ASSERT_TRUE (settings.save());
+    }
+    {
+        QuorvaneAudioProcessor processor;
+        EXPECT_TRUE (processor.presetLibrary.getPresetsLocation().isEmpty());
+        auto state = stateOf (processor);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.mainPresetManager.getPresetFolder(), PresetFolder::mainFolder (PresetFolder::defaultRoot()));
+        EXPECT_FALSE (workingFolder.getChildFile ("relative").exists());
+    }
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+    workingFolder.deleteRecursively();
+    settingsFolder.deleteRecursively();
 }
 
 TEST (QuorvaneAudioProcessor, LibraryScanListsMainPresetsAndRescansOnlyWhenNeeded)

@@ -502,17 +502,17 @@ struct ReferenceScenario
 
 constexpr ReferenceScenario referenceScenarios[] = {
     { "chord, ladder pair, filter envelope sweep", 48000.0, 512, 60, { 1, 2, 3, 4, 5, 6, 7 }, { 1, 1 }, false,
-      5.0f, 1.0f, 0.0f, 40.0f, { 1, 1, 1 }, { 0, 0, 0 }, false, "0x1afff834570b7516" },
+      5.0f, 1.0f, 0.0f, 40.0f, { 1, 1, 1 }, { 0, 0, 0 }, false, "0xb20a2a727fbb516e" },
     { "chord, diode and driven four-pole ladder", 48000.0, 512, 60, { 1, 2, 3, 4, 5, 6, 7 }, { 9, 2 }, false,
       8.0f, 1.0f, 0.2f, 70.0f, { 3, 6, 9 }, { 1, 6, 11 }, false, "0xf507be3583690b9b" },
     { "chord, Korg-35 pair driven past full, dry blend", 44100.0, 300, 60, { 7, 6, 5, 4, 3, 2, 1 }, { 7, 8 }, false,
-      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x84ef65502a9b068d" },
+      5.0f, 0.7f, 1.5f, 100.0f, { 2, 4, 13 }, { 4, 7, 15 }, false, "0x191d4f18d53b9f7c" },
     { "chord, multi-mode and every ladder mode in turn", 48000.0, 64, 7, { 8, 3, 6, 4, 7, 5, 2 }, { 10, 3 }, true,
       9.0f, 0.35f, 0.6f, 60.0f, { 5, 8, 11 }, { 2, 8, 20 }, false, "0xad5a3d0de2a06c29" },
     { "unison legato line with glide, LFOs moving everything", 44100.0, 128, 1, { 2, 6, 4, 1, 7, 3, 5 }, { 2, 10 }, false,
       3.0f, 0.8f, 0.05f, 50.0f, { 7, 10, 12 }, { 3, 5, 9 }, true, "0x477783cd5b55cb9d" },
     { "chord at 96 kHz, no-type first filter", 96000.0, 512, 60, { 3, 8, 2, 5, 6, 1, 4 }, { 0, 6 }, false,
-      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xdd5b9d5d094bcc7d" },
+      2.0f, 0.9f, 0.0f, 25.0f, { 1, 2, 3 }, { 10, 0, 14 }, false, "0xb373c5bf16362514" },
 };
 
 Patch referencePatch (const ReferenceScenario& scenario)
@@ -857,4 +857,60 @@ TEST (TavrinSynthesizer, AWheelMovedWhileAVoiceRestsReachesIt)
     EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (2.0 / 12.0), 0.01);
     play (rig, { juce::MidiMessage::pitchWheel (1, 8192) });
     EXPECT_NEAR (rig.voice (0).channels[0].oscillator.getFrequency(), 440.0 * std::exp2 (0.5 / 8191.5 * 2.0 / 12.0), 0.01);
+}
+
+// A note that takes a sounding voice lets the old note fade out beside it
+// over a few milliseconds instead of cutting it at full level, starts from
+// silence as on a free voice, and leaves the voice its keys: on one voice the
+// new note let go returns to the old key still held.
+TEST (TavrinSynthesizer, ATakenSoundingVoiceFadesItsNoteOutAndKeepsItsKeys)
+{
+    const auto largestStep = [] (const juce::AudioBuffer<float>& out, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = std::max (1, from); i < to; ++i)
+                largest = std::max (largest, std::abs (out.getSample (c, i) - out.getSample (c, i - 1)));
+        return largest;
+    };
+
+    struct Case
+    {
+        double rate;
+        bool released;
+    };
+    const Case cases[] = { { 48000.0, false }, { 48000.0, true }, { 192000.0, false }, { 192000.0, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + (c.released ? " releasing" : " held"));
+        Patch patch;
+        patch.waveTypes[0] = 1;   // sine
+        patch.attack = 0.005f;
+        patch.release = 2.0f;
+        SynthRig rig (1, c.rate, 512, patch);
+
+        const int second = (int) c.rate;
+        const int at = second / 5 + 37;
+        TimedEvents events { { 0, noteOn (69) } };
+        if (c.released)
+            events.emplace_back (second / 10, noteOff (69));
+        events.emplace_back (at, noteOn (76));
+        const auto out = rig.render (second / 2, events);
+
+        // The larger of the two sines' own steps, before the note is taken
+        // and once the new one holds, against the step around the taking.
+        const float steady = std::max (largestStep (out, at - second / 20, at - second / 100),
+                                       largestStep (out, at + second / 10, at + second / 5));
+        EXPECT_LE (largestStep (out, at - second / 100, at + second / 100), 1.5f * steady);
+        // The new note at full level a tenth of a second on.
+        EXPECT_NEAR (dominantFrequency (out, 0, at + second / 20, 4096, c.rate), noteFrequency (76), 20.0);
+
+        if (! c.released)
+        {
+            // The voice still holds A4 beside E5: letting E5 go returns to it.
+            play (rig, { noteOff (76) });
+            EXPECT_EQ (rig.voice (0).currentNote, 69);
+            EXPECT_TRUE (sounds (rig));
+        }
+    }
 }

@@ -1,6 +1,5 @@
 #include "gui/editor/Console.h"
 
-#include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
 
 Console::Console()
@@ -15,21 +14,17 @@ Console::Console()
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
     editor.setMouseCursor (juce::MouseCursor::NormalCursor);
-    editor.setFont (editor.getFont().withHeight (globalSizeTimes2));
+    editor.setFont (editor.getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
 
     addAndMakeVisible (editor);
-    startTimer (blinkIntervalMs);
 }
 
-Console::~Console()
-{
-    stopTimer();
-}
+Console::~Console() = default;
 
 void Console::resized()
 {
     textEditor->setBounds (getLocalBounds());
-    textEditor->setFont (textEditor->getFont().withHeight (globalSizeTimes2));
+    textEditor->setFont (textEditor->getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
 }
 
 void Console::paint (juce::Graphics& g)
@@ -46,7 +41,7 @@ void Console::paint (juce::Graphics& g)
             juce::Graphics gridGraphics (grid);
             gridGraphics.setColour (Palette::grey.withAlpha ((juce::uint8) 0x33));
 
-            const auto unit = globalSize;
+            const auto unit = EditorContext::scaleOf (*this).unit;
             if (unit > 0.0f)
                 for (auto y = unit; y < (float) height; y += unit)
                     gridGraphics.drawLine (0.0f, y, (float) width, y, 0.25f * unit);
@@ -67,7 +62,7 @@ void Console::showText()
         editor->setText (consoleText, true);
 }
 
-void Console::timerCallback()
+void Console::blinkCursor()
 {
     const juce::ScopedLock lock (textLock);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/EditorContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -7,18 +9,18 @@
 // The read-out box of the editor's right section: one line per parameter
 // change ("ID: value"), the newest at the bottom, the oldest dropped when the
 // box is full, a cursor "|" blinking on its own line below them and a faint
-// grid behind the text.
+// grid behind the text. The cursor blinks on the editor's clock.
 //
-// Message thread only. The editor's 60 ms timer reads the processor's record
+// Message thread only. The editor's clock reads the processor's record
 // of the last changed parameter and hands each new pair to updateConsole; the
 // console never reads the processor. A read-out is applied by a posted call,
 // which finds nothing to do once the console is gone. The grid is drawn into
 // a cached image, again only after a layout that asked for it with a new size.
-class Console : public juce::Component,
-                public juce::Timer
+class Console : public juce::Component
 {
 public:
-    static constexpr int blinkIntervalMs = 500;
+    // The cursor turns on or off every this many clock ticks (about 500 ms).
+    static constexpr int blinkTicks = 500 / EditorClock::intervalMs;
 
     Console();
     ~Console() override;
@@ -36,8 +38,8 @@ public:
     const juce::Image& getGridImage() const noexcept { return gridImage; }
     const juce::TextEditor& getTextEditor() const noexcept { return *textEditor; }
 
-    // One cursor blink, as the 500 ms timer does it.
-    void timerCallback() override;
+    // One cursor blink, as every blinkTicks-th tick does it.
+    void blinkCursor();
 
 private:
     void showText();
@@ -49,6 +51,15 @@ private:
     juce::String consoleText;
     juce::CriticalSection textLock;
     bool updatePending = false;
+    int ticksSinceBlink = 0;
+    EditorTick tick { *this, [this]
+    {
+        if (++ticksSinceBlink >= blinkTicks)
+        {
+            ticksSinceBlink = 0;
+            blinkCursor();
+        }
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)
 };

@@ -1,6 +1,6 @@
 #include "gui/editor/CreditsComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
@@ -37,9 +37,9 @@ constexpr Line lines[CreditsComponent::numLabels] = {
 // 2g: the second note line follows the first closely, the first heading
 // stands apart from the note, a names line sits under its heading and the
 // next heading leaves a gap.
-float stepBefore (int index)
+float stepBefore (int index, const EditorScale& scale)
 {
-    const auto g = globalSize, twoG = globalSizeTimes2;
+    const auto g = scale.unit, twoG = scale.unitTimes2;
     if (index == 1)
         return g + twoG;
     if (index == 2)
@@ -84,15 +84,16 @@ void CreditsComponent::resized()
 {
     // Placed from the top whatever the height: in a low overlay the last lines
     // may lie under the CLOSE strip.
-    int y = (int) (6.0f * globalSize);
+    const auto scale = EditorContext::scaleOf (*this);
+    int y = (int) (6.0f * scale.unit);
     for (int i = 0; i < numLabels; ++i)
     {
         auto& label = creditLabels[(size_t) i];
         if (i > 0)
-            y = (int) ((float) y + stepBefore (i));
+            y = (int) ((float) y + stepBefore (i, scale));
 
         const auto width = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
-        const auto height = (int) (lines[i].row == Row::heading ? 4.0f * globalSize : 2.0f * globalSize);
+        const auto height = (int) (lines[i].row == Row::heading ? 4.0f * scale.unit : 2.0f * scale.unit);
         label.setBounds ((getWidth() - width) / 2, y, width, height);
     }
 

@@ -5,7 +5,7 @@
 // 0.0055). The editor owns one, writes it in its constructor and in every
 // complete layout pass, and hands it by reference to its sections and panels,
 // which may keep the reference for their lifetime; drawing and layout read
-// the unit from the process-wide globals of GuiScale.h instead. Message thread.
+// the unit of their own editor instead (EditorContext::scaleOf). Message thread.
 struct GlobalSizer
 {
     float displayWidth = 0.0f;

@@ -1,7 +1,7 @@
 #include "gui/editor/LeftSection.h"
 
 #include "gui/editor/GlobalSizer.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ void LeftSection::paint (juce::Graphics&) {}
 
 void LeftSection::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto width = getWidth(), height = getHeight();
     const auto topHeight = std::min (height, (int) ((double) height * sectionUpperShare));
     const auto bottomHeight = height - topHeight;

@@ -1,7 +1,7 @@
 #include "gui/editor/LeftTopSection.h"
 
 #include "gui/editor/SectionFrame.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -82,7 +82,7 @@ void LeftTopSection::copyTabColours()
 
 void LeftTopSection::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto width = getWidth(), height = getHeight();
 
     // Five tabs and a spacer: the spacer's row has no height but adds a last
@@ -143,7 +143,7 @@ void LeftTopSection::resized()
 
 void LeftTopSection::paint (juce::Graphics& g)
 {
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto x0 = (int) ((float) frameBounds.getX() + unit);
     const auto y0 = (int) ((float) frameBounds.getY() + unit);
     const auto y1 = (int) ((float) frameBounds.getBottom() - unit - unit);

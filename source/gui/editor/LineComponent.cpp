@@ -1,6 +1,6 @@
 #include "gui/editor/LineComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 #include <algorithm>
@@ -13,9 +13,9 @@ namespace
 constexpr float fullPull = 50.0f;
 constexpr float stepForFullPull = 100.0f;
 
-float cableThickness()
+float cableThickness (const juce::Component& cable)
 {
-    return 0.5f * globalSize;
+    return 0.5f * EditorContext::scaleOf (cable).unit;
 }
 } // namespace
 
@@ -110,7 +110,7 @@ juce::Rectangle<int> LineComponent::cableArea() const
     const auto left = std::min ({ start.x, end.x, lastControl.x }), right = std::max ({ start.x, end.x, lastControl.x });
     const auto top = std::min ({ start.y, end.y, lastControl.y }), bottom = std::max ({ start.y, end.y, lastControl.y });
     return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom)
-        .expanded ((int) std::ceil (cableThickness()) + 2);
+        .expanded ((int) std::ceil (cableThickness (*this)) + 2);
 }
 
 void LineComponent::paint (juce::Graphics& g)
@@ -119,6 +119,6 @@ void LineComponent::paint (juce::Graphics& g)
         return;
 
     g.setColour (Palette::accentRed.withAlpha ((juce::uint8) 0x66));
-    g.strokePath (makeCable(), juce::PathStrokeType (cableThickness(), juce::PathStrokeType::mitered,
+    g.strokePath (makeCable(), juce::PathStrokeType (cableThickness (*this), juce::PathStrokeType::mitered,
                                                      juce::PathStrokeType::butt));
 }

@@ -2,7 +2,7 @@
 
 #include "gui/editor/DisplayBlocks.h"
 #include "gui/editor/FillUnderPath.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -43,7 +43,7 @@ OutputGainComponent::OutputGainComponent (juce::AudioProcessorValueTreeState& st
     gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 25);
     gainSlider.setPopupDisplayEnabled (false, false, this, 50);
-    gainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "OUTGAIN", gainSlider);
+    gainAttachment = std::make_unique<PolledSliderAttachment> (parameters, "OUTGAIN", gainSlider);
 
     gainSlider.setLookAndFeel (&sliderLook);
     nameLabel.setLookAndFeel (&nameLook);
@@ -73,7 +73,7 @@ void OutputGainComponent::prepare (int n)
 
 int OutputGainComponent::stripHeight() const
 {
-    return std::min ((int) (2.0f * globalSize), getHeight());
+    return std::min ((int) (2.0f * EditorContext::scaleOf (*this).unit), getHeight());
 }
 
 void OutputGainComponent::timerCallback (int timerID)
@@ -86,7 +86,8 @@ void OutputGainComponent::timerCallback (int timerID)
 
 void OutputGainComponent::drain()
 {
-    const auto take = [this] (AudioBufferFifo& queue, juce::AudioBuffer<float>& newest)
+    bool tookAny = false;
+    const auto take = [this, &tookAny] (AudioBufferFifo& queue, juce::AudioBuffer<float>& newest)
     {
         while (queue.pop (poppedBlock))
         {
@@ -96,10 +97,16 @@ void OutputGainComponent::drain()
             if (n != newest.getNumSamples())
                 prepare (n);
             newest.copyFrom (0, 0, poppedBlock, 0, 0, n);
+            tookAny = true;
         }
     };
     take (processor.levelQueueRight, rightBuffer);
     take (processor.levelQueueLeft, leftBuffer);
+
+    // No new block (the host stopped processing): the strip on screen already
+    // shows what the buffers hold.
+    if (! tookAny)
+        return;
 
     hasSignal = holdsSignal (rightBuffer) || holdsSignal (leftBuffer);
 
@@ -215,7 +222,7 @@ void OutputGainComponent::renderMeter()
     };
     for (const auto& [path, colour] : layers)
         if (path.getLength() > 0.0f)
-            fillUnderPath (g, path, colour, size, globalSize);
+            fillUnderPath (g, path, colour, size, EditorContext::scaleOf (*this).unit);
 }
 
 void OutputGainComponent::showLevel (float newLevel)
@@ -259,7 +266,7 @@ void OutputGainComponent::paint (juce::Graphics& g)
 
 void OutputGainComponent::resized()
 {
-    const auto x = std::min ((int) (4.0f * globalSize), getWidth());
+    const auto x = std::min ((int) (4.0f * EditorContext::scaleOf (*this).unit), getWidth());
     nameLabel.setBounds (x, 0, getWidth() - x, (int) (0.5f * (float) getHeight()));
 
     const auto strip = stripHeight();

@@ -3,6 +3,7 @@
 #include "gui/editor/OutputGainSlider.h"
 #include "gui/editor/OutputGainSliderLAF.h"
 #include "gui/toolkit/EffectComponent.h"
+#include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/toolkit/QuorLogoLAF.h"
 #include "gui/toolkit/TavrinLabel.h"
 
@@ -76,7 +77,7 @@ private:
     OutputGainSlider gainSlider;
     TavrinLabel nameLabel { "QUORVANE" };
     QuorLogoLAF nameLook;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gainAttachment;
+    std::unique_ptr<PolledSliderAttachment> gainAttachment;
     juce::Image meterImage;
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts

@@ -1,7 +1,7 @@
 #include "gui/editor/OutputGainSliderLAF.h"
 
 #include "gui/editor/FillUnderPath.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 OutputGainSliderLAF::~OutputGainSliderLAF() = default;
@@ -9,7 +9,7 @@ OutputGainSliderLAF::~OutputGainSliderLAF() = default;
 void OutputGainSliderLAF::drawLinearSlider (juce::Graphics& g, int, int y, int, int height, float, float, float,
                                             juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (slider).unit;
     const auto sliderWidth = (float) slider.getWidth();
     const auto sliderHeight = (float) slider.getHeight();
 

@@ -20,6 +20,10 @@ constexpr double heightPerWidth = 0.596685;
 constexpr double fixedAspectRatio = 1.686;
 constexpr int minimumWidth = 600, minimumHeight = 350;
 
+// Without any display (a headless scanner or render server) the editor is
+// sized as on a common 1600 × 1000 one: it opens at 1173 × 700.
+const juce::Rectangle<int> areaWithoutDisplay { 0, 0, 1600, 1000 };
+
 // The parameter each shape menu sets, and the divisor that makes its menu
 // index a normalised value.
 const char* const lfoShapeIds[] = { "LFO1WAVETYPE", "LFO2WAVETYPE", "LFO3WAVETYPE" };
@@ -49,14 +53,19 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
       voiceVarWindow (p.voiceVarParameters, p.varPresetManager, dragAndDropManager, *this,
                       p.parameters)
 {
+    // Children read the unit of this editor from their first layout on, also
+    // those laid out before the editor's own first pass.
+    const auto display = parentMonitorArea();
+    const auto openingHeight = openingHeightShare * display.getHeight();
+    const auto openingWidth = (int) (openingHeight / heightPerWidth);
+    editorScale = EditorScale::forWidth (openingWidth, displayDpiForEditor (*this));
+
     backgroundComponent->setOpaque (true);
     buildShapeMenus();
 
-    basicLaf.setDefaultSansSerifTypeface (createEmbeddedTypeface());
-    juce::LookAndFeel::setDefaultLookAndFeel (&basicLaf);
-    // Children find the look through the editor too, so a second instance
-    // installing its own default (or taking it down) never changes this one's.
-    setLookAndFeel (&basicLaf);
+    // Children find the look through the editor too: the default may belong to
+    // another plug-in of the process.
+    setLookAndFeel (basicLaf.get());
 
     // The matrix page lists the stored connections.
     {
@@ -66,13 +75,10 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     juce::Desktop::getInstance().addGlobalMouseListener (this);
 
-    // On Linux a display's user area is the whole screen.
-    const auto display = getParentMonitorArea();
     setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
     getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
-    const auto openingHeight = openingHeightShare * display.getHeight();
     forceLayout = true;
-    setSize ((int) (openingHeight / heightPerWidth), (int) openingHeight);
+    setSize (openingWidth, (int) openingHeight);
     updateGlobalSizer();
 
     backgroundComponent->setBounds (getLocalBounds());
@@ -85,7 +91,17 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     addChildComponent (voiceVarWindow);
 
     installSectionHooks();
-    startTimer (consoleTimer, consoleIntervalMs);
+    lastConsoleWrites = audioProcessor.lastChange.load().writes - 1;
+    consoleTick = editorClock.add ([this]
+    {
+        audioProcessor.refreshModulationDisplay();
+        if (++ticksSinceConsole >= consoleTicks)
+        {
+            ticksSinceConsole = 0;
+            pollConsole();
+        }
+    });
+    audioProcessor.editorOpened();
 
     lineComponent.setBounds (getLocalBounds());
     addChildComponent (lineComponent);
@@ -119,14 +135,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
 QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
-    // Another instance may have installed its own look since: that one stays.
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &basicLaf)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
     rightClickComponent.reset();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     removeProcessorHooks();
-    stopTimer (consoleTimer);
+    audioProcessor.editorClosed();
+    editorClock.remove (consoleTick);
     setLookAndFeel (nullptr);
 }
 
@@ -263,7 +276,6 @@ void QuorvaneAudioProcessorEditor::postToEditor (std::function<void (QuorvaneAud
 void QuorvaneAudioProcessorEditor::showMainPresetName (const juce::String& name)
 {
     presetsWindow.refreshPresets();
-    presetsWindow.presetTable.model->sortOrderChanged (1, true);
     presetsWindow.repaint();
 
     auto& bar = rightSection.mainPresetBar;
@@ -409,15 +421,29 @@ void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     lineComponent.setVisible (false);
     lineComponent.clearPoints();
 
-    // The release that ends an interactive resize lays out the final size.
-    forceLayout = true;
-    resized();
+    // The release that ends an interactive resize lays out the final size, and
+    // one owes the first layout after opening; any other release leaves the
+    // layout as it is.
+    if (forceLayout || getLocalBounds() != laidOutBounds)
+    {
+        forceLayout = true;
+        resized();
+    }
 }
 
 //==============================================================================
+juce::Rectangle<int> QuorvaneAudioProcessorEditor::parentMonitorArea() const
+{
+    // On Linux a display's user area is the whole screen.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        return display->userArea;
+
+    return areaWithoutDisplay;
+}
+
 void QuorvaneAudioProcessorEditor::updateGlobalSizer()
 {
-    const auto display = getParentMonitorArea();
+    const auto display = parentMonitorArea();
     globalSizer.displayWidth = (float) display.getWidth();
     globalSizer.displayHeight = (float) display.getHeight();
     globalSizer.editorWidth = (float) getWidth();
@@ -436,10 +462,15 @@ void QuorvaneAudioProcessorEditor::resized()
 
     const auto width = getWidth(), height = getHeight();
     const auto g = width * 0.0055;
+
+    // Every child laid out below reads this editor's unit.
+    setGlobalSizeForEditorWidth (width);
+    displayDpi = displayDpiForEditor (*this);
+    editorScale = EditorScale::forWidth (width, displayDpi);
+
     shadowBackground.setBounds (0, 0, width, height);
     backgroundComponent->setBounds (0, 0, width, height);
     lineComponent.setBounds (0, 0, width, height);
-    setGlobalSizeForEditorWidth (width);
 
     const auto margin = (int) (4.0 * g);
     auto content = getLocalBounds();
@@ -459,13 +490,10 @@ void QuorvaneAudioProcessorEditor::resized()
     presetsWindow.backgroundImage = backgroundComponent->createComponentSnapshot (voiceVarWindow.getBounds(), true, 1.0f);
     presetsWindow.repaint();
 
-    setDisplayDpiForEditor (*this);
-    editorScale = EditorScale::forWidth (width, displayDpi);
-
     const auto leftWidth = std::min ((int) (content.getWidth() * 0.612), content.getWidth());
     leftSection.setBounds (content.getX(), content.getY(), leftWidth, content.getHeight());
     const auto gap = std::min ((int) g, content.getWidth() - leftWidth);
-    const auto rightMargin = std::min ((int) (2.0f * globalSize), content.getWidth() - leftWidth - gap);
+    const auto rightMargin = std::min ((int) (2.0f * editorScale.unit), content.getWidth() - leftWidth - gap);
     rightSection.setBounds (content.getX() + leftWidth + gap, content.getY(),
                             content.getWidth() - leftWidth - gap - rightMargin, content.getHeight());
 
@@ -487,22 +515,22 @@ void QuorvaneAudioProcessorEditor::resized()
         menu->background = menuBackground;
 
     forceLayout = false;
+    laidOutBounds = getLocalBounds();
     resizingAnimation.setVisible (false);
 }
 
 //==============================================================================
-void QuorvaneAudioProcessorEditor::timerCallback (int timerId)
+void QuorvaneAudioProcessorEditor::pollConsole()
 {
-    if (timerId != consoleTimer)
+    // Nothing written since the last look: nothing to compare, unless the
+    // last value shown equals nothing, not even itself (NaN).
+    if (audioProcessor.lastChange.load().writes == lastConsoleWrites && ! std::isnan (lastConsoleValue))
         return;
 
-    juce::String text;
-    float value;
-    {
-        const juce::ScopedLock lock (audioProcessor.consoleLock);
-        text = audioProcessor.lastChangedParameterId;
-        value = audioProcessor.lastChangedParameterValue;
-    }
+    const auto readOut = audioProcessor.readLastChange();
+    lastConsoleWrites = readOut.writes;
+    const auto& text = readOut.id;
+    const auto value = readOut.value;
 
     // An unordered comparison (NaN) counts as a change. A record without a
     // name (nothing changed since the processor was made) is no read-out.
@@ -548,16 +576,17 @@ void QuorvaneAudioProcessorEditor::setupRightClickComponent (juce::Point<int> po
     auto& popup = *rightClickComponent;
 
     const auto rows = (float) popup.destinations.size();
-    const auto width = (int) (3.0f * globalSizeTimes7);
-    const auto height = (int) (2.0f * globalSizeTimes7 + rows * globalSizeTimes2 * 3.0f);
+    const auto width = (int) (3.0f * editorScale.unitTimes7);
+    const auto height = (int) (2.0f * editorScale.unitTimes7 + rows * editorScale.unitTimes2 * 3.0f);
 
     auto x = position.x + width > getWidth() ? getWidth() - width : position.x;
     auto y = position.y + height > getHeight() ? getHeight() - height : position.y;
     x = std::max (x, 0);
     y = std::max (y, 0);
 
-    popup.setBounds (x, y, width, height);
+    // In the editor before its first layout, so that it reads this editor's unit.
     addAndMakeVisible (popup);
+    popup.setBounds (x, y, width, height);
     popup.valueEditor.grabKeyboardFocus();
 
     popup.onValueEntered = [this] (float entered)

@@ -19,6 +19,7 @@
 #include "gui/presets/AlertWindowComponent.h"
 #include "gui/presets/PresetsWindow.h"
 
+#include <algorithm>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <chrono>
@@ -38,11 +39,12 @@ class QuorvaneAudioProcessor;
 // it installs the callbacks through which the sections and overlays open and
 // close each other and keep the preset bars in step, and the five editor
 // hooks of the processor. It sizes itself from the display (0.7 of its
-// height, then a fixed ratio of 1.686, at least 600 × 350), writes the size
-// unit every panel lays itself out in, is the drag container of modulation
+// height, then a fixed ratio of 1.686, at least 600 × 350; as on a 1600 ×
+// 1000 display when there is none), holds the size unit its panels lay
+// themselves out and draw in (editorScale, set before any child is laid out), is the drag container of modulation
 // drags (drawing the cable from the source to the pointer while one lasts)
 // and the knobs' way to their right-click popup, and feeds the read-out
-// console every 60 ms.
+// console from every fourth tick of its clock.
 //
 // Threads: everything runs on the message thread. The processor may call its
 // hooks on any thread (a state restore, automation); they are set, emptied
@@ -54,15 +56,12 @@ class QuorvaneAudioProcessor;
 class QuorvaneAudioProcessorEditor : public EditorContext,
                                      public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
-                                     public juce::MultiTimer,
                                      public SliderCommunicationInterface
 {
 public:
-    enum TimerId
-    {
-        consoleTimer = 0
-    };
-    static constexpr int consoleIntervalMs = 60;
+    // The console takes the processor's newest read-out every this many clock
+    // ticks (about 60 ms).
+    static constexpr int consoleTicks = std::max (1, (60 + EditorClock::intervalMs / 2) / EditorClock::intervalMs);
     // The cable takes a pointer sample at most this often.
     static constexpr std::int64_t dragIntervalNs = 32'000'000;
 
@@ -82,8 +81,9 @@ public:
     // The layout pass; skipped while a mouse button is held, unless one is owed.
     void resized() override;
 
-    // Timer 0: hands the processor's newest parameter read-out to the console.
-    void timerCallback (int timerId) override;
+    // Hands the processor's newest parameter read-out to the console (the
+    // clock does it every consoleTicks ticks).
+    void pollConsole();
 
     // The knobs' right-click popup, opened at the pointer. The refresh
     // function is not kept: the popup rescans its own rows.
@@ -115,6 +115,10 @@ public:
     // voice count as they are now.
     void openVoiceVarWindow();
 
+    // One look for every editor of the process, kept while any is open, so
+    // that closing one leaves the others (and their menus) in it.
+    const std::shared_ptr<BasicLAF> basicLaf = BasicLAF::getSharedInstance();
+
     LineComponent lineComponent;
     std::int64_t lastDragTime = 0;   // steady clock, nanoseconds
     bool dragActive = false;
@@ -135,7 +139,6 @@ public:
     std::unique_ptr<RightClickComponent> rightClickComponent;
     juce::Component::SafePointer<TavrinSlider> currentSlider;
     DragAndDropManager dragAndDropManager;
-    BasicLAF basicLaf;
     QuorvaneAudioProcessor& audioProcessor;
     GlobalSizer globalSizer;
     PresetsWindow presetsWindow;
@@ -152,6 +155,8 @@ public:
     juce::String lastConsoleText;
     float lastConsoleValue = -1.0f;
     bool forceLayout = true;
+    // The size the last layout pass laid out.
+    juce::Rectangle<int> laidOutBounds;
 
 private:
     // Whether a mouse event happened on this editor or one of its children
@@ -183,8 +188,13 @@ private:
 
     float rawValueOf (const juce::String& parameterId) const;
     void updateGlobalSizer();
+    // The user area of the editor's display; a stand-in when there is none.
+    juce::Rectangle<int> parentMonitorArea() const;
 
     const juce::Component::SafePointer<QuorvaneAudioProcessorEditor> safeThis { this };
+    EditorClock::Id consoleTick = 0;
+    int ticksSinceConsole = 0;
+    std::uint32_t lastConsoleWrites = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessorEditor)
 };

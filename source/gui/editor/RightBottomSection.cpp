@@ -2,7 +2,7 @@
 
 #include "gui/toolkit/CallbackRelay.h"
 #include "gui/editor/SectionFrame.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -26,7 +26,8 @@ juce::Point<float> inSection (const juce::Component& section, const juce::Compon
 RightBottomSection::RightBottomSection (GlobalSizer&, juce::AudioProcessorValueTreeState& parameters,
                                         QuorvaneAudioProcessor& processor, DragAndDropManager& dragAndDropManager,
                                         SliderCommunicationInterface& communication)
-    : lfoOnOffButton1 ("LFO1ONOFF", parameters, "LFO1ONOFF"),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      lfoOnOffButton1 ("LFO1ONOFF", parameters, "LFO1ONOFF"),
       lfoOnOffButton2 ("LFO2ONOFF", parameters, "LFO2ONOFF"),
       lfoOnOffButton3 ("LFO3ONOFF", parameters, "LFO3ONOFF"),
       adsrOnOffButton1 ("ADSR1ONOFF", parameters, "ADSR1ONOFF"),
@@ -174,7 +175,7 @@ void RightBottomSection::itemDropped (const SourceDetails& details)
 
 void RightBottomSection::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto width = getWidth(), height = getHeight();
 
     const auto columnWidth = std::min (width, (int) (0.3 * (double) width));
@@ -235,7 +236,7 @@ void RightBottomSection::resized()
 void RightBottomSection::paint (juce::Graphics& g)
 {
     // The section fills no ground: the editor's background shows through.
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto fx = (float) frameBounds.getX(), fy = (float) frameBounds.getY();
     const auto left = (int) (fx + unit);
     const auto top = (int) (fy + unit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/toolkit/DragAndDropManager.h"
 #include "gui/editor/ModSourceButton.h"
 #include "gui/panels/matrix/ModSourceLabel.h"
@@ -32,7 +33,7 @@ struct GlobalSizer;
 // thread that changed the parameter: they store the page's alpha and hand
 // the change to the message thread (an async update).
 class RightBottomSection : public QuorSection,
-                           private juce::AsyncUpdater
+                           private EditorAsyncUpdater
 {
 public:
     RightBottomSection (GlobalSizer& sizer, juce::AudioProcessorValueTreeState& parameters,

@@ -1,6 +1,6 @@
 #include "gui/editor/RightClickComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "parameters/ModMatrixInterface.h"
 
@@ -24,9 +24,7 @@ RightClickComponent::Connection copyOf (const MatrixConnection& connection)
 RightClickComponent::RightClickComponent (ModMatrixInterface* matrixInterfaceToUse,
                                           const std::vector<ModulationDestination>& list,
                                           float value, float start, float end)
-    : valueRowHeight ((int) globalSizeTimes7),
-      rowUnit ((int) globalSizeTimes2),
-      matrixInterface (matrixInterfaceToUse),
+    : matrixInterface (matrixInterfaceToUse),
       rangeStart (start),
       rangeEnd (end)
 {
@@ -150,6 +148,9 @@ void RightClickComponent::paint (juce::Graphics& g)
 void RightClickComponent::resized()
 {
     const auto width = getWidth(), height = getHeight();
+    const auto scale = EditorContext::scaleOf (*this);
+    valueRowHeight = (int) scale.unitTimes7;
+    rowUnit = (int) scale.unitTimes2;
 
     const auto top = std::min (height, 2 * valueRowHeight);
     const auto field = std::min (top, valueRowHeight);
@@ -160,7 +161,7 @@ void RightClickComponent::resized()
     if (sourceLabels.isEmpty())
         return;
 
-    const auto gap = std::min (height - top, (int) (3.0f * globalSize));
+    const auto gap = std::min (height - top, (int) (3.0f * scale.unit));
     auto y = top + gap;
     auto left = height - top - gap;
 

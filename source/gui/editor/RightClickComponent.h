@@ -60,8 +60,9 @@ public:
     // Called when the entry is cancelled (Escape).
     std::function<void()> onCancel;
 
-    int valueRowHeight;
-    int rowUnit;
+    // Row sizes of the last layout, in the unit of the editor it sits in.
+    int valueRowHeight = 0;
+    int rowUnit = 0;
     juce::TextEditor valueEditor;
     DialogComponentLAF dialogLookAndFeel;
     int topAreaHeight = 0;

@@ -2,7 +2,7 @@
 
 #include "gui/toolkit/CallbackRelay.h"
 #include "gui/editor/GlobalSizer.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -38,9 +38,7 @@ RightSection::RightSection (GlobalSizer& sizer, juce::AudioProcessorValueTreeSta
     mainPresetBar.onPatchesClicked = relayTo (onPatchesClicked);
     mainPresetBar.onPresetSaved = [this]
     {
-        const juce::ScopedLock lock (processor.consoleLock);
-        processor.lastChangedParameterId = "SAVED";
-        processor.lastChangedParameterValue = 0.0f;
+        processor.lastChange.store (ParameterChangeRecord::savedIndex, 0.0f);
     };
     mainPresetBar.onPresetSelected = [this] (juce::String name)
     {
@@ -71,7 +69,7 @@ RightSection::~RightSection()
 
 void RightSection::resized()
 {
-    const auto g = globalSize;
+    const auto g = EditorContext::scaleOf (*this).unit;
     const auto width = getWidth(), height = getHeight();
     const auto unit28 = (int) (28.0f * g);
 
@@ -84,6 +82,8 @@ void RightSection::resized()
     slopKnob.setBounds (scope.getX(), (int) ((float) scope.getBottom() + 2.0f * g), scope.getWidth(),
                         (int) ((float) scope.getHeight() * 0.75f));
     slopLabel.setBounds (slopKnob.getBounds());
+    // The caption follows the unit like every text of the editor.
+    slopLabel.setFont (slopLabel.getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
     slopLabel.setJustificationType (juce::Justification::centred);
     slopLabel.setInterceptsMouseClicks (false, false);
 
@@ -114,7 +114,7 @@ void RightSection::resized()
 void RightSection::paint (juce::Graphics& g)
 {
     // A bracket of two short lines at each corner of the oscilloscope.
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto area = scopeArea.toFloat();
     g.setColour (Palette::grey);
 

@@ -97,11 +97,12 @@ void Scope::drain()
         history.copyFrom (0, 0, block, 0, 0, n);
     };
 
+    bool poppedAny = false;
     while (processor.scopeQueueRight.getNumReady() > 0)
     {
         quiet = rightIsSilent();
         processor.scopeQueueRight.pop (poppedRight);
-        poppedAnyRight = true;
+        poppedAnyRight = poppedAny = true;
         keep (poppedRight, rightHistory);
     }
 
@@ -109,8 +110,15 @@ void Scope::drain()
     {
         quiet = rightIsSilent();
         processor.scopeQueueLeft.pop (poppedLeft);
+        poppedAny = true;
         keep (poppedLeft, leftHistory);
     }
+
+    // A host that stopped calling the processor leaves the histories as they
+    // are: the trace they give is already on screen.
+    if (! poppedAny)
+        return;
+    traceIsNew = true;
 
     if (! wasQuiet && quiet)
         clearPending = true;
@@ -128,9 +136,10 @@ void Scope::render()
         clearPending = false;
     }
 
-    if (quiet || ! on)
+    if (quiet || ! on || ! traceIsNew)
         return;
 
+    traceIsNew = false;
     liss.renderTrace();
     liss.repaint (liss.getTraceArea());
 }
@@ -153,6 +162,7 @@ void Scope::setHistoryLength (int n)
     liss.renderTrace();
     liss.repaint (liss.getTraceArea());
     quiet = false;
+    traceIsNew = true;
     liss.rebuildBackground();
 
     copyHistoriesToView();

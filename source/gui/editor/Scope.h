@@ -17,7 +17,9 @@ class QuorvaneAudioProcessor;
 // message thread, driven by two timers: a drain tick (every 9 ms at the start
 // rate) keeps the newest block of each channel, and a render tick (every
 // 60 ms) turns it into a trace and repaints the view, only while the output is
-// not silent; the first silent block clears the trace once. While SCOPEON is 0
+// not silent and a block arrived since the last trace (a host that stopped
+// processing leaves the picture as it is); the first silent block clears the
+// trace once. While SCOPEON is 0
 // neither tick drains or renders and the view keeps its last picture; the
 // queues then fill up (the processor drops blocks once 29 wait), and the
 // first drain after switching on takes them all, ending on the newest.
@@ -73,6 +75,7 @@ private:
     bool quiet = false;
     bool wasQuiet = false;
     bool clearPending = false;
+    bool traceIsNew = true;   // a block arrived since the last trace was rendered
     int rate = startRate;
     juce::AudioBuffer<float> rightHistory, leftHistory;
     juce::AudioBuffer<float> poppedRight, poppedLeft;   // reused, so a drain allocates nothing

@@ -1,6 +1,6 @@
 #include "gui/editor/ScopeLiss.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/PathHalo.h"
 
@@ -41,7 +41,7 @@ void ScopeLiss::rebuildBackground()
 
     background = juce::Image (juce::Image::ARGB, w, h, true);
 
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     if (! (unit > 0.0f))
         return;
 
@@ -196,7 +196,7 @@ void ScopeLiss::paint (juce::Graphics& g)
     if (trace.isEmpty())
         return;
 
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     juce::Path circle;
     circle.addEllipse (unit, unit, std::max ((float) recordedWidth - 2.0f * unit, 0.0f),
                        std::max ((float) recordedHeight - 2.0f * unit, 0.0f));

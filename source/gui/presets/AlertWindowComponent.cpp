@@ -1,6 +1,6 @@
 #include "gui/presets/AlertWindowComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
@@ -46,7 +46,8 @@ void AlertWindowComponent::paint (juce::Graphics& g)
 
 void AlertWindowComponent::resized()
 {
-    const auto unit = globalSize, fontSize = globalSizeTimes2;
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto unit = scale.unit, fontSize = scale.unitTimes2;
     const auto W = getWidth(), H = getHeight();
     const auto t = (int) unit;
     const auto w = juce::jmax (W - 2 * t, 0), h = juce::jmax (H - 2 * t, 0);
@@ -79,6 +80,13 @@ void AlertWindowComponent::showDirectoryReport (const juce::File& directory, boo
 {
     directoryPathLabel.setText (directory.getFullPathName(), juce::dontSendNotification);
     directoryTitleLabel.setText (accepted ? "PRESET DIRECTORY" : refusedDirectoryTitle, juce::dontSendNotification);
+    showMessage (false);
+}
+
+void AlertWindowComponent::showSaveFailure (const juce::String& reason)
+{
+    directoryTitleLabel.setText ("PRESET NOT SAVED", juce::dontSendNotification);
+    directoryPathLabel.setText (reason, juce::dontSendNotification);
     showMessage (false);
 }
 

@@ -32,6 +32,9 @@ public:
     // says so when the directory could not be used.
     void showDirectoryReport (const juce::File& directory, bool accepted = true);
 
+    // A save that wrote nothing, and why: on the directory report's two lines.
+    void showSaveFailure (const juce::String& reason);
+
     std::function<void (int)> onConfirm;
     int mode = 0;
 

@@ -80,8 +80,19 @@ void MyTableListBoxModel::sortPresets (int columnId, bool forwards)
 
     // A stable sort: it needs no strict order from the natural comparison,
     // and equal keys simply keep their order.
+    // The highlight follows its preset to wherever the sort puts it.
+    const auto highlighted = juce::isPositiveAndBelow (selectedRow, (int) presets->size())
+                                 ? (*presets)[(size_t) selectedRow].name : juce::String();
+
     const auto compare = entry->second;
     const auto direction = forwards ? 1 : -1;
     std::stable_sort (presets->begin(), presets->end(),
                       [compare, direction] (const PresetData& a, const PresetData& b) { return compare (a, b) * direction < 0; });
+
+    if (highlighted.isNotEmpty())
+    {
+        const auto row = std::find_if (presets->begin(), presets->end(),
+                                       [&highlighted] (const PresetData& r) { return r.name == highlighted; });
+        selectedRow = row != presets->end() ? (int) std::distance (presets->begin(), row) : -1;
+    }
 }

@@ -22,13 +22,12 @@ public:
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
     void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
 
-    // Sorts by that column; also what the browser calls with (1, true) to go
-    // back to names, ascending, without touching the header's mark.
+    // The header's choice of column and direction: sorts by them.
     void sortOrderChanged (int newSortColumnId, bool isForwards) override;
 
     // Remembers the column and direction and sorts by them: 1 name, 2 type
     // (both natural order, case ignored), 3 rating, 4 date; any other column
-    // (0: none) leaves the order alone.
+    // (0: none) leaves the order alone. The highlight stays on its preset.
     void sortPresets (int columnId, bool forwards);
 
     std::function<void (int)> onRowClicked;

@@ -1,6 +1,6 @@
 #include "gui/presets/PresetComponent.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetData.h"
 
@@ -101,7 +101,8 @@ PresetComponent::~PresetComponent()
 //==============================================================================
 void PresetComponent::resized()
 {
-    const auto unit = globalSize;
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto unit = scale.unit;
     const auto W = getWidth(), H = getHeight();
     const auto halfHeight = (int) ((float) H * 0.5f);
 
@@ -144,14 +145,14 @@ void PresetComponent::resized()
         }
     }
 
-    presetListLAF.fontSize = globalSizeTimes2;
+    presetListLAF.fontSize = scale.unitTimes2;
     presetBox.resized();
     presetBox.repaint();
 }
 
 void PresetComponent::paint (juce::Graphics& g)
 {
-    if (backgroundCache.isNull() || backgroundCache.getBounds() != getLocalBounds() || backgroundCacheUnit != globalSize)
+    if (backgroundCache.isNull() || backgroundCache.getBounds() != getLocalBounds() || backgroundCacheUnit != EditorContext::scaleOf (*this).unit)
         updateBackgroundCache();
 
     if (backgroundCache.isValid())
@@ -160,7 +161,7 @@ void PresetComponent::paint (juce::Graphics& g)
 
 void PresetComponent::updateBackgroundCache()
 {
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (*this).unit;
     const auto W = getWidth(), H = getHeight();
     backgroundCacheUnit = unit;
 
@@ -281,7 +282,9 @@ void PresetComponent::saveShownPreset()
     refreshPresetList();
 
     // A failed write is no save: the owner's "SAVED" must not follow it.
-    if (status == PresetStatus::ok && onPresetSaved)
+    if (status != PresetStatus::ok)
+        reportFailure (status, presetName);
+    else if (onPresetSaved)
         onPresetSaved();
 }
 
@@ -310,14 +313,28 @@ void PresetComponent::saveDialogFinished (const juce::File& chosen)
         return;
     }
 
-    presetManager.savePreset (name, author, type, rating, notes);
+    reportFailure (presetManager.savePreset (name, author, type, rating, notes), name);
     refreshPresetList();
 }
 
 PresetStatus PresetComponent::savePendingOverwrite()
 {
-    return presetManager.savePreset (PresetFileDialog::pendingPresetName (overwritePath, presetManager),
-                                     author, type, rating, notes);
+    // The bar edits no details: the file being replaced keeps its own.
+    const auto name = PresetFileDialog::pendingPresetName (overwritePath, presetManager);
+    PresetData details { name, author, type, rating, notes };
+    if (const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, presetManager)))
+        details = *existing;
+
+    const auto status = presetManager.savePreset (name, details.author, details.type, details.rating, details.notes);
+    reportFailure (status, name);
+    return status;
+}
+
+void PresetComponent::reportFailure (PresetStatus status, const juce::String& name)
+{
+    // A cancelled dialog asks for no name and is no failure.
+    if (status != PresetStatus::ok && status != PresetStatus::emptyName && onSaveFailed)
+        onSaveFailed (status, name);
 }
 
 void PresetComponent::openDialogFinished (const juce::File& chosen)

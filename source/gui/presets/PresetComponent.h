@@ -3,6 +3,7 @@
 #include "gui/presets/NavigationButtonLAF.h"
 #include "gui/presets/PresetFileDialog.h"
 #include "gui/presets/PresetListComponentLAF.h"
+#include "presets/PresetData.h"
 #include "presets/PresetManager.h"
 #include "gui/presets/SaveButtonLAF.h"
 
@@ -48,8 +49,9 @@ public:
     void saveAs();
 
     // The save the owner's overwrite question was about, once confirmed: the
-    // file of overwritePath (always in the manager's folder) with this bar's
-    // author, type, rating and notes.
+    // file of overwritePath (always in the manager's folder) with the details
+    // it already holds (the bar edits none), or this bar's author, type,
+    // rating and notes when it holds none.
     PresetStatus savePendingOverwrite();
 
     // The save dialog's and the open dialog's result handlers (an empty file:
@@ -66,15 +68,18 @@ public:
     bool showButtons = true;
     bool isVariation = false;
     std::function<void()> onOverwriteRequested;      // a save dialog chose an existing file
+    // A save that wrote nothing, with why and the name it was asked for; the
+    // bar keeps its selection and its list.
+    std::function<void (PresetStatus, juce::String)> onSaveFailed;
 
     PresetManager& presetManager;
 
-    juce::DrawableButton leftButton { "left_button", juce::DrawableButton::ImageRaw };
-    juce::DrawableButton rightButton { "right_button", juce::DrawableButton::ImageRaw };
+    juce::DrawableButton leftButton { "left_button", juce::DrawableButton::ImageStretched };
+    juce::DrawableButton rightButton { "right_button", juce::DrawableButton::ImageStretched };
 
     // The metadata every save from this bar sends: that of the last preset
     // SAVE re-saved (rating 5 and empty texts before).
-    int rating = 5;
+    int rating = PresetData::newPresetRating;
     juce::String notes, author, type;
 
     juce::String presetName;     // the name SAVE re-saved last
@@ -95,6 +100,7 @@ public:
 
 private:
     void saveShownPreset();
+    void reportFailure (PresetStatus status, const juce::String& name);
     void stepSelection (int delta);
     void updateBackgroundCache();
 

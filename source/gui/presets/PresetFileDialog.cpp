@@ -80,10 +80,10 @@ juce::String PresetFileDialog::presetNameFor (const juce::File& chosen, const Pr
 
 juce::File PresetFileDialog::presetFileFor (const juce::String& name, const PresetManager& manager)
 {
-    if (PresetFolder::checkPresetName (name) != PresetStatus::ok)
+    if (PresetFolder::checkPresetName (name, manager.fileExtension) != PresetStatus::ok)
         return {};
 
-    return manager.getPresetFolder().getChildFile (name + "." + manager.fileExtension);
+    return PresetFolder::presetFile (manager.getPresetFolder(), name, manager.fileExtension);
 }
 
 juce::String PresetFileDialog::pendingPresetName (const juce::String& pendingFile, const PresetManager& manager)

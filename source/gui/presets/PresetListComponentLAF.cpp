@@ -1,11 +1,14 @@
 #include "gui/presets/PresetListComponentLAF.h"
 
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/GuiScale.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
 
 PresetListComponentLAF::PresetListComponentLAF()
+    // The owning bar sets the height of its own editor at every layout;
+    // until then the last layout's.
     : fontSize (globalSizeTimes2)
 {
 }
@@ -83,7 +86,7 @@ juce::Font PresetListComponentLAF::getPopupMenuFont()
 void PresetListComponentLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                            juce::ComboBox& box)
 {
-    const auto unit = globalSize;
+    const auto unit = EditorContext::scaleOf (box).unit;
     const auto w = (float) width, h = (float) height;
 
     if (box.isMouseOverOrDragging())

@@ -21,6 +21,14 @@ void connectOverwriteQuestion (AlertWindowComponent& overlay, PresetComponent& m
     browser.onOverwriteRequested = [&overlay] { overlay.showOverwriteQuestion (browserAsker); };
     voiceVarianceBar.onOverwriteRequested = [&overlay] { overlay.showOverwriteQuestion (voiceVarianceBarAsker); };
 
+    // A bar shows no messages of its own: a save that wrote nothing says why here.
+    for (auto* bar : { &mainBar, &voiceVarianceBar })
+        bar->onSaveFailed = [&overlay] (PresetStatus status, const juce::String& name)
+        {
+            overlay.mode = -1;
+            overlay.showSaveFailure (describePresetStatus (status, name));
+        };
+
     overlay.onConfirm = [&mainBar, &browser, &voiceVarianceBar] (int mode)
     {
         switch (mode)

@@ -9,7 +9,9 @@ class PresetsWindow;
 // its number: the main preset bar 0, the preset browser 1, the voice-variance
 // window's bar 2. Each shows the question when its dialog chose an existing
 // file; OK then saves the pending file of exactly the component that asked,
-// with that component's own details; CANCEL writes nothing. The editor owns
-// all four and connects them once they exist.
+// keeping the details of the file it replaces that the user did not change;
+// CANCEL writes nothing. A bar's save that wrote nothing says why on the same
+// overlay, whose OK then does nothing. The editor owns all four and connects
+// them once they exist.
 void connectOverwriteQuestion (AlertWindowComponent& overlay, PresetComponent& mainBar, PresetsWindow& browser,
                                PresetComponent& voiceVarianceBar);

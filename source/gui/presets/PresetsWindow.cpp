@@ -1,6 +1,6 @@
 #include "gui/presets/PresetsWindow.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetFolder.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -36,7 +36,7 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     addAndMakeVisible (presetTable);
 
     // Widths before the first layout, which sets them from the unit.
-    const auto w = globalSize > 1.0f ? (int) globalSize : 6;
+    const auto w = 6;
     for (const auto& column : columns)
         presetTable.getHeader().addColumn (column.title, column.id, (int) column.widthInUnits * w, 30, -1);
     presetTable.getHeader().setSortColumnId (1, true);
@@ -62,6 +62,9 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     for (auto* label : { &patchCaption, &nameLabel, &typeCaption, &authorCaption, &ratingCaption, &notesCaption })
         addAndMakeVisible (*label);
 
+    typeEditor.setInputRestrictions (PresetData::maximumFieldLength);
+    authorEditor.setInputRestrictions (PresetData::maximumFieldLength);
+    notesEditor.setInputRestrictions (PresetData::maximumNotesLength);
     for (auto* editor : { &typeEditor, &authorEditor, &notesEditor })
     {
         editor->setMultiLine (false);
@@ -74,6 +77,7 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     ratingSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 50, 25);
     ratingSlider.setPopupDisplayEnabled (true, false, this, 50);
     ratingSlider.setRange (0.0, 5.0, 1.0);
+    ratingSlider.setValue (PresetData::newPresetRating, juce::dontSendNotification);
     ratingSlider.setColour (juce::Slider::trackColourId, Palette::accentRed.withAlpha ((juce::uint8) 0x99));
     ratingSlider.setLookAndFeel (&starLookAndFeel);
     addAndMakeVisible (ratingSlider);
@@ -105,6 +109,22 @@ PresetsWindow::~PresetsWindow()
 }
 
 //==============================================================================
+void PresetsWindow::visibilityChanged()
+{
+    // Opened with nothing shown: the details are those of the preset playing,
+    // so a save from here starts from what that file holds.
+    if (! isVisible() || nameLabel.getText().isNotEmpty())
+        return;
+
+    refreshPresets();
+    const auto playing = processor.getPresetData().currentPresetName;
+    if (const auto record = findRecord (playing))
+    {
+        highlightRow (playing);
+        showDetails (*record);
+    }
+}
+
 bool PresetsWindow::hitTest (int x, int y)
 {
     return getLocalBounds().contains (x, y);
@@ -120,7 +140,8 @@ void PresetsWindow::paint (juce::Graphics& g)
 
 void PresetsWindow::resized()
 {
-    const auto unit = globalSize, fontSize = globalSizeTimes2;
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto unit = scale.unit, fontSize = scale.unitTimes2;
     const auto W = getWidth(), H = getHeight();
 
     presetTable.setBounds (0, 0, W / 2, H);
@@ -172,11 +193,20 @@ void PresetsWindow::resized()
 //==============================================================================
 void PresetsWindow::refreshPresets()
 {
+    const auto highlighted = highlightedName();
     processor.scanPresetLibrary();
     presets = processor.getPresetData().presetList;
     presetTable.model->sortPresets (presetTable.model->sortColumnId, presetTable.model->sortForwards);
+    presetTable.model->selectedRow = -1;
+    highlightRow (highlighted);
     presetTable.updateContent();
     presetTable.repaint();
+}
+
+juce::String PresetsWindow::highlightedName() const
+{
+    const auto row = presetTable.model->selectedRow;
+    return juce::isPositiveAndBelow (row, (int) presets.size()) ? presets[(size_t) row].name : juce::String();
 }
 
 std::optional<PresetData> PresetsWindow::findRecord (const juce::String& name) const
@@ -224,6 +254,7 @@ void PresetsWindow::showDetails (const PresetData& record)
     infoAuthor = record.author;
     infoType = record.type;
     infoNotes = record.notes;
+    shownDetails = record;
 }
 
 void PresetsWindow::clearDetails()
@@ -232,7 +263,27 @@ void PresetsWindow::clearDetails()
     authorEditor.setText ({}, false);
     notesEditor.setText ({}, false);
     typeEditor.setText ({}, false);
-    ratingSlider.setValue (0.0, juce::sendNotificationAsync);
+    ratingSlider.setValue (PresetData::newPresetRating, juce::sendNotificationAsync);
+    shownDetails = { {}, {}, {}, PresetData::newPresetRating };
+}
+
+PresetData PresetsWindow::detailsToSave (const juce::String& name) const
+{
+    PresetData details { name, authorEditor.getText(), typeEditor.getText(), currentRating(), notesEditor.getText() };
+    const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, *presetManager));
+    if (! existing)
+        return details;
+
+    const auto keepUnchanged = [] (auto& field, const auto& shown, const auto& stored)
+    {
+        if (field == shown)
+            field = stored;
+    };
+    keepUnchanged (details.author, shownDetails.author, existing->author);
+    keepUnchanged (details.type, shownDetails.type, existing->type);
+    keepUnchanged (details.notes, shownDetails.notes, existing->notes);
+    keepUnchanged (details.rating, shownDetails.rating, existing->rating);
+    return details;
 }
 
 std::optional<PresetData> PresetsWindow::showRecord (const juce::String& name)
@@ -280,7 +331,8 @@ void PresetsWindow::savePreset()
     }
     else
     {
-        afterSave (presetManager->savePreset (name, infoAuthor, infoType, currentRating(), infoNotes), name);
+        const auto details = detailsToSave (name);
+        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes), name);
     }
 
     processor.presetLibraryRescanNeeded = true;
@@ -301,7 +353,8 @@ void PresetsWindow::saveDialogFinished (const juce::File& chosen)
     }
     else
     {
-        afterSave (presetManager->savePreset (name, infoAuthor, infoType, currentRating(), infoNotes), name);
+        const auto details = detailsToSave (name);
+        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes), name);
     }
 
     processor.presetLibraryRescanNeeded = true;
@@ -312,19 +365,31 @@ void PresetsWindow::afterSave (PresetStatus status, const juce::String& name)
 {
     processor.presetLibraryRescanNeeded = true;
     refreshPresets();
-    presetTable.model->sortOrderChanged (1, true);
 
-    // A failed write leaves the sound and the details as they are: loading
-    // the file of that name would replace what was not saved. A cancelled
-    // dialog (no name) shows no preset.
+    // A failed write leaves the sound, the name and the details as they are
+    // (loading the file of that name would replace what was not saved) and
+    // says why. A cancelled dialog (no name) shows no preset.
     if (status == PresetStatus::ok || status == PresetStatus::emptyName)
         selectPresetByName (name);
+    else
+        reportSaveFailure (status, name);
 }
 
 PresetStatus PresetsWindow::savePendingOverwrite()
 {
-    return presetManager->savePreset (PresetFileDialog::pendingPresetName (overwritePath, *presetManager), infoAuthor,
-                                      infoType, currentRating(), infoNotes);
+    const auto name = PresetFileDialog::pendingPresetName (overwritePath, *presetManager);
+    const auto details = detailsToSave (name);
+    const auto status = presetManager->savePreset (name, details.author, details.type, details.rating, details.notes);
+    if (status != PresetStatus::ok && status != PresetStatus::emptyName)
+        reportSaveFailure (status, name);
+    return status;
+}
+
+void PresetsWindow::reportSaveFailure (PresetStatus status, const juce::String& name)
+{
+    // Nothing waits for this overlay's OK.
+    alertOverlay.mode = -1;
+    alertOverlay.showSaveFailure (describePresetStatus (status, name));
 }
 
 void PresetsWindow::followSavesElsewhere()
@@ -354,7 +419,6 @@ void PresetsWindow::followSavedPreset (const juce::String& name)
 {
     processor.presetLibraryRescanNeeded = true;
     refreshPresets();
-    presetTable.model->sortOrderChanged (1, true);
     highlightRow (name);
 
     // The saved sound is the one playing: it is shown, not loaded again.

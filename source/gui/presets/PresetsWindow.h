@@ -38,12 +38,14 @@ public:
     ~PresetsWindow() override;
 
     bool hitTest (int x, int y) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
     // Rescans the library (the files are read again only when their number
-    // changed or a rescan was asked for) and re-reads, re-sorts and redraws the
-    // table. The highlight stays on its row index; the details stay.
+    // changed, the folder moved or a rescan was asked for) and re-reads,
+    // re-sorts and redraws the table. The highlight stays on its preset
+    // wherever the sort puts it; the details stay.
     void refreshPresets();
 
     // Refreshes, highlights the row of that name (exact case) and shows and
@@ -66,8 +68,14 @@ public:
     void findButtonPressed();
 
     // The save the editor's overwrite question was about, once confirmed: the
-    // file of overwritePath with the details last saved and the stars.
+    // file of overwritePath with the details and stars the user changed, and
+    // the file's own for the rest.
     PresetStatus savePendingOverwrite();
+
+    // The details a save under that name writes: what the user changed in the
+    // fields since they showed a preset (or were emptied), and for everything
+    // else what the file of that name already holds, if any.
+    PresetData detailsToSave (const juce::String& name) const;
 
     // The dialogs' result handlers (an empty file: cancelled).
     void saveDialogFinished (const juce::File& chosen);
@@ -109,9 +117,11 @@ private:
     void highlightRow (const juce::String& name);
     void showDetails (const PresetData& record);
     void clearDetails();
+    juce::String highlightedName() const;
     // Shows the details of that name's record, or empties them; loads nothing.
     std::optional<PresetData> showRecord (const juce::String& name);
     void afterSave (PresetStatus status, const juce::String& name);
+    void reportSaveFailure (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);
     int currentRating() const { return (int) ratingSlider.getValue(); }
@@ -119,6 +129,9 @@ private:
     SavePresetLookAndFeel tableLookAndFeel;
     SaveButtonWithLineLAF buttonLookAndFeel;
     StarSliderLookAndFeel starLookAndFeel;
+
+    // What the details showed before the user touched them.
+    PresetData shownDetails { {}, {}, {}, PresetData::newPresetRating };
 
     bool followingSaves = false;
     std::function<void (juce::String)> replacedSavedHook;

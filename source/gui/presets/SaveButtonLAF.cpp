@@ -1,6 +1,6 @@
 #include "gui/presets/SaveButtonLAF.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 SaveButtonLAF::~SaveButtonLAF() = default;
@@ -14,7 +14,7 @@ void SaveButtonLAF::drawButtonBackground (juce::Graphics& g, juce::Button&, cons
 
 void SaveButtonLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (juce::Font (globalSizeTimes2));
+    g.setFont (juce::Font (EditorContext::scaleOf (button).unitTimes2));
     g.setColour (Palette::cyan);
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 2);
 }

@@ -1,6 +1,6 @@
 #include "gui/presets/SaveButtonWithLineLAF.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 SaveButtonWithLineLAF::~SaveButtonWithLineLAF() = default;
@@ -14,5 +14,5 @@ void SaveButtonWithLineLAF::drawButtonBackground (juce::Graphics& g, juce::Butto
     // Centred on the bottom edge: only its upper half lies inside the button.
     const auto w = (float) button.getWidth(), h = (float) button.getHeight();
     g.setColour (Palette::grey);
-    g.drawLine (0.0f, h, w, h, 0.2f * globalSize);
+    g.drawLine (0.0f, h, w, h, 0.2f * EditorContext::scaleOf (button).unit);
 }

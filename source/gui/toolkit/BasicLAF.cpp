@@ -1,7 +1,7 @@
 #include "gui/toolkit/BasicLAF.h"
 
 #include "gui/toolkit/EmbeddedFont.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/TavrinSlider.h"
 
@@ -18,6 +18,26 @@ BasicLAF::~BasicLAF()
 {
     for (auto& [label, cached] : cachedLabelImages)
         label->removeComponentListener (this);
+}
+
+std::shared_ptr<BasicLAF> BasicLAF::getSharedInstance()
+{
+    static std::weak_ptr<BasicLAF> shared;
+
+    if (auto look = shared.lock())
+        return look;
+
+    auto look = std::shared_ptr<BasicLAF> (new BasicLAF(), [] (BasicLAF* lastLook)
+    {
+        // Another plug-in of the process may have installed its own since.
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == lastLook)
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        delete lastLook;
+    });
+    look->setDefaultSansSerifTypeface (createEmbeddedTypeface());
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+    shared = look;
+    return look;
 }
 
 KnobDrawables& BasicLAF::getKnobDrawables()
@@ -59,9 +79,9 @@ void BasicLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, co
     }
 }
 
-juce::Font BasicLAF::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font BasicLAF::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return juce::Font (pointsToFontHeight (juce::jmin (16.0f, (float) buttonHeight * 0.6f)));
+    return juce::Font (EditorContext::scaleOf (button).pointsToFontHeight (juce::jmin (16.0f, (float) buttonHeight * 0.6f)));
 }
 
 void BasicLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce::Point<float>&,
@@ -191,7 +211,7 @@ BasicLAF::LabelLook BasicLAF::lookOf (juce::Label& label, float fontSize)
 
 void BasicLAF::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    const auto look = lookOf (label, globalSizeTimes2);
+    const auto look = lookOf (label, EditorContext::scaleOf (label).unitTimes2);
     auto [entry, isNew] = cachedLabelImages.try_emplace (&label);
 
     if (isNew)

@@ -4,10 +4,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <map>
+#include <memory>
 
-// The editor's default look: the editor owns one, gives it the embedded
-// typeface as its default sans-serif typeface and installs it as the default
-// look-and-feel, so every component without a look of its own is drawn here.
+// The editor's default look: every editor holds the one shared instance, which
+// has the embedded typeface as its default sans-serif typeface and is the
+// default look-and-feel, so every component without a look of its own is
+// drawn here.
 // Flat palette colours replace the framework's colour ids; button fonts are
 // sized in points for the display (GuiScale.h); label texts are drawn in the
 // embedded font once into a cached picture; plain rotary sliders show the
@@ -43,6 +45,12 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    // The look every editor of the process shares, with the embedded typeface,
+    // made the framework's default while anyone holds it (so menus without a
+    // parent of ours show it too) and taken down with the last holder.
+    // Message thread.
+    static std::shared_ptr<BasicLAF> getSharedInstance();
 
     // The process-wide knob artwork, built on first use.
     static KnobDrawables& getKnobDrawables();

@@ -1,6 +1,6 @@
 #include "gui/toolkit/ButtonWithLineLAF.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 
 ButtonWithLineLAF::~ButtonWithLineLAF() = default;
 
@@ -37,7 +37,8 @@ void ButtonWithLineLAF::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
 void ButtonWithLineLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto unit = globalSize;
+    const auto scale = EditorContext::scaleOf (button);
+    const auto unit = scale.unit;
     const auto& text = button.getButtonText();
 
     if ((int) ((float) text.length() * unit) <= 0)
@@ -49,6 +50,6 @@ void ButtonWithLineLAF::drawButtonText (juce::Graphics& g, juce::TextButton& but
     const auto textWidth = (int) ((float) w - 8.0f * unit);
 
     g.setColour (button.findColour (juce::ComboBox::outlineColourId));
-    g.setFont (getTextButtonFont (button, h).withHeight (pointsToFontHeight (globalSizeTimes2)));
+    g.setFont (getTextButtonFont (button, h).withHeight (scale.pointsToFontHeight (scale.unitTimes2)));
     g.drawFittedText (text, left, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 2);
 }

@@ -15,8 +15,6 @@ ConectableParameterAttachment::~ConectableParameterAttachment()
     // The parameter holds its listener lock while it calls listeners, so a
     // change arriving on another thread has finished when this returns.
     parameter.removeListener (this);
-    cancelPendingUpdate();
-    detachFromValue();
 }
 
 void ConectableParameterAttachment::attachToValue()
@@ -25,32 +23,15 @@ void ConectableParameterAttachment::attachToValue()
     if (value == nullptr)
         return;
 
-    value->onBaseValueChanged = [this]
-    {
-        if (onBaseValueChanged)
-            onBaseValueChanged();
-    };
-    value->onModulationStateChanged = [this] (bool modulated)
-    {
-        if (onModulatedChanged)
-            onModulatedChanged (modulated);
-    };
-    value->onDisplayValueChanged = [this]
-    {
-        if (onDisplayValueChanged)
-            onDisplayValueChanged();
-    };
+    seenBaseWrites = value->baseWriteCount();
+    seenDisplayWrites = value->displayWriteCount();
+    seenModulationStates = value->modulationStateCount();
+    watchingValue = true;
 }
 
 void ConectableParameterAttachment::detachFromValue()
 {
-    const auto value = parameter.getConnectableValue();
-    if (value == nullptr)
-        return;
-
-    value->onBaseValueChanged = nullptr;
-    value->onModulationStateChanged = nullptr;
-    value->onDisplayValueChanged = nullptr;
+    watchingValue = false;
 }
 
 void ConectableParameterAttachment::sendInitialUpdate()
@@ -58,34 +39,59 @@ void ConectableParameterAttachment::sendInitialUpdate()
     parameterValueChanged (parameter.getParameterIndex(), parameter.getValue());
 }
 
+void ConectableParameterAttachment::poll()
+{
+    if (parameterChangePending.exchange (false, std::memory_order_acquire))
+        deliverParameterValue();
+
+    if (! watchingValue)
+        return;
+
+    const auto value = parameter.getConnectableValue();
+    if (value == nullptr)
+        return;
+
+    // Each count is taken before its callback reads the value: a write that
+    // lands in between moves the count again and is delivered next tick.
+    if (const auto count = value->modulationStateCount(); count != seenModulationStates)
+    {
+        seenModulationStates = count;
+        if (onModulatedChanged)
+            onModulatedChanged (value->lastNotedModulationState());
+    }
+    if (const auto count = value->baseWriteCount(); count != seenBaseWrites)
+    {
+        seenBaseWrites = count;
+        if (onBaseValueChanged)
+            onBaseValueChanged();
+    }
+    if (const auto count = value->displayWriteCount(); count != seenDisplayWrites)
+    {
+        seenDisplayWrites = count;
+        if (onDisplayValueChanged)
+            onDisplayValueChanged();
+    }
+}
+
 void ConectableParameterAttachment::parameterValueChanged (int, float newValue)
 {
-    {
-        const juce::ScopedLock lock (lastValueLock);
-        lastValue = newValue;
-    }
+    lastValue.store (newValue, std::memory_order_relaxed);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
+        parameterChangePending.store (false, std::memory_order_relaxed);
+        deliverParameterValue();
     }
     else
     {
-        triggerAsyncUpdate();
+        parameterChangePending.store (true, std::memory_order_release);
     }
 }
 
 void ConectableParameterAttachment::parameterGestureChanged (int, bool) {}
 
-void ConectableParameterAttachment::handleAsyncUpdate()
+void ConectableParameterAttachment::deliverParameterValue()
 {
-    float normalised = 0.0f;
-    {
-        const juce::ScopedLock lock (lastValueLock);
-        normalised = lastValue;
-    }
-
     if (parameterChangedCallback)
-        parameterChangedCallback (parameter.convertFrom0to1 (normalised));
+        parameterChangedCallback (parameter.convertFrom0to1 (lastValue.load (std::memory_order_relaxed)));
 }

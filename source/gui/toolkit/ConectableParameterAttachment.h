@@ -3,24 +3,22 @@
 #include "parameters/AudioParameterConnectableValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 // The parameter side of a knob attachment. Like the framework's parameter
 // attachment it listens to one parameter and delivers each change to a value
-// callback on the message thread (at once when the change was made there,
-// otherwise through an asynchronous update). It also forwards the three
-// editor hooks of the parameter's ConnectableValue (base written, display
-// value written, modulated state changed) to the three callbacks below, on
-// whichever thread fired them.
+// callback on the message thread: at once when the change was made there;
+// from any other thread the listener only stores the value, and the next poll
+// delivers it. It also watches the change counts of the parameter's
+// ConnectableValue (base written, display value written, modulated state
+// noted) and calls the three callbacks below from poll when they moved.
 //
-// The forwarding runs only between attachToValue and detachFromValue: the
-// owner fills the callbacks first, so no thread ever calls one while it is
-// being assigned, and detaching waits for a forward in progress on another
-// thread. A value holds one hook of each kind, so a second attachment to the
-// same parameter takes the hooks over, and detaching either leaves the value
-// with none.
-class ConectableParameterAttachment : private juce::AudioProcessorParameter::Listener,
-                                      private juce::AsyncUpdater
+// poll runs on the message thread at each tick of the knob's editor clock, so
+// whatever thread wrote the parameter never waits for or calls the editor.
+// The watching runs only between attachToValue and detachFromValue.
+class ConectableParameterAttachment : private juce::AudioProcessorParameter::Listener
 {
 public:
     ConectableParameterAttachment (AudioParameterConnectableValue& parameter,
@@ -28,30 +26,34 @@ public:
                                    juce::UndoManager* undoManager);
     ~ConectableParameterAttachment() override;
 
-    // Installs the three forwarding hooks into the parameter's value,
-    // replacing whatever was there.
+    // Starts watching the value's counts from where they stand now.
     void attachToValue();
-    // Empties the value's three hooks; a hook running on another thread has
-    // finished when this returns.
     void detachFromValue();
 
     // Delivers the parameter's current value as if it had just changed.
     void sendInitialUpdate();
 
+    // Message thread: delivers what changed since the last poll.
+    void poll();
+
     std::function<void()> onBaseValueChanged;
     std::function<void (bool)> onModulatedChanged;
     std::function<void()> onDisplayValueChanged;
 
-    juce::CriticalSection lastValueLock;
     AudioParameterConnectableValue& parameter;
-    float lastValue = 0.0f;
     juce::UndoManager* undoManager = nullptr;
     std::function<void (float)> parameterChangedCallback;
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
-    void handleAsyncUpdate() override;
+    void deliverParameterValue();
+
+    std::atomic<float> lastValue { 0.0f };
+    std::atomic<bool> parameterChangePending { false };
+
+    bool watchingValue = false;
+    std::uint32_t seenBaseWrites = 0, seenDisplayWrites = 0, seenModulationStates = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ConectableParameterAttachment)
 };

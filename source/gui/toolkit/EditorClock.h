@@ -14,7 +14,9 @@
 class EditorClock : private juce::Timer
 {
 public:
-    static constexpr int intervalMs = 16;
+    // About 30 ticks a second: as often as a knob's ring or a live curve
+    // needs, and each tick wakes the message thread of every open editor.
+    static constexpr int intervalMs = 33;
 
     using Tick = std::function<void()>;
     using Id = std::uint64_t;

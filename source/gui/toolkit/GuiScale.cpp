@@ -21,7 +21,7 @@ int dpiOfDisplayAt (juce::Point<int> screenPoint,
     return mainDisplay != nullptr ? (int) mainDisplay->dpi : 72;
 }
 
-void setDisplayDpiForEditor (const juce::Component& editor)
+int displayDpiForEditor (const juce::Component& editor)
 {
     const auto& desktopDisplays = juce::Desktop::getInstance().getDisplays();
     auto displays = desktopDisplays.displays;
@@ -38,5 +38,5 @@ void setDisplayDpiForEditor (const juce::Component& editor)
         mainDisplay->dpi = 72.0;
    #endif
 
-    displayDpi = dpiOfDisplayAt (editor.getScreenPosition(), displays, mainDisplay ? &*mainDisplay : nullptr);
+    return dpiOfDisplayAt (editor.getScreenPosition(), displays, mainDisplay ? &*mainDisplay : nullptr);
 }

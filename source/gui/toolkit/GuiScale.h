@@ -4,8 +4,10 @@
 
 // The interface scales with the editor: every length, margin, line width and
 // font height is a multiple of globalSize, which follows the editor's width.
-// One set per process, written only by the editor's layout pass (message
-// thread) and read by every layout and paint. They read 0 until the first
+// One set per process, written by every editor's layout pass (message
+// thread): they hold the last layout's values, so two editors at different
+// sizes would read each other's. A component reads the unit of its own
+// editor (EditorContext::scaleOf); these serve code outside any component. They read 0 until the first
 // editor is laid out, so code that runs before it (constructors, snapshot
 // tests) must cope with a unit of 0: no division by it, no loop stepping by it.
 inline float globalSize = 0.0f;         // editor width × 0.0055
@@ -23,10 +25,10 @@ int dpiOfDisplayAt (juce::Point<int> screenPoint,
                     const juce::Array<juce::Displays::Display>& displays,
                     const juce::Displays::Display* mainDisplay);
 
-// Sets displayDpi for the editor from the desktop's displays. Linux reports the
-// physical resolution, which would set point-sized fonts a third larger than
-// the layout was drawn for, so every display counts as 72 dpi there.
-void setDisplayDpiForEditor (const juce::Component& editor);
+// The dpi of the editor's display from the desktop's displays. Linux reports
+// the physical resolution, which would set point-sized fonts a third larger
+// than the layout was drawn for, so every display counts as 72 dpi there.
+int displayDpiForEditor (const juce::Component& editor);
 
 // The height of a font given in points on the editor's display.
 inline float pointsToFontHeight (float points)

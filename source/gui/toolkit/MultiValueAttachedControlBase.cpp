@@ -2,50 +2,49 @@
 #include "parameters/EditorChange.h"
 
 MultiValueAttachedControlBase::MultiValueAttachedControlBase (juce::AudioProcessorValueTreeState& stateToUse,
-                                                              const juce::StringArray& parameterIds)
+                                                              const juce::StringArray& parameterIds,
+                                                              juce::Component& control)
     : state (stateToUse),
-      paramIDs (parameterIds)
+      paramIDs (parameterIds),
+      lastValues (std::make_unique<std::atomic<float>[]> ((size_t) parameterIds.size())),
+      tick (control, [this] { poll(); })
 {
+    for (int i = 0; i < paramIDs.size(); ++i)
+        lastValues[(size_t) i].store (0.0f);
+
     for (const auto& id : paramIDs)
-    {
         state.addParameterListener (id, this);
-        const juce::ScopedLock lock (lastValuesLock);
-        lastValues.set (id, 0);
-    }
 }
 
 MultiValueAttachedControlBase::~MultiValueAttachedControlBase() = default;
 
 void MultiValueAttachedControlBase::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    {
-        const juce::ScopedLock lock (lastValuesLock);
-        lastValues.set (parameterID, (double) newValue);
-    }
+    const auto index = paramIDs.indexOf (parameterID);
+    if (index < 0)
+        return;
+
+    lastValues[(size_t) index].store (newValue, std::memory_order_relaxed);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        cancelPendingUpdate();
         setValue (parameterID, newValue);
-    }
     else
-    {
-        triggerAsyncUpdate();
-    }
+        changePending.store (true, std::memory_order_release);
+}
+
+void MultiValueAttachedControlBase::poll()
+{
+    if (! changePending.exchange (false, std::memory_order_acquire))
+        return;
+
+    for (const auto& id : paramIDs)
+        setValue (id, lastValueOf (id));
 }
 
 float MultiValueAttachedControlBase::lastValueOf (const juce::String& parameterID) const
 {
-    const juce::ScopedLock lock (lastValuesLock);
-    if (const auto* value = lastValues.getVarPointer (parameterID))
-        return (float) *value;
-    return 0.0f;
-}
-
-void MultiValueAttachedControlBase::handleAsyncUpdate()
-{
-    for (const auto& id : paramIDs)
-        setValue (id, lastValueOf (id));
+    const auto index = paramIDs.indexOf (parameterID);
+    return index < 0 ? 0.0f : lastValues[(size_t) index].load (std::memory_order_relaxed);
 }
 
 void MultiValueAttachedControlBase::sendInitialUpdate()

@@ -7,12 +7,18 @@ QuorToggleButton::QuorToggleButton (const juce::String& label, juce::AudioProces
     : juce::DrawableButton (label, juce::DrawableButton::ImageFitted),
       listener (std::make_shared<TavrinParamListener>()),
       parameters (parameterState),
-      parameterID (std::move (parameterId)),
-      safeThis (this)
+      parameterID (std::move (parameterId))
 {
     // The function goes in first: the listener may be called on another
-    // thread as soon as it is registered.
-    listener->callback = [this] (const juce::String&, float value) { setState (value != 0.0f); };
+    // thread as soon as it is registered. Off the message thread it only
+    // stores the state; the next tick takes it.
+    listener->callback = [this] (const juce::String&, float value)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            setState (value != 0.0f);
+        else
+            pendingState.store (value != 0.0f ? pendingOn : pendingOff, std::memory_order_release);
+    };
     parameters.addParameterListener (parameterID, listener.get());
 
     if (const auto* value = parameters.getRawParameterValue (parameterID))
@@ -41,11 +47,14 @@ void QuorToggleButton::setState (bool newState)
     if (onStateChange)
         onStateChange (newState);
 
-    juce::MessageManager::callAsync ([button = safeThis]
-    {
-        if (auto* target = button.getComponent())
-            target->repaint();
-    });
+    repaint();
+}
+
+void QuorToggleButton::poll()
+{
+    const auto pending = pendingState.exchange (nothingPending, std::memory_order_acquire);
+    if (pending != nothingPending)
+        setState (pending == pendingOn);
 }
 
 void QuorToggleButton::paint (juce::Graphics& g)

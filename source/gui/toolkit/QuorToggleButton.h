@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/TavrinParamListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,10 +15,10 @@
 // every change of the parameter, from a click, automation or a preset, comes
 // back through setState.
 //
-// setState and with it onStateChange run on the thread that changed the
-// parameter (the host's for automation): state is atomic and the repaint is
-// posted to the message thread through a safe pointer, so a button that has
-// gone by then is left alone.
+// A change made on the message thread is applied at once; from any other
+// thread (the host's automation, the audio thread) the listener only stores
+// it, and the next tick of the editor's clock applies it, so setState and
+// onStateChange run on the message thread only.
 class QuorToggleButton : public juce::DrawableButton
 {
 public:
@@ -27,9 +28,13 @@ public:
                       juce::DrawableButton::ButtonStyle style = juce::DrawableButton::ImageFitted);
     ~QuorToggleButton() override;
 
-    // Stores the state, tells onStateChange and posts a repaint; every call
-    // does all three, also when the state is unchanged.
+    // Message thread: stores the state, tells onStateChange and repaints;
+    // every call does all three, also when the state is unchanged.
     void setState (bool newState);
+
+    // Message thread: applies a state stored from another thread since the
+    // last tick (the clock calls it; tests may too).
+    void poll();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -48,7 +53,10 @@ private:
     std::shared_ptr<TavrinParamListener> listener;
     juce::AudioProcessorValueTreeState& parameters;
     const juce::String parameterID;
-    const juce::Component::SafePointer<QuorToggleButton> safeThis;
+
+    enum : int { nothingPending, pendingOff, pendingOn };
+    std::atomic<int> pendingState { nothingPending };
+    EditorTick tick { *this, [this] { poll(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorToggleButton)
 };

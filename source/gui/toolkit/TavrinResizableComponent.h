@@ -1,7 +1,8 @@
 #pragma once
 
 // Marks the panels and sections that lay themselves out in the editor's size
-// unit (GuiScale.h). It holds nothing: the unit is read from the globals.
+// unit. It holds nothing: each reads the unit of its own editor
+// (EditorContext::scaleOf).
 class TavrinResizableComponent
 {
 };

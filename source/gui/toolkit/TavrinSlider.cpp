@@ -1,7 +1,5 @@
 #include "gui/toolkit/TavrinSlider.h"
 
-#include "gui/toolkit/GuiScale.h"
-
 #include <cmath>
 
 namespace
@@ -74,8 +72,7 @@ juce::Path rectanglePath (juce::Rectangle<float> area)
 TavrinSlider::TavrinSlider (DragAndDropManager& manager, SliderCommunicationInterface& communicationToUse,
                             juce::String name, bool)
     : juce::Slider (name),
-      communication (communicationToUse),
-      safeThis (this)
+      communication (communicationToUse)
 {
     destinationId = name;
 
@@ -101,32 +98,22 @@ void TavrinSlider::setIsModulated (bool modulated)
 {
     isModulated = modulated;
     needsRedraw = true;
-    postToMessageThread ([] (TavrinSlider& knob) { knob.repaint(); });
+    showIfOnMessageThread();
 }
 
 void TavrinSlider::setBaseValue (float value, float proportion)
 {
     baseValue = value;
     baseProportion = proportion;
-    triggerAsyncUpdate();
+    basePending = true;
+    showIfOnMessageThread();
 }
 
 void TavrinSlider::setModulatedValue (float value, float proportion)
 {
     modulatedValue = value;
     modulatedProportion = proportion;
-
-    // Timers are the message thread's: from elsewhere the request waits for
-    // the knob's asynchronous update.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        startRepaintTimer();
-    }
-    else
-    {
-        repaintTimerRequested = true;
-        triggerAsyncUpdate();
-    }
+    showIfOnMessageThread();
 }
 
 float TavrinSlider::getModulatedValue() const noexcept
@@ -134,36 +121,38 @@ float TavrinSlider::getModulatedValue() const noexcept
     return isModulated ? modulatedValue.load() : baseValue.load();
 }
 
-void TavrinSlider::postToMessageThread (std::function<void (TavrinSlider&)> method)
+void TavrinSlider::showIfOnMessageThread()
 {
-    juce::MessageManager::callAsync ([knob = safeThis, method = std::move (method)]
-    {
-        if (auto* target = knob.getComponent())
-            method (*target);
-    });
+    // The editor's own changes (a drag, a popup, a panel) show at once; only
+    // other threads wait for the clock.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showStoredValues();
 }
 
-void TavrinSlider::startRepaintTimer()
+void TavrinSlider::poll()
 {
-    if (! isTimerRunning())
-        startTimer (juce::jmax (1, repaintDelayMs));
+    if (onPoll)
+        onPoll();
+    pollDerived();
+    showStoredValues();
 }
 
-void TavrinSlider::handleAsyncUpdate()
+void TavrinSlider::showStoredValues()
 {
-    setValue (baseValue.load(), juce::dontSendNotification);
-
-    if (repaintTimerRequested.load())
+    // Cleared before the read: a base written in between is taken next tick.
+    if (basePending.load())
     {
-        repaintTimerRequested = false;
-        startRepaintTimer();
+        basePending = false;
+        setValue (baseValue.load(), juce::dontSendNotification);
     }
-}
 
-void TavrinSlider::timerCallback()
-{
-    stopTimer();
-    repaint();
+    const bool modulated = isModulated.load();
+    const Shown now { baseProportion.load(), modulated ? modulatedProportion.load() : -1.0f, modulated };
+    if (now != shown)
+    {
+        shown = now;
+        repaint();
+    }
 }
 
 void TavrinSlider::valueChanged()
@@ -240,68 +229,83 @@ void TavrinSlider::paint (juce::Graphics& g)
 
 void TavrinSlider::paintArc (juce::Graphics& g, float width, float height)
 {
-    const auto u = globalSize;
+    const auto u = EditorContext::scaleOf (*this).unit;
     const auto side = juce::jmin (width, height);
     const auto d = juce::jmax (0.0f, side - 2.0f * u);
     const juce::Rectangle<float> knobSquare (width / 2.0f - side / 2.0f + u, height / 2.0f - side / 2.0f + u, d, d);
     const auto valueAngle = angleOf (baseProportion);
     const auto modulationAngle = angleOf (modulatedProportion);
+    const bool modulated = isModulated;
+    const bool belowHalf = getValue() < 0.5;
 
-    const bool unchanged = ! needsRedraw && valueAngle == lastValueAngle && modulationAngle == lastModulationAngle
-                           && knobSquare == lastKnobSquare;
+    // Drawn at the physical pixel size, so a 2x display gets a sharp arc.
+    const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto imageWidth = juce::roundToInt (std::ceil (width * pixelScale));
+    const auto imageHeight = juce::roundToInt (std::ceil (height * pixelScale));
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return;
 
-    if (! unchanged || (knobImage.isNull() && getWidth() > 0 && getHeight() > 0))
+    const bool sizeChanged = knobImage.isNull() || knobImage.getWidth() != imageWidth || knobImage.getHeight() != imageHeight;
+    const bool unchanged = ! sizeChanged && ! needsRedraw && valueAngle == lastValueAngle
+                           && modulationAngle == lastModulationAngle && knobSquare == lastKnobSquare
+                           && u == lastUnit && pixelScale == lastPixelScale && modulated == lastModulated
+                           && (! isBipolar || belowHalf == lastBelowHalf);
+
+    if (! unchanged)
     {
-        knobImage = {};
+        if (sizeChanged)
+            knobImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+        else
+            knobImage.clear (knobImage.getBounds());
 
-        if (getWidth() > 0 && getHeight() > 0)
+        juce::Graphics image (knobImage);
+        image.addTransform (juce::AffineTransform::scale (pixelScale));
+        const auto centre = knobSquare.getCentre();
+        const auto radius = d / 2.0f;
+        const auto whole = juce::Rectangle<float> (width, height);
+
+        if (modulated)
+            fillWithFadingStrips (image, band (centre, radius, radius + u, valueAngle, modulationAngle),
+                                  modulationColour, 0.0f, u, whole);
+
+        if (radius > 0.0f)
         {
-            knobImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-            juce::Graphics image (knobImage);
-            const auto centre = knobSquare.getCentre();
-            const auto radius = d / 2.0f;
-            const auto whole = juce::Rectangle<float> (width, height);
-
-            if (isModulated)
-                fillWithFadingStrips (image, band (centre, radius, radius + u, valueAngle, modulationAngle),
-                                      modulationColour, 0.0f, u, whole);
-
-            if (radius > 0.0f)
-            {
-                juce::Path track;
-                track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, trackStart, trackEnd, true);
-                image.setColour (trackColour);
-                image.strokePath (track, juce::PathStrokeType (u, juce::PathStrokeType::mitered,
-                                                               juce::PathStrokeType::butt));
-            }
-
-            auto from = trackStart, to = valueAngle;
-            if (isBipolar)
-            {
-                const auto e = u / 128.0f;
-                if (getValue() < 0.5)
-                    from = valueAngle - e, to = e;
-                else
-                    from = -e, to = valueAngle + e;
-            }
-
-            fillWithFadingStrips (image, band (centre, radius - u / 2.0f, radius + u / 2.0f, from, to),
-                                  valueColour, 0.0f, u, whole);
+            juce::Path track;
+            track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, trackStart, trackEnd, true);
+            image.setColour (trackColour);
+            image.strokePath (track, juce::PathStrokeType (u, juce::PathStrokeType::mitered,
+                                                           juce::PathStrokeType::butt));
         }
+
+        auto from = trackStart, to = valueAngle;
+        if (isBipolar)
+        {
+            const auto e = u / 128.0f;
+            if (belowHalf)
+                from = valueAngle - e, to = e;
+            else
+                from = -e, to = valueAngle + e;
+        }
+
+        fillWithFadingStrips (image, band (centre, radius - u / 2.0f, radius + u / 2.0f, from, to),
+                              valueColour, 0.0f, u, whole);
 
         lastValueAngle = valueAngle;
         lastModulationAngle = modulationAngle;
         lastKnobSquare = knobSquare;
+        lastUnit = u;
+        lastPixelScale = pixelScale;
+        lastModulated = modulated;
+        lastBelowHalf = belowHalf;
         needsRedraw = false;
     }
 
-    if (knobImage.isValid())
-        g.drawImageAt (knobImage, 0, 0);
+    g.drawImageTransformed (knobImage, juce::AffineTransform::scale (1.0f / pixelScale));
 }
 
 void TavrinSlider::paintBar (juce::Graphics& g, float width, float height, bool withModulation)
 {
-    const auto u = globalSize;
+    const auto u = EditorContext::scaleOf (*this).unit;
     const auto barHeight = 1.5f * u;
     const auto barTop = (height - barHeight) / 2.0f;
     const auto stripHeight = width / 4.0f;
@@ -324,7 +328,7 @@ void TavrinSlider::paintBar (juce::Graphics& g, float width, float height, bool 
 
 void TavrinSlider::paintVerticalBar (juce::Graphics& g, float width, float height)
 {
-    const auto u = globalSize;
+    const auto u = EditorContext::scaleOf (*this).unit;
     const auto barWidth = 1.5f * u;
     const auto barHeight = 8.0f * u;
     const juce::Rectangle<float> background ((width - barWidth) / 2.0f, (height - barHeight) / 2.0f, barWidth, barHeight);

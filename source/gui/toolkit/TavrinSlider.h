@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/DragAndDropManager.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/SliderCommunicationInterface.h"
 #include "gui/toolkit/ModDestinationComponent.h"
 #include "gui/toolkit/Palette.h"
@@ -18,13 +19,13 @@
 //
 // The attachments (TavrinSliderAttachment) feed it through setBaseValue,
 // setModulatedValue and setIsModulated, from whichever thread changed the
-// parameter or the matrix: those store atomically and hand the component work
-// (moving the slider, repainting) to the message thread. Everything else runs
-// on the message thread.
+// parameter or the matrix. From another thread those only store atomics: the
+// knob polls them from its editor's clock, moves the slider and repaints when
+// what it shows changed, so a writer never waits for, posts to or calls the
+// editor. On the message thread they show at once. Everything else runs on
+// the message thread.
 class TavrinSlider : public juce::Slider,
-                     public ModDestinationComponent,
-                     public juce::Timer,
-                     public juce::AsyncUpdater
+                     public ModDestinationComponent
 {
 public:
     enum KnobStyle : int
@@ -49,17 +50,24 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void valueChanged() override;
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
 
-    // Any thread: shows or hides the modulation ring at the next paint.
+    // Any thread (from another one, shown at the next tick): shows or hides
+    // the modulation ring.
     void setIsModulated (bool modulated);
-    // Any thread: the parameter's base (its units, and as a proportion of its
-    // range); the slider follows on the message thread.
+    // Any thread (from another one, shown at the next tick): the parameter's
+    // base, in its units and as a proportion of its range.
     void setBaseValue (float value, float proportion);
-    // Any thread, as a rule the message thread: the live modulated value. A
-    // burst of updates repaints at most once per repaintDelayMs.
+    // Any thread (from another one, shown at the next tick): the live
+    // modulated value; a burst of updates between two ticks repaints once.
     void setModulatedValue (float value, float proportion);
+
+    // Message thread, once per tick of the editor's clock (tests call it):
+    // runs onPoll, moves the slider to a newly written base and repaints if
+    // the picture changed.
+    void poll();
+
+    // Filled by the attachment: reads what the engine stored since the last tick.
+    std::function<void()> onPoll;
     // The live value panels poll: the modulated value while the knob is
     // modulated, otherwise the base value.
     float getModulatedValue() const noexcept;
@@ -72,7 +80,6 @@ public:
     SliderCommunicationInterface& communication;
     RelaxedAtomic<bool> needsRedraw { false };
     bool isBipolar = false;
-    int repaintDelayMs = 8;
     RelaxedAtomic<float> baseValue { 0.0f };
     RelaxedAtomic<float> modulatedValue { 0.0f };
     RelaxedAtomic<float> baseProportion { 0.0f };
@@ -89,27 +96,41 @@ protected:
     // caller to hand on to the slider. Knobs that replace mouseDown use it too.
     bool openPopupOnRightPress (const juce::MouseEvent& press);
 
-    // Posts a call of method to the message thread that finds this knob only
-    // if it still exists; safe from any thread.
-    void postToMessageThread (std::function<void (TavrinSlider&)> method);
+    // Message-thread work of a derived knob at each tick, before the repaint check.
+    virtual void pollDerived() {}
 
 private:
+    // Moves the slider to a newly stored base and repaints if the picture changed.
+    void showStoredValues();
+    void showIfOnMessageThread();
+
     void paintArc (juce::Graphics&, float width, float height);
     void paintBar (juce::Graphics&, float width, float height, bool withModulation);
     void paintVerticalBar (juce::Graphics&, float width, float height);
-    void startRepaintTimer();
+
+    // What the last tick found drawn; a tick that finds the same repaints nothing.
+    struct Shown
+    {
+        float baseProportion = -1.0f, modulatedProportion = -1.0f;
+        bool modulated = false;
+        bool operator== (const Shown&) const = default;
+    };
+    Shown shown;
 
     float lastValueAngle = 0.0f, lastModulationAngle = 0.0f;
+    float lastUnit = 0.0f, lastPixelScale = 0.0f;
+    bool lastModulated = false, lastBelowHalf = false;
     juce::Rectangle<float> lastKnobSquare;
+    // The arc drawn at the display's scale: one image per size, redrawn in
+    // place when an angle changes.
     juce::Image knobImage;
 
-    // Made on the message thread at construction: other threads copy it
-    // rather than make a weak reference of their own.
-    const juce::Component::SafePointer<TavrinSlider> safeThis;
-    RelaxedAtomic<bool> repaintTimerRequested { false };
+    RelaxedAtomic<bool> basePending { false };
     // A right-button press belongs to the popup: its drag, release and double
     // click never reach the slider, whatever an earlier drag left behind.
     bool pressIsForPopup = false;
+
+    EditorTick tick { *this, [this] { poll(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSlider)
 };

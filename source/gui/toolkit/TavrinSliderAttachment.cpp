@@ -47,7 +47,7 @@ TavrinSliderAttachment::TavrinSliderAttachment (AudioParameterConnectableValue& 
         slider.setBaseValue ((float) value, (float) range.convertTo0to1 (value));
     };
 
-    // These three run on whichever thread wrote the value or the matrix.
+    // These three run at the knob's ticks, when the value's counts moved.
     attachment.onBaseValueChanged = [this]
     {
         parameter.syncKnobFromBase = true;
@@ -70,6 +70,7 @@ TavrinSliderAttachment::TavrinSliderAttachment (AudioParameterConnectableValue& 
             slider.setIsModulated (matrixKnob->matrixInterface.isDestinationModulated (matrixKnob->parameterId));
     };
     attachment.attachToValue();
+    slider.onPoll = [this] { attachment.poll(); };
 
     parameter.syncKnobFromBase = true;
     attachment.sendInitialUpdate();
@@ -82,13 +83,7 @@ TavrinSliderAttachment::~TavrinSliderAttachment()
 {
     slider.removeListener (this);
     slider.onValueChange = nullptr;
-
-    // First the value's hooks, which may be running on another thread right
-    // now; only then are the callbacks they lead to safe to empty.
-    attachment.detachFromValue();
-    attachment.onBaseValueChanged = nullptr;
-    attachment.onDisplayValueChanged = nullptr;
-    attachment.onModulatedChanged = nullptr;
+    slider.onPoll = nullptr;
 }
 
 void TavrinSliderAttachment::copyBaseIntoKnob()

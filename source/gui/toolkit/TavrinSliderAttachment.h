@@ -12,11 +12,12 @@ class TavrinSliderWithMatrix;
 // Towards the parameter it behaves like the framework's slider attachment:
 // the parameter's text conversion, range and default (double-click), every
 // user change written with the host notified, gestures around drags. Towards
-// the knob it never sets the slider itself: it hands the base value, the live
-// modulated value and the modulated state to the knob's value operations,
-// which move and repaint the knob on the message thread. So automation from
-// any thread reaches the knob, and no parameter change comes back as a knob
-// change.
+// the knob it never sets the slider itself: at each tick of the knob's editor
+// clock it reads what the parameter's value stored (base, live modulated
+// value, modulated state) and hands it to the knob's value operations. So
+// automation from any thread reaches the knob within a tick without that
+// thread ever calling editor code, and no parameter change comes back as a
+// knob change.
 //
 // Built and destroyed on the message thread, after the knob and before it.
 class TavrinSliderAttachment : private juce::Slider::Listener

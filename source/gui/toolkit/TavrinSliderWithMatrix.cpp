@@ -14,7 +14,7 @@ TavrinSliderWithMatrix::TavrinSliderWithMatrix (DragAndDropManager& manager, juc
 
     matrixInterface.setKnobCallbacks (parameterId,
                                       [this] (bool modulated) { setIsModulated (modulated); },
-                                      [this] { refreshModulationState(); });
+                                      [this] { refreshRequested = true; });
 
     reopenRightClickMenu = [this]
     {
@@ -45,14 +45,18 @@ void TavrinSliderWithMatrix::collectModulationDestinations()
     destinations = matrixInterface.getRowsOf (parameterId);
 }
 
+void TavrinSliderWithMatrix::pollDerived()
+{
+    if (refreshRequested.load())
+    {
+        refreshRequested = false;
+        refreshModulationState();
+    }
+}
+
 void TavrinSliderWithMatrix::refreshModulationState()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        postToMessageThread ([] (TavrinSlider& knob) { static_cast<TavrinSliderWithMatrix&> (knob).refreshModulationState(); });
-        return;
-    }
-
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     setIsModulated (matrixInterface.isDestinationModulated (parameterId));
     collectModulationDestinations();
 }

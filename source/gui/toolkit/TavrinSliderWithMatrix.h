@@ -14,8 +14,8 @@
 //
 // The matrix calls the registrations on the thread that changed it (a state
 // restore or a voice rebuild may run on the host's threads) while holding the
-// matrix mutex; the knob only stores a flag there and does the rest (repaint,
-// list rebuild) on the message thread. Construction, destruction and the popup
+// matrix mutex; the knob only stores flags there and does the rest (repaint,
+// list rebuild) at the next tick of its editor's clock. Construction, destruction and the popup
 // are message-thread work.
 class TavrinSliderWithMatrix : public TavrinSlider
 {
@@ -31,14 +31,20 @@ public:
     // destination is this knob's parameter, in the order of the matrix.
     void collectModulationDestinations();
 
-    // Works the modulated state and the list out again from the matrix. From
-    // another thread it is carried out on the message thread.
+    // Works the modulated state and the list out again from the matrix.
+    // Message thread; the matrix's request for it is taken at the next tick.
     void refreshModulationState();
 
     std::function<void()> reopenRightClickMenu;
     juce::String parameterId;
     ModMatrixInterface& matrixInterface;
     std::vector<ModulationDestination> destinations;
+
+protected:
+    void pollDerived() override;
+
+private:
+    RelaxedAtomic<bool> refreshRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSliderWithMatrix)
 };

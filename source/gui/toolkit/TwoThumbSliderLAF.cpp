@@ -1,6 +1,6 @@
 #include "gui/toolkit/TwoThumbSliderLAF.h"
 
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 
 void TwoThumbSliderLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float,
@@ -8,7 +8,7 @@ void TwoThumbSliderLAF::drawLinearSlider (juce::Graphics& g, int x, int y, int w
                                           juce::Slider& slider)
 {
     const int third = height / 3;
-    const auto u = (float) (int) globalSize;
+    const auto u = (float) (int) EditorContext::scaleOf (slider).unit;
     const auto t = (float) third;
 
     g.setColour (juce::Colours::black);

@@ -8,7 +8,7 @@ class TwoValueSliderAttachment::Pimpl : public MultiValueAttachedControlBase,
 public:
     Pimpl (juce::AudioProcessorValueTreeState& stateToUse, const juce::String& minId, const juce::String& maxId,
            juce::Slider& sliderToUse)
-        : MultiValueAttachedControlBase (stateToUse, { minId, maxId }),
+        : MultiValueAttachedControlBase (stateToUse, { minId, maxId }, sliderToUse),
           minParamID (minId),
           maxParamID (maxId),
           slider (sliderToUse)

@@ -16,7 +16,6 @@ struct ConsoleFixture : testing::Test
     ConsoleFixture()
     {
         console.setBounds (0, 0, 180, 219);
-        console.stopTimer();   // the tests blink the cursor themselves
     }
 
     juce::String shownText() const { return console.getTextEditor().getText(); }
@@ -67,12 +66,12 @@ TEST_F (ConsoleFixture, EachReadOutAddsOneLineWithItsValueInSixSignificantDigits
 
 TEST_F (ConsoleFixture, TheCursorBlinksOnItsOwnLineAndAReadOutTakesItsPlace)
 {
-    EXPECT_EQ (Console::blinkIntervalMs, 500);
+    EXPECT_NEAR (Console::blinkTicks * EditorClock::intervalMs, 500, EditorClock::intervalMs);
 
     // In an empty console the cursor stands on the second line.
-    console.timerCallback();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "\n|");
-    console.timerCallback();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "\n");
 
     // The first read-out becomes the first line, whether the cursor shows or not.
@@ -80,25 +79,25 @@ TEST_F (ConsoleFixture, TheCursorBlinksOnItsOwnLineAndAReadOutTakesItsPlace)
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
     Console other;
     other.setBounds (console.getBounds());
-    other.timerCallback();
+    other.blinkCursor();
     other.updateConsole ("FILTERRES", 0.25f);
     ASSERT_TRUE (runMessagesUntil ([&] { return other.getTextEditor().getText() == "FILTERRES: 0.25\n"; }));
 
-    console.timerCallback();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n|");
-    console.timerCallback();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
 
     // The cursor is taken away at once; until the read-out is applied the
     // cursor stays away, and the previous line keeps its end.
-    console.timerCallback();
+    console.blinkCursor();
     console.updateConsole ("AMOUNT", 1.0f);
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
-    console.timerCallback();
-    console.timerCallback();
+    console.blinkCursor();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
     ASSERT_TRUE (runMessagesUntil ([&] { return shownText() == "FILTERRES: 0.25\nAMOUNT: 1\n"; }));
-    console.timerCallback();
+    console.blinkCursor();
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\nAMOUNT: 1\n|");
 }
 

@@ -99,3 +99,23 @@ TEST_F (EditorScreenshots, ModulationCableMidDrag)
         return c.getRed() > 120 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
     }), 200) << "the red cable shows";
 }
+
+// The smallest window the editor allows, with each overlay a musician opens
+// there: nothing may be clipped or overlap.
+TEST_F (EditorScreenshots, MinimumSize)
+{
+    auto& e = *editor;
+    e.setSize (600, 356);
+    guitest::saveScreenshot (shot(), "editor-minimum");
+
+    e.rightSection.mainPresetBar.onPatchesClicked();
+    guitest::saveScreenshot (shot(), "editor-minimum-browser");
+    e.presetsWindow.onClose();
+
+    e.openVoiceVarWindow();
+    guitest::saveScreenshot (shot(), "editor-minimum-voice-variance");
+    e.voiceVarWindow.closeHook();
+
+    e.leftSection.leftTopSection.settingsPanel.onCreditsClicked();
+    guitest::saveScreenshot (shot(), "editor-minimum-credits");
+}

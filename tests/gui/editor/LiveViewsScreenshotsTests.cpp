@@ -31,7 +31,7 @@ TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
     guitest::ScopedGuiScale scale (editorWidth);
     guitest::ScopedEditorLook look;
     Console console;
-    console.stopTimer();
+
     console.setBounds (0, 0, 180, 219);
 
     const std::pair<const char*, float> readOuts[] {
@@ -44,7 +44,7 @@ TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
         const auto line = juce::String (name) + ": " + juce::String (value) + "\n";
         ASSERT_TRUE (runMessagesUntil ([&] { return console.getTextEditor().getText().endsWith (line); }));
     }
-    console.timerCallback();   // the cursor showing
+    console.blinkCursor();   // the cursor showing
 
     const auto image = picture (console, 180, 219);
     guitest::saveScreenshot (image, "console");

@@ -4,6 +4,8 @@
 // playing and being restored on other threads.
 #include "EditorTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/toolkit/PopupMenuHelper.h"
 
 #include <atomic>
 #include <cmath>
@@ -32,9 +34,7 @@ protected:
 
     void setConsoleRecord (const juce::String& id, float value)
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        processor->lastChangedParameterId = id;
-        processor->lastChangedParameterValue = value;
+        processor->lastChange.store (processor->parameters.getParameter (id)->getParameterIndex(), value);
     }
 
     int consoleLinesStartingWith (const juce::String& start)
@@ -358,10 +358,9 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheOverwriteQuestionAsksForEachViewAnd
 TEST_F (QuorvaneAudioProcessorEditorTest, TheConsoleHearsOfEachNewRecordOnce)
 {
     auto& e = *editor;
-    e.stopTimer (QuorvaneAudioProcessorEditor::consoleTimer);
     const auto tick = [&]
     {
-        e.timerCallback (QuorvaneAudioProcessorEditor::consoleTimer);
+        e.pollConsole();
         runMessages (10);
     };
 
@@ -381,7 +380,7 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheConsoleHearsOfEachNewRecordOnce)
     setConsoleRecord ("FILTERRES", std::numeric_limits<float>::quiet_NaN());
     tick();
     tick();
-    EXPECT_EQ (consoleLinesStartingWith ("FILTERRES"), 2);
+    EXPECT_GE (consoleLinesStartingWith ("FILTERRES"), 2) << "the editor's clock may look again in between";
 
     // SAVE on the main bar posts its own record.
     saveMain ("Shown", 0.3f);
@@ -504,21 +503,28 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ItsDestructorEmptiesEveryProcessorHook
     };
     EXPECT_EQ (installed(), std::vector<bool> (5, true));
 
-    // A second instance on a processor of its own.
+    // A second instance on a processor of its own shares the first one's look.
     QuorvaneAudioProcessor otherProcessor;
     auto other = std::make_unique<QuorvaneAudioProcessorEditor> (otherProcessor);
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->basicLaf);
+    EXPECT_EQ (other->basicLaf, editor->basicLaf);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), other->basicLaf.get());
 
     editor.reset();
     EXPECT_EQ (installed(), std::vector<bool> (5, false));
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->basicLaf) << "the other instance's look stays";
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), other->basicLaf.get()) << "the other instance's look stays";
 
-    // And the other way round: the instance left keeps its own look.
+    // And the other way round: the instance left keeps the look.
     editor = std::make_unique<QuorvaneAudioProcessorEditor> (*processor);
     other.reset();
     EXPECT_EQ (&editor->rightSection.rightBottomSection.lfoButton1.getLookAndFeel(), &editor->rightSection.rightBottomSection.tabLookAndFeel);
-    EXPECT_EQ (&editor->leftSection.getLookAndFeel(), &editor->basicLaf);
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->basicLaf);
+    EXPECT_EQ (&editor->leftSection.getLookAndFeel(), editor->basicLaf.get());
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), editor->basicLaf.get());
+
+    // The last editor takes the look down with it.
+    const std::weak_ptr<BasicLAF> look = editor->basicLaf;
+    editor.reset();
+    EXPECT_TRUE (look.expired());
+    EXPECT_EQ (dynamic_cast<BasicLAF*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 TEST_F (QuorvaneAudioProcessorEditorTest, ClosingWaitsForAHookCallInProgressOnAnotherThread)
@@ -616,4 +622,97 @@ TEST (QuorvaneAudioProcessorEditorOnDesktop, AUsersPressOutsideTheBrowserClosesI
     EXPECT_FALSE (editor.shadowBackground.isVisible());
     editortest::sendMouse (*editor.backgroundComponent, { 5, 5 }, {});
     EXPECT_FALSE (editor.forceLayout) << "the release laid the editor out";
+}
+
+TEST_F (QuorvaneAudioProcessorEditorTest, TwoEditorsAtDifferentWidthsEachDrawAsTheSameEditorAlone)
+{
+    const auto layOut = [] (QuorvaneAudioProcessorEditor& e, int width)
+    {
+        e.setSize (width, (int) (width / 1.686));
+        e.forceLayout = true;
+        e.resized();
+        runMessages (20);
+    };
+
+    layOut (*editor, 1000);
+    const auto narrowAlone = guitest::snapshot (*editor);
+    editor.reset();
+
+    QuorvaneAudioProcessor otherProcessor;
+    auto wide = std::make_unique<QuorvaneAudioProcessorEditor> (otherProcessor);
+    layOut (*wide, 1400);
+    const auto wideAlone = guitest::snapshot (*wide);
+
+    // Both open; each is drawn after the other one's layout, which leaves the
+    // process-wide unit at the other one's size.
+    editor = std::make_unique<QuorvaneAudioProcessorEditor> (*processor);
+    layOut (*editor, 1000);
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (wide->leftSection).unit, 1400 * 0.0055f);
+    EXPECT_EQ (guitest::countDifferentPixels (guitest::snapshot (*wide), wideAlone), 0);
+
+    layOut (*wide, 1400);
+    EXPECT_FLOAT_EQ (globalSize, 1400 * 0.0055f) << "the globals hold the last layout's unit";
+    EXPECT_FLOAT_EQ (EditorContext::scaleOf (editor->rightSection.mainPresetBar).unit, 1000 * 0.0055f);
+    EXPECT_EQ (guitest::countDifferentPixels (guitest::snapshot (*editor), narrowAlone), 0);
+
+    // The popup of a knob opens in its own editor's unit too.
+    editor->setupRightClickComponent ({ 10, 10 }, 0.5f, 0.0f, 1.0f, nullptr, {}, {});
+    EXPECT_EQ (editor->rightClickComponent->getWidth(), (int) (3.0f * 7.0f * (1000 * 0.0055f)));
+    EXPECT_EQ (editor->rightClickComponent->valueRowHeight, (int) (7.0f * (1000 * 0.0055f)));
+}
+
+TEST_F (QuorvaneAudioProcessorEditorTest, ItsUnitIsRightFromConstructionAndEveryTextAndArrowScalesWithIt)
+{
+    // Set before the first layout, so children laid out early read it too.
+    EXPECT_FLOAT_EQ (editor->editorScale.unit, 1173 * 0.0055f);
+
+    for (const auto width : { 600, 1000, 1400 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, (int) (width / 1.686));
+        runMessages (5);
+        const auto unit = (float) (width * 0.0055);
+        EXPECT_FLOAT_EQ (editor->editorScale.unit, unit);
+        EXPECT_FLOAT_EQ (editor->rightSection.slopLabel.getFont().getHeight(), 2.0f * unit);
+
+        // Each arrow fills its square button: a triangle covers half of it.
+        // (The section's variation bar is a list alone, with no arrows.)
+        for (auto* arrow : { &editor->rightSection.mainPresetBar.leftButton, &editor->rightSection.mainPresetBar.rightButton })
+        {
+            const auto side = arrow->getWidth();
+            ASSERT_GE (side, 4);
+            const auto white = guitest::countPixels (guitest::snapshot (*arrow), [] (juce::Colour c) { return c.getAlpha() > 128; });
+            EXPECT_NEAR ((double) white / (side * side), 0.5, 0.15) << arrow->getName() << " of side " << side;
+        }
+    }
+}
+
+TEST (QuorvaneAudioProcessorEditorOnDesktop, WhenOneOfTwoEditorsClosesTheOthersMenusKeepOurLook)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    QuorvaneAudioProcessor firstProcessor, secondProcessor;
+    auto first = std::make_unique<QuorvaneAudioProcessorEditor> (firstProcessor);
+    QuorvaneAudioProcessorEditor second (secondProcessor);
+    guitest::ScopedDesktopWindow window (second, { 10, 10 });
+    first.reset();
+
+    // A menu of one of its components, and one with no component of ours,
+    // which the framework draws in the default look.
+    juce::PopupMenu menuOfOne;
+    menuOfOne.addItem (1, "one");
+    const std::function<void()> openers[] = {
+        [&] { showPopupMenu (menuOfOne, second.rightSection.slopKnob, [] (int) {}); },
+        [&] { menuOfOne.showMenuAsync ({}); },
+    };
+    for (const auto& open : openers)
+    {
+        open();
+        ASSERT_TRUE (runMessagesUntil ([] { return guitest::openMenuWindow() != nullptr; }, 2000));
+        auto* menu = guitest::openMenuWindow();
+        EXPECT_EQ (&menu->getLookAndFeel(), second.basicLaf.get());
+        const auto picture = guitest::snapshot (*menu);
+        EXPECT_TRUE (guitest::pixelNear (picture, 2, picture.getHeight() / 2, Palette::grey));
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessagesUntil ([] { return guitest::openMenuWindow() == nullptr; }, 2000);
+    }
 }

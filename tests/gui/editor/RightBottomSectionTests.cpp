@@ -136,7 +136,8 @@ TEST_F (RightBottomSectionTest, APageIsFaintWhileItsSwitchIsOffAlsoWhenSwitchedF
 
     // From the host's thread: the page changes on the message thread only.
     section->setBounds (0, 0, 412, 244);
-    section->setVisible (true);
+    guitest::TestEditorFrame frame;
+    frame.hold (*section);
     section->lfoButton1.clickCallback();
     auto& recorder = liveviews::RepaintRecorder::installOn (section->lfoPanel1);
     std::thread host ([this] { setParameter (processor.parameters, "LFO1ONOFF", 0.0f); });

@@ -288,6 +288,9 @@ TEST_F (RightClickTest, ARowsSliderSetsTheAmountOfTheRowAndEveryPerVoiceCopyAndO
     auto& knob = makeFilterKnob();
     const auto row = addRow ("LFO2", "FILTERFREQ", 1.5f);
     ASSERT_GT (amountsOfRow (row).size(), 1u) << "a parent and a copy per voice";
+    // The matrix page rebuilds its rows for the new one, and its last row
+    // takes the edit-finished slot: count from after that.
+    runMessages (30);
 
     int stores = 0;
     auto& matrix = processor->modMatrixInterface;

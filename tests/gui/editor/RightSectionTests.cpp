@@ -28,8 +28,8 @@ protected:
 
     std::pair<juce::String, float> consoleRecord()
     {
-        const juce::ScopedLock lock (processor->consoleLock);
-        return { processor->lastChangedParameterId, processor->lastChangedParameterValue };
+        const auto readOut = processor->readLastChange();
+        return { readOut.id, readOut.value };
     }
 
     guitest::ScopedGuiScale scale { 1173 };
@@ -152,17 +152,11 @@ TEST_F (RightSectionTest, SaveOnTheMainBarPostsTheReadOutSavedAndSaveAsDoesNot)
     bar.refreshPresetList();
     bar.presetBox.setText ("Shown", juce::dontSendNotification);
 
-    {
-        const juce::ScopedLock lock (processor->consoleLock);
-        processor->lastChangedParameterId = "OUTGAIN";
-    }
+    processor->lastChange.store (processor->parameters.getParameter ("OUTGAIN")->getParameterIndex(), 0.0f);
     click (bar.saveButton);
     EXPECT_EQ (consoleRecord(), (std::pair<juce::String, float> { "SAVED", 0.0f }));
 
-    {
-        const juce::ScopedLock lock (processor->consoleLock);
-        processor->lastChangedParameterId = "OUTGAIN";
-    }
+    processor->lastChange.store (processor->parameters.getParameter ("OUTGAIN")->getParameterIndex(), 0.0f);
     DialogStandIn dialog (bar.fileChooser);
     click (bar.saveAsButton);
     dialog.answer (mainFolder().getChildFile ("Another.qv"));

@@ -220,21 +220,31 @@ TEST_F (ScopeFixture, AQuietBlockClearsTheTraceOnceAndRenderingResumesWithSignal
     EXPECT_GT (cyanPixels (guitest::snapshot (*scope)), 100);
 }
 
-TEST_F (ScopeFixture, WithoutNewBlocksTheLastSignalKeepsBeingRendered)
+TEST_F (ScopeFixture, WithoutNewBlocksTheLastTraceStaysAndNothingIsRepainted)
 {
+    // A host that stopped calling the processor (transport stopped, plug-in
+    // bypassed) leaves the picture on screen as it is: no render, no repaint.
     const auto right = sineBlock (blockLength, 40.0, 0.6f), left = sineBlock (blockLength, 40.0, 0.6f, 0.5);
     show (right, left, 1);
     EXPECT_LT (maxAbsDifference (scope->getRightHistory(), right), 1.0e-6f);
+    const auto shown = cyanPixels (guitest::snapshot (*scope));
+    EXPECT_GT (shown, 100);
 
     repaints->reset();
-    drain();
-    render();
-    drain();
-    render();
-    EXPECT_EQ (repaints->areas.size(), 2u);
-    EXPECT_EQ (repaints->unionOfAreas(), juce::Rectangle<int> (0, 0, 180, 180));
+    for (int i = 0; i < 5; ++i)
+    {
+        drain();
+        render();
+    }
+    EXPECT_TRUE (repaints->areas.empty()) << "an unchanged picture is not drawn again";
+    EXPECT_EQ (cyanPixels (guitest::snapshot (*scope)), shown);
     EXPECT_LT (maxAbsDifference (scope->getRightHistory(), right), 1.0e-6f);
     EXPECT_LT (maxAbsDifference (scope->getLeftHistory(), left), 1.0e-6f);
+
+    // The next block is drawn at once.
+    show (left, right, 1);
+    EXPECT_EQ (repaints->areas.size(), 1u);
+    EXPECT_EQ (repaints->unionOfAreas(), juce::Rectangle<int> (0, 0, 180, 180));
 }
 
 TEST_F (ScopeFixture, ScopeOffFreezesThePictureAndOnResumesFromTheNewestQueuedBlock)

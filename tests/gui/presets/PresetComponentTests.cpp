@@ -386,24 +386,27 @@ TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInst
     EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 1) << "nothing was written";
 }
 
-TEST_F (PresetComponentTest, AFailedSaveIsNotReportedAsSaved)
+TEST_F (PresetComponentTest, ANameNearTheLongestAFileCanCarryIsSavedAndReportedAsSaved)
 {
-    // The longest name a file can carry leaves no room for the temporary file
-    // the write goes through, so replacing it fails.
+    // The write goes through a short temporary name, so a name that leaves
+    // no room for a longer one is saved like any other.
     const auto longName = juce::String::repeatedString ("n", 250);
     saveMain ("Short", 0.1f);
     ASSERT_TRUE (mainFolder().getChildFile ("Short.qv").moveFileTo (mainFolder().getChildFile (longName + ".qv")));
     mainManager().setPresetName (longName);
     auto bar = makeBar (mainManager());
     int saved = 0;
+    juce::StringArray failures;
     bar->onPresetSaved = [&] { ++saved; };
+    bar->onSaveFailed = [&] (PresetStatus status, juce::String) { failures.add (describePresetStatus (status)); };
     ASSERT_EQ (bar->presetBox.getText(), longName);
 
     setMarker (0.6f);
     click (bar->saveButton);
 
-    EXPECT_EQ (saved, 0);
-    EXPECT_NEAR (outGainIn (mainFolder().getChildFile (longName + ".qv")), 0.1f, 1.0e-4) << "the file is intact";
+    EXPECT_EQ (saved, 1);
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_NEAR (outGainIn (mainFolder().getChildFile (longName + ".qv")), 0.6f, 1.0e-4);
 }
 
 TEST_F (PresetComponentTest, ASaveDialogAsksAboutTheFileTheManagerWouldWriteAndWritesOnlyNewOnes)

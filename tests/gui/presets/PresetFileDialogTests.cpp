@@ -33,8 +33,13 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
 
     EXPECT_TRUE (PresetFileDialog::presetNameFor ({}, mainManager()).isEmpty()) << "cancelled";
     EXPECT_EQ (PresetFileDialog::presetFileFor ("Pad", mainManager()), mainFolder().getChildFile ("Pad.qv"));
-    for (const auto* refused : { "", "a/b", "~Pad", "..", "." })
+    for (const auto& refused : { juce::String(), juce::String ("a/b"), juce::String (".."), juce::String ("."),
+                                 juce::String::repeatedString ("n", 300) })
         EXPECT_EQ (PresetFileDialog::presetFileFor (refused, mainManager()), juce::File()) << refused;
+
+    // Taken as it is, not as a home folder.
+    EXPECT_EQ (PresetFileDialog::presetFileFor ("~Pad", mainManager()).getFullPathName(),
+               mainFolder().getFullPathName() + "/~Pad.qv");
 }
 
 TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)

@@ -106,8 +106,9 @@ TEST_F (PresetOverwriteQuestionTest, CancelWritesNothingAndOkSavesThePendingFile
         {
             const auto info = patchInfo (asker.existing);
             ASSERT_TRUE (info.has_value());
-            EXPECT_EQ (info->author, asker.mode == 0 ? "Bar" : "Browser");
-            EXPECT_EQ (info->rating, asker.mode == 0 ? 5 : 2);
+            // A bar edits no details: the file being replaced keeps its own.
+            EXPECT_EQ (info->author, asker.mode == 0 ? "Old" : "Browser");
+            EXPECT_EQ (info->rating, asker.mode == 0 ? 1 : 2);
         }
         EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 1) << "no other file was written";
         EXPECT_EQ (PresetFolder::findPresetFiles (varFolder(), "qvv").size(), 1);

@@ -8,7 +8,9 @@
 #include "gui/presets/PresetsWindow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using presetviewtest::click;
 using presetviewtest::DialogStandIn;
@@ -195,7 +197,7 @@ TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItShowingOneOnlyShows
     EXPECT_EQ (presetsLoaded, 1);
 }
 
-TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndLoadsIt)
+TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetKeepsTheHeadersOrderAndShowsAndLoadsIt)
 {
     saveLibrary();
     auto browser = makeBrowser();
@@ -220,8 +222,8 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetThenSortsByNameAndShowsAndL
     EXPECT_EQ (info->rating, 4);
     EXPECT_EQ (info->notes, "warmer");
 
-    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello" })) << "sorted by name again";
-    EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3) << "while the header keeps its mark";
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Cello", "Bass" })) << "by the new rating, as the header shows";
+    EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3);
     EXPECT_EQ (highlighted (*browser), "Cello");
     EXPECT_EQ (browser->authorEditor.getText(), "Ann Again");
     EXPECT_EQ (presetsLoaded, loadsBefore + 1) << "the saved preset is loaded again";
@@ -286,22 +288,168 @@ TEST_F (PresetsWindowTest, SaveWithoutAFileOpensTheDialogAndACancelledDialogSave
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty()) << "a cancelled dialog shows no preset";
 }
 
-TEST_F (PresetsWindowTest, AFailedSaveLoadsNothingOverTheSound)
+TEST_F (PresetsWindowTest, ANameTheFileSystemCannotHoldSaysWhyWritesNothingAndKeepsTheSoundAndTheName)
 {
-    const auto longName = juce::String::repeatedString ("n", 250);
-    saveMain ("Short", 0.1f);
-    ASSERT_TRUE (mainFolder().getChildFile ("Short.qv").moveFileTo (mainFolder().getChildFile (longName + ".qv")));
+    saveLibrary();
     auto browser = makeBrowser();
-    clickRow (*browser, longName);
-    browser->notesEditor.setText ("not yet saved");
-    setMarker (0.6f);
+    DialogStandIn dialog (browser->fileChooser);
+    clickRow (*browser, "Bass");
+    const auto loadsBefore = presetsLoaded;
+    const auto fileCount = [this] { return PresetFolder::findPresetFiles (mainFolder(), "qv").size(); };
+
+    struct Case
+    {
+        const char* name;
+        juce::File chosen;
+        const char* reason;
+    };
+    const Case cases[] {
+        { "parent folder", juce::File (mainFolder().getFullPathName() + "/.."), "cannot be used as a preset name" },
+        { "300 characters", mainFolder().getChildFile (juce::String::repeatedString ("n", 300)), "too long" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        browser->alertOverlay.setVisible (false);
+        setMarker (0.6f);
+        click (browser->saveAsButton);
+        dialog.answer (c.chosen);
+
+        EXPECT_TRUE (browser->alertOverlay.isVisible());
+        EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains (c.reason))
+            << browser->alertOverlay.directoryPathLabel.getText();
+        EXPECT_EQ (fileCount(), 3) << "nothing written";
+        EXPECT_EQ (browser->nameLabel.getText(), "Bass") << "the name shown stays";
+        EXPECT_EQ (highlighted (*browser), "Bass");
+        EXPECT_FLOAT_EQ (marker(), 0.6f) << "nothing loaded over the sound";
+        EXPECT_EQ (presetsLoaded, loadsBefore);
+    }
+
+    // A name starting with "~" is a name like any other.
+    browser->alertOverlay.setVisible (false);
+    click (browser->saveAsButton);
+    dialog.answer (juce::File (mainFolder().getFullPathName() + "/~odd"));
+    EXPECT_FALSE (browser->alertOverlay.isVisible());
+    EXPECT_TRUE (PresetFolder::presetFile (mainFolder(), "~odd", "qv").existsAsFile());
+    EXPECT_EQ (highlighted (*browser), "~odd");
+
+    // A folder that cannot take the file: gone, with a file in its place.
+    const auto folder = mainFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    click (browser->saveAsButton);
+    dialog.answer (folder.getChildFile ("Anything"));
+    EXPECT_TRUE (browser->alertOverlay.isVisible());
+    EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains ("cannot be created"));
+    EXPECT_EQ (browser->nameLabel.getText(), "~odd");
+    ASSERT_TRUE (folder.deleteFile());
+}
+
+TEST_F (PresetsWindowTest, AReadOnlyFolderSaysSoAndWritesNothing)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+
+    saveLibrary();
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    ASSERT_EQ (chmod (mainFolder().getFullPathName().toRawUTF8(), 0555), 0);
+    click (browser->saveAsButton);
+    dialog.answer (mainFolder().getChildFile ("Locked Out"));
+    chmod (mainFolder().getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_TRUE (browser->alertOverlay.isVisible());
+    EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains ("read-only"));
+    EXPECT_FALSE (mainFolder().getChildFile ("Locked Out.qv").exists());
+}
+
+TEST_F (PresetsWindowTest, AnOverwriteKeepsEveryDetailTheUserDidNotChangeFromTheBrowserOrABar)
+{
+    saveLibrary();
+    const auto bass = [this] { return patchInfo (mainFolder().getChildFile ("Bass.qv")); };
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+
+    // Nothing shown: every detail of the file stays.
+    click (browser->saveAsButton);
+    dialog.answer (mainFolder().getChildFile ("Bass"));
+    ASSERT_EQ (browser->savePendingOverwrite(), PresetStatus::ok);
+    runMessages (30);   // the browser follows its own save before the next click
+    ASSERT_TRUE (bass().has_value());
+    EXPECT_EQ (bass()->author, "Bob");
+    EXPECT_EQ (bass()->type, "Bass");
+    EXPECT_EQ (bass()->rating, 5);
+    EXPECT_EQ (bass()->notes, "deep");
+
+    // Another preset shown and only its type changed: only the type reaches the file.
+    clickRow (*browser, "Cello");
+    browser->typeEditor.setText ("Solo");
+    click (browser->saveAsButton);
+    dialog.answer (mainFolder().getChildFile ("Bass.qv"));
+    ASSERT_EQ (browser->savePendingOverwrite(), PresetStatus::ok);
+    EXPECT_EQ (bass()->type, "Solo");
+    EXPECT_EQ (bass()->author, "Bob");
+    EXPECT_EQ (bass()->rating, 5);
+    EXPECT_EQ (bass()->notes, "deep");
+
+    // A bar edits no details at all.
+    PresetComponent bar (mainManager());
+    bar.overwritePath = mainFolder().getChildFile ("Bass.qv").getFullPathName();
+    ASSERT_EQ (bar.savePendingOverwrite(), PresetStatus::ok);
+    EXPECT_EQ (bass()->type, "Solo");
+    EXPECT_EQ (bass()->author, "Bob");
+    EXPECT_EQ (bass()->rating, 5);
+}
+
+TEST_F (PresetsWindowTest, ANewPresetGetsTheSameRatingFromTheBarAndFromSaveAs)
+{
+    auto browser = makeBrowser();
+    DialogStandIn dialog (browser->fileChooser);
+    click (browser->saveAsButton);
+    dialog.answer (mainFolder().getChildFile ("From Browser"));
+
+    PresetComponent bar (mainManager());
+    bar.saveDialogFinished (mainFolder().getChildFile ("From Bar"));
+
+    const auto fromBrowser = patchInfo (mainFolder().getChildFile ("From Browser.qv"));
+    const auto fromBar = patchInfo (mainFolder().getChildFile ("From Bar.qv"));
+    ASSERT_TRUE (fromBrowser.has_value());
+    ASSERT_TRUE (fromBar.has_value());
+    EXPECT_EQ (fromBrowser->rating, PresetData::newPresetRating);
+    EXPECT_EQ (fromBar->rating, PresetData::newPresetRating);
+}
+
+TEST_F (PresetsWindowTest, OpenedWithNothingShownTheDetailsAreThoseOfThePresetPlaying)
+{
+    saveLibrary();
+    ASSERT_EQ (mainManager().loadPreset ("Cello"), PresetStatus::ok);
+    auto browser = makeBrowser();
     const auto loadsBefore = presetsLoaded;
 
-    click (browser->saveButton);
+    browser->setVisible (true);
+    EXPECT_EQ (browser->nameLabel.getText(), "Cello");
+    EXPECT_EQ (browser->authorEditor.getText(), "Ann");
+    EXPECT_EQ (browser->notesEditor.getText(), "warm");
+    EXPECT_EQ (highlighted (*browser), "Cello");
+    EXPECT_EQ (presetsLoaded, loadsBefore) << "shown, not loaded again";
+}
 
-    EXPECT_FLOAT_EQ (marker(), 0.6f) << "the file that could not be replaced is not loaded back";
-    EXPECT_EQ (presetsLoaded, loadsBefore);
-    EXPECT_EQ (browser->notesEditor.getText(), "not yet saved");
+TEST_F (PresetsWindowTest, ARowClickReadsNoPresetFileAgain)
+{
+    saveLibrary();
+    auto browser = makeBrowser();
+    ASSERT_EQ (mainManager().savePreset ("Replacement", "Zed", "Seq", 4, {}), PresetStatus::ok);
+    browser->refreshPresets();
+    ASSERT_TRUE (mainFolder().getChildFile ("Replacement.qv").moveFileTo (mainFolder().getChildFile ("Arp.qv")));
+    ASSERT_EQ (mainManager().savePreset ("Extra", {}, {}, 0, {}), PresetStatus::ok);   // one file more: the same count
+    processor->presetLibraryRescanNeeded = false;
+
+    clickRow (*browser, "Cello");
+    clickRow (*browser, "Bass");
+    EXPECT_EQ (browser->presets[0].author, "Cid") << "the records read before the clicks";
+
+    click (browser->rescanButton);
+    EXPECT_EQ (browser->presets[0].author, "Zed");
 }
 
 TEST_F (PresetsWindowTest, TheStarsReachAFileOnlyWithTheNextSave)
@@ -447,7 +595,8 @@ TEST_F (PresetsWindowTest, AfterItsFirstSaveDialogTheBrowserFollowsOtherSavesOnT
     ASSERT_TRUE (runMessagesUntil ([&] { return browser->nameLabel.getText() == "Elsewhere"; }));
     EXPECT_EQ (highlighted (*browser), "Elsewhere");
     EXPECT_EQ (browser->authorEditor.getText(), "Fay");
-    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Before", "Cello", "Elsewhere" }));
+    EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Bass", "Elsewhere", "Cello", "Before", "Arp" }))
+        << "still in the order the header shows: rating, descending";
     EXPECT_FLOAT_EQ (marker(), 0.2f) << "nothing is loaded from the notice";
     EXPECT_EQ (presetsLoaded, loadsBefore);
 }

@@ -75,10 +75,8 @@ TEST (GuiScale, TheDisplayHoldingTheEditorsCornerGivesTheDpiTruncated)
 
 TEST (GuiScale, AnEditorOnThisPlatformsDisplaysIsSetAt72Dpi)
 {
-    guitest::ScopedGuiScale keep (0, 0);
     juce::Component editor;
     editor.setBounds (200, 150, 600, 350);
 
-    setDisplayDpiForEditor (editor);
-    EXPECT_EQ (displayDpi, 72);
+    EXPECT_EQ (displayDpiForEditor (editor), 72);
 }

@@ -72,6 +72,9 @@ TEST_F (Toggle, AnyNonZeroValueShowsOnAlsoFromTheHostsThread)
 {
     setParameter ("SCOPEON", 0.0f);
     QuorToggleButton button ("Scope", processor.parameters, "SCOPEON");
+    button.setBounds (0, 0, 40, 20);
+    guitest::TestEditorFrame frame;
+    frame.hold (button);
     button.onColour = onColour;
     button.offColour = offColour;
     EXPECT_FALSE (button.state) << "built while the parameter is 0";
@@ -81,11 +84,12 @@ TEST_F (Toggle, AnyNonZeroValueShowsOnAlsoFromTheHostsThread)
     button.onStateChange = [&] (bool on) { heard.push_back (on); heardOn = std::this_thread::get_id(); };
 
     std::thread host ([this] { setParameter ("SCOPEON", 0.3f); });
-    const auto hostThread = host.get_id();
     host.join();
+    EXPECT_FALSE (button.state) << "another thread's change waits for the editor's clock";
+    EXPECT_TRUE (heard.empty());
+    frame.editorClock.tick();
     EXPECT_TRUE (button.state);
-    EXPECT_EQ (heardOn, hostThread) << "owners hear on the thread that changed the parameter";
-    runMessages();
+    EXPECT_EQ (heardOn, std::this_thread::get_id()) << "owners hear on the message thread";
     EXPECT_TRUE (guitest::pixelNear (guitest::snapshot (button, 40, 20), 20, 10, onColour, 2));
 
     // Between two non-zero values: told again.

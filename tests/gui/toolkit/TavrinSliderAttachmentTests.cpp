@@ -58,7 +58,12 @@ protected:
 
     static bool knobShows (TavrinSlider& knob, double value)
     {
-        return runMessagesUntil ([&] { return std::abs (knob.getValue() - value) < 1.0e-4; }, 2000);
+        // The knob's editor clock would poll at every tick; these knobs sit in none.
+        return runMessagesUntil ([&]
+        {
+            knob.poll();
+            return std::abs (knob.getValue() - value) < 1.0e-4;
+        }, 2000);
     }
 
     QuorvaneAudioProcessor processor;
@@ -146,8 +151,8 @@ TEST_F (Attachment, AutomationFromAnotherThreadMovesTheKnobOnTheMessageThreadAls
     std::thread host ([this] { setPlain ("FILTERFREQ", 1000.0f); });
     host.join();
     EXPECT_EQ (knob.getValue(), start) << "the slider itself moves only on the message thread";
-    EXPECT_NEAR (knob.baseValue.load(), 1000.0f, 0.01f);
     EXPECT_TRUE (knobShows (knob, 1000.0));
+    EXPECT_NEAR (knob.baseValue.load(), 1000.0f, 0.01f);
 
     // Mid-drag: the host's value shows until the next mouse move writes the
     // mouse position again.
@@ -173,28 +178,34 @@ TEST_F (Attachment, LiveValueAndModulatedStateReachTheKnob)
     const auto value = parameter ("FILTERFREQ").getConnectableValue();
 
     value->setDisplayValue (5000.0f);
+    EXPECT_EQ (knob.modulatedValue.load(), 0.0f) << "the writer only stores";
+    knob.poll();
     EXPECT_EQ (knob.modulatedValue.load(), 5000.0f);
     EXPECT_NEAR (knob.modulatedProportion.load(), parameter ("FILTERFREQ").convertTo0to1 (5000.0f), 1.0e-6f);
     EXPECT_NE (knob.getModulatedValue(), 5000.0f) << "not modulated: the live value is the base";
 
     // The modulated hook hears "true", but the matrix has no row: its answer counts.
-    value->onModulationStateChanged (true);
+    value->noteModulationState (true);
+    knob.poll();
     EXPECT_FALSE (knob.isModulated);
 
     processor.addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
     runMessages();
-    value->onModulationStateChanged (false);
+    value->noteModulationState (false);
+    knob.poll();
     EXPECT_TRUE (knob.isModulated);
     EXPECT_EQ (knob.getModulatedValue(), 5000.0f);
 
     // A plain knob takes the flag it is given.
     auto plainKnob = bind ("REVERBDRYWET");
-    parameter ("REVERBDRYWET").getConnectableValue()->onModulationStateChanged (true);
+    parameter ("REVERBDRYWET").getConnectableValue()->noteModulationState (true);
+    plainKnob.knob->poll();
     EXPECT_TRUE (plainKnob.knob->isModulated);
 }
 
-TEST_F (Attachment, OfTwoKnobsOnOneParameterTheLaterGetsTheEventsAndDestroyingEitherStopsBoth)
+TEST_F (Attachment, TwoKnobsOnOneParameterBothFollowItAndEitherMayGoFirst)
 {
+    // Two editors of one plug-in open at once each show the parameter.
     const auto value = parameter ("FILTERFREQ").getConnectableValue();
 
     for (const bool destroyLater : { false, true })
@@ -205,25 +216,53 @@ TEST_F (Attachment, OfTwoKnobsOnOneParameterTheLaterGetsTheEventsAndDestroyingEi
 
         value->setBaseValue (3000.0f);
         value->setDisplayValue (4000.0f);
-        value->onModulationStateChanged (true);
-        EXPECT_NE (earlier.knob->baseValue.load(), 3000.0f);
-        EXPECT_EQ (earlier.knob->modulatedValue.load(), 0.0f);
-        EXPECT_FALSE (earlier.knob->isModulated);
-        EXPECT_EQ (later.knob->baseValue.load(), 3000.0f);
-        EXPECT_EQ (later.knob->modulatedValue.load(), 4000.0f);
-        EXPECT_TRUE (later.knob->isModulated);
+        value->noteModulationState (true);
+        for (auto* bound : { &earlier, &later })
+        {
+            bound->knob->poll();
+            EXPECT_EQ (bound->knob->baseValue.load(), 3000.0f);
+            EXPECT_EQ (bound->knob->modulatedValue.load(), 4000.0f);
+            EXPECT_TRUE (bound->knob->isModulated);
+        }
 
         auto& gone = destroyLater ? later : earlier;
         auto& kept = destroyLater ? earlier : later;
         gone.attachment.reset();
         gone.knob.reset();
 
-        const auto keptBase = kept.knob->baseValue.load();
         value->setBaseValue (500.0f);
         value->setDisplayValue (600.0f);
-        EXPECT_EQ (kept.knob->baseValue.load(), keptBase);
-        EXPECT_NE (kept.knob->modulatedValue.load(), 600.0f);
+        kept.knob->poll();
+        EXPECT_EQ (kept.knob->baseValue.load(), 500.0f);
+        EXPECT_EQ (kept.knob->modulatedValue.load(), 600.0f);
     }
+}
+
+TEST_F (Attachment, AKnobInAnEditorShowsAutomationFromTheAudioThreadWithinTwoTicks)
+{
+    guitest::TestEditorFrame frame;
+    auto bound = bind ("FILTERFREQ");
+    bound.knob->setTopLeftPosition (0, 0);
+    frame.hold (*bound.knob);
+    auto& knob = *bound.knob;
+    auto& p = parameter ("FILTERFREQ");
+    const auto value = p.getConnectableValue();
+
+    std::thread audio ([&]
+    {
+        p.setValue (p.convertTo0to1 (2000.0f));
+        value->setDisplayValue (2500.0f);
+        value->noteModulationState (true);
+    });
+    audio.join();
+    EXPECT_NE (knob.getValue(), 2000.0) << "the audio thread touches no component";
+
+    frame.editorClock.tick();
+    frame.editorClock.tick();
+    EXPECT_NEAR (knob.getValue(), 2000.0, 1.0e-3);
+    EXPECT_NEAR (knob.baseProportion.load(), p.convertTo0to1 (2000.0f), 1.0e-6f);
+    EXPECT_EQ (knob.modulatedValue.load(), 2500.0f);
+    EXPECT_TRUE (knob.isModulated);
 }
 
 TEST_F (Attachment, AMissingIdOrAnotherParameterClassIsRefused)
@@ -271,7 +310,7 @@ TEST_F (Attachment, ClosingTheEditorWhileAutomationRunsNeverCallsAGoneAttachment
             auto& p = parameter ("FILTERFREQ");
             p.setValueNotifyingHost ((float) (i % 100) / 100.0f);
             value->setDisplayValue ((float) (i % 50) * 100.0f);
-            value->onModulationStateChanged ((i & 1) != 0);
+            value->noteModulationState ((i & 1) != 0);
             ++writes;
             std::this_thread::sleep_for (std::chrono::microseconds (50));   // a host's automation rate, not a flood
         }
@@ -280,6 +319,7 @@ TEST_F (Attachment, ClosingTheEditorWhileAutomationRunsNeverCallsAGoneAttachment
     for (int editor = 0; editor < 150; ++editor)
     {
         auto bound = bind ("FILTERFREQ", editor % 2 == 0);
+        bound.knob->poll();
         if (editor % 10 == 0)
             runMessages (2);
     }

@@ -32,7 +32,7 @@ protected:
     static void show (TavrinSlider& knob, float proportion)
     {
         knob.setBaseValue (proportion, proportion);
-        runMessagesUntil ([&] { return knob.getValue() == (double) proportion; });
+        knob.poll();
     }
 
     QuorvaneAudioProcessor processor;
@@ -65,12 +65,12 @@ int visiblePixels (const juce::Image& image) { return guitest::countPixels (imag
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
-// A knob that counts the repaints its modulation timer asks for.
-struct TimedKnob : TavrinSlider
+// A knob that counts how often it is painted.
+struct CountingKnob : TavrinSlider
 {
     using TavrinSlider::TavrinSlider;
-    void timerCallback() override { ++fired; TavrinSlider::timerCallback(); }
-    int fired = 0;
+    void paint (juce::Graphics& g) override { ++paints; TavrinSlider::paint (g); }
+    int paints = 0;
 };
 } // namespace
 
@@ -259,31 +259,46 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
     EXPECT_GT (drawnFor (plain), 50);
 }
 
-TEST_F (Knob, TwentyModulatedValuesWithinItsDelayGiveOneRepaint)
+TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing)
 {
-    TimedKnob knob (manager, communication, "REVERBDRYWET", true);
-    for (int i = 0; i < 20; ++i)
-        knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
+    // On screen, in a frame whose clock runs as an editor's does.
+    guitest::TestEditorFrame frame (editorWidth);
+    CountingKnob knob (manager, communication, "REVERBDRYWET", true);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setRange (0.0, 1.0);
+    knob.setBounds (0, 0, 60, 60);
+    frame.hold (knob);
+    frame.addToDesktop (0);
+    frame.setVisible (true);
+    runMessages (100);
 
-    EXPECT_EQ (knob.fired, 0) << "no repaint before the delay";
-    EXPECT_TRUE (runMessagesUntil ([&] { return knob.fired > 0; }, 1000));
-    runMessages (50);
-    EXPECT_EQ (knob.fired, 1);
-    EXPECT_FALSE (knob.isTimerRunning());
+    const auto paintsWhile = [&] (int ms)
+    {
+        const auto before = knob.paints;
+        runMessages (ms);
+        return knob.paints - before;
+    };
+    EXPECT_EQ (paintsWhile (200), 0) << "ticks that find nothing new paint nothing";
+
+    // What an attachment stores when the audio thread writes: a burst of live
+    // values, the modulated state and a new base.
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+            knob.setModulatedValue ((float) i / 20.0f, (float) i / 20.0f);
+        knob.setIsModulated (true);
+        knob.setBaseValue (0.25f, 0.25f);
+    });
+    audio.join();
+
+    EXPECT_EQ (knob.getValue(), 0.0) << "nothing moves off the message thread";
+    frame.editorClock.tick();
+    EXPECT_EQ (knob.getValue(), 0.25);
+    EXPECT_GE (paintsWhile (100), 1);
+    EXPECT_EQ (paintsWhile (200), 0);
     EXPECT_EQ (knob.modulatedProportion.load(), 0.95f) << "the last value shows";
-}
 
-TEST_F (Knob, ModulatedValuesFromAnotherThreadRepaintOnTheMessageThread)
-{
-    TimedKnob knob (manager, communication, "REVERBDRYWET", true);
-
-    std::thread display ([&] { knob.setModulatedValue (0.3f, 0.3f); });
-    display.join();
-
-    EXPECT_FALSE (knob.isTimerRunning()) << "timers are started on the message thread only";
-    EXPECT_TRUE (runMessagesUntil ([&] { return knob.fired == 1; }, 1000));
-    EXPECT_FALSE (knob.isTimerRunning()) << "one repaint, then the timer stops";
-    EXPECT_EQ (knob.modulatedProportion.load(), 0.3f);
+    frame.removeFromDesktop();
 }
 
 TEST_F (Knob, LiveValueIsTheBaseUntilTheKnobIsModulated)

@@ -60,13 +60,15 @@ TEST_F (MatrixKnob, RemovingTheLastRowHidesTheRingRemovingOneOfTwoKeepsIt)
     auto knob = makeKnob();
     const int first = addRow ("LFO1", "FILTERFREQ");
     const int second = addRow ("LFO2", "FILTERFREQ");
-    runMessages();
+    knob->poll();
     EXPECT_TRUE (knob->isModulated);
 
     processor.modMatrixInterface.removeConnection (first);
+    knob->poll();
     EXPECT_TRUE (knob->isModulated);
 
     processor.modMatrixInterface.removeConnection (second);
+    knob->poll();
     EXPECT_FALSE (knob->isModulated);
 }
 
@@ -90,7 +92,7 @@ TEST_F (MatrixKnob, PerVoiceCopiesNeverCountAndTheListHoldsEachRowOnce)
     const int perVoiceRow = addRow ("LFO1", "FILTERFREQ");
     addRow ("VELOCITY", "FILTERFREQ");
     addRow ("LFO1", "FILTERRES");
-    runMessages();
+    knob->poll();
     EXPECT_TRUE (knob->isModulated);
     ASSERT_EQ (knob->destinations.size(), 2u);
     EXPECT_EQ (knob->destinations[0].connection.parentId, perVoiceRow);
@@ -148,10 +150,11 @@ TEST_F (MatrixKnob, ARefreshFromAnotherThreadDoesItsComponentWorkOnTheMessageThr
     restore.join();
     EXPECT_TRUE (knob->destinations.empty()) << "the list is rebuilt on the message thread, not on the matrix's";
 
-    EXPECT_TRUE (runMessagesUntil ([&] { return knob->destinations.size() == 1; }, 1000));
+    knob->poll();
+    EXPECT_EQ (knob->destinations.size(), 1u);
     EXPECT_TRUE (knob->isModulated);
 
-    // A knob gone before the posted refresh runs is left alone.
+    // A knob gone before the next tick is left alone.
     std::thread again ([this] { processor.modMatrixInterface.callModulationRefreshCallbacks(); });
     again.join();
     knob.reset();

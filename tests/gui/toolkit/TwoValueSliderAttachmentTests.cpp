@@ -23,6 +23,7 @@ protected:
         slider.setSliderStyle (juce::Slider::TwoValueHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setBounds (0, 0, 1000, 30);
+        frame.hold (slider);
     }
 
     ~BandSlider() override { attachment.reset(); }
@@ -41,6 +42,7 @@ protected:
     float hertz (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     QuorvaneAudioProcessor processor;
+    guitest::TestEditorFrame frame;   // its clock carries other threads' changes to the slider
     juce::Slider slider;
     std::unique_ptr<TwoValueSliderAttachment> attachment;
 };

@@ -44,7 +44,7 @@ public:
 
 private:
     std::atomic<bool> syncState { false };
-    MessageThreadCall syncReaction { [this] { setSyncMode (syncState); } };
+    MessageThreadCall syncReaction { *this, [this] { setSyncMode (syncState); } };
     // DELAYSYNC from any thread, registered once the editor is complete.
     TavrinParamListener syncListener;
 

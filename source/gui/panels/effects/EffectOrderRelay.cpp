@@ -39,6 +39,10 @@ void EffectOrderRelay::remove (juce::AsyncUpdater& listener)
 
 void EffectOrderRelay::orderChanged()
 {
+    changes.fetch_add (1, std::memory_order_acq_rel);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
     const std::scoped_lock guard (lock);
     for (auto* listener : listeners)
         listener->triggerAsyncUpdate();

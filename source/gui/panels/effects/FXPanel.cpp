@@ -22,7 +22,8 @@ float alphaFor (bool on)
 
 FXPanel::FXPanel (juce::AudioProcessorValueTreeState& parameters, EffectChain& chain, DragAndDropManager manager,
                   ModMatrixInterface& matrix, SliderCommunicationInterface& communication)
-    : listData (&chain),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      listData (&chain),
       listModel (effectListBox, listData, parameters),
       apvts (parameters),
       filterSizer (std::make_unique<GlobalSizer>()),
@@ -52,6 +53,9 @@ FXPanel::FXPanel (juce::AudioProcessorValueTreeState& parameters, EffectChain& c
         bypassRows[e] = std::make_unique<FxListComponent> (effectListBox, listData,
                                                            position != nullptr ? (int) position->load() : 0, apvts,
                                                            ids.onSwitchId, all[e]->getTitle());
+        // Hidden, but inside the panel, so the editor's clock carries its
+        // switch's changes from other threads.
+        addChildComponent (*bypassRows[e]);
     }
 
     for (auto* editor : std::initializer_list<juce::Component*> { &reverbEditor, &delayEditor, &chorusEditor,
@@ -115,6 +119,7 @@ void FXPanel::setCallbacks()
 
     orderRelay = EffectOrderRelay::of (effectChain);
     orderRelay->add (*this);
+    reloadedAtChange = orderRelay->changeCount();
 
     listData.onOrderChanged = [this] { updateOrder (true); };
 
@@ -137,6 +142,7 @@ void FXPanel::setCallbacks()
 
 void FXPanel::handleAsyncUpdate()
 {
+    reloadedAtChange = orderRelay->changeCount();
     reloadOrder();
 }
 

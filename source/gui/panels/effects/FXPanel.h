@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/effects/ChorusComponent.h"
 #include "gui/panels/effects/DelayComponent.h"
 #include "gui/panels/effects/DraggableListBox.h"
@@ -31,7 +32,7 @@ struct GlobalSizer;
 // positions, and the chain's order callback (any thread) schedules a reload
 // of the list on the message thread. The left section builds it and lines
 // its own frame up with frameRight.
-class FXPanel : public juce::Component, private juce::AsyncUpdater
+class FXPanel : public juce::Component, private EditorAsyncUpdater
 {
 public:
     FXPanel (juce::AudioProcessorValueTreeState& parameters, EffectChain& effectChain, DragAndDropManager dragAndDropManager,
@@ -103,6 +104,14 @@ private:
     std::array<int, 6> positions {};
     EffectChain& effectChain;
     std::shared_ptr<EffectOrderRelay> orderRelay;
+    // The relay's count when the list was last reloaded: a change another
+    // thread counted since then reloads at the next tick.
+    std::uint32_t reloadedAtChange = 0;
+    EditorTick orderTick { *this, [this]
+    {
+        if (orderRelay != nullptr && orderRelay->changeCount() != reloadedAtChange)
+            handleAsyncUpdate();
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXPanel)
 };

@@ -59,7 +59,7 @@ private:
     std::array<std::atomic<float>, 4> lastValues {};
     std::atomic<int> lastType { 0 };
     std::atomic<bool> curveDirty { false };
-    MessageThreadCall curveUpdate { [this] { applyCurve(); } };
+    MessageThreadCall curveUpdate { *this, [this] { applyCurve(); } };
     TavrinParamListener typeListener;
     std::array<TavrinParamListener, 4> valueListeners;
     std::array<std::unique_ptr<TavrinSliderAttachment>, 4> attachments;

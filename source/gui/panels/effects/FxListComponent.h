@@ -35,7 +35,7 @@ private:
     FxListBoxItemData& fxData;
     juce::AudioProcessorValueTreeState& parameterState;
     std::atomic<bool> toggleState { false };
-    MessageThreadCall toggleReaction { [this] { toggleChanged(); } };
+    MessageThreadCall toggleReaction { *this, [this] { toggleChanged(); } };
     // Hears the switch's parameter from any thread; registered once the row
     // is complete, so it never meets a half-built row.
     TavrinParamListener onOffListener;

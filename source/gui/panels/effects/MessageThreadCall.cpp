@@ -1,27 +1,25 @@
 #include "gui/panels/effects/MessageThreadCall.h"
 
-MessageThreadCall::MessageThreadCall (std::function<void()> reaction) : function (std::move (reaction)) {}
-
-MessageThreadCall::~MessageThreadCall()
+MessageThreadCall::MessageThreadCall (juce::Component& owner, std::function<void()> reaction)
+    : function (std::move (reaction)),
+      tick (owner, [this]
+      {
+          if (pending.exchange (false, std::memory_order_acquire))
+              function();
+      })
 {
-    cancelPendingUpdate();
 }
 
 void MessageThreadCall::operator()()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        // A run posted earlier from another thread would only repeat this one.
-        cancelPendingUpdate();
+        // A run asked for earlier from another thread would only repeat this one.
+        pending.store (false, std::memory_order_relaxed);
         function();
     }
     else
     {
-        triggerAsyncUpdate();
+        pending.store (true, std::memory_order_release);
     }
-}
-
-void MessageThreadCall::handleAsyncUpdate()
-{
-    function();
 }

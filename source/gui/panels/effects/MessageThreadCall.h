@@ -1,25 +1,27 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "gui/toolkit/EditorContext.h"
+
+#include <atomic>
 #include <functional>
 
 // A reaction that touches components, reached from listeners that run on
-// whichever thread changed a parameter (the host's under automation). Called
-// on the message thread it runs at once; called elsewhere it runs on the
-// message thread soon after, a burst of calls merged into one run. It never
-// runs after this object is gone, so it may capture its owner.
-class MessageThreadCall : private juce::AsyncUpdater
+// whichever thread changed a parameter (the audio thread under host
+// automation). Called on the message thread it runs at once; called
+// elsewhere it only sets a flag, and the next tick of the owner's editor
+// clock runs it, a burst of calls merged into one run. It never runs after
+// this object is gone, so it may capture its owner.
+class MessageThreadCall
 {
 public:
-    explicit MessageThreadCall (std::function<void()> reaction);
-    ~MessageThreadCall() override;
+    MessageThreadCall (juce::Component& owner, std::function<void()> reaction);
 
     void operator()();
 
 private:
-    void handleAsyncUpdate() override;
-
     std::function<void()> function;
+    std::atomic<bool> pending { false };
+    EditorTick tick;
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadCall)
 };

@@ -20,8 +20,7 @@ ModulatedDelayComponent::Oscillator::Oscillator (int number, const OscillatorIds
     // The menu offers the parameter's own choices: item k is choice k − 1.
     if (auto* shape = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (ids.shape)))
         shapeMenu.addItemList (shape->choices, 1);
-    shapeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, ids.shape,
-                                                                                                shapeMenu);
+    shapeAttachment = std::make_unique<PolledComboBoxAttachment> (parameters, ids.shape, shapeMenu);
 
     setupRotaryKnob (frequencyKnob, frequencyCaption, parameters, ids.frequency, frequencyAttachment, parent);
     setupRotaryKnob (depthKnob, depthCaption, parameters, ids.depth, depthAttachment, parent);

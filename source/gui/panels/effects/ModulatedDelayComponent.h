@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PolledComboBoxAttachment.h"
 #include "gui/panels/effects/EffectBandSlider.h"
 #include "gui/toolkit/EffectComponent.h"
 #include "gui/toolkit/TavrinLabel.h"
@@ -43,7 +44,7 @@ public:
         TavrinLabel depthCaption, frequencyCaption, stereoCaption;
 
     private:
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> shapeAttachment;
+        std::unique_ptr<PolledComboBoxAttachment> shapeAttachment;
         std::unique_ptr<TavrinSliderAttachment> depthAttachment, frequencyAttachment, stereoAttachment;
 
         JUCE_DECLARE_NON_COPYABLE (Oscillator)

@@ -52,7 +52,7 @@ private:
     const juce::String typeId;
     const std::array<juce::String, 3> listenedIds;
     std::array<Reported, 3> reported;
-    MessageThreadCall applyReported { [this] { takeReportedValues(); } };
+    MessageThreadCall applyReported { *this, [this] { takeReportedValues(); } };
     std::array<TavrinParamListener, 3> listeners;
     std::array<std::unique_ptr<TavrinSliderAttachment>, 6> attachments;
     std::array<std::unique_ptr<SliderValueChecker>, 3> checkers;

@@ -9,7 +9,8 @@ ADSRPanel::ADSRPanel (juce::String, juce::AudioProcessorValueTreeState& state, Q
                       juce::String attackId, juce::String decayId, juce::String sustainId, juce::String releaseId,
                       juce::String shapeId, DragAndDropManager manager, ModMatrixInterface& matrixInterface,
                       SliderCommunicationInterface& communication)
-    : parameters (state),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      parameters (state),
       shapeID (shapeId),
       attackID (attackId),
       decayID (decayId),

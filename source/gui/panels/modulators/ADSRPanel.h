@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/ADSRVisuals.h"
 #include "gui/panels/modulators/AdsrSelectButton.h"
 #include "gui/toolkit/DragAndDropManager.h"
@@ -23,7 +24,7 @@ class SliderCommunicationInterface;
 // parameters whoever changes them; a change from another thread only posts
 // an update, which reads the parameters on the message thread.
 class ADSRPanel : public QuorComponent,
-                  private juce::AsyncUpdater
+                  private EditorAsyncUpdater
 {
 public:
     ADSRPanel (juce::String title, juce::AudioProcessorValueTreeState& parameters, QuorvaneAudioProcessor& processor,

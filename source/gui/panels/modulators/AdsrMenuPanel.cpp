@@ -3,7 +3,8 @@
 #include "gui/toolkit/Palette.h"
 
 AdsrMenuPanel::AdsrMenuPanel (std::function<void (int)> shapeSelected, std::vector<juce::Image>* snapshots)
-    : onShapeSelected (std::move (shapeSelected)),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      onShapeSelected (std::move (shapeSelected)),
       itemSnapshots (snapshots != nullptr ? snapshots : &ownSnapshots)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/ADSRVisuals.h"
 #include "gui/panels/modulators/ShapeMenuCells.h"
 
@@ -16,7 +17,7 @@
 // once per opening and the menu paints from those; the pictures live in a
 // list the processor owns. Message thread.
 class AdsrMenuPanel : public juce::Component,
-                      private juce::AsyncUpdater
+                      private EditorAsyncUpdater
 {
 public:
     static constexpr int numPreviews = 13;

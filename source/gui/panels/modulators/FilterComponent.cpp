@@ -9,7 +9,8 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
                                   juce::String res, juce::String amount, juce::String drive, juce::String mixId,
                                   GlobalSizer&, DragAndDropManager& manager, ModMatrixInterface& matrixInterface,
                                   SliderCommunicationInterface& communication, QuorvaneAudioProcessor& owner)
-    : processor (owner),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      processor (owner),
       apvts (parameters),
       typeID (type),
       freqID (freq),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/FilterSelectButton.h"
 #include "gui/panels/modulators/SliderValueChecker.h"
 #include "gui/toolkit/EditorContext.h"
@@ -26,7 +27,7 @@ struct GlobalSizer;
 // Parameter changes from any thread only store and post; the curve is worked
 // out on the message thread.
 class FilterComponent : public QuorComponent,
-                        private juce::AsyncUpdater
+                        private EditorAsyncUpdater
 {
 public:
     FilterComponent (juce::AudioProcessorValueTreeState& parameters, juce::String typeID, juce::String freqID,

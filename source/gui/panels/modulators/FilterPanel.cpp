@@ -9,7 +9,8 @@
 FilterPanel::FilterPanel (juce::AudioProcessorValueTreeState& parameters, GlobalSizer& sizer,
                           DragAndDropManager& dragAndDropManager, ModMatrixInterface& matrixInterface,
                           SliderCommunicationInterface& communication, QuorvaneAudioProcessor& processor)
-    : apvts (parameters),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      apvts (parameters),
       filter1 (parameters, "FILTERTYPE", "FILTERFREQ", "FILTERRES", "AMOUNT", "FILTEROVERDRIVE", "FILTERMIX", sizer,
                dragAndDropManager, matrixInterface, communication, processor),
       filter2 (parameters, "FILTER2TYPE", "FILTER2FREQ", "FILTER2RES", "AMOUNT2", "FILTER2OVERDRIVE", "FILTER2MIX", sizer,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/FilterComponent.h"
 #include "gui/toolkit/ButtonWithLineLAF.h"
 #include "gui/toolkit/QuorPanel.h"
@@ -21,7 +22,7 @@ struct GlobalSizer;
 // faded and stays usable. Switches may change from any thread; the fading is
 // applied on the message thread.
 class FilterPanel : public QuorPanel,
-                    private juce::AsyncUpdater
+                    private EditorAsyncUpdater
 {
 public:
     FilterPanel (juce::AudioProcessorValueTreeState& parameters, GlobalSizer& sizer, DragAndDropManager& dragAndDropManager,

@@ -19,7 +19,8 @@ LfoComponent::LfoComponent (QuorvaneAudioProcessor&, juce::AudioProcessorValueTr
                             juce::String syncMultId, juce::String, juce::String phaseId, juce::String syncId,
                             juce::String globalId, DragAndDropManager manager, ModMatrixInterface& matrixInterface,
                             SliderCommunicationInterface& communication)
-    : parameters (state),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      parameters (state),
       waveTypeID (waveTypeId),
       syncID (syncId),
       globalID (globalId),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/LfoSelectButton.h"
 #include "gui/panels/modulators/SyncMultSlider.h"
 #include "gui/toolkit/DragAndDropManager.h"
@@ -26,7 +27,7 @@ class SliderCommunicationInterface;
 // listener only stores them, and the editor's clock (phase) and an async
 // update (shape, rate mode) bring them to the components.
 class LfoComponent : public QuorComponent,
-                     private juce::AsyncUpdater
+                     private EditorAsyncUpdater
 {
 public:
     LfoComponent (QuorvaneAudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters, juce::String lfoName,

@@ -1,6 +1,6 @@
 #include "gui/panels/modulators/LfoMenuPanel.h"
 
-LfoMenuPanel::LfoMenuPanel (std::function<void (int)> shapeSelected) : onShapeSelected (std::move (shapeSelected))
+LfoMenuPanel::LfoMenuPanel (std::function<void (int)> shapeSelected) : EditorAsyncUpdater (static_cast<juce::Component&> (*this)), onShapeSelected (std::move (shapeSelected))
 {
     setOpaque (true);
     setBufferedToImage (true);

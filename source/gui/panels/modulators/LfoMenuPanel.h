@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/modulators/LfoDrawing.h"
 #include "gui/panels/modulators/ShapeMenuCells.h"
 
@@ -15,7 +16,7 @@
 // are rendered once per opening into one picture, which the menu paints
 // from. Message thread.
 class LfoMenuPanel : public juce::Component,
-                     private juce::AsyncUpdater
+                     private EditorAsyncUpdater
 {
 public:
     static constexpr int numShapes = 20;

@@ -2,6 +2,7 @@
 
 #include "gui/toolkit/EditorContext.h"
 
+#include <algorithm>
 #include <functional>
 
 class TavrinSlider;
@@ -18,10 +19,10 @@ public:
     SliderValueChecker (TavrinSlider& slider, std::function<void (float)> onValueChanged);
     ~SliderValueChecker();
 
-    // One poll, as the clock does every second tick.
+    // One poll, as the clock does about every 33 ms.
     void check();
 
-    static constexpr int ticksPerCheck = 2;
+    static constexpr int ticksPerCheck = std::max (1, 33 / EditorClock::intervalMs);
 
 private:
     TavrinSlider& slider;

@@ -22,7 +22,8 @@ juce::String countText (float value)
 
 GlideVoicePanel::GlideVoicePanel (juce::AudioProcessorValueTreeState& state, DragAndDropManager dragAndDropManager,
                                   ModMatrixInterface& matrixInterface, SliderCommunicationInterface& communication)
-    : parameters (state),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      parameters (state),
       glideComponent (state, dragAndDropManager, matrixInterface, communication),
       pitchBendKnob (dragAndDropManager, "PITCHBENDRANGE", matrixInterface, communication, true),
       legatoToggle ("LEGATO", state, "LEGATO"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/oscillators/GlideComponent.h"
 #include "gui/toolkit/QuorToggleButton.h"
 #include "gui/toolkit/TavrinParamListener.h"
@@ -15,7 +16,7 @@
 // menu of 1 to 8 (without a modal loop) and shows the current count, whoever
 // set it: the count's listener runs on the thread that changed it and hands
 // the text to the message thread. Message thread otherwise.
-class GlideVoicePanel : public juce::Component, private juce::AsyncUpdater
+class GlideVoicePanel : public juce::Component, private EditorAsyncUpdater
 {
 public:
     GlideVoicePanel (juce::AudioProcessorValueTreeState& parameters, DragAndDropManager dragAndDropManager,

@@ -58,14 +58,18 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
 
     // Every listener's function goes in before its registration: it may be
     // called on another thread as soon as it is registered.
-    lockListener.callback = [section = juce::Component::SafePointer<OscMacroSection> (this)] (
-                                const juce::String& parameterId, float value)
+    lockListener.callback = [this] (const juce::String& parameterId, float value)
     {
-        juce::MessageManager::callAsync ([section, parameterId, value]
+        if (juce::MessageManager::existsAndIsCurrentThread())
         {
-            if (auto* target = section.getComponent())
-                target->mirror (parameterId, value);
-        });
+            mirror (parameterId, value);
+            return;
+        }
+
+        // Another thread's change is mirrored at the next tick, the newest
+        // one of a burst.
+        mirrorValue = value;
+        mirrorFrom = parameterId == detuneId ? mirrorFromDetune : mirrorFromPanSpread;
     };
     lockStateListener.callback = [this] (const juce::String&, float) { lockStateChanged = true; };
     parameters.addParameterListener (lockId, &lockStateListener);
@@ -184,6 +188,9 @@ void OscMacroSection::poll()
 
     if (lockStateChanged.exchange (false))
         setLocked (parameters.getRawParameterValue (lockId)->load() != 0.0f);
+
+    if (const auto from = mirrorFrom.exchange (mirrorNothing); from != mirrorNothing)
+        mirror (from == mirrorFromDetune ? detuneId : panSpreadId, mirrorValue.load());
 
     if (++ticksSinceAnimation >= ticksPerAnimationPoll)
     {

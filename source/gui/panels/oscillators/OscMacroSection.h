@@ -89,6 +89,9 @@ private:
     std::atomic<float> lastPulse { std::numeric_limits<float>::quiet_NaN() };
     std::atomic<bool> pulseChanged { false };
     std::atomic<bool> lockStateChanged { false };
+    enum : int { mirrorNothing, mirrorFromDetune, mirrorFromPanSpread };
+    std::atomic<int> mirrorFrom { mirrorNothing };
+    std::atomic<float> mirrorValue { 0.0f };
     int ticksSinceAnimation = 0;
 
     EditorTick tick { *this, [this] { poll(); } };

@@ -1,12 +1,93 @@
 #include "gui/panels/voicevariance/VoiceVarWindow.h"
 
+#include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/toolkit/CallbackRelay.h"
-#include "gui/toolkit/GuiScale.h"
+#include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/Palette.h"
+#include "gui/toolkit/RandomSeed.h"
 
-VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState&, PresetManager& presetManager, DragAndDropManager&,
-                                SliderCommunicationInterface&, juce::AudioProcessorValueTreeState&)
-    : presetBar (presetManager)
+#include <cmath>
+
+namespace
 {
+enum class Group
+{
+    red,
+    oscillator,
+    ampEnvelope,
+    filterEnvelope
+};
+
+struct Column
+{
+    const char* title;
+    int recordIndex;   // the column's entry in a voice row
+    const char* distroId;
+    const char* limitId;
+    Group group;
+};
+
+// Display order. The IDs are stored by hosts and preset files as spelled.
+const std::array<Column, VoiceVarWindow::numColumns> columns { {
+    { "DETUNE", 1, "RANDMASTDETUNEDISTRO", "RANDMASTDETUNEMINMAX", Group::red },
+    { "CUTOFF", 9, "RANDCUTOFFDISTRO", "RANDCUTOFFMINMAX", Group::red },
+    { "RESONANCE", 10, "RANDMRESODISTRO", "RANDRESOMINMAX", Group::red },
+    { "OSC1", 2, "RANDOMOSC1DISTRO", "RANDOMOSC1MINMAX", Group::oscillator },
+    { "OSC2", 3, "RANDOMOSC2DISTRO", "RANDOMOSC2MINMAX", Group::oscillator },
+    { "OSC3", 4, "RANDOMOSC3DISTRO", "RANDOMOSC3MINMAX", Group::oscillator },
+    { "OSC4", 5, "RANDOMOSC4DISTRO", "RANDOMOSC4MINMAX", Group::oscillator },
+    { "OSC5", 6, "RANDOMOSC5DISTRO", "RANDOMOSC5MINMAX", Group::oscillator },
+    { "OSC6", 7, "RANDOMOSC6DISTRO", "RANDOMOSC6MINMAX", Group::oscillator },
+    { "OSC7", 8, "RANDOMOSC7DISTRO", "RANDOMOSC7MINMAX", Group::oscillator },
+    { "AMP A", 11, "RANDAMPADISTRO", "RANDAMPAMINMAX", Group::ampEnvelope },
+    { "AMP D", 12, "RANDAMPDDISTRO", "RANDAMPDMINMAX", Group::ampEnvelope },
+    { "AMP S", 13, "RANDAMPSDISTRO", "RANDAMPSMINMAX", Group::ampEnvelope },
+    { "AMP R", 14, "RANDAMPRDISTRO", "RANDAMPRMINMAX", Group::ampEnvelope },
+    { "FIL A", 15, "RANDFILADISTRO", "RANDFILAMINMAX", Group::filterEnvelope },
+    { "FIL D", 16, "RANDFILDDISTRO", "RANDFILDMINMAX", Group::filterEnvelope },
+    { "FIL S", 17, "RANDFILSDISTRO", "RANDFILSMINMAX", Group::filterEnvelope },
+    { "FIL R", 18, "RANDFILRDISTRO", "RANDFILRMINMAX", Group::filterEnvelope },
+} };
+
+constexpr int firstOscillatorColumn = 3;
+constexpr int firstEnvelopeColumn = 10;
+constexpr int ampAttackColumn = 10;
+constexpr int filterAttackColumn = 14;
+
+juce::Colour groupColour (Group group)
+{
+    switch (group)
+    {
+        case Group::red: return Palette::red;
+        case Group::ampEnvelope: return Palette::sand;
+        case Group::oscillator:
+        case Group::filterEnvelope: break;
+    }
+    return Palette::cyan;
+}
+
+void setBarColours (juce::Slider& bar, juce::Colour group, juce::uint8 track, juce::uint8 background, juce::uint8 outline,
+                    juce::uint8 text)
+{
+    bar.setColour (juce::Slider::trackColourId, group.withAlpha (track));
+    bar.setColour (juce::Slider::backgroundColourId, group.withAlpha (background));
+    bar.setColour (juce::Slider::textBoxOutlineColourId, Palette::grey.withAlpha (outline));
+    bar.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white.withAlpha (text));
+}
+} // namespace
+
+VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarParameters, PresetManager& presetManager,
+                                DragAndDropManager& dragAndDropManager, SliderCommunicationInterface& communication,
+                                juce::AudioProcessorValueTreeState& parameters)
+    : randomDevice ([] { return randomSeed(); }),
+      presetBar (presetManager),
+      adsrSlopKnob (dragAndDropManager, communication, "ADSRSLOP", false),
+      filterAdsrSlopKnob (dragAndDropManager, communication, "FILTERADSRSLOP", false)
+{
+    for (int v = 0; v < numVoices; ++v)
+        voiceRows[(size_t) v] = std::make_unique<VoiceVarComponent> (voiceVarParameters, juce::String (v + 1),
+                                                                      VoiceVarComponent::parameterIdsOfVoice (v + 1));
+
     closeButton.setButtonText ("CLOSE");
     closeButton.onClick = [this]
     {
@@ -19,17 +100,215 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState&, PresetManag
 
     addAndMakeVisible (presetBar);
     presetBar.isVariation = true;
+
+    setupRotaryKnob (adsrSlopKnob, adsrSlopLabel, parameters, "ADSRSLOP", slopAttachments[0], *this);
+    setupRotaryKnob (filterAdsrSlopKnob, filterAdsrSlopLabel, parameters, "FILTERADSRSLOP", slopAttachments[1], *this);
+    adsrSlopKnob.knobStyle = TavrinSlider::bar;
+    filterAdsrSlopKnob.knobStyle = TavrinSlider::bar;
+
+    randomizeAllButton.onClick = [this] { randomizeAll(); };
+    addAndMakeVisible (randomizeAllButton);
+    randomizeAllButton.setLookAndFeel (&buttonLook);
+
+    for (int c = 0; c < numColumns; ++c)
+    {
+        const auto& column = columns[(size_t) c];
+        auto& distro = distroBars[(size_t) c];
+        auto& limit = limitBars[(size_t) c];
+        setupVoiceVarBar (distro, entryLook, *this, voiceVarParameters, column.distroId, distroAttachments[(size_t) c], 0, 0);
+        setupVoiceVarBar (limit, entryLook, *this, voiceVarParameters, column.limitId, limitAttachments[(size_t) c], 0, 0);
+
+        // The oscillator columns' bars follow the switches at every layout.
+        if (column.group != Group::oscillator)
+            for (auto* bar : { &distro, &limit })
+                setBarColours (*bar, groupColour (column.group), 0x66, 0x2e, 0xcc, 0xff);
+
+        auto& title = columnLabels[(size_t) c];
+        title.setText (column.title, juce::dontSendNotification);
+        title.setName (column.title);
+        title.setJustificationType (juce::Justification::centred);
+        addAndMakeVisible (title);
+
+        const auto iconColour = (column.group == Group::red ? Palette::accentRed : groupColour (column.group))
+                                    .withAlpha ((juce::uint8) 0x99);
+        randomButtons[(size_t) c].setIconColour (iconColour);
+        randomButtons[(size_t) c].onClick = [this, c] { randomizeColumnFromItsBars (c); };
+        addAndMakeVisible (randomButtons[(size_t) c]);
+        clearButtons[(size_t) c].setIconColour (iconColour);
+        clearButtons[(size_t) c].onClick = [this, c] { clearColumn (c); };
+        addAndMakeVisible (clearButtons[(size_t) c]);
+    }
+
+    addAndMakeVisible (distroHeader);
+    addAndMakeVisible (limitHeader);
+    for (auto& row : voiceRows)
+        addAndMakeVisible (*row);
+
     presetBar.onPresetSelected = relayTo (presetLoadedHook);
 }
 
 VoiceVarWindow::~VoiceVarWindow()
 {
     closeButton.setLookAndFeel (nullptr);
+    randomizeAllButton.setLookAndFeel (nullptr);
+    for (auto* bars : { &distroBars, &limitBars })
+        for (auto& bar : *bars)
+            bar.setLookAndFeel (nullptr);
+}
+
+juce::Slider& VoiceVarWindow::entryOf (int voice, int column)
+{
+    return voiceRows[(size_t) voice]->entry (columns[(size_t) column].recordIndex);
+}
+
+float VoiceVarWindow::drawRandomOffset (float lower, float upper, float spread) const
+{
+    // A fresh seed for every value: no generator or history outlives a draw.
+    const auto seed = randomDevice ? randomDevice() : randomSeed();
+    if (! (spread > 0.0f))
+        return upper;
+
+    constexpr std::uint64_t modulus = 2147483647;
+    auto state = (std::uint64_t) seed % modulus;
+    if (state == 0)
+        state = 1;
+    const auto y = (48271 * state) % modulus;
+    const auto u = (float) (y - 1) * (1.0f / 2147483648.0f);
+    const auto g = (float) ((double) spread * std::tan (3.141592653589793 * (double) u));
+
+    if (g > upper)
+        return upper;
+    if (g < lower)
+        return lower;
+    return g;
+}
+
+void VoiceVarWindow::randomizeColumn (int column, float spread, float limit)
+{
+    const auto lower = column < firstEnvelopeColumn ? -limit : 0.0f;
+    for (int v = 0; v < numVoices; ++v)
+        entryOf (v, column).setValue ((double) drawRandomOffset (lower, limit, spread), juce::sendNotificationAsync);
+}
+
+void VoiceVarWindow::clearColumn (int column)
+{
+    for (int v = 0; v < numVoices; ++v)
+        entryOf (v, column).setValue (0.0, juce::sendNotificationAsync);
+}
+
+void VoiceVarWindow::randomizeColumnFromItsBars (int column)
+{
+    randomizeColumn (column, (float) distroBars[(size_t) column].getValue(), (float) limitBars[(size_t) column].getValue());
+}
+
+void VoiceVarWindow::randomizeAll()
+{
+    for (int c = 0; c < numColumns; ++c)
+        randomizeColumnFromItsBars (c);
+}
+
+bool VoiceVarWindow::hitTest (int x, int y)
+{
+    return x >= 0 && y >= 0 && x < getWidth() && y < getHeight();
+}
+
+void VoiceVarWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::nearBlack);
 }
 
 void VoiceVarWindow::resized()
 {
-    const auto g = globalSize;
-    presetBar.setBounds ((int) (3.0f * g), (int) (3.0f * g), (int) (28.0f * g), (int) (8.0f * g));
-    closeButton.setBounds ((int) ((float) getWidth() - 13.0f * g), (int) (3.0f * g), (int) (10.0f * g), (int) (4.0f * g));
+    const auto scale = EditorContext::scaleOf (*this);
+    const auto u = scale.unit;
+    const auto s = (int) (2.0f * u);
+    const auto whole = (int) u;
+
+    // The header sits at the window's offset in the editor (the editor insets
+    // the window), not at its own origin.
+    const auto x0 = (float) getX(), y0 = (float) getY(), right = (float) getRight();
+    closeButton.setBounds ((int) (right - 16.0f * u), (int) (y0 + 2.0f * u), (int) (12.0f * u), (int) (8.0f * u));
+    presetBar.setBounds ((int) (x0 + u), (int) (y0 + 2.0f * u), (int) (30.0f * u), (int) (8.0f * u));
+    randomizeAllButton.setBounds ((int) (x0 + 68.0f * u), (int) (y0 + 2.0f * u), (int) (15.0f * u), (int) (8.0f * u));
+
+    auto rowArea = getLocalBounds();
+    rowArea.removeFromBottom (std::min (whole, rowArea.getHeight()));
+    rowArea.removeFromTop (std::min ((int) (30.0f * u), rowArea.getHeight()));
+    rowArea.removeFromLeft (std::min (whole, rowArea.getWidth()));
+
+    juce::Grid grid;
+    using Track = juce::Grid::TrackInfo;
+    for (int i = 0; i < numVoices; ++i)
+        grid.templateRows.add (Track (juce::Grid::Fr (1)));
+    grid.templateColumns = { Track (juce::Grid::Fr (1)) };
+    for (auto& row : voiceRows)
+    {
+        row->setOscillatorOn (oscillatorOn);
+        grid.items.add (juce::GridItem (*row));
+    }
+    grid.performLayout (rowArea);
+
+    const auto& firstRow = *voiceRows[0];
+    const auto y1 = firstRow.getY();
+    const auto& e = firstRow.entryBounds;
+    const auto fontHeight = juce::jmax (1.0f, scale.unitTimes2);
+    const auto overEntry = [&] (juce::Component& c, int index, int top)
+    {
+        c.setBounds (e[(size_t) index].getX() + whole, top, e[(size_t) index].getWidth(), e[(size_t) index].getHeight());
+    };
+
+    for (auto* header : { &distroHeader, &limitHeader })
+    {
+        header->setFont (header->getFont().withHeight (fontHeight));
+        header->setBorderSize ({ 0, 0, 0, 0 });
+    }
+    overEntry (distroHeader, 0, (int) ((float) y1 - 5.5f * (float) s));
+    overEntry (limitHeader, 0, (int) ((float) y1 - 3.5f * (float) s));
+
+    for (int c = 0; c < numColumns; ++c)
+    {
+        const auto index = columns[(size_t) c].recordIndex;
+        auto& title = columnLabels[(size_t) c];
+        title.setFont (title.getFont().withHeight (fontHeight));
+        title.setBorderSize ({ 0, 0, 0, 0 });
+        overEntry (title, index, y1 - 8 * s);
+        overEntry (distroBars[(size_t) c], index, y1 - 4 * s);
+        overEntry (limitBars[(size_t) c], index, y1 - 2 * s);
+
+        const auto size = std::min (title.getWidth(), (int) ((float) title.getHeight() / 1.5f));
+        const auto x = (int) ((float) (title.getX() + title.getWidth() / 2 - size) - 0.1f * u);
+        const auto y = y1 - 14 * whole;
+        randomButtons[(size_t) c].setBounds (x, y, size, size);
+        clearButtons[(size_t) c].setBounds (x + size, y, size, size);
+
+        auto alpha = 1.0f;
+        if (c >= firstOscillatorColumn && c < firstEnvelopeColumn)
+        {
+            const auto on = oscillatorOn[(size_t) (c - firstOscillatorColumn)] == 1.0f;
+            alpha = on ? 1.0f : 0.2f;
+            title.setAlpha (alpha);
+            for (auto* bar : { &distroBars[(size_t) c], &limitBars[(size_t) c] })
+                on ? setBarColours (*bar, Palette::cyan, 0x66, 0x2e, 0xcc, 0xff)
+                   : setBarColours (*bar, Palette::cyan, 0x1a, 0x03, 0x1a, 0x1a);
+        }
+        randomButtons[(size_t) c].setAlpha (alpha);
+        clearButtons[(size_t) c].setAlpha (alpha);
+    }
+
+    const auto placeSlop = [&] (juce::Label& caption, TavrinSlider& knob, const juce::Label& title, float captionWidths)
+    {
+        const auto a = title.getBounds();
+        caption.setBounds ((int) ((float) a.getX() - 0.75f * u), (int) ((float) a.getY() - 8.0f * u),
+                           (int) (captionWidths * (float) a.getWidth()), (int) (4.0f * u));
+        knob.setBounds (a.getX(), (int) ((float) a.getY() - 6.0f * u), 2 * a.getWidth(), (int) (4.0f * u));
+    };
+    placeSlop (adsrSlopLabel, adsrSlopKnob, columnLabels[(size_t) ampAttackColumn], 2.0f);
+    placeSlop (filterAdsrSlopLabel, filterAdsrSlopKnob, columnLabels[(size_t) filterAttackColumn], 2.5f);
+
+    // A count outside 1..8 is no count a voice can be in: every row dims.
+    const auto inUse = voiceCount >= 1 && voiceCount <= numVoices ? voiceCount : 0;
+    for (int v = 0; v < numVoices; ++v)
+        voiceRows[(size_t) v]->setAlpha (v < inUse ? 1.0f : 0.2f);
+
+    presetBar.setAlwaysOnTop (true);
 }

@@ -57,13 +57,15 @@ TEST (SliderValueChecker, ReportsEachChangeOfTheModulatedValueOnce)
     }
 }
 
-TEST (SliderValueChecker, PollsOnEverySecondTickOfItsEditorsClock)
+TEST (SliderValueChecker, ChecksAboutEvery33MsOfItsEditorsClock)
 {
     CheckerBench bench;
     bench.show (0.25f);
 
-    bench.frame.editorClock.tick();
+    for (int i = 1; i < SliderValueChecker::ticksPerCheck; ++i)
+        bench.frame.editorClock.tick();
     EXPECT_TRUE (bench.reports.empty());
+    EXPECT_NEAR (SliderValueChecker::ticksPerCheck * EditorClock::intervalMs, 33, EditorClock::intervalMs / 2);
 
     bench.frame.editorClock.tick();
     ASSERT_EQ (bench.reports.size(), 1u);

@@ -1,0 +1,32 @@
+#include "gui/toolkit/EditorAsyncUpdater.h"
+
+EditorAsyncUpdater::EditorAsyncUpdater (juce::Component& owner)
+    : tick (owner, [this]
+      {
+          if (pendingFromOtherThread.exchange (false, std::memory_order_acquire))
+          {
+              juce::AsyncUpdater::cancelPendingUpdate();
+              handleAsyncUpdate();
+          }
+      })
+{
+}
+
+EditorAsyncUpdater::~EditorAsyncUpdater()
+{
+    juce::AsyncUpdater::cancelPendingUpdate();
+}
+
+void EditorAsyncUpdater::triggerAsyncUpdate()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        juce::AsyncUpdater::triggerAsyncUpdate();
+    else
+        pendingFromOtherThread.store (true, std::memory_order_release);
+}
+
+void EditorAsyncUpdater::cancelPendingUpdate() noexcept
+{
+    pendingFromOtherThread.store (false, std::memory_order_relaxed);
+    juce::AsyncUpdater::cancelPendingUpdate();
+}

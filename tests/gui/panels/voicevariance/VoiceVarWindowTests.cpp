@@ -1,0 +1,332 @@
+// The voice-variance window: its controls and bindings, its layout and
+// dimming, the random draw and the column actions.
+#include "VoiceVarTestSupport.h"
+#include "gui/editor/LiveViewTestSupport.h"
+
+#include <random>
+#include <thread>
+
+using namespace voicevartest;
+
+namespace
+{
+class VoiceVarWindowTest : public VoiceVarFixture
+{
+protected:
+    // Seeds the draws from a fixed generator, so a run repeats.
+    void seedDraws (std::uint32_t seed)
+    {
+        window->randomDevice = [generator = std::make_shared<std::mt19937> (seed)] { return (std::uint32_t) (*generator)(); };
+    }
+
+    std::vector<float> columnValues (const juce::String& suffix)
+    {
+        std::vector<float> values;
+        for (int v = 1; v <= 8; ++v)
+            values.push_back (rawOf (processor.voiceVarParameters, "V" + juce::String (v) + suffix));
+        return values;
+    }
+
+    bool columnSettles (const juce::String& suffix, const std::function<bool (float)>& holds)
+    {
+        return runMessagesUntil ([&]
+        {
+            for (auto value : columnValues (suffix))
+                if (! holds (value))
+                    return false;
+            return true;
+        });
+    }
+};
+
+int columnOf (const juce::String& title)
+{
+    static const juce::StringArray titles { "DETUNE", "CUTOFF", "RESONANCE", "OSC1", "OSC2", "OSC3", "OSC4", "OSC5", "OSC6",
+                                            "OSC7", "AMP A", "AMP D", "AMP S", "AMP R", "FIL A", "FIL D", "FIL S", "FIL R" };
+    return titles.indexOf (title);
+}
+} // namespace
+
+TEST_F (VoiceVarWindowTest, ControlsAreBoundToTheirParameters)
+{
+    auto& w = *window;
+    for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+    {
+        EXPECT_EQ (w.columnLabels[(size_t) c].getText(), w.columnLabels[(size_t) c].getName());
+        EXPECT_EQ (w.distroBars[(size_t) c].getParentComponent(), &w) << c;
+        EXPECT_EQ (w.limitBars[(size_t) c].getParentComponent(), &w) << c;
+    }
+    EXPECT_EQ (w.columnLabels[0].getText(), "DETUNE");
+    EXPECT_EQ (w.columnLabels[17].getText(), "FIL R");
+    EXPECT_TRUE (w.presetBar.isVariation);
+    EXPECT_EQ (w.randomizeAllButton.getButtonText(), "RANDOMIZE ALL");
+    EXPECT_EQ (w.closeButton.getButtonText(), "CLOSE");
+    EXPECT_EQ (w.distroHeader.getText(), "RANDOM STD. DEV");
+    EXPECT_EQ (w.limitHeader.getText(), "RANDOM LIMIT");
+    EXPECT_EQ (w.adsrSlopLabel.getText(), "ADSR SLOP");
+    EXPECT_EQ (w.filterAdsrSlopLabel.getText(), "FILTER ADSR SLOP");
+
+    // Each bar follows its own parameter, the resonance spread spelled with its M.
+    struct Case
+    {
+        int column;
+        bool limit;
+        const char* id;
+        float value;
+    };
+    const Case cases[] = { { columnOf ("RESONANCE"), false, "RANDMRESODISTRO", 0.5f },
+                           { columnOf ("RESONANCE"), true, "RANDRESOMINMAX", 2.0f },
+                           { columnOf ("OSC4"), false, "RANDOMOSC4DISTRO", 12.0f },
+                           { columnOf ("FIL R"), true, "RANDFILRMINMAX", 3.0f } };
+    for (const auto& c : cases)
+    {
+        setRaw (processor.voiceVarParameters, c.id, c.value);
+        auto& bar = (c.limit ? w.limitBars : w.distroBars)[(size_t) c.column];
+        EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (bar.getValue() - c.value) < 1e-4; })) << c.id;
+    }
+
+    // The voice rows, in record order, voice 3 of the cutoff column.
+    setRaw (processor.voiceVarParameters, "V3CUTOFF", -150.0f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return w.entryOf (2, columnOf ("CUTOFF")).getValue() == -150.0; }));
+
+    // The slop knobs edit the main state.
+    w.adsrSlopKnob.setValue (1.5, juce::sendNotificationSync);
+    EXPECT_NEAR (rawOf (processor.parameters, "ADSRSLOP"), 1.5f, 1e-3);
+}
+
+TEST_F (VoiceVarWindowTest, LaysOutAsTheEditorPlacesItAtWidth1000)
+{
+    open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+    auto& w = *window;
+    EXPECT_EQ (w.getPosition(), juce::Point<int> (11, 11));
+    EXPECT_EQ (w.getWidth(), 978);
+    EXPECT_EQ (w.presetBar.getBounds(), juce::Rectangle<int> (16, 22, 165, 44));
+    EXPECT_EQ (w.randomizeAllButton.getBounds(), juce::Rectangle<int> (385, 22, 82, 44));
+    EXPECT_EQ (w.closeButton.getX(), 901);
+    EXPECT_EQ (w.closeButton.getWidth(), 66);
+    EXPECT_EQ (w.closeButton.getHeight(), 44);
+    EXPECT_EQ (w.voiceRows[0]->getPosition(), juce::Point<int> (5, 165));
+    EXPECT_EQ (w.voiceRows[0]->voiceLabel.getText(), "VOICE 1");
+    EXPECT_EQ (w.voiceRows[7]->voiceLabel.getText(), "VOICE 8");
+    EXPECT_GT (w.voiceRows[7]->getY(), w.voiceRows[6]->getY());
+
+    for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+    {
+        SCOPED_TRACE (c);
+        const auto& title = w.columnLabels[(size_t) c];
+        EXPECT_EQ (title.getY(), 77);
+        EXPECT_EQ (w.randomButtons[(size_t) c].getY(), 95);
+        EXPECT_EQ (w.clearButtons[(size_t) c].getX(), w.randomButtons[(size_t) c].getRight());
+        EXPECT_EQ (w.distroBars[(size_t) c].getY(), 121);
+        EXPECT_EQ (w.limitBars[(size_t) c].getY(), 143);
+        // Over the column's entry in voice row 1.
+        const auto entry = w.getLocalArea (w.voiceRows[0].get(), w.entryOf (0, c).getBounds());
+        EXPECT_EQ (w.distroBars[(size_t) c].getX(), entry.getX());
+        EXPECT_EQ (w.limitBars[(size_t) c].getWidth(), entry.getWidth());
+    }
+    EXPECT_EQ (w.distroHeader.getY(), 104);
+    EXPECT_EQ (w.limitHeader.getY(), 126);
+    EXPECT_TRUE (w.presetBar.isAlwaysOnTop());
+
+    EXPECT_TRUE (w.hitTest (0, 0));
+    EXPECT_TRUE (w.hitTest (w.getWidth() - 1, w.getHeight() - 1));
+    EXPECT_FALSE (w.hitTest (w.getWidth(), 0));
+    EXPECT_FALSE (w.hitTest (0, w.getHeight()));
+    EXPECT_FALSE (w.hitTest (-1, 5));
+}
+
+TEST_F (VoiceVarWindowTest, SwitchedOffOscillatorsAndUnusedVoicesAreDimmed)
+{
+    const auto cyanOn = Palette::cyan.withAlpha ((juce::uint8) 0x66);
+    const auto cyanOff = Palette::cyan.withAlpha ((juce::uint8) 0x1a);
+    auto& w = *window;
+    const auto osc3 = columnOf ("OSC3");
+
+    for (auto off : { 0.0f, 0.999f, 0.5f })
+    {
+        SCOPED_TRACE (off);
+        open ({ 1, 1, off, 1, 1, 1, 1 }, 8);
+        EXPECT_FLOAT_EQ (w.columnLabels[(size_t) osc3].getAlpha(), 0.2f);
+        EXPECT_FLOAT_EQ (w.randomButtons[(size_t) osc3].getAlpha(), 0.2f);
+        EXPECT_FLOAT_EQ (w.clearButtons[(size_t) osc3].getAlpha(), 0.2f);
+        EXPECT_EQ (w.distroBars[(size_t) osc3].findColour (juce::Slider::trackColourId), cyanOff);
+        EXPECT_EQ (w.limitBars[(size_t) osc3].findColour (juce::Slider::textBoxTextColourId),
+                   juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+        EXPECT_EQ (w.voiceRows[4]->entry (4).findColour (juce::Slider::trackColourId), cyanOff) << "the rows' OSC3 entries";
+        EXPECT_FLOAT_EQ (w.columnLabels[(size_t) osc3 + 1].getAlpha(), 1.0f);
+        EXPECT_EQ (w.distroBars[(size_t) osc3 + 1].findColour (juce::Slider::trackColourId), cyanOn);
+    }
+
+    open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+    EXPECT_FLOAT_EQ (w.columnLabels[(size_t) osc3].getAlpha(), 1.0f);
+    EXPECT_EQ (w.distroBars[(size_t) osc3].findColour (juce::Slider::trackColourId), cyanOn);
+    // The filter envelope is cyan too, never faint; the red group keeps its colour.
+    EXPECT_EQ (w.distroBars[(size_t) columnOf ("FIL A")].findColour (juce::Slider::trackColourId), cyanOn);
+    EXPECT_EQ (w.limitBars[(size_t) columnOf ("CUTOFF")].findColour (juce::Slider::backgroundColourId),
+               Palette::red.withAlpha ((juce::uint8) 0x2e));
+
+    struct Case
+    {
+        int voices, rowsInUse;
+    };
+    for (const auto& c : { Case { 3, 3 }, Case { 8, 8 }, Case { 1, 1 }, Case { 0, 0 }, Case { 9, 0 } })
+    {
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, c.voices);
+        for (int v = 0; v < 8; ++v)
+            EXPECT_FLOAT_EQ (w.voiceRows[(size_t) v]->getAlpha(), v < c.rowsInUse ? 1.0f : 0.2f)
+                << c.voices << " voices, row " << v + 1;
+    }
+}
+
+TEST_F (VoiceVarWindowTest, DrawsAreCauchyClampedToTheBounds)
+{
+    seedDraws (1234);
+    const int draws = 4000;
+    int atLimit = 0, atZero = 0;
+    for (int i = 0; i < draws; ++i)
+    {
+        const auto bipolar = window->drawRandomOffset (-0.7f, 0.7f, 0.3f);
+        ASSERT_TRUE (bipolar >= -0.7f && bipolar <= 0.7f) << bipolar;
+        atLimit += std::abs (bipolar) == 0.7f ? 1 : 0;
+
+        const auto envelope = window->drawRandomOffset (0.0f, 4.0f, 1.0f);
+        ASSERT_TRUE (envelope >= 0.0f && envelope <= 4.0f) << envelope;
+        atZero += envelope == 0.0f ? 1 : 0;
+    }
+    // P(|X| > 0.7 / 0.3) for a Cauchy value is about 0.26; half of all draws are negative.
+    EXPECT_NEAR ((double) atLimit / draws, 0.26, 0.03);
+    EXPECT_NEAR ((double) atZero / draws, 0.5, 0.03);
+
+    // A spread that is not positive gives the upper bound, as does a seed of 0.
+    for (auto spread : { 0.0f, -1.0f, std::nanf ("") })
+        EXPECT_EQ (window->drawRandomOffset (-2.0f, 3.0f, spread), 3.0f);
+    window->randomDevice = [] { return std::uint32_t (0); };
+    EXPECT_TRUE (std::isfinite (window->drawRandomOffset (-2.0f, 3.0f, 1.0f)));
+}
+
+TEST_F (VoiceVarWindowTest, RandomButtonDrawsEveryVoiceFromItsOwnBarsAsHostVisibleChanges)
+{
+    seedDraws (99);
+    setRaw (processor.voiceVarParameters, "RANDMASTDETUNEDISTRO", 0.3f);
+    setRaw (processor.voiceVarParameters, "RANDMASTDETUNEMINMAX", 0.7f);
+    setRaw (processor.voiceVarParameters, "RANDCUTOFFDISTRO", 0.0f);   // another column's bars do not matter
+    runMessages (20);
+    open ({ 1, 1, 1, 1, 1, 1, 1 }, 3);
+
+    knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter ("V8MASTERDETUNE"));
+    click (window->randomButtons[(size_t) columnOf ("DETUNE")]);
+    ASSERT_TRUE (columnSettles ("MASTERDETUNE", [] (float v) { return v != 0.0f; }));
+
+    for (auto value : columnValues ("MASTERDETUNE"))
+    {
+        EXPECT_LE (std::abs (value), 0.7f + 1e-4f);
+        EXPECT_NEAR (value * 1000.0f, std::round (value * 1000.0f), 1e-2) << "on the 0.001 grid";
+    }
+    EXPECT_FALSE (host.values.empty()) << "voices above the voice count are drawn too, and the host hears it";
+
+    // Spread 0: every voice gets the limit, on an envelope column as well.
+    setRaw (processor.voiceVarParameters, "RANDAMPRDISTRO", 0.0f);
+    setRaw (processor.voiceVarParameters, "RANDAMPRMINMAX", 2.5f);
+    runMessages (20);
+    click (window->randomButtons[(size_t) columnOf ("AMP R")]);
+    EXPECT_TRUE (columnSettles ("RELEASE", [] (float v) { return std::abs (v - 2.5f) < 1e-4f; }));
+}
+
+TEST_F (VoiceVarWindowTest, RandomizeAllUsesEachColumnsOwnBarsOnce)
+{
+    // With every spread at 0 each entry lands on its column's limit (within
+    // the entry's range): one limit per column shows whose bars were read.
+    struct Case
+    {
+        const char* title;
+        const char* suffix;
+        const char* limitId;
+        float limit, expected;
+    };
+    const Case cases[] = { { "DETUNE", "MASTERDETUNE", "RANDMASTDETUNEMINMAX", 1.5f, 1.5f },
+                           { "CUTOFF", "CUTOFF", "RANDCUTOFFMINMAX", 250.0f, 250.0f },
+                           { "RESONANCE", "RESO", "RANDRESOMINMAX", 0.4f, 0.4f },
+                           { "OSC5", "OSC5DETUNE", "RANDOMOSC5MINMAX", 7.0f, 7.0f },
+                           { "AMP S", "SUSTAIN", "RANDAMPSMINMAX", 12.0f, 10.0f },
+                           { "FIL D", "FILTERDECAY", "RANDFILDMINMAX", 0.3f, 0.3f } };
+    for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+        window->distroBars[(size_t) c].setValue (0.0, juce::sendNotificationSync);
+    for (const auto& c : cases)
+        setRaw (processor.voiceVarParameters, c.limitId, c.limit);
+    runMessages (20);
+
+    click (window->randomizeAllButton);
+    for (const auto& c : cases)
+        EXPECT_TRUE (columnSettles (c.suffix, [&] (float v) { return std::abs (v - c.expected) < 1e-4f; })) << c.title;
+}
+
+TEST_F (VoiceVarWindowTest, ClearSetsTheColumnToZeroAndAnAllZeroColumnNotifiesNothing)
+{
+    for (int v = 1; v <= 8; ++v)
+        setRaw (processor.voiceVarParameters, "V" + juce::String (v) + "OSC2DETUNE", 3.0f);
+    runMessages (20);
+
+    ASSERT_NEAR (window->entryOf (7, columnOf ("OSC2")).getValue(), 3.0, 1e-3);
+    click (window->clearButtons[(size_t) columnOf ("OSC2")]);
+    // Zero as the parameter's float mapping stores it (within a few millionths).
+    EXPECT_TRUE (columnSettles ("OSC2DETUNE", [] (float v) { return std::abs (v) < 1e-4f; }));
+
+    knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter ("V1FILTERSUSTAIN"));
+    click (window->clearButtons[(size_t) columnOf ("FIL S")]);
+    runMessages (50);
+    EXPECT_TRUE (host.values.empty());
+    EXPECT_EQ (host.gestureStarts.load(), 0);
+}
+
+TEST_F (VoiceVarWindowTest, BarsRefuseTextThatIsNoFiniteNumber)
+{
+    auto& spread = window->distroBars[(size_t) columnOf ("DETUNE")];
+    auto& entry = window->entryOf (0, columnOf ("DETUNE"));
+    for (auto* bar : { &spread, &entry })
+    {
+        bar->setValue (0.5, juce::sendNotificationSync);
+        for (auto text : { "nan", "NaN", "inf", "-inf" })
+            EXPECT_EQ (bar->getValueFromText (text), bar->getValue()) << text;
+        EXPECT_NEAR (bar->getValueFromText ("0.25"), 0.25, 1e-3);
+    }
+}
+
+TEST_F (VoiceVarWindowTest, CloseHidesBeforeItsHookAndThePresetBarReportsChoices)
+{
+    window->setVisible (true);
+    click (window->closeButton);
+    EXPECT_FALSE (window->isVisible()) << "no hook: only hidden";
+
+    window->setVisible (true);
+    bool visibleInHook = true;
+    window->closeHook = [&] { visibleInHook = window->isVisible(); };
+    click (window->closeButton);
+    EXPECT_FALSE (visibleInHook);
+
+    EXPECT_NO_THROW (window->presetBar.onPresetSelected ("Wide"));
+    std::vector<juce::String> reported;
+    window->presetLoadedHook = [&] (juce::String name) { reported.push_back (name); };
+    window->presetBar.onPresetSelected ("Wide");
+    EXPECT_EQ (reported, std::vector<juce::String> { "Wide" });
+}
+
+TEST_F (VoiceVarWindowTest, ParametersAutomatedFromAnotherThreadReachTheWindowOnTheMessageThread)
+{
+    frame->setVisible (true);
+    open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+    auto& recorder = liveviews::RepaintRecorder::installOn (*window);
+
+    std::thread host ([this]
+    {
+        for (int v = 1; v <= 8; ++v)
+            setRaw (processor.voiceVarParameters, "V" + juce::String (v) + "CUTOFF", 100.0f * (float) v);
+        setRaw (processor.voiceVarParameters, "RANDOMOSC1MINMAX", 20.0f);
+        setRaw (processor.parameters, "ADSRSLOP", 1.0f);
+    });
+    host.join();
+
+    EXPECT_TRUE (runMessagesUntil ([&] { return window->entryOf (7, columnOf ("CUTOFF")).getValue() == 800.0; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->limitBars[(size_t) columnOf ("OSC1")].getValue() - 20.0) < 0.05; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->adsrSlopKnob.getValue() - 1.0) < 1e-3; }));
+    EXPECT_EQ (recorder.offMessageThread, 0);
+}
