@@ -29,8 +29,7 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
     oscillatorCount.setTextBoxStyle (juce::Slider::TextBoxAbove, true, 50, 20);
     oscillatorCount.setPopupDisplayEnabled (false, false, nullptr);
     oscillatorCount.setRepaintsOnMouseActivity (true);
-    oscillatorCountAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        parameters, "MACROOSCNUM", oscillatorCount);
+    oscillatorCountAttachment = std::make_unique<PolledSliderAttachment> (parameters, "MACROOSCNUM", oscillatorCount);
 
     for (auto* label : { &numberLabel, &oscillatorsLabel })
     {

@@ -6,6 +6,7 @@
 #include "gui/panels/oscillators/OscMacroAnimation.h"
 #include "gui/panels/oscillators/WaveSelectButton.h"
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/toolkit/QuorPanel.h"
 #include "gui/toolkit/TavrinParamListener.h"
 #include "gui/toolkit/TavrinSliderAttachment.h"
@@ -67,7 +68,7 @@ public:
     NumSlider oscillatorCount;
     TavrinSliderWithMatrix detuneKnob, panSpreadKnob, mixKnob, gainKnob, pulseKnob;
     CoarseSlider pitchKnob;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> oscillatorCountAttachment;
+    std::unique_ptr<PolledSliderAttachment> oscillatorCountAttachment;
     std::unique_ptr<TavrinSliderAttachment> detuneAttachment, panSpreadAttachment, mixAttachment, gainAttachment,
         pulseAttachment, pitchAttachment;
     LockButton lockButton;

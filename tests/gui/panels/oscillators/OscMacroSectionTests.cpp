@@ -45,8 +45,12 @@ TEST_F (OscMacroSectionTest, LabelsAndControls)
     EXPECT_EQ (section.oscillatorCount.getMinimum(), 1.0);
     EXPECT_EQ (section.oscillatorCount.getMaximum(), 7.0);
     EXPECT_EQ (section.oscillatorCount.getTextFromValue (section.oscillatorCount.getValue()), "7");
-    section.oscillatorCount.setValue (3.0);
+    section.oscillatorCount.setValue (3.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (osctest::plainValue (processor.parameters, "MACROOSCNUM"), 3.0f);
+    automateFromHostThread ({ { "MACROOSCNUM", 5.0f } });
+    EXPECT_EQ (section.oscillatorCount.getValue(), 3.0) << "the host's thread only stores the change";
+    frame.editorClock.tick();
+    EXPECT_EQ (section.oscillatorCount.getValue(), 5.0);
     EXPECT_EQ (section.pulseKnob.knobStyle, TavrinSlider::verticalBar);
 }
 
@@ -111,6 +115,7 @@ TEST_F (OscMacroSectionTest, AnimationRepaintsOnlyWhenAValueChangedAndDrawsNothi
     auto& animation = section.animation;
     guitest::snapshot (animation);
     auto& recorder = liveviews::RepaintRecorder::installOn (animation);
+    recorder.reset(); // installing it repaints once
 
     for (int i = 0; i < 8; ++i)
         frame.editorClock.tick();

@@ -29,12 +29,15 @@ protected:
 
 TEST_F (OscPanelTest, PickingAWaveformWritesItsNumberAndShowsItsName)
 {
+    const auto firstRowText = row (1).waveSelector.getButtonText();
+    const auto firstRowWaveform = row (1).waveSelector.waveform;
     pick (2, 4);
     EXPECT_FLOAT_EQ (normalised ("OSC2WAVETYPE"), 4.0f / 8.0f);
     EXPECT_EQ (row (2).waveSelector.getButtonText(), "Triangle Wave");
     frame.editorClock.tick();
     EXPECT_EQ (row (2).waveSelector.waveform, 4);
-    EXPECT_EQ (row (1).waveSelector.getButtonText(), "");
+    EXPECT_EQ (row (1).waveSelector.getButtonText(), firstRowText) << "another row's pick leaves this one alone";
+    EXPECT_EQ (row (1).waveSelector.waveform, firstRowWaveform);
 }
 
 TEST_F (OscPanelTest, ShapeBarIsFaintForWaveformsItDoesNothingFor)
@@ -92,6 +95,7 @@ TEST_F (OscPanelTest, HostAutomationRedrawsTheWaveformOnTheNextTickAndOnlyOnTheM
     auto& first = row (1);
     frame.editorClock.tick();
     auto& recorder = liveviews::RepaintRecorder::installOn (first.waveSelector);
+    recorder.reset(); // installing it repaints once
 
     automateFromHostThread ({ { "OSC1SHAPE", 0.7f }, { "OSC1WAVETYPE", 6.0f }, { "OSC1ON", 0.0f },
                               { "OSC1COARSE", 12.0f }, { "OSC1PAN", -0.5f } });

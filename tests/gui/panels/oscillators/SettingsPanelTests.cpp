@@ -38,19 +38,25 @@ TEST_F (SettingsPanelTest, KnobAtTenUnitsWithItsCaptionsAndSwitches)
         EXPECT_EQ (toggle->offColour, Palette::cyan.withAlpha ((juce::uint8) 0x33));
     }
 
-    // Fully left writes 0 and fully right 1.
-    panel.speedKnob.setValue (panel.speedKnob.getMinimum());
+    // Fully left writes 0 and fully right 1 (a drag notifies at once).
+    panel.speedKnob.setValue (panel.speedKnob.getMinimum(), juce::sendNotificationSync);
     EXPECT_EQ (normalised ("SYNTHQUALITY"), 0.0f);
-    panel.speedKnob.setValue (panel.speedKnob.getMaximum());
+    panel.speedKnob.setValue (panel.speedKnob.getMaximum(), juce::sendNotificationSync);
     EXPECT_EQ (normalised ("SYNTHQUALITY"), 1.0f);
 }
 
 TEST_F (SettingsPanelTest, SwitchesFollowTheHostAndCreditsAskTheOwner)
 {
     auto& recorder = liveviews::RepaintRecorder::installOn (panel.freeOscToggle);
+    recorder.reset(); // installing it repaints once
     automateFromHostThread ({ { "RANDOMOSCPHASE", 0.0f }, { "SCOPEON", 0.0f }, { "SYNTHQUALITY", 0.25f } });
+    EXPECT_TRUE (panel.freeOscToggle.state) << "the host's thread only stores the change";
+    EXPECT_TRUE (recorder.areas.empty());
+    frame.editorClock.tick();
     EXPECT_FALSE (panel.freeOscToggle.state);
     EXPECT_FALSE (panel.scopeToggle.state);
+    EXPECT_FALSE (recorder.areas.empty());
+    EXPECT_NEAR (panel.speedKnob.getValue(), 0.25, 1.0e-3);
     runMessages (30);
     EXPECT_EQ (recorder.offMessageThread, 0);
 

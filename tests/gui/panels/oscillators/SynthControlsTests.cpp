@@ -47,11 +47,18 @@ TEST_F (SynthControlsTest, VoiceCountButtonShowsTheCountWhoeverSetsIt)
         EXPECT_EQ (voices.voiceCountButton.getButtonText(), juce::String (c.count));
     }
 
-    // Automation from the host's thread reaches the text on the message thread.
+    // Automation from the host's thread reaches the text and the switches at
+    // the next tick of the editor's clock, on the message thread.
+    runMessages (10);
     auto& recorder = liveviews::RepaintRecorder::installOn (voices.voiceCountButton);
+    recorder.reset();
     automateFromHostThread ({ { "NUMVOICES", 5.0f }, { "LEGATO", 1.0f }, { "UNISONVOICEMODE", 1.0f },
                               { "GLIDEAMOUNT", 0.5f }, { "PITCHBENDRANGE", 12.0f } });
-    EXPECT_TRUE (runMessagesUntil ([&] { return voices.voiceCountButton.getButtonText() == "5"; }));
+    EXPECT_EQ (voices.voiceCountButton.getButtonText(), "8");
+    EXPECT_FALSE (voices.legatoToggle.state);
+    frame.editorClock.tick();
+    EXPECT_EQ (voices.voiceCountButton.getButtonText(), "5");
+    runMessages (10);
     EXPECT_EQ (recorder.offMessageThread, 0);
     EXPECT_TRUE (voices.legatoToggle.state);
     EXPECT_TRUE (voices.unisonToggle.state);
@@ -135,6 +142,9 @@ TEST_F (SynthControlsTest, ThePanGridAndTheGlidePanelShareTheHeight)
     EXPECT_EQ (pans.getBounds(), juce::Rectangle<int> (0, 0, 640, 165));
     EXPECT_EQ (voices.getBounds(), juce::Rectangle<int> (0, 165, 640, 165 - (int) (3.0f * g)));
     EXPECT_EQ (pans.titleLabel.getY(), (int) (3.0f * g));
-    EXPECT_NEAR (pans.knobs[0]->getHeight(), 7.0f * g, 1.0f);
+    // The grid gives each knob the smallest whole-pixel box around its 7g
+    // cell, so a cell that starts and ends between pixels grows by up to two.
+    EXPECT_GE (pans.knobs[0]->getHeight(), (int) (7.0f * g));
+    EXPECT_LE (pans.knobs[0]->getHeight(), (int) (7.0f * g) + 2);
     EXPECT_LT (pans.knobs[7]->getBottom(), pans.getHeight() + 1);
 }
