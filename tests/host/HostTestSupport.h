@@ -195,6 +195,20 @@ inline juce::MemoryBlock withMaster (const juce::MemoryBlock& hostState, const j
     return withComponent (hostState, component);
 }
 
+// A matrix row as a saved state holds it, added under the master element's
+// "ModMatrix".
+inline void addSavedMatrixRow (juce::XmlElement& master, const char* source, const char* destination, double amount,
+                               int parentId, const char* secondary = "NONE")
+{
+    auto* connection = master.getChildByName ("ModMatrix")->createNewChildElement ("Connection");
+    connection->setAttribute ("sourceID", source);
+    connection->setAttribute ("destinationID", destination);
+    connection->setAttribute ("amplitude", amount);
+    connection->setAttribute ("isChild", 0);
+    connection->setAttribute ("parentId", parentId);
+    connection->setAttribute ("secondarySourceID", secondary);
+}
+
 inline juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;

@@ -81,15 +81,7 @@ juce::MemoryBlock withModulatedKnobs (juce::AudioPluginInstance& plugin)
         return {};
     int id = 1;
     for (const auto& row : rows)
-    {
-        auto* connection = master->getChildByName ("ModMatrix")->createNewChildElement ("Connection");
-        connection->setAttribute ("sourceID", row.source);
-        connection->setAttribute ("destinationID", row.destination);
-        connection->setAttribute ("amplitude", row.amount);
-        connection->setAttribute ("isChild", 0);
-        connection->setAttribute ("parentId", id++);
-        connection->setAttribute ("secondarySourceID", "NONE");
-    }
+        addSavedMatrixRow (*master, row.source, row.destination, row.amount, id++);
     return withMaster (saved, *master);
 }
 

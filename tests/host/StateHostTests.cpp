@@ -54,15 +54,7 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
     if (master == nullptr || master->getTagName() != "Master")
         return {};
     for (const auto& row : rows)
-    {
-        auto* connection = master->getChildByName ("ModMatrix")->createNewChildElement ("Connection");
-        connection->setAttribute ("sourceID", row.source);
-        connection->setAttribute ("destinationID", row.destination);
-        connection->setAttribute ("amplitude", row.amount);
-        connection->setAttribute ("isChild", 0);
-        connection->setAttribute ("parentId", (int) (&row - rows) + 1);
-        connection->setAttribute ("secondarySourceID", row.secondary);
-    }
+        addSavedMatrixRow (*master, row.source, row.destination, row.amount, (int) (&row - rows) + 1, row.secondary);
     // One more voice than saved: both instances then rebuild their voices at
     // the same block, so their free-running LFOs stand at the same phase.
     for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())

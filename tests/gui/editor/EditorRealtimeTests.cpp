@@ -1,12 +1,16 @@
 // The whole editor while another thread plays the part of the audio thread:
 // every knob shows what that thread wrote (base, ring, live value) within two
 // ticks of the editor's clock, though the thread only stored atomics; the
-// processor's display timer runs only while an editor is open; and a mouse
-// release lays the editor out again only when its size changed.
+// processor's display timer runs only while an editor is open; a mouse
+// release lays the editor out again only when its size changed; and opening
+// the editor of a loaded plug-in starts no child process (a fork while audio
+// runs costs the audio thread copy-on-write faults).
 #include "EditorTestSupport.h"
 
 #include "gui/toolkit/TavrinSlider.h"
 
+#include <pthread.h>
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -125,4 +129,24 @@ TEST_F (EditorRealtime, AMouseReleaseLaysOutOnlyWhenTheSizeChanged)
     editor->mouseUp (knobtest::mouseEvent (editor->rightSection, point, {}, point));
     EXPECT_EQ (editor->laidOutBounds, editor->getLocalBounds());
     EXPECT_FALSE (laidOut().getPixelData() == before.getPixelData());
+}
+
+TEST (EditorOpening, StartsNoChildProcessOnceThePluginIsLoaded)
+{
+    static std::atomic<int> forks { 0 };
+    static const int registered = pthread_atfork (nullptr, [] { ++forks; }, nullptr);
+    ASSERT_EQ (registered, 0);
+
+    // Loading comes first, as in a host; the test process has made no desktop yet.
+    QuorvaneAudioProcessor processor;
+    const auto afterLoading = forks.load();
+    GUITEST_REQUIRE_DISPLAY();
+
+    {
+        QuorvaneAudioProcessorEditor editor (processor);
+        guitest::ScopedDesktopWindow window (editor);
+        runMessages (100);
+    }
+    runMessages (20);
+    EXPECT_EQ (forks.load(), afterLoading);
 }
