@@ -6,6 +6,7 @@
 #include "parameters/EditorChange.h"
 
 #include <cstdio>
+#include <numeric>
 
 namespace
 {
@@ -109,6 +110,39 @@ void GlideVoicePanel::handleAsyncUpdate()
     voiceCountButton.setButtonText (countText (voiceCount.load()));
 }
 
+std::vector<float> GlideVoicePanel::fitRows (std::vector<float> heights, std::initializer_list<size_t> spacers,
+                                             float available)
+{
+    auto excess = std::accumulate (heights.begin(), heights.end(), 0.0f) - available;
+    if (! (excess > 0.0f))
+        return heights;
+
+    // The empty rows between the groups give way first; only when they are
+    // gone do the controls shrink, all alike, so the pitch-bend bar at the
+    // bottom stays inside the panel however short the editor is.
+    auto spacerTotal = 0.0f;
+    for (const auto index : spacers)
+        spacerTotal += heights[index];
+
+    if (spacerTotal > 0.0f)
+    {
+        const auto keep = juce::jmax (0.0f, 1.0f - excess / spacerTotal);
+        for (const auto index : spacers)
+            heights[index] *= keep;
+        excess -= spacerTotal * (1.0f - keep);
+    }
+
+    if (excess > 0.0f)
+    {
+        const auto total = std::accumulate (heights.begin(), heights.end(), 0.0f);
+        const auto factor = total > 0.0f ? juce::jmax (0.0f, available / total) : 0.0f;
+        for (auto& height : heights)
+            height *= factor;
+    }
+
+    return heights;
+}
+
 void GlideVoicePanel::resized()
 {
     using Track = juce::Grid::TrackInfo;
@@ -123,12 +157,16 @@ void GlideVoicePanel::resized()
     glideComponent.setBounds (0, 0, left, h);
     const auto inset = (int) (2.0f * g);
 
-    const auto px = [] (float pixels) { return Track (Grid::Px (pixels)); };
+    const auto areaHeight = (float) juce::jmax (0, h - 2 * inset);
+    const auto rowGap = 0.2f * g;
+    const auto rows = fitRows ({ 2 * g, 4 * g, 2 * g, 2 * g, 2 * g, g, 2 * g, 2 * g, g, 2 * g, 4 * g },
+                               { 2, 5, 8 }, juce::jmax (0.0f, areaHeight - 10.0f * rowGap));
+
     Grid grid;
     grid.templateColumns = { Track (Grid::Fr (1)) };
-    grid.templateRows = { px (2 * g), px (4 * g), px (2 * g), px (2 * g), px (2 * g), px (g),
-                          px (2 * g), px (2 * g), px (g), px (2 * g), px (4 * g) };
-    grid.rowGap = Grid::Px (0.2f * g);
+    for (const auto height : rows)
+        grid.templateRows.add (Track (Grid::Px (height)));
+    grid.rowGap = Grid::Px (rowGap);
     grid.columnGap = Grid::Px (0);
     const auto toggleItem = [g] (juce::Component& toggle)
     {

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The voice settings: glide on the left; voice count, legato, unison and the
 // pitch-bend range on the right. The voice count is a button that opens a
@@ -25,6 +26,12 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
+
+    // The row heights of the voice column squeezed into the height available
+    // (gaps excluded): unchanged when they fit, else the spacer rows shrink
+    // first and then every row alike.
+    static std::vector<float> fitRows (std::vector<float> heights, std::initializer_list<size_t> spacers,
+                                       float available);
 
     // The menu the voice-count button opens; the button's click shows it.
     juce::PopupMenu buildVoiceMenu() const;

@@ -55,7 +55,8 @@ void SettingsPanel::resized()
 
     place (speedLabel, kx - 0.5f * g7, ky - g2, g7 + g7, g2);
     place (lowLabel, kx - 6.0f * g, ky + g7 - g2, g7, g2);
-    place (extremeLabel, kx + g7, ky + g7 - g2, g7, g2);
+    // Wider than "LOW": its seven letters would be squeezed into 7g.
+    place (extremeLabel, kx + g7, ky + g7 - g2, 11.0f * g, g2);
     place (scopeLabel, w - 30.0f * g, ky - g2, 10.0f * g, g2);
     place (scopeToggle, w - 30.0f * g + 5.0f * g - g, ky + g2, g2, g2);
     place (freeOscLabel, w - 50.0f * g, ky - g2, 10.0f * g, g2);

@@ -3,6 +3,8 @@
 #include "OscPanelTestSupport.h"
 #include "gui/panels/oscillators/SynthControls.h"
 
+#include <numeric>
+
 namespace
 {
 class SynthControlsTest : public osctest::PanelFixture
@@ -147,4 +149,41 @@ TEST_F (SynthControlsTest, ThePanGridAndTheGlidePanelShareTheHeight)
     EXPECT_GE (pans.knobs[0]->getHeight(), (int) (7.0f * g));
     EXPECT_LE (pans.knobs[0]->getHeight(), (int) (7.0f * g) + 2);
     EXPECT_LT (pans.knobs[7]->getBottom(), pans.getHeight() + 1);
+}
+
+TEST_F (SynthControlsTest, TheVoiceColumnKeepsItsRowsWhereTheyFitAndSqueezesThemInsideWhereNot)
+{
+    // Roomy: the rows as drawn, spacers included.
+    const std::vector<float> rows { 2, 4, 2, 2, 2, 1, 2, 2, 1, 2, 4 };
+    EXPECT_EQ (GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 30.0f), rows);
+
+    // Short by 3: the spacers (4 in all) give up three quarters.
+    const auto squeezed = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 21.0f);
+    EXPECT_FLOAT_EQ (squeezed[2], 0.5f);
+    EXPECT_FLOAT_EQ (squeezed[5], 0.25f);
+    EXPECT_FLOAT_EQ (squeezed[10], 4.0f) << "the controls keep their height";
+
+    // Shorter than the controls alone: no spacer left, the rest shrinks alike.
+    const auto crushed = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 10.0f);
+    EXPECT_FLOAT_EQ (crushed[2], 0.0f);
+    EXPECT_FLOAT_EQ (crushed[1], 2.0f);
+    EXPECT_FLOAT_EQ (std::accumulate (crushed.begin(), crushed.end(), 0.0f), 10.0f);
+    for (const auto height : GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 0.0f))
+        EXPECT_EQ (height, 0.0f);
+
+    // In the editor, at its default and its smallest width, the pitch-bend
+    // bar sits whole inside the panel.
+    struct Case { int editorWidth, width, height; };
+    for (const auto& c : { Case { 1000, 640, 330 }, Case { 600, 384, 198 } })
+    {
+        SCOPED_TRACE (c.editorWidth);
+        frame.editorScale = EditorScale::forWidth (c.editorWidth, 72);
+        controls.setSize (c.width, c.height);
+        controls.resized();
+        voices.resized();
+        const auto bar = voices.pitchBendKnob.getBounds();
+        EXPECT_GT (bar.getHeight(), 0);
+        EXPECT_TRUE (voices.getLocalBounds().contains (bar)) << bar.toString();
+        EXPECT_LE (voices.pitchBendLabel.getBottom(), bar.getY() + 1) << "whole-pixel boxes may share a row";
+    }
 }
