@@ -21,6 +21,9 @@ SettingsPanel::SettingsPanel (GlobalSizer&, juce::AudioProcessorValueTreeState& 
     addAndMakeVisible (freeOscLabel);
     addAndMakeVisible (versionLabel);
 
+    for (auto* label : { &scopeLabel, &freeOscLabel })
+        label->setJustificationType (juce::Justification::centred);
+
     for (auto* toggle : { &scopeToggle, &freeOscToggle })
     {
         toggle->onColour = Palette::cyan;
@@ -53,13 +56,14 @@ void SettingsPanel::resized()
     const auto place = [] (juce::Component& c, float x, float y, float width, float height)
     { c.setBounds ((int) x, (int) y, (int) width, (int) height); };
 
-    place (speedLabel, kx - 0.5f * g7, ky - g2, g7 + g7, g2);
+    // Captions are as wide as their letters need at 2g, centred where they belong.
+    place (speedLabel, kx + 0.5f * g7 - 9.0f * g, ky - g2, 18.0f * g, g2);
     place (lowLabel, kx - 6.0f * g, ky + g7 - g2, g7, g2);
     // Wider than "LOW": its seven letters would be squeezed into 7g.
     place (extremeLabel, kx + g7, ky + g7 - g2, 11.0f * g, g2);
-    place (scopeLabel, w - 30.0f * g, ky - g2, 10.0f * g, g2);
+    place (scopeLabel, w - 32.0f * g, ky - g2, 14.0f * g, g2);
     place (scopeToggle, w - 30.0f * g + 5.0f * g - g, ky + g2, g2, g2);
-    place (freeOscLabel, w - 50.0f * g, ky - g2, 10.0f * g, g2);
+    place (freeOscLabel, w - 52.0f * g, ky - g2, 14.0f * g, g2);
     place (freeOscToggle, w - 50.0f * g + 5.0f * g - g, ky + g2, g2, g2);
     place (creditsButton, w - 15.0f * g, ky, 10.0f * g, 10.0f * g);
 
