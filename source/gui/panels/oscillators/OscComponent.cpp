@@ -57,19 +57,7 @@ OscComponent::OscComponent (juce::AudioProcessorValueTreeState& state, juce::Str
     onToggle.offColour = Palette::accentRed.withAlpha ((juce::uint8) 0x33);
     addAndMakeVisible (onToggle);
 
-    currentShape = parameters.getRawParameterValue (shapeId)->load();
-    waveSelector.shapeValue = currentShape;
-    shapeListener.callback = [this] (const juce::String&, float value)
-    {
-        currentShape = value;
-        if (! (lastFlaggedShape.load() == value))
-        {
-            lastFlaggedShape = value;
-            waveformDirty = true;
-        }
-    };
-    parameters.addParameterListener (shapeId, &shapeListener);
-
+    waveSelector.shapeValue = shape.value();
     waveSelector.onWaveformChosen = [this] (int waveform) { chooseWaveform (waveform); };
     setShapeBarAlpha (listenerShapeAlpha (currentWaveform));
 
@@ -87,7 +75,6 @@ OscComponent::OscComponent (juce::AudioProcessorValueTreeState& state, juce::Str
 
 OscComponent::~OscComponent()
 {
-    parameters.removeParameterListener (shapeId, &shapeListener);
     parameters.removeParameterListener (waveformId, &waveformListener);
 }
 
@@ -131,16 +118,17 @@ void OscComponent::applyDimming()
 
 void OscComponent::poll()
 {
+    auto redraw = shape.takeChange();
     if (waveformChanged.exchange (false))
     {
         waveSelector.waveform = currentWaveform;
         setShapeBarAlpha (listenerShapeAlpha (currentWaveform));
-        waveformDirty = true;
+        redraw = true;
     }
 
-    if (waveformDirty.exchange (false))
+    if (redraw)
     {
-        waveSelector.shapeValue = currentShape;
+        waveSelector.shapeValue = shape.value();
         waveSelector.repaint();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/panels/oscillators/CoarseSlider.h"
+#include "gui/panels/oscillators/ShapeWatch.h"
 #include "gui/panels/oscillators/WaveSelectButton.h"
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/QuorComponent.h"
@@ -13,7 +14,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
-#include <limits>
 #include <memory>
 
 // One oscillator row of the "OSCILLATORS" page: number, on/off switch,
@@ -65,13 +65,12 @@ private:
     void setShapeBarAlpha (float waveformAlpha);
     void poll();
 
-    TavrinParamListener waveformListener, shapeListener;
+    TavrinParamListener waveformListener;
     // Shared with the switch's state hook, which may run on a host thread.
     const std::shared_ptr<std::atomic<bool>> isOn = std::make_shared<std::atomic<bool>> (true);
     std::atomic<int> currentWaveform { 0 };
-    std::atomic<float> currentShape { 0.0f };
-    std::atomic<float> lastFlaggedShape { std::numeric_limits<float>::quiet_NaN() };
-    std::atomic<bool> waveformChanged { false }, waveformDirty { false };
+    std::atomic<bool> waveformChanged { false };
+    ShapeWatch shape { parameters, shapeId };
 
     EditorTick tick { *this, [this] { poll(); } };
 

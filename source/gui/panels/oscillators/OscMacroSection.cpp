@@ -86,18 +86,7 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
     shapeListener.callback = [this] (const juce::String&, float value) { pendingWaveform = (int) value; };
     parameters.addParameterListener (shapeId, &shapeListener);
 
-    currentPulse = parameters.getRawParameterValue (pulseId)->load();
-    waveSelector.shapeValue = currentPulse;
-    pulseListener.callback = [this] (const juce::String&, float value)
-    {
-        currentPulse = value;
-        if (! (lastPulse.load() == value))
-        {
-            lastPulse = value;
-            pulseChanged = true;
-        }
-    };
-    parameters.addParameterListener (pulseId, &pulseListener);
+    waveSelector.shapeValue = pulse.value();
     waveSelector.onWaveformChosen = [this] (int waveform) { chooseWaveform (waveform); };
     addAndMakeVisible (waveSelector);
 }
@@ -105,7 +94,6 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
 OscMacroSection::~OscMacroSection()
 {
     parameters.removeParameterListener (shapeId, &shapeListener);
-    parameters.removeParameterListener (pulseId, &pulseListener);
     parameters.removeParameterListener (lockId, &lockStateListener);
     setLocked (false);
 }
@@ -176,9 +164,9 @@ void OscMacroSection::mirror (const juce::String& parameterId, float value)
 
 void OscMacroSection::poll()
 {
-    if (pulseChanged.exchange (false))
+    if (pulse.takeChange())
     {
-        waveSelector.shapeValue = currentPulse;
+        waveSelector.shapeValue = pulse.value();
         waveSelector.repaint();
     }
 

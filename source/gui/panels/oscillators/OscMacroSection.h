@@ -4,6 +4,7 @@
 #include "gui/panels/oscillators/LockButton.h"
 #include "gui/panels/oscillators/NumSlider.h"
 #include "gui/panels/oscillators/OscMacroAnimation.h"
+#include "gui/panels/oscillators/ShapeWatch.h"
 #include "gui/panels/oscillators/WaveSelectButton.h"
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/PolledSliderAttachment.h"
@@ -15,7 +16,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
-#include <limits>
 #include <memory>
 
 class DragAndDropManager;
@@ -84,11 +84,9 @@ private:
     bool locked = false;
     bool backgroundDirty = true;
 
-    TavrinParamListener shapeListener, pulseListener, lockStateListener, lockListener;
+    TavrinParamListener shapeListener, lockStateListener, lockListener;
     std::atomic<int> pendingWaveform { -1 };
-    std::atomic<float> currentPulse { 0.0f };
-    std::atomic<float> lastPulse { std::numeric_limits<float>::quiet_NaN() };
-    std::atomic<bool> pulseChanged { false };
+    ShapeWatch pulse { parameters, "MACROOSCPULSE" };
     std::atomic<bool> lockStateChanged { false };
     enum : int { mirrorNothing, mirrorFromDetune, mirrorFromPanSpread };
     std::atomic<int> mirrorFrom { mirrorNothing };
