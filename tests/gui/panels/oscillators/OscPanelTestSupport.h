@@ -25,13 +25,14 @@ using processortest::setParameter;
 class PanelFixture : public testing::Test
 {
 protected:
-    // Holds the panel in the frame at this size and lays it out.
+    // Holds the panel in the frame and only then gives it its size, so it
+    // and every child are laid out with the frame's unit.
     template <typename Panel>
     Panel& show (Panel& panel, int width, int height)
     {
+        frame.setSize (width, height);
+        frame.addAndMakeVisible (panel);
         panel.setBounds (0, 0, width, height);
-        frame.hold (panel);
-        panel.resized();
         return panel;
     }
 

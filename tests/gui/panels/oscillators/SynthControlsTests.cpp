@@ -3,6 +3,7 @@
 #include "OscPanelTestSupport.h"
 #include "gui/panels/oscillators/SynthControls.h"
 
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -123,9 +124,20 @@ TEST_F (SynthControlsTest, DoubleClicksOnTheTitleAlternateCentreAndSpreadElsewhe
     doubleClickOn (*pans.knobs[2]);
     EXPECT_FLOAT_EQ (pansOf (processor.parameters)[2], 0.4f) << "only the title answers";
 
+    // The knobs write their parameters when their notifications arrive.
+    const auto isSpread = [&]
+    {
+        const auto values = pansOf (processor.parameters);
+        for (size_t i = 0; i < 8; ++i)
+            if (std::abs (values[i] - spread[i]) > 0.006f)
+                return false;
+        return true;
+    };
     doubleClickOn (pans.titleLabel);
+    runMessagesUntil ([&] { return pansOf (processor.parameters) == centred; });
     EXPECT_EQ (pansOf (processor.parameters), centred);
     doubleClickOn (pans.titleLabel);
+    runMessagesUntil (isSpread);
     const auto afterSpread = pansOf (processor.parameters);
     for (size_t i = 0; i < 8; ++i)
         EXPECT_NEAR (afterSpread[i], spread[i], 0.006f) << i;
@@ -134,6 +146,7 @@ TEST_F (SynthControlsTest, DoubleClicksOnTheTitleAlternateCentreAndSpreadElsewhe
     osctest::setParameter (processor.parameters, "V1PAN", 1.0f);
     runMessages (30);
     doubleClickOn (pans.titleLabel);
+    runMessagesUntil ([&] { return pansOf (processor.parameters) == centred; });
     EXPECT_EQ (pansOf (processor.parameters), centred);
 }
 
