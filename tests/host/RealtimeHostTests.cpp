@@ -150,7 +150,8 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
 TEST (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
-    ASSERT_TRUE (ScopedAllocationCount::isAvailable());
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "no allocation count under the sanitizers";
 
     auto plugin = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);

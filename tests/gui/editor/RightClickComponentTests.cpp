@@ -314,8 +314,8 @@ TEST_F (RightClickTest, XDeletesItsConnectionAndThePopupStaysOpenAtItsSizeUntilO
     const auto first = addRow ("LFO1", "FILTERFREQ");
     addRow ("ADSR2", "FILTERFREQ", -0.3f);
     addRow ("LFO3", "SLOP");
-    runMessages (20);
-    ASSERT_TRUE (knob.isModulated.load());
+    // The knob takes the matrix's news at its editor's next tick.
+    ASSERT_TRUE (runMessagesUntil ([&] { return knob.isModulated.load(); }));
 
     rightClick (knob);
     const auto bounds = popup().getBounds();
@@ -323,7 +323,7 @@ TEST_F (RightClickTest, XDeletesItsConnectionAndThePopupStaysOpenAtItsSizeUntilO
     EXPECT_EQ (bounds.getHeight(), (int) (2.0f * globalSizeTimes7 + 2.0f * globalSizeTimes2 * 3.0f));
 
     popup().deleteButtons[0]->triggerClick();
-    runMessages (20);
+    runMessages (3 * EditorClock::intervalMs);
     EXPECT_TRUE (amountsOfRow (first).empty()) << "the row and its copies are gone";
     EXPECT_EQ (rowSources(), juce::StringArray ("ADSR2"));
     EXPECT_TRUE (popup().isVisible());
@@ -336,7 +336,7 @@ TEST_F (RightClickTest, XDeletesItsConnectionAndThePopupStaysOpenAtItsSizeUntilO
     EXPECT_TRUE (popup().sourceLabels.isEmpty());
     EXPECT_TRUE (popup().isVisible());
     EXPECT_EQ (popup().getBounds(), bounds);
-    EXPECT_FALSE (knob.isModulated.load()) << "its ring goes with the last";
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! knob.isModulated.load(); })) << "its ring goes with the last";
     EXPECT_TRUE (processor->modMatrixInterface.isDestinationModulated ("SLOP")) << "other knobs' rows stay";
 
     const auto image = guitest::snapshot (popup());

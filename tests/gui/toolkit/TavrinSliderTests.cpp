@@ -270,6 +270,9 @@ TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing
     frame.hold (knob);
     frame.addToDesktop (0);
     frame.setVisible (true);
+    // The window's first paint comes when the display gets to it (late under
+    // the sanitizers); only the ticks after it count.
+    ASSERT_TRUE (runMessagesUntil ([&] { return knob.paints > 0; }));
     runMessages (100);
 
     const auto paintsWhile = [&] (int ms)
