@@ -57,18 +57,15 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
 
     // Every listener's function goes in before its registration: it may be
     // called on another thread as soon as it is registered.
+    // The lock ties the two knobs, not the two parameters: only a change made
+    // in this editor is mirrored. A restored state, a loaded preset or the
+    // host's automation sets both values itself, and mirroring it would
+    // overwrite the value it gave the other one (and the sound would depend
+    // on whether the editor is open).
     lockListener.callback = [this] (const juce::String& parameterId, float value)
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
+        if (EditorChange::inProgress() && juce::MessageManager::existsAndIsCurrentThread())
             mirror (parameterId, value);
-            return;
-        }
-
-        // Another thread's change is mirrored at the next tick, the newest
-        // one of a burst.
-        mirrorValue = value;
-        mirrorFrom = parameterId == detuneId ? mirrorFromDetune : mirrorFromPanSpread;
     };
     lockStateListener.callback = [this] (const juce::String&, float) { lockStateChanged = true; };
     parameters.addParameterListener (lockId, &lockStateListener);
@@ -175,9 +172,6 @@ void OscMacroSection::poll()
 
     if (lockStateChanged.exchange (false))
         setLocked (parameters.getRawParameterValue (lockId)->load() != 0.0f);
-
-    if (const auto from = mirrorFrom.exchange (mirrorNothing); from != mirrorNothing)
-        mirror (from == mirrorFromDetune ? detuneId : panSpreadId, mirrorValue.load());
 
     if (++ticksSinceAnimation >= ticksPerAnimationPoll)
     {

@@ -88,9 +88,6 @@ private:
     std::atomic<int> pendingWaveform { -1 };
     ShapeWatch pulse { parameters, "MACROOSCPULSE" };
     std::atomic<bool> lockStateChanged { false };
-    enum : int { mirrorNothing, mirrorFromDetune, mirrorFromPanSpread };
-    std::atomic<int> mirrorFrom { mirrorNothing };
-    std::atomic<float> mirrorValue { 0.0f };
     int ticksSinceAnimation = 0;
 
     EditorTick tick { *this, [this] { poll(); } };

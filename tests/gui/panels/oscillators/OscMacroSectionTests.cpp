@@ -147,7 +147,7 @@ TEST_F (OscMacroSectionTest, AnimationRepaintsOnlyWhenAValueChangedAndDrawsNothi
     EXPECT_FALSE (hasCyan());
 }
 
-TEST_F (OscMacroSectionTest, TheLockCopiesEitherSpreadToTheOtherIsStoredAndRegistersOnce)
+TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHostsValuesAndRegistersOnce)
 {
     osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.5f);
     osctest::setParameter (processor.parameters, "MACROOSCPANSPREAD", -1.0f);
@@ -161,25 +161,35 @@ TEST_F (OscMacroSectionTest, TheLockCopiesEitherSpreadToTheOtherIsStoredAndRegis
     EXPECT_EQ (section.lockButton.iconColour, Palette::cyan.withAlpha ((juce::uint8) 0x99));
     EXPECT_TRUE (near ("MACROOSCPANSPREAD", -1.0f)) << "locking copies nothing";
 
-    // A change of either, from the host's thread, reaches the other.
-    automateFromHostThread ({ { "MACROOSCDETUNE", 1.5f } });
+    // A turn of either knob reaches the other parameter.
+    section.detuneKnob.setValue (1.5, juce::sendNotificationSync);
     EXPECT_TRUE (runMessagesUntil ([&] { return near ("MACROOSCPANSPREAD", 1.5f); }));
-    automateFromHostThread ({ { "MACROOSCPANSPREAD", -0.25f } });
+    section.panSpreadKnob.setValue (-0.25, juce::sendNotificationSync);
     EXPECT_TRUE (runMessagesUntil ([&] { return near ("MACROOSCDETUNE", -0.25f); }));
+
+    // The host's values are its own, from any thread: a restored project or
+    // its automation sets both, and neither overwrites the other.
+    automateFromHostThread ({ { "MACROOSCDETUNE", 0.25f }, { "MACROOSCPANSPREAD", 0.75f } });
+    osctest::setParameter (processor.parameters, "MACROOSCDETUNE", -0.5f);
+    runMessages (30);
+    frame.editorClock.tick();
+    EXPECT_TRUE (near ("MACROOSCDETUNE", -0.5f));
+    EXPECT_TRUE (near ("MACROOSCPANSPREAD", 0.75f));
 
     // Unlocked, nothing is copied; locked again, once more.
     clickLock();
     EXPECT_FALSE (section.isLocked());
     EXPECT_EQ (section.lockButton.iconColour, Palette::grey);
-    osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.75f);
+    section.detuneKnob.setValue (1.25, juce::sendNotificationSync);
     runMessages (30);
-    EXPECT_TRUE (near ("MACROOSCPANSPREAD", -0.25f));
+    EXPECT_TRUE (near ("MACROOSCDETUNE", 1.25f));
+    EXPECT_TRUE (near ("MACROOSCPANSPREAD", 0.75f));
 
     clickLock();
     clickLock();
     clickLock();
     knobtest::HostRecorder panHost (*processor.parameters.getParameter ("MACROOSCPANSPREAD"));
-    osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.5f);
+    section.detuneKnob.setValue (0.5, juce::sendNotificationSync);
     runMessages (50);
     EXPECT_EQ (panHost.values.size(), 1u) << "one registration copies once";
 
