@@ -109,6 +109,7 @@ void OutputGainComponent::drain()
         return;
 
     hasSignal = holdsSignal (rightBuffer) || holdsSignal (leftBuffer);
+    paceDrain (*this, drainTimer, hasSignal, drainIntervalMs, renderIntervalMs);
 
     const auto holdsBlocks = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 0 && b.getNumSamples() > 0; };
     if (holdsBlocks (rightBuffer) && holdsBlocks (leftBuffer))

@@ -18,9 +18,10 @@ class QuorvaneAudioProcessor;
 //
 // The processor's audio thread hands the output over through its two level
 // display queues (lock-free, whole blocks); everything here runs on the
-// message thread, driven by two timers: a drain tick every 4 ms keeps the
-// newest block of each channel, and a render tick every 24 ms redraws the
-// strip into an image, only while the output is not silent. Paint only blits
+// message thread, driven by two timers: a drain tick every 4 ms (every 24 ms
+// while the output is silent) keeps the newest block of each channel, and a
+// render tick every 24 ms redraws the strip into an image, only while the
+// output is not silent. Paint only blits
 // that image. The right section builds it, calls prepare with the processor's
 // block size and gives it its bounds.
 class OutputGainComponent : public EffectComponent,

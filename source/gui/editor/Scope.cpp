@@ -79,7 +79,10 @@ void Scope::drain()
     }
 
     if (! isOnNow)
+    {
+        paceDrain (*this, drainTimer, false, drainIntervalFor (rate), renderIntervalFor (rate));
         return;
+    }
 
     // Silence is judged on the right channel's newest block of this tick, and
     // only before each pop, so a tick that takes no right block counts as quiet
@@ -119,6 +122,8 @@ void Scope::drain()
     if (! poppedAny)
         return;
     traceIsNew = true;
+    paceDrain (*this, drainTimer, holdsSignal (rightHistory) || holdsSignal (leftHistory),
+               drainIntervalFor (rate), renderIntervalFor (rate));
 
     if (! wasQuiet && quiet)
         clearPending = true;

@@ -15,7 +15,8 @@ class QuorvaneAudioProcessor;
 // The processor's audio thread hands the output over through its two scope
 // display queues (lock-free, whole blocks). Everything else runs on the
 // message thread, driven by two timers: a drain tick (every 9 ms at the start
-// rate) keeps the newest block of each channel, and a render tick (every
+// rate while the output sounds, at the render's pace while it is silent or the
+// scope is off) keeps the newest block of each channel, and a render tick (every
 // 60 ms) turns it into a trace and repaints the view, only while the output is
 // not silent and a block arrived since the last trace (a host that stopped
 // processing leaves the picture as it is); the first silent block clears the

@@ -99,6 +99,28 @@ TEST_F (OutputViewFixture, TicksDrainEvery4MsAndRenderEvery24Ms)
     EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::renderTimer), 24);
 }
 
+TEST_F (OutputViewFixture, WhileSilentTheDrainTicksAtTheRendersPaceAndTheFirstSoundBringsBackTheFastOne)
+{
+    OutputGainComponent fresh (processor.parameters, processor);
+    fresh.prepare (blockLength);
+    const auto drainAfter = [&] (float sample)
+    {
+        sendPairs (processor.levelQueueRight, processor.levelQueueLeft, constantBlock (blockLength, sample),
+                   constantBlock (blockLength, sample), 2);
+        fresh.timerCallback (OutputGainComponent::drainTimer);
+        return fresh.getTimerInterval (OutputGainComponent::drainTimer);
+    };
+
+    EXPECT_EQ (drainAfter (0.0f), 24);
+    EXPECT_EQ (drainAfter (0.25f), 4);
+    EXPECT_EQ (drainAfter (0.25f), 4);
+    EXPECT_EQ (drainAfter (0.0f), 24);
+
+    // A tick that takes no block keeps the pace.
+    fresh.timerCallback (OutputGainComponent::drainTimer);
+    EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::drainTimer), 24);
+}
+
 TEST_F (OutputViewFixture, BarsFollowTheNewestSampleOfEachChannel)
 {
     struct Case

@@ -97,6 +97,33 @@ TEST_F (ScopeFixture, EveryNewScopeStartsAtRate30AndTheProcessorsRateRestartsBot
     }
 }
 
+TEST_F (ScopeFixture, WhileSilentOrOffTheDrainTicksAtTheRendersPaceAndTheFirstSoundBringsBackTheFastOne)
+{
+    Scope fresh (processor.parameters, processor);
+    const auto drainAfter = [&] (float sample)
+    {
+        sendPairs (processor.scopeQueueRight, processor.scopeQueueLeft, constantBlock (blockLength, sample),
+                   constantBlock (blockLength, sample), 2);
+        fresh.timerCallback (Scope::drainTimer);
+        return fresh.getTimerInterval (Scope::drainTimer);
+    };
+
+    EXPECT_EQ (drainAfter (0.0f), 60);
+    EXPECT_EQ (drainAfter (0.5f), 9);
+    EXPECT_EQ (drainAfter (0.0f), 60);
+    EXPECT_EQ (drainAfter (0.5f), 9);
+
+    setScopeOn (0.0f);
+    EXPECT_EQ (drainAfter (0.5f), 60) << "an unseen scope takes its time";
+    setScopeOn (1.0f);
+    EXPECT_EQ (drainAfter (0.5f), 9);
+
+    // The processor's rate sets both paces.
+    fresh.setRate (50);
+    EXPECT_EQ (drainAfter (0.0f), 100);
+    EXPECT_EQ (drainAfter (0.5f), 15);
+}
+
 TEST_F (ScopeFixture, EqualChannelsDrawTheDiagonalFromTopLeftToBottomRightInTheTraceColour)
 {
     // One period of 100 samples: the trace's 100 points cover it whole.
