@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 // Whether a block taken from a display queue carries signal: a sample that is
 // not exactly 0 (a NaN counts as signal). A block without channel or samples
@@ -18,15 +17,4 @@ inline bool holdsSignal (const juce::AudioBuffer<float>& block)
             return true;
 
     return false;
-}
-
-// While the blocks a drain takes carry no signal, draining faster than the
-// view renders shows nothing new and only wakes the message thread: the drain
-// then ticks at the render's pace, and the first block with signal brings the
-// fast pace back. A stopped drain stays stopped.
-inline void paceDrain (juce::MultiTimer& timers, int drainTimerId, bool sounding, int fastMs, int quietMs)
-{
-    const auto interval = sounding ? fastMs : quietMs;
-    if (timers.isTimerRunning (drainTimerId) && timers.getTimerInterval (drainTimerId) != interval)
-        timers.startTimer (drainTimerId, interval);
 }

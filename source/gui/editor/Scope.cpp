@@ -43,8 +43,7 @@ int Scope::drainIntervalFor (int rate) noexcept
 void Scope::setRate (int newRate)
 {
     rate = newRate;
-    startTimer (renderTimer, renderIntervalFor (rate));
-    startTimer (drainTimer, drainIntervalFor (rate));
+    pacer.setIntervals (drainIntervalFor (rate), renderIntervalFor (rate));
 }
 
 void Scope::paint (juce::Graphics&) {}
@@ -80,7 +79,7 @@ void Scope::drain()
 
     if (! isOnNow)
     {
-        paceDrain (*this, drainTimer, false, drainIntervalFor (rate), renderIntervalFor (rate));
+        pacer.follow (false);
         return;
     }
 
@@ -122,14 +121,27 @@ void Scope::drain()
     if (! poppedAny)
         return;
     traceIsNew = true;
-    paceDrain (*this, drainTimer, holdsSignal (rightHistory) || holdsSignal (leftHistory),
-               drainIntervalFor (rate), renderIntervalFor (rate));
+    pacer.follow (holdsSignal (rightHistory) || holdsSignal (leftHistory));
 
     if (! wasQuiet && quiet)
         clearPending = true;
     wasQuiet = quiet;
 
     copyHistoriesToView();
+}
+
+void Scope::stopTicks()
+{
+    pacer.stopTicks();
+}
+
+void Scope::waitForSound()
+{
+    if (! pacer.isWaitingForSound())
+        return;
+
+    drain();
+    render();
 }
 
 void Scope::render()
