@@ -65,20 +65,10 @@ TEST_F (OscillatorPagesScreenshots, WaveformMenuEntries)
     // The entries as the menu stacks them, on the menu's dark ground.
     auto menu = selector.buildMenu();
     juce::Component column;
-    std::vector<std::unique_ptr<juce::Component>> held;
-    int y = 4, width = 0;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        auto* entry = dynamic_cast<WaveMenuItemComponent*> (it.getItem().customComponent.get());
-        ASSERT_NE (entry, nullptr);
-        int w = 0, h = 0;
-        entry->getIdealSize (w, h);
-        entry->setBounds (4, y, w, h);
-        column.addAndMakeVisible (entry);
-        y += h;
-        width = w + 8;
-    }
-    column.setSize (width, y + 4);
+    juce::Rectangle<int> content;
+    const auto entries = guitest::stackMenuEntries<WaveMenuItemComponent> (menu, column, 4, 4, content);
+    ASSERT_EQ (entries.size(), 8u);
+    column.setSize (content.getRight() + 4, content.getBottom() + 4);
 
     struct Ground : juce::Component
     {
@@ -88,6 +78,6 @@ TEST_F (OscillatorPagesScreenshots, WaveformMenuEntries)
     ground.addAndMakeVisible (column);
     guitest::saveScreenshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 2.0f), "wave-menu-open");
 
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        column.removeChildComponent (it.getItem().customComponent.get());
+    for (auto* entry : entries)
+        column.removeChildComponent (entry);
 }
