@@ -125,15 +125,6 @@ void OutputGainComponent::drain()
     }
 }
 
-void OutputGainComponent::waitForSound()
-{
-    if (! pacer.isWaitingForSound())
-        return;
-
-    drain();
-    render();
-}
-
 void OutputGainComponent::render()
 {
     const auto strip = getLocalBounds().removeFromBottom (stripHeight());

@@ -3,7 +3,6 @@
 #include "gui/editor/OutputGainSlider.h"
 #include "gui/editor/OutputGainSliderLAF.h"
 #include "gui/editor/SilencePacer.h"
-#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/EffectComponent.h"
 #include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/toolkit/QuorLogoLAF.h"
@@ -66,7 +65,6 @@ public:
 private:
     void drain();
     void render();
-    void waitForSound();
     void showLevel (float newLevel);
     int stripHeight() const;
 
@@ -90,8 +88,7 @@ private:
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
 
-    SilencePacer pacer { *this, drainTimer, renderTimer };
-    EditorTick silenceTick { *this, [this] { waitForSound(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputGainComponent)
 };

@@ -135,15 +135,6 @@ void Scope::stopTicks()
     pacer.stopTicks();
 }
 
-void Scope::waitForSound()
-{
-    if (! pacer.isWaitingForSound())
-        return;
-
-    drain();
-    render();
-}
-
 void Scope::render()
 {
     if (clearPending)

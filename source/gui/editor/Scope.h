@@ -2,7 +2,6 @@
 
 #include "gui/editor/ScopeLiss.h"
 #include "gui/editor/SilencePacer.h"
-#include "gui/toolkit/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,13 +18,11 @@ class QuorvaneAudioProcessor;
 // message thread, driven by two timers (which rest while the output is silent
 // or the scope is off, the editor's clock then looking for sound): a drain
 // tick (every 9 ms at the start rate) keeps the newest block of each channel,
-// and a render tick (every
-// 60 ms) turns it into a trace and repaints the view, only while the output is
-// not silent and a block arrived since the last trace (a host that stopped
-// processing leaves the picture as it is); the first silent block clears the
-// trace once. While SCOPEON is 0
-// neither tick drains or renders and the view keeps its last picture; the
-// queues then fill up (the processor drops blocks once 29 wait), and the
+// and a render tick (every 60 ms) turns it into a trace and repaints the view,
+// only while the output is not silent and a block arrived since the last
+// trace (a host that stopped processing leaves the picture as it is); the
+// first silent block clears the trace once. While SCOPEON is 0 nothing drains
+// or renders and the view keeps its last picture; the queues then fill up (the processor drops blocks once 29 wait), and the
 // first drain after switching on takes them all, ending on the newest.
 //
 // SCOPEON may change on any thread (host automation): its listener only
@@ -74,7 +71,6 @@ public:
 private:
     void drain();
     void render();
-    void waitForSound();
     void copyHistoriesToView();
 
     QuorvaneAudioProcessor& processor;
@@ -90,8 +86,7 @@ private:
     juce::AudioBuffer<float> poppedRight, poppedLeft;   // reused, so a drain allocates nothing
     ScopeLiss liss;
 
-    SilencePacer pacer { *this, drainTimer, renderTimer };
-    EditorTick silenceTick { *this, [this] { waitForSound(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scope)
 };

@@ -1,7 +1,16 @@
 #include "gui/editor/SilencePacer.h"
 
-SilencePacer::SilencePacer (juce::MultiTimer& timersToUse, int drainTimerId, int renderTimerId)
-    : timers (timersToUse), drainTimer (drainTimerId), renderTimer (renderTimerId)
+SilencePacer::SilencePacer (juce::Component& view, juce::MultiTimer& timersToUse, int drainTimerId, int renderTimerId,
+                            std::function<void()> drainAndRenderToUse)
+    : timers (timersToUse),
+      drainTimer (drainTimerId),
+      renderTimer (renderTimerId),
+      drainAndRender (std::move (drainAndRenderToUse)),
+      clockTick (view, [this]
+      {
+          if (waiting)
+              drainAndRender();
+      })
 {
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/toolkit/EditorContext.h"
+
+#include <functional>
 #include <juce_events/juce_events.h>
 
 // The ticks of a live view (a drain tick that takes the output's blocks and a
@@ -12,7 +15,10 @@
 class SilencePacer
 {
 public:
-    SilencePacer (juce::MultiTimer& timers, int drainTimerId, int renderTimerId);
+    // view: the component whose editor's clock looks for sound;
+    // drainAndRender: what a drain tick and then a render tick do.
+    SilencePacer (juce::Component& view, juce::MultiTimer& timers, int drainTimerId, int renderTimerId,
+                  std::function<void()> drainAndRender);
 
     // (Re)starts both ticks at these intervals, or only keeps them for later
     // while the view waits for sound.
@@ -35,4 +41,6 @@ private:
     const int drainTimer, renderTimer;
     int drainMs = 0, renderMs = 0;
     bool waiting = false, stopped = false;
+    std::function<void()> drainAndRender;
+    EditorTick clockTick;
 };
