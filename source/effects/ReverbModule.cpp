@@ -102,51 +102,107 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     }
 }
 
+namespace
+{
+    // One step of a line whose ring is written all the way round, on the
+    // line's ring, length, gain and (already advanced) write slot: the
+    // output for the input, reading at readIndex and the share fraction of
+    // the next slot. The two slots are read once, before the write; a slot
+    // that the write replaced takes the written value for the read after
+    // it, which is what reading the ring again would give, without making
+    // that read wait for the store.
+    [[gnu::always_inline]] inline float stepWholeRing (float* samples, int size, int writeIndex, float gain, float input,
+                                                       int readIndex, float fraction) noexcept
+    {
+        // (a read outside the ring gives 0, before and after the write)
+        if ((unsigned) readIndex >= (unsigned) size) [[unlikely]]
+        {
+            const auto written = gain * 0.0f + input;
+            samples[writeIndex] = written;
+            return 0.0f - gain * written;
+        }
+
+        const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
+        const auto a = samples[readIndex], b = samples[next];
+        const auto before = (1.0f - fraction) * a + fraction * b;
+        const auto written = gain * before + input;
+        samples[writeIndex] = written;
+
+        const auto aAfter = readIndex == writeIndex ? written : a;
+        const auto bAfter = next == writeIndex ? written : b;
+        const auto after = (1.0f - fraction) * aAfter + fraction * bAfter;
+        return after - gain * written;
+    }
+}
+
 template <bool wholeRingLive>
 [[gnu::always_inline]] inline float ReverbLine::stepOn (float input, int readIndex, float fraction) noexcept
 {
     if (++writeIndex == ringSize)
         writeIndex = 0;
 
-    const auto readNow = [this, readIndex, fraction]
+    if constexpr (wholeRingLive)
     {
-        if constexpr (wholeRingLive)
-            return readRing (readIndex, fraction, [this] (int i) { return ring[(size_t) i]; });
-        else
-            return read (readIndex, fraction);
-    };
+        lastWritten = writeIndex;
+        return stepWholeRing (ring.data(), ringSize, writeIndex, gain, input, readIndex, fraction);
+    }
+    else
+    {
+        const auto before = read (readIndex, fraction);
+        const auto written = gain * before + input;
+        ring[(size_t) writeIndex] = written;
+        lastWritten = writeIndex;
+        if (liveSamples < ringSize)
+            ++liveSamples;
 
-    const auto before = readNow();
-    const auto written = gain * before + input;
-    ring[(size_t) writeIndex] = written;
-    lastWritten = writeIndex;
-    if (! wholeRingLive && liveSamples < ringSize)
-        ++liveSamples;
-
-    // Only a read that touches the slot just written sees the new value.
-    // (readIndex is below ringSize, so its successor only wraps at the end)
-    const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
-    const auto after = touchesWrite ? readNow() : before;
-    return after - gain * written;
+        // Only a read that touches the slot just written sees the new value.
+        // (readIndex is below ringSize, so its successor only wraps at the end)
+        const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
+        const auto after = touchesWrite ? read (readIndex, fraction) : before;
+        return after - gain * written;
+    }
 }
 
-void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
-                      bool wipe) noexcept
+template <typename InputOf, typename Take>
+void ReverbLine::runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, InputOf&& inputOf,
+                          Take&& take) noexcept
 {
-    // A line once written all the way round stays so until it is emptied.
+    // A line once written all the way round stays so until it is emptied;
+    // its state then lives in locals for the run (the ring's stores could
+    // be the members' for all the compiler knows).
     if (liveSamples >= ringSize && ! wipe)
     {
+        auto* const samples = ring.data();
+        const auto size = ringSize;
+        const auto lineGain = gain;
+        auto w = writeIndex;
+
         for (int n = 0; n < count; ++n)
-            output[n] = stepOn<true> (input[n], readIndices[n * stride], fractions[n * stride]);
+        {
+            const auto input = inputOf (n);
+            w = w + 1 == size ? 0 : w + 1;
+            take (n, stepWholeRing (samples, size, w, lineGain, input, readIndices[n * stride], fractions[n * stride]));
+        }
+
+        writeIndex = w;
+        if (count > 0)
+            lastWritten = w;
         return;
     }
 
     for (int n = 0; n < count; ++n)
     {
-        output[n] = step (input[n], readIndices[n * stride], fractions[n * stride]);
+        take (n, step (inputOf (n), readIndices[n * stride], fractions[n * stride]));
         if (wipe)
             ring[(size_t) writeIndex] = 0.0f;
     }
+}
+
+void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
+                      bool wipe) noexcept
+{
+    runWith (count, readIndices, fractions, stride, wipe, [input] (int n) { return input[n]; },
+             [output] (int n, float y) { output[n] = y; });
 }
 
 namespace
@@ -191,18 +247,19 @@ void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count,
     alignas (16) int writeIndex[numLanes] {};
     const auto ringSize = lines[0].ringSize;
 
-    for (int k = 0; k < numLines; ++k)
+    for (int k = 1; k < numLines; ++k)
     {
         const auto& line = lines[(size_t) k];
-        smoothingA[k] = line.smoothingA;
-        smoothingB[k] = line.smoothingB;
-        smoothed[k] = line.smoothedOffset;
-        target[k] = line.targetOffset;
-        oscillatorA[k] = line.oscillatorA;
-        oscillatorB[k] = line.oscillatorB;
-        coefficient[k] = line.oscillatorCoefficient;
-        amplitude[k] = line.amplitude;
-        writeIndex[k] = line.writeIndex;
+        const auto lane = k - 1;
+        smoothingA[lane] = line.smoothingA;
+        smoothingB[lane] = line.smoothingB;
+        smoothed[lane] = line.smoothedOffset;
+        target[lane] = line.targetOffset;
+        oscillatorA[lane] = line.oscillatorA;
+        oscillatorB[lane] = line.oscillatorB;
+        coefficient[lane] = line.oscillatorCoefficient;
+        amplitude[lane] = line.amplitude;
+        writeIndex[lane] = line.writeIndex;
         jassert (line.ringSize == ringSize);
     }
 
@@ -312,13 +369,50 @@ void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count,
         store (oscillatorB + 4 * g, ob[g]);
     }
 
-    for (int k = 0; k < numLines; ++k)
+    for (int k = 1; k < numLines; ++k)
     {
         auto& line = lines[(size_t) k];
-        line.smoothedOffset = smoothed[k];
-        line.oscillatorA = oscillatorA[k];
-        line.oscillatorB = oscillatorB[k];
+        line.smoothedOffset = smoothed[k - 1];
+        line.oscillatorA = oscillatorA[k - 1];
+        line.oscillatorB = oscillatorB[k - 1];
     }
+}
+
+void ReverbModule::glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept
+{
+    // As a lane of modulate whose depth and coefficient are 0: its sine
+    // stands still at 0 and adds +0 to the glide.
+    jassert (line.amplitude == 0.0f && line.oscillatorCoefficient == 0.0f);
+
+    const auto a = line.smoothingA, b = line.smoothingB, t = line.targetOffset;
+    const auto ringSize = line.ringSize;
+    auto s = line.smoothedOffset;
+    auto w = line.writeIndex;
+    const auto settled = a * t + b * s == s;
+
+    for (int n = 0; n < count; ++n)
+    {
+        w = w + 1 == ringSize ? 0 : w + 1;
+        if (! settled)
+            s = a * t + b * s;
+
+        const auto exact = s + 0.0;
+        if (exact < 1.0e9 && exact > -1.0e9)
+        {
+            const auto whole = (int) exact;
+            const auto unwrapped = w + whole;
+            if (unwrapped >= 0 && unwrapped < 2 * ringSize)
+            {
+                readIndices[n] = unwrapped >= ringSize ? unwrapped - ringSize : unwrapped;
+                fractions[n] = (float) (exact - (double) whole);
+                continue;
+            }
+        }
+
+        std::tie (readIndices[n], fractions[n]) = readPosition (exact, w, ringSize);
+    }
+
+    line.smoothedOffset = s;
 }
 
 //==============================================================================
@@ -518,30 +612,39 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             // no ring, and its lines' chains go side by side.
             int readIndices[stretchLength * numLanes];
             float fractions[stretchLength * numLanes];
+            int predelayIndices[stretchLength];
+            float predelayFractions[stretchLength];
             modulate (channelLines, count, quadrature, readIndices, fractions);
-            const auto lineRun = [&] (int k) { channelLines[(size_t) k].run (signal, signal, count, readIndices + k, fractions + k, numLanes, firstBlock); };
+            glidePredelay (channelLines[0], count, predelayIndices, predelayFractions);
+            const auto lineRun = [&] (int k) { channelLines[(size_t) k].run (signal, signal, count, readIndices + k - 1, fractions + k - 1, numLanes, firstBlock); };
 
             for (int n = 0; n < count; ++n)
                 signal[n] = 0.25f * wet * input[n];
-            lineRun (0);
+            channelLines[0].run (signal, signal, count, predelayIndices, predelayFractions, 1, firstBlock);
 
-            for (int n = 0; n < count; ++n)
-            {
-                const auto predelayed = signal[n];
-                f.dampingState = f.dampingA * predelayed + f.dampingB * f.dampingState;
+            // The filters' states in a local copy for the stretch: the ring's
+            // stores could be them for all the compiler knows.
+            auto loop = f;
+            channelLines[1].runWith (
+                count, readIndices, fractions, numLanes, firstBlock,
+                [&loop, &signal] (int n)
+                {
+                    const auto predelayed = signal[n];
+                    loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
 
-                const auto high = f.highPassB0 * predelayed + f.highPassB1 * f.highPassInput + f.highPassA1 * f.highPassOutput;
-                f.highPassInput = predelayed;
-                f.highPassOutput = high;
-                f.lowPassState = f.lowPassA * high + f.lowPassB * f.lowPassState;
-
-                const auto y = channelLines[1].step (f.lowPassState - f.feedback, readIndices[n * numLanes + 1], fractions[n * numLanes + 1]);
-                if (firstBlock)
-                    channelLines[1].ring[(size_t) channelLines[1].writeIndex] = 0.0f;
-                f.dampingState = f.dampingA * y + f.dampingB * f.dampingState;
-                f.feedback = f.dampingState;
-                signal[n] = y;
-            }
+                    const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
+                    loop.highPassInput = predelayed;
+                    loop.highPassOutput = high;
+                    loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
+                    return loop.lowPassState - loop.feedback;
+                },
+                [&loop, &signal] (int n, float y)
+                {
+                    loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
+                    loop.feedback = loop.dampingState;
+                    signal[n] = y;
+                });
+            f = loop;
 
             for (int k = 2; k < numLines; ++k)
                 lineRun (k);

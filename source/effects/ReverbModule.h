@@ -66,6 +66,13 @@ struct ReverbLine
     void run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
               bool wipe) noexcept;
 
+    // The same steps with the input of step n taken from inputOf (n) and
+    // its output handed to take (n, output), in that order, so that a loop
+    // around the line (the first allpass line's damping) runs in step.
+    template <typename InputOf, typename Take>
+    void runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, InputOf&& inputOf,
+                  Take&& take) noexcept;
+
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
     {
@@ -190,17 +197,22 @@ public:
 private:
     // Samples the network runs line by line at a time (on the stack).
     static constexpr int stretchLength = 128;
-    // The lines' modulation is computed in lanes of four, side by side.
-    static constexpr int numLanes = 12;
-    static_assert (numLanes >= numLines && numLanes % 4 == 0);
+    // The modulation of the lines after the predelay (line 0, which has
+    // none) is computed in lanes of four, side by side: line k in lane k − 1.
+    static constexpr int numLanes = 8;
+    static_assert (numLanes >= numLines - 1 && numLanes % 4 == 0);
 
     // Steps the read offset's glide and the modulation of a channel's lines
-    // count times, each line exactly as its own steps would, and stores the
-    // read position of line k's n-th step at readIndices and fractions
-    // [n × numLanes + k]. The second channel's modulation (quadraturePhase)
-    // takes the oscillator's other phase.
+    // 1 and up count times, each line exactly as its own steps would, and
+    // stores the read position of line k's n-th step at readIndices and
+    // fractions [n × numLanes + k − 1]. The second channel's modulation
+    // (quadraturePhase) takes the oscillator's other phase.
     static void modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
                           int* readIndices, float* fractions) noexcept;
+
+    // The same for the predelay line, whose read position is its glide
+    // alone (no depth, no rate): positions at readIndices[n], fractions[n].
+    static void glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept;
 
     struct ChannelFilters
     {

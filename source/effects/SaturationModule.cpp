@@ -1,8 +1,70 @@
 #include "effects/SaturationModule.h"
 
+#include <xmmintrin.h>
+
 namespace
 {
     constexpr float smallestAmount = 0.1f;
+
+    // numChannels (1 or 2) channels' second-order steps in the lanes of a
+    // register, each lane exactly the framework's transposed direct form.
+    template <int numChannels>
+    void runPeakFilter (const float* c, float* const* channels, int numSamples, float* v1Of, float* v2Of) noexcept
+    {
+        const auto b0 = _mm_set1_ps (c[0]), b1 = _mm_set1_ps (c[1]), b2 = _mm_set1_ps (c[2]);
+        const auto a1 = _mm_set1_ps (c[3]), a2 = _mm_set1_ps (c[4]);
+        auto v1 = _mm_setr_ps (v1Of[0], numChannels > 1 ? v1Of[1] : 0.0f, 0.0f, 0.0f);
+        auto v2 = _mm_setr_ps (v2Of[0], numChannels > 1 ? v2Of[1] : 0.0f, 0.0f, 0.0f);
+        auto* first = channels[0];
+        auto* second = channels[numChannels - 1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto input = _mm_setr_ps (first[i], numChannels > 1 ? second[i] : 0.0f, 0.0f, 0.0f);
+            const auto output = _mm_add_ps (_mm_mul_ps (input, b0), v1);
+            first[i] = _mm_cvtss_f32 (output);
+            if constexpr (numChannels > 1)
+                second[i] = _mm_cvtss_f32 (_mm_shuffle_ps (output, output, 1));
+
+            v1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (input, b1), _mm_mul_ps (output, a1)), v2);
+            v2 = _mm_sub_ps (_mm_mul_ps (input, b2), _mm_mul_ps (output, a2));
+        }
+
+        float lanes1[4], lanes2[4];
+        _mm_storeu_ps (lanes1, v1);
+        _mm_storeu_ps (lanes2, v2);
+        for (int k = 0; k < numChannels; ++k)
+        {
+            juce::dsp::util::snapToZero (lanes1[k]);
+            juce::dsp::util::snapToZero (lanes2[k]);
+            v1Of[k] = lanes1[k];
+            v2Of[k] = lanes2[k];
+        }
+    }
+}
+
+void SaturationModule::PeakFilter::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    // (a peak filter's coefficients are always of the second order)
+    jassert (coefficients.getFilterOrder() == 2);
+    const auto* c = coefficients.getRawCoefficients();
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), (int) states.size());
+    const auto numSamples = (int) block.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ch += 2)
+    {
+        float* channels[] = { block.getChannelPointer ((size_t) ch), ch + 1 < numChannels ? block.getChannelPointer ((size_t) ch + 1) : nullptr };
+        float v1[] = { states[(size_t) ch].v1, ch + 1 < numChannels ? states[(size_t) ch + 1].v1 : 0.0f };
+        float v2[] = { states[(size_t) ch].v2, ch + 1 < numChannels ? states[(size_t) ch + 1].v2 : 0.0f };
+
+        if (ch + 1 < numChannels)
+            runPeakFilter<2> (c, channels, numSamples, v1, v2);
+        else
+            runPeakFilter<1> (c, channels, numSamples, v1, v2);
+
+        for (int k = 0; k < 2 && ch + k < numChannels; ++k)
+            states[(size_t) (ch + k)] = { v1[k], v2[k] };
+    }
 }
 
 SaturationModule::SaturationModule()
@@ -29,8 +91,8 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
     inputGain = 0.5f;
     outputGain = 0.5f;
 
-    preEmphasis.prepare (spec);
-    postEmphasis.prepare (spec);
+    preEmphasis.prepare (preparedChannels);
+    postEmphasis.prepare (preparedChannels);
 }
 
 void SaturationModule::setParameters (const Settings& settings) noexcept
@@ -42,16 +104,16 @@ void SaturationModule::setParameters (const Settings& settings) noexcept
     shaper.updateParameters (settings.type, settings.input, settings.output, amount, settings.dryWet);
     dryWet = settings.dryWet;
 
-    // The shared coefficient objects are rewritten in place (no allocation), and
-    // only when the band really changed.
+    // The coefficients are rewritten in place (no allocation), and only when
+    // the band really changed.
     if (settings.frequency != designedFrequency || settings.q != designedQ || amount != designedAmount)
     {
         using Array = juce::dsp::IIR::ArrayCoefficients<float>;
         // (a band above the Nyquist frequency, possible only at very low rates,
         // is designed just below it)
         const auto frequency = juce::jmin (settings.frequency, (float) (0.49 * designRate));
-        *preEmphasis.state = Array::makePeakFilter (designRate, frequency, settings.q, amount);
-        *postEmphasis.state = Array::makePeakFilter (designRate, frequency, settings.q, 1.0f / amount);
+        preEmphasis.coefficients = Array::makePeakFilter (designRate, frequency, settings.q, amount);
+        postEmphasis.coefficients = Array::makePeakFilter (designRate, frequency, settings.q, 1.0f / amount);
         designedFrequency = settings.frequency;
         designedQ = settings.q;
         designedAmount = amount;
@@ -83,14 +145,14 @@ void SaturationModule::processChunk (juce::dsp::AudioBlock<float> block) noexcep
     for (int c = 0; c < numChannels; ++c)
         dry.copyFrom (c, 0, block.getChannelPointer ((size_t) c), numSamples);
 
-    preEmphasis.process (juce::dsp::ProcessContextReplacing<float> (block));
+    preEmphasis.process (block);
     block.multiplyBy (inputGain * shaper.getGainIn());
 
     for (int c = 0; c < numChannels; ++c)
         shaper.shape (block.getChannelPointer ((size_t) c), numSamples);
 
     block.multiplyBy (shaper.getGainOut() * outputGain);
-    postEmphasis.process (juce::dsp::ProcessContextReplacing<float> (block));
+    postEmphasis.process (block);
 
     const auto wet = dryWet;
     const auto dryShare = 1.0f - wet;

@@ -10,6 +10,7 @@
 #include "effects/WaveshaperData.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <vector>
 
 class SaturationModule
 {
@@ -42,7 +43,25 @@ public:
     void reset() noexcept;
 
 private:
-    using PeakFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    // One emphasis filter for every channel: the framework's second-order
+    // filter step (its coefficients, its arithmetic, its state snapped to
+    // zero after each block), run for two channels at a time side by side.
+    struct PeakFilter
+    {
+        explicit PeakFilter (const juce::dsp::IIR::Coefficients<float>::Ptr& initial) : coefficients (*initial) {}
+
+        void prepare (int numChannels) { states.assign ((size_t) numChannels, {}); }
+        void reset() noexcept          { std::fill (states.begin(), states.end(), State {}); }
+        void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+        struct State
+        {
+            float v1 = 0.0f, v2 = 0.0f;
+        };
+
+        juce::dsp::IIR::Coefficients<float> coefficients;
+        std::vector<State> states;
+    };
 
     void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
 

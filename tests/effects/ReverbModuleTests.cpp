@@ -1,8 +1,12 @@
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace effecttest;
@@ -179,6 +183,96 @@ TEST (Reverb, EachChannelDecaysAlikeAtEveryRate)
                 SCOPED_TRACE (testing::Message() << "feedback " << feedback << ", channel " << channel << ", " << rate << " Hz");
                 EXPECT_NEAR (decayAt (rate, channel) / reference, 1.0, 0.05);
             }
+        }
+    }
+}
+
+namespace
+{
+    // A line's step as the network defines it, one sample on its own: the
+    // ring read between two slots (0 outside the ring), the input plus the
+    // gain times that written at the next slot, the ring read again.
+    float plainStep (std::vector<float>& ring, int& writeIndex, float gain, float input, int readIndex, float fraction)
+    {
+        const auto size = (int) ring.size();
+        writeIndex = (writeIndex + 1) % size;
+
+        const auto readNow = [&]
+        {
+            if (readIndex < 0 || readIndex >= size)
+                return 0.0f;
+            return (1.0f - fraction) * ring[(size_t) readIndex] + fraction * ring[(size_t) ((readIndex + 1) % size)];
+        };
+
+        const auto before = readNow();
+        const auto written = gain * before + input;
+        ring[(size_t) writeIndex] = written;
+        return readNow() - gain * written;
+    }
+}
+
+// A line written all the way round runs a stretch of steps exactly as its
+// plain steps one after another: outputs, ring and write slot bit for bit,
+// for reads far behind the write, of the slot being written and of the one
+// before it (whose successor is written), at the ring's end, outside the
+// ring, and with the write slot wrapping during the stretch.
+TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        float gain;
+        int (*readIndexFor) (int writeIndex, int n, int size);
+    };
+
+    const Case cases[] = {
+        { "far behind the write", 0.7f, [] (int w, int n, int size) { return (w + 1000 + n % 7) % size; } },
+        { "the slot being written", 0.45f, [] (int w, int, int) { return w; } },
+        { "the slot before the one written", -0.6f, [] (int w, int, int size) { return (w - 1 + size) % size; } },
+        { "the ring's last slot", 0.3f, [] (int, int, int size) { return size - 1; } },
+        { "outside the ring", 0.5f, [] (int, int n, int size) { return n % 3 == 0 ? -1 : (n % 3 == 1 ? size : -7); } },
+        { "sweeping across the write, no gain", 0.0f, [] (int w, int n, int size) { return (w + 2 - n % 5 + size) % size; } },
+    };
+    constexpr float fractions[] = { 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.0001f };
+    constexpr int stretches[] = { 1, 128, 171, 45 };
+
+    std::mt19937 generator (17);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReverbLine line;
+        line.prepare (48000, c.gain);
+        for (auto& sample : line.ring)
+            sample = noise (generator);
+        line.liveSamples = line.ringSize;    // as a line written all the way round
+
+        const auto size = line.ringSize;
+        line.writeIndex = size - 200;    // wraps during the second stretch
+        std::vector<float> plainRing (line.ring.begin(), line.ring.end());
+        auto plainWrite = line.writeIndex;
+
+        for (const auto count : stretches)
+        {
+            std::vector<float> input ((size_t) count), output ((size_t) count), plainOutput ((size_t) count), stepFractions ((size_t) count);
+            std::vector<int> readIndices ((size_t) count);
+            for (int n = 0; n < count; ++n)
+            {
+                input[(size_t) n] = noise (generator);
+                stepFractions[(size_t) n] = fractions[(size_t) n % std::size (fractions)];
+                readIndices[(size_t) n] = c.readIndexFor ((plainWrite + 1 + n) % size, n, size);
+                plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[(size_t) n],
+                                                     stepFractions[(size_t) n]);
+            }
+
+            line.run (input.data(), output.data(), count, readIndices.data(), stepFractions.data(), 1, false);
+
+            for (int n = 0; n < count; ++n)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (output[(size_t) n]), std::bit_cast<std::uint32_t> (plainOutput[(size_t) n]))
+                    << "step " << n << " of a stretch of " << count;
+            ASSERT_EQ (line.writeIndex, plainWrite);
+            ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
         }
     }
 }
