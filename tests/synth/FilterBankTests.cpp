@@ -585,3 +585,51 @@ TEST (FilterBank, AStretchGivesWhatSampleBySampleCallsGive)
         }
     }
 }
+
+// A voice's two banks in series may run a stretch together: each sample must
+// be the one the first bank's run and then the second's give, for pairs of
+// models (two ladder pairs take the shared path, every other pairing the
+// plain one), dry mixes and drives, stretches short and long, and a channel
+// fed a non-finite sample (the first bank clears that channel and passes 0).
+TEST (FilterBank, TwoBanksInSeriesGiveWhatTheyGiveOneAfterTheOther)
+{
+    const auto leftInput = noise (400, 1.0), rightInput = noise (400, 0.7, 2);
+    struct Case
+    {
+        int firstType, secondType;
+        float mix, drive;
+        int badChannel;
+    };
+    const Case cases[] = {
+        { 1, 1, 1.0f, 0.0f, -1 },  { 2, 6, 0.7f, 0.6f, -1 }, { 4, 3, 0.9f, 1.3f, 0 },  { 5, 2, 1.0f, 0.0f, 1 },
+        { 0, 1, 1.0f, 0.2f, -1 },  { 1, 7, 1.0f, 0.0f, -1 }, { 8, 2, 0.8f, 0.5f, 0 },  { 9, 10, 1.0f, 0.0f, -1 },
+        { 10, 1, 0.4f, 0.0f, 1 },  { 7, 9, 1.0f, 1.5f, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "types " << c.firstType << " then " << c.secondType << ", mix " << c.mix
+                                         << ", drive " << c.drive << ", non-finite on channel " << c.badChannel);
+        auto firstAlone = makeBank (c.firstType, 0.3f, 900.0f, 7.0f, c.mix, c.drive);
+        auto secondAlone = makeBank (c.secondType, 0.1f, 3000.0f, 4.0f, c.mix, c.drive);
+        auto firstTogether = makeBank (c.firstType, 0.3f, 900.0f, 7.0f, c.mix, c.drive);
+        auto secondTogether = makeBank (c.secondType, 0.1f, 3000.0f, 4.0f, c.mix, c.drive);
+
+        std::vector<float> left (leftInput.begin(), leftInput.end()), right (rightInput.begin(), rightInput.end());
+        if (c.badChannel >= 0)
+            (c.badChannel == 0 ? left : right)[150] = std::numeric_limits<float>::quiet_NaN();
+        auto expectedLeft = left, expectedRight = right;
+
+        const size_t lengths[] = { 64, 13, 3, 1, 4, 60 };
+        for (size_t start = 0, s = 0; start < left.size(); ++s)
+        {
+            const int length = (int) std::min<size_t> (lengths[s % std::size (lengths)], left.size() - start);
+            firstAlone->processStereoRun (expectedLeft.data() + start, expectedRight.data() + start, length);
+            secondAlone->processStereoRun (expectedLeft.data() + start, expectedRight.data() + start, length);
+            FilterBank::processSeriesRun (*firstTogether, *secondTogether, left.data() + start, right.data() + start, length);
+            start += (size_t) length;
+        }
+
+        ASSERT_EQ (0, std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)));
+        ASSERT_EQ (0, std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)));
+    }
+}
