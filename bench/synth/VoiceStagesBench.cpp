@@ -51,8 +51,8 @@ void lfoStretch (benchmark::State& state)
 void lfoCases (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "shape", "advance", "rateTenthsHz" });
-    for (int shape : { LfoManager::sine, LfoManager::saw, LfoManager::triangle, LfoManager::square,
-                       LfoManager::firstTable + 2, LfoManager::sampleAndHold })
+    for (int shape : { (int) LfoManager::sine, (int) LfoManager::saw, (int) LfoManager::triangle, (int) LfoManager::square,
+                       (int) LfoManager::firstTable + 2, (int) LfoManager::sampleAndHold })
         for (int rate : { 3, 50 })
             for (int advance : { 0, 1 })
                 b->Args ({ shape, advance, rate });

@@ -341,17 +341,51 @@ float LfoManager::advanceSkipping (int numSamples, Evaluate&& evaluate, SafeStep
     return value;
 }
 
+namespace
+{
+// Short skips step one by one: working a sum out in one go costs more than
+// a few dozen additions.
+constexpr int shortSkip = 32;
+
+float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
+{
+    if (numSamples >= shortSkip)
+        return smoother.advance (numSamples);
+
+    float value = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        value = smoother.getNextValue();
+    return value;
+}
+} // namespace
+
 float LfoManager::skipWithinCycle (int numSamples) noexcept
 {
     // The callers stop short of the wrap: the phase only adds up.
-    phase = repeatedSum (phase, phaseIncrement, numSamples);
-    return smoother.advance (numSamples);
+    if (numSamples >= shortSkip)
+    {
+        phase = repeatedSum (phase, phaseIncrement, numSamples);
+    }
+    else
+    {
+        double skippedPhase = phase;
+        for (int i = 0; i < numSamples; ++i)
+            skippedPhase += phaseIncrement;
+        phase = skippedPhase;
+    }
+    return skipSmoother (smoother, numSamples);
 }
 
 void LfoManager::skipPhase (int numSamples) noexcept
 {
-    phase = repeatedWrappedSum (phase, phaseIncrement, twoPi, numSamples,
-                                [] (double p) { return oscmath::wrapPhase (p, twoPi); });
+    const auto wrap = [] (double p) { return oscmath::wrapPhase (p, twoPi); };
+    if (numSamples >= shortSkip)
+    {
+        phase = repeatedWrappedSum (phase, phaseIncrement, twoPi, numSamples, wrap);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        phase = wrap (phase + phaseIncrement);
 }
 
 float LfoManager::advanceOff (int numSamples) noexcept
@@ -362,7 +396,7 @@ float LfoManager::advanceOff (int numSamples) noexcept
         [this] (int n)
         {
             skipPhase (n);
-            return smoother.advance (n);
+            return skipSmoother (smoother, n);
         });
 }
 
@@ -438,8 +472,12 @@ float LfoManager::advanceTriangle (int numSamples) noexcept
         [this] (int n)
         {
             skipPhase (n);
-            core.stepPeriodic (frequency, n);
-            return smoother.advance (n);
+            if (n >= shortSkip)
+                core.stepPeriodic (frequency, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    coreStep (Core::tri, 0.0);
+            return skipSmoother (smoother, n);
         });
 }
 
@@ -466,11 +504,15 @@ float LfoManager::advanceSquare (int numSamples) noexcept
             const double next = p < edge ? std::min (edge, 1.0) : 1.0;
             return (next - p - phaseMargin) / cycleStep - 2.0;
         },
-        [this] (int n)
+        [this, offset] (int n)
         {
             skipPhase (n);
-            core.stepPeriodic (frequency, n);
-            return smoother.advance (n);
+            if (n >= shortSkip)
+                core.stepPeriodic (frequency, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    core.getNextValueOfShape (Core::square, frequency, offset);
+            return skipSmoother (smoother, n);
         });
 }
 
@@ -513,8 +555,12 @@ float LfoManager::advanceTable (int numSamples) noexcept
         {
             // None of these steps reaches an end of the table.
             skipPhase (n);
-            tablePosition = repeatedSum (tablePosition, tableDirection * tableStep, n);
-            return smoother.advance (n);
+            if (n >= shortSkip)
+                tablePosition = repeatedSum (tablePosition, tableDirection * tableStep, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    stepTablePosition();
+            return skipSmoother (smoother, n);
         });
 }
 
