@@ -49,7 +49,7 @@ public:
     float readFinalValue() noexcept;
 
     // The final value without touching `changed`, for readers that only show it
-    // (the display timer) and must not hide a change from the engine.
+    // (the modulation display) and must not hide a change from the engine.
     float peekFinalValue() const noexcept { return finalValue; }
 
     // Stores the range and sets the linear scale; does not recompute the final value.

@@ -1,5 +1,7 @@
 #include "processor/MessageThreadRequests.h"
 
+#include <algorithm>
+
 MessageThreadRequests::MessageThreadRequests() = default;
 
 MessageThreadRequests::~MessageThreadRequests()
@@ -14,15 +16,32 @@ std::uint32_t MessageThreadRequests::addAction (std::function<void()> action)
     return std::uint32_t { 1 } << numActions++;
 }
 
-void MessageThreadRequests::runPending()
+bool MessageThreadRequests::runPending()
 {
     const std::scoped_lock guard (running);
+    return takeAndRun();
+}
+
+bool MessageThreadRequests::takeAndRun()
+{
     if (stopped.load (std::memory_order_acquire))
-        return;
+        return false;
 
     // Work asked for while an action runs (an action may ask for another) is
     // taken in the next round, so one call ends even when requests keep coming.
-    runActions (pending.exchange (0, std::memory_order_acq_rel));
+    const auto requests = pending.exchange (0, std::memory_order_acq_rel);
+    runActions (requests);
+    return requests != 0;
+}
+
+void MessageThreadRequests::timerCallback()
+{
+    // The new interval is set under the lock, so a stop() on another thread
+    // either sees it set or keeps the timer from being started again.
+    const std::scoped_lock guard (running);
+    const auto interval = takeAndRun() ? intervalMs : std::min (idleIntervalMs, getTimerInterval() + intervalMs);
+    if (interval != getTimerInterval() && ! stopped.load (std::memory_order_acquire))
+        startTimer (interval);
 }
 
 void MessageThreadRequests::runActions (std::uint32_t requests)
@@ -44,5 +63,9 @@ void MessageThreadRequests::stop()
 {
     stopped.store (true, std::memory_order_release);
     stopTimer();
-    const std::scoped_lock waitForTick (running);
+    {
+        const std::scoped_lock waitForTick (running);
+    }
+    // A tick that was running may have set a new interval before it saw the stop.
+    stopTimer();
 }

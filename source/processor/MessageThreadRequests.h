@@ -15,8 +15,12 @@
 // rows; the processor posts nothing to the message thread any other way. Each
 // kind of work is an action registered once, at construction; asking for it
 // sets its bit in one atomic word. A message-thread timer takes the whole word
-// every few tens of milliseconds and runs the actions whose bits were set, in
-// registration order, each once however often it was asked for.
+// and runs the actions whose bits were set, in registration order, each once
+// however often it was asked for. It ticks every few tens of milliseconds while
+// work comes and slows down to a few ticks a second after a quiet spell, since
+// an instance sitting in a project for hours would otherwise wake the message
+// thread thirty times a second for nothing; an open editor takes the work at
+// each tick of its own clock, so what it shows never waits for the slow tick.
 //
 // The processor owns one. Actions run on the message thread only and outside
 // every parameter listener, so the work they do never overlaps itself and a
@@ -26,10 +30,10 @@ class MessageThreadRequests : private juce::Timer
 {
 public:
     static constexpr int maxActions = 32;
-    // Host notices and editor hooks need no finer timing than the eye, and an
-    // instance sitting in a project for hours wakes the message thread at
-    // this rate.
+    // Host notices and editor hooks need no finer timing than the eye.
     static constexpr int intervalMs = 30;
+    // Each tick that finds nothing waits one interval longer, up to this.
+    static constexpr int idleIntervalMs = 240;
 
     MessageThreadRequests();
     ~MessageThreadRequests() override;
@@ -45,8 +49,12 @@ public:
 
     bool isPending (std::uint32_t requests) const noexcept { return (pending.load (std::memory_order_acquire) & requests) != 0; }
 
-    // Message thread: runs what was asked for so far (the timer does it too).
-    void runPending();
+    // Message thread: runs what was asked for so far (the timer does it too);
+    // whether anything was.
+    bool runPending();
+
+    // The timer's present interval (for tests).
+    int currentIntervalMs() const { return getTimerInterval(); }
 
     // On the message thread the actions run at once (inside whatever called
     // this); on any other thread they are posted.
@@ -60,7 +68,8 @@ public:
     static bool onMessageThread() noexcept { return juce::MessageManager::existsAndIsCurrentThread(); }
 
 private:
-    void timerCallback() override { runPending(); }
+    void timerCallback() override;
+    bool takeAndRun();
     void runActions (std::uint32_t requests);
 
     std::array<std::function<void()>, maxActions> actions;

@@ -11,7 +11,7 @@
 // voices that started the most recent note, unless that voice rests (its note
 // has rung out: it counts as free, and a knob no voice counts for shows 0, as
 // before the first note); a row from "SLOP" counts global destinations and
-// voice 1. The processor's 8 ms timer calls refresh on the message thread with
+// voice 1. An open editor's clock calls refresh on the message thread with
 // the matrix mutex held. It only reads the modulated values: the voices
 // consume their change marks themselves.
 namespace ModulationDisplay

@@ -288,11 +288,10 @@ QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
     // Nothing may call back into a half-destroyed processor: the message-thread
     // requests (a running round is waited for, nothing asked for runs later),
-    // the display timer and the matrix retry stop, and a display tick already
+    // the matrix retry stops, and a display refresh already
     // running (it holds matrixMutex throughout) is waited for.
     shuttingDown = true;
     messageThreadRequests.stop();
-    stopTimer (0);
     matrixRetryTimer.stopTimer();
     const std::scoped_lock waitForTick (matrixMutex);
 }
@@ -748,12 +747,6 @@ QuorvaneAudioProcessor::ChangeReadOut QuorvaneAudioProcessor::readLastChange() c
         result.id = parameter->paramID;
 
     return result;
-}
-
-void QuorvaneAudioProcessor::timerCallback (int timerId)
-{
-    if (timerId == 0)
-        refreshModulationDisplay();
 }
 
 void QuorvaneAudioProcessor::refreshModulationDisplay()

@@ -48,11 +48,11 @@
 // Threads:
 // - the host's audio thread runs processBlock (and, with VST3 automation, the
 //   parameter listeners);
-// - the message thread runs the editor, the 8 ms modulation display timer, the
-//   100 ms matrix retry, every editor hook, the oscillator count written back
-//   into MACROOSCNUM and the repeated host notices of what the oscillator
-//   macros wrote (all asked for through messageThreadRequests, which posts
-//   from other threads without allocating);
+// - the message thread runs the editor (whose clock refreshes the modulation
+//   display), the 100 ms matrix retry, every editor hook, the oscillator count
+//   written back into MACROOSCNUM and the repeated host notices of what the
+//   oscillator macros wrote (all asked for through messageThreadRequests,
+//   which posts from other threads without allocating);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
@@ -70,8 +70,7 @@
 // set the oscillators' own (OscillatorMacros); no oscillator listener sets a
 // macro, so two parameters' listener locks are always taken in that order.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
-                               public DestinationValues,
-                               private juce::MultiTimer
+                               public DestinationValues
 {
 public:
     QuorvaneAudioProcessor();
@@ -103,10 +102,8 @@ public:
 
     // The modulation display: what the knobs show of the matrix, worked out
     // on the message thread at each tick of an open editor's clock (nothing
-    // else reads it, so with no editor open nothing runs it). Timer id 0 does
-    // the same.
+    // else reads it, so with no editor open nothing runs it).
     void refreshModulationDisplay();
-    void timerCallback (int timerId) override;
 
     // Message thread: an editor of this processor opened or closed.
     void editorOpened();

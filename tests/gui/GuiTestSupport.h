@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <vector>
 
 #ifndef QUORVANE_SCREENSHOT_DIR
  #error "The test build names the screenshot folder"
@@ -252,4 +253,31 @@ inline juce::Component* openMenuWindow()
             return c;
     return nullptr;
 }
+// A menu's custom entries as the open menu stacks them: each at its ideal
+// size, one under the other in column from (x, top); the entries stay owned
+// by the menu (take them out of column before it goes). Returns the entries
+// in order (empty if one is not an Entry) and the column's content size.
+template <typename Entry>
+std::vector<Entry*> stackMenuEntries (juce::PopupMenu& menu, juce::Component& column, int x, int top,
+                                      juce::Rectangle<int>& content)
+{
+    std::vector<Entry*> entries;
+    int y = top, width = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto* entry = dynamic_cast<Entry*> (it.getItem().customComponent.get());
+        if (entry == nullptr)
+            return {};
+        int w = 0, h = 0;
+        entry->getIdealSize (w, h);
+        entry->setBounds (x, y, w, h);
+        column.addAndMakeVisible (entry);
+        entries.push_back (entry);
+        y += h;
+        width = w;
+    }
+    content = { x, top, width, y - top };
+    return entries;
+}
+
 } // namespace guitest

@@ -1,4 +1,4 @@
-// What the knobs show of the matrix: the sums the display timer hands them.
+// What the knobs show of the matrix: the sums the display refresh hands them.
 #include "ProcessorTestSupport.h"
 
 using namespace processortest;
@@ -11,7 +11,7 @@ TEST (ModulationDisplay, ShowsTheLatestVoiceAndSlopRowsShowVoiceOneWithoutTaking
     p.addConnection ("SLOP", "OSC2FINE", "NONE", -1, false, 0.25f);      // slop into a per-voice value
     p.addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.1f);   // slop into a global value
 
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     EXPECT_EQ (p.oscFine[0]->displayValue.load(), 0.0f);   // no note yet: no voice is the latest
 
     render (p, 4, { { 0, synthtest::noteOn (60, 127) } });
@@ -26,18 +26,17 @@ TEST (ModulationDisplay, ShowsTheLatestVoiceAndSlopRowsShowVoiceOneWithoutTaking
     for (int i = 0; i < p.synth.getNumVoices(); ++i)
         p.synth.getSynthVoice (i)->oscFines[0]->changed = true;
 
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     EXPECT_FLOAT_EQ (p.oscFine[0]->displayValue.load(), latestFine);
     EXPECT_FLOAT_EQ (p.oscFine[1]->displayValue.load(), p.synth.getSynthVoice (0)->oscFines[1]->peekFinalValue());
     EXPECT_FLOAT_EQ (p.reverbDryWet->displayValue.load(), p.reverbDryWet->peekFinalValue());
     for (int i = 0; i < p.synth.getNumVoices(); ++i)
         EXPECT_TRUE (p.synth.getSynthVoice (i)->oscFines[0]->changed);
 
-    // Other timers and a pending rebuild write nothing.
+    // A pending rebuild writes nothing.
     p.oscFine[0]->displayValue = -1.0f;
-    p.timerCallback (1);
     p.requestVoiceRebuild();
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     EXPECT_EQ (p.oscFine[0]->displayValue.load(), -1.0f);
 }
 
@@ -54,19 +53,19 @@ TEST (ModulationDisplay, ARestedNewestVoiceShowsNothing)
     render (p, 4, { { 0, synthtest::noteOn (60, 127) } });
     const auto* voice = p.synth.getSynthVoice (0);
     ASSERT_FALSE (voice->isResting());
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     ASSERT_NE (p.oscFine[0]->displayValue.load(), 0.0f);
     ASSERT_NE (p.liveCutoff1.load(), 0.0f);
 
     render (p, 100, { { 0, synthtest::noteOff (60) } });
     ASSERT_TRUE (voice->isResting());
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     EXPECT_EQ (p.oscFine[0]->displayValue.load(), 0.0f);
     EXPECT_EQ (p.liveCutoff1.load(), 0.0f);
     EXPECT_EQ (p.liveCutoff2.load(), 0.0f);
 
     render (p, 4, { { 0, synthtest::noteOn (64, 64) } });
-    p.timerCallback (0);
+    p.refreshModulationDisplay();
     EXPECT_NE (p.oscFine[0]->displayValue.load(), 0.0f);
     EXPECT_NE (p.liveCutoff1.load(), 0.0f);
 }

@@ -73,7 +73,7 @@ TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutput
         if (round % 7 == 0)
             p.requestVoiceRebuild();
         if (round % 11 == 0)
-            p.timerCallback (0);
+            p.refreshModulationDisplay();
         if (round % 13 == 0)
         {
             const auto state = stateOf (p);

@@ -37,8 +37,7 @@ void addBar (juce::Path& path, float x0, float length, float top, float bottom)
 OutputGainComponent::OutputGainComponent (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor& p)
     : EffectComponent (state), processor (p)
 {
-    startTimer (renderTimer, renderIntervalMs);
-    startTimer (drainTimer, drainIntervalMs);
+    pacer.setIntervals (drainIntervalMs, renderIntervalMs);
 
     gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 25);
@@ -84,6 +83,11 @@ void OutputGainComponent::timerCallback (int timerID)
         drain();
 }
 
+void OutputGainComponent::stopTicks()
+{
+    pacer.stopTicks();
+}
+
 void OutputGainComponent::drain()
 {
     bool tookAny = false;
@@ -109,6 +113,7 @@ void OutputGainComponent::drain()
         return;
 
     hasSignal = holdsSignal (rightBuffer) || holdsSignal (leftBuffer);
+    pacer.follow (hasSignal);
 
     const auto holdsBlocks = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 0 && b.getNumSamples() > 0; };
     if (holdsBlocks (rightBuffer) && holdsBlocks (leftBuffer))

@@ -2,6 +2,7 @@
 
 #include "gui/editor/OutputGainSlider.h"
 #include "gui/editor/OutputGainSliderLAF.h"
+#include "gui/editor/SilencePacer.h"
 #include "gui/toolkit/EffectComponent.h"
 #include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/toolkit/QuorLogoLAF.h"
@@ -20,7 +21,8 @@ class QuorvaneAudioProcessor;
 // display queues (lock-free, whole blocks); everything here runs on the
 // message thread, driven by two timers: a drain tick every 4 ms keeps the
 // newest block of each channel, and a render tick every 24 ms redraws the
-// strip into an image, only while the output is not silent. Paint only blits
+// strip into an image, only while the output is not silent (while it is, both
+// ticks rest and the editor's clock looks for sound). Paint only blits
 // that image. The right section builds it, calls prepare with the processor's
 // block size and gives it its bounds.
 class OutputGainComponent : public EffectComponent,
@@ -37,6 +39,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback (int timerID) override;
+
+    // Stops both ticks for good (tests step them by hand through timerCallback).
+    void stopTicks();
+    bool isWaitingForSound() const noexcept { return pacer.isWaitingForSound(); }
 
     // Takes blocks of n samples from now on and remembers the view's current
     // width; the buffers are resized unless they already hold n samples.
@@ -81,6 +87,8 @@ private:
     juce::Image meterImage;
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
+
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputGainComponent)
 };

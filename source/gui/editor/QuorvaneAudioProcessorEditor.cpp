@@ -94,6 +94,9 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     lastConsoleWrites = audioProcessor.lastChange.load().writes - 1;
     consoleTick = editorClock.add ([this]
     {
+        // The processor's own request timer slows down while nothing comes;
+        // what the editor is asked to show is taken at its own pace.
+        audioProcessor.messageThreadRequests.runPending();
         audioProcessor.refreshModulationDisplay();
         if (++ticksSinceConsole >= consoleTicks)
         {

@@ -43,8 +43,7 @@ int Scope::drainIntervalFor (int rate) noexcept
 void Scope::setRate (int newRate)
 {
     rate = newRate;
-    startTimer (renderTimer, renderIntervalFor (rate));
-    startTimer (drainTimer, drainIntervalFor (rate));
+    pacer.setIntervals (drainIntervalFor (rate), renderIntervalFor (rate));
 }
 
 void Scope::paint (juce::Graphics&) {}
@@ -79,7 +78,10 @@ void Scope::drain()
     }
 
     if (! isOnNow)
+    {
+        pacer.follow (false);
         return;
+    }
 
     // Silence is judged on the right channel's newest block of this tick, and
     // only before each pop, so a tick that takes no right block counts as quiet
@@ -119,12 +121,18 @@ void Scope::drain()
     if (! poppedAny)
         return;
     traceIsNew = true;
+    pacer.follow (holdsSignal (rightHistory) || holdsSignal (leftHistory));
 
     if (! wasQuiet && quiet)
         clearPending = true;
     wasQuiet = quiet;
 
     copyHistoriesToView();
+}
+
+void Scope::stopTicks()
+{
+    pacer.stopTicks();
 }
 
 void Scope::render()

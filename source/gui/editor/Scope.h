@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/ScopeLiss.h"
+#include "gui/editor/SilencePacer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,14 +15,14 @@ class QuorvaneAudioProcessor;
 //
 // The processor's audio thread hands the output over through its two scope
 // display queues (lock-free, whole blocks). Everything else runs on the
-// message thread, driven by two timers: a drain tick (every 9 ms at the start
-// rate) keeps the newest block of each channel, and a render tick (every
-// 60 ms) turns it into a trace and repaints the view, only while the output is
-// not silent and a block arrived since the last trace (a host that stopped
-// processing leaves the picture as it is); the first silent block clears the
-// trace once. While SCOPEON is 0
-// neither tick drains or renders and the view keeps its last picture; the
-// queues then fill up (the processor drops blocks once 29 wait), and the
+// message thread, driven by two timers (which rest while the output is silent
+// or the scope is off, the editor's clock then looking for sound): a drain
+// tick (every 9 ms at the start rate) keeps the newest block of each channel,
+// and a render tick (every 60 ms) turns it into a trace and repaints the view,
+// only while the output is not silent and a block arrived since the last
+// trace (a host that stopped processing leaves the picture as it is); the
+// first silent block clears the trace once. While SCOPEON is 0 nothing drains
+// or renders and the view keeps its last picture; the queues then fill up (the processor drops blocks once 29 wait), and the
 // first drain after switching on takes them all, ending on the newest.
 //
 // SCOPEON may change on any thread (host automation): its listener only
@@ -58,6 +59,10 @@ public:
     static int renderIntervalFor (int rate) noexcept;
     static int drainIntervalFor (int rate) noexcept;
 
+    // Stops both ticks for good (tests step them by hand through timerCallback).
+    void stopTicks();
+    bool isWaitingForSound() const noexcept { return pacer.isWaitingForSound(); }
+
     bool isOn() const noexcept { return on.load(); }
     const ScopeLiss& getView() const noexcept { return liss; }
     const juce::AudioBuffer<float>& getRightHistory() const noexcept { return rightHistory; }
@@ -80,6 +85,8 @@ private:
     juce::AudioBuffer<float> rightHistory, leftHistory;
     juce::AudioBuffer<float> poppedRight, poppedLeft;   // reused, so a drain allocates nothing
     ScopeLiss liss;
+
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scope)
 };

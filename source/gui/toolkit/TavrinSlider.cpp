@@ -172,18 +172,22 @@ void TavrinSlider::openRightClickMenu()
     communication.showRightClickMenu (this, (float) getValue(), (float) getMinimum(), (float) getMaximum());
 }
 
+bool TavrinSlider::openPopupOnRightPress (const juce::MouseEvent& press)
+{
+    pressIsForPopup = press.mods.isRightButtonDown();
+
+    if (pressIsForPopup)
+        openRightClickMenu();
+
+    return pressIsForPopup;
+}
+
 void TavrinSlider::mouseDown (const juce::MouseEvent& event)
 {
     grabKeyboardFocus();
-    pressIsForPopup = event.mods.isRightButtonDown();
 
-    if (pressIsForPopup)
-    {
-        openRightClickMenu();
-        return;
-    }
-
-    juce::Slider::mouseDown (event);
+    if (! openPopupOnRightPress (event))
+        juce::Slider::mouseDown (event);
 }
 
 void TavrinSlider::mouseDrag (const juce::MouseEvent& event)

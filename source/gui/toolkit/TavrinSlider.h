@@ -90,6 +90,12 @@ public:
     juce::Colour modulationColour { Palette::red };
 
 protected:
+    // The knob's answer to a press: a right-button press opens the popup and
+    // claims the press (its drag, release and double click then leave the
+    // slider alone) and returns true; any other press returns false for the
+    // caller to hand on to the slider. Knobs that replace mouseDown use it too.
+    bool openPopupOnRightPress (const juce::MouseEvent& press);
+
     // Message-thread work of a derived knob at each tick, before the repaint check.
     virtual void pollDerived() {}
 

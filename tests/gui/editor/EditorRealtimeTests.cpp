@@ -1,7 +1,7 @@
 // The whole editor while another thread plays the part of the audio thread:
 // every knob shows what that thread wrote (base, ring, live value) within two
 // ticks of the editor's clock, though the thread only stored atomics; the
-// processor's display timer runs only while an editor is open; a mouse
+// processor's modulation display runs only while an editor is open; a mouse
 // release lays the editor out again only when its size changed; and opening
 // the editor of a loaded plug-in starts no child process (a fork while audio
 // runs costs the audio thread copy-on-write faults).

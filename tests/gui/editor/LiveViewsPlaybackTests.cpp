@@ -144,8 +144,12 @@ TEST (LiveViewsDuringPlayback, TheEditorWithTheScopeOffOrClosedMidChordLeavesThe
     // The scope back on, then the editor closed while the chord plays.
     processortest::setParameter (processor->parameters, "SCOPEON", 1.0f);
     ChordPlayer audio (*processor);
+    // Switched off, the scope drained at its render's pace: it reads again
+    // within one render tick.
     ASSERT_TRUE (audio.playBlocks (10));
-    EXPECT_LT (processor->scopeQueueRight.getNumReady(), 29) << "the scope reads again";
+    EXPECT_TRUE (runMessagesUntil ([&] { return processor->scopeQueueRight.getNumReady() < 29; },
+                                   2 * Scope::renderIntervalFor (editor->rightSection.scope.getRate()) + 100))
+        << "the scope reads again";
     editor.reset();
     ASSERT_TRUE (audio.playBlocks (40));
     audio.stop();

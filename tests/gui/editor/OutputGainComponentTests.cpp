@@ -25,8 +25,7 @@ struct OutputViewFixture : testing::Test
             queue->prepare (blockLength);
 
         view = std::make_unique<OutputGainComponent> (processor.parameters, processor);
-        view->stopTimer (OutputGainComponent::renderTimer);   // the tests step the ticks themselves
-        view->stopTimer (OutputGainComponent::drainTimer);
+        view->stopTicks();   // the tests step the ticks themselves
         view->setBounds (0, 0, viewWidth, 51);
         view->prepare (blockLength);
         view->setVisible (true);
@@ -97,6 +96,47 @@ TEST_F (OutputViewFixture, TicksDrainEvery4MsAndRenderEvery24Ms)
     OutputGainComponent fresh (processor.parameters, processor);
     EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::drainTimer), 4);
     EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::renderTimer), 24);
+}
+
+TEST_F (OutputViewFixture, WhileSilentTheTicksRestAndTheEditorsClockFindsTheFirstSound)
+{
+    guitest::TestEditorFrame frame;
+    OutputGainComponent fresh (processor.parameters, processor);
+    frame.hold (fresh);
+    fresh.prepare (blockLength);
+    const auto send = [&] (float sample)
+    {
+        sendPairs (processor.levelQueueRight, processor.levelQueueLeft, constantBlock (blockLength, sample),
+                   constantBlock (blockLength, sample), 2);
+    };
+    const auto ticking = [&]
+    {
+        return fresh.isTimerRunning (OutputGainComponent::drainTimer) && fresh.isTimerRunning (OutputGainComponent::renderTimer);
+    };
+    ASSERT_TRUE (ticking());
+
+    send (0.5f);
+    fresh.timerCallback (OutputGainComponent::drainTimer);
+    EXPECT_TRUE (ticking());
+
+    send (0.0f);
+    fresh.timerCallback (OutputGainComponent::drainTimer);
+    EXPECT_TRUE (fresh.isWaitingForSound());
+    EXPECT_FALSE (fresh.isTimerRunning (OutputGainComponent::drainTimer));
+    EXPECT_FALSE (fresh.isTimerRunning (OutputGainComponent::renderTimer));
+
+    // The clock drains while silent, and blanks the strip the sound left.
+    frame.editorClock.tick();
+    EXPECT_TRUE (fresh.isWaitingForSound());
+    EXPECT_EQ (fresh.getLevel(), 0.0f);
+
+    send (0.5f);
+    frame.editorClock.tick();
+    EXPECT_FALSE (fresh.isWaitingForSound());
+    EXPECT_TRUE (ticking());
+    EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::drainTimer), 4);
+    EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::renderTimer), 24);
+    EXPECT_GT (fresh.getLevel(), 0.0f) << "the first sound shows at that tick";
 }
 
 TEST_F (OutputViewFixture, BarsFollowTheNewestSampleOfEachChannel)

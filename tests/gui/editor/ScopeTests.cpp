@@ -26,8 +26,7 @@ struct ScopeFixture : testing::Test
 
         scope = std::make_unique<Scope> (processor.parameters, processor);
         // The tests step the ticks themselves.
-        scope->stopTimer (Scope::renderTimer);
-        scope->stopTimer (Scope::drainTimer);
+        scope->stopTicks();
         scope->setBounds (0, 0, 180, 180);
         scope->setVisible (true);
         repaints = &RepaintRecorder::installOn (*scope);
@@ -95,6 +94,48 @@ TEST_F (ScopeFixture, EveryNewScopeStartsAtRate30AndTheProcessorsRateRestartsBot
         EXPECT_EQ (fresh.getTimerInterval (Scope::renderTimer), c.render);
         EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), c.drain);
     }
+}
+
+TEST_F (ScopeFixture, WhileSilentOrOffTheTicksRestAndTheEditorsClockFindsTheFirstSound)
+{
+    guitest::TestEditorFrame frame;
+    Scope fresh (processor.parameters, processor);
+    frame.hold (fresh);
+    const auto waitingAfter = [&] (float sample, bool byClock)
+    {
+        sendPairs (processor.scopeQueueRight, processor.scopeQueueLeft, constantBlock (blockLength, sample),
+                   constantBlock (blockLength, sample), 2);
+        if (byClock)
+            frame.editorClock.tick();
+        else
+            fresh.timerCallback (Scope::drainTimer);
+        const auto running = fresh.isTimerRunning (Scope::drainTimer);
+        EXPECT_EQ (running, fresh.isTimerRunning (Scope::renderTimer));
+        EXPECT_NE (running, fresh.isWaitingForSound());
+        return fresh.isWaitingForSound();
+    };
+
+    EXPECT_TRUE (waitingAfter (0.0f, false));
+    EXPECT_TRUE (waitingAfter (0.0f, true));
+    EXPECT_FALSE (waitingAfter (0.5f, true));
+    EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), 9);
+    EXPECT_EQ (fresh.getTimerInterval (Scope::renderTimer), 60);
+
+    // Off, the scope rests though the output sounds, and is found again at
+    // the clock's tick once on.
+    setScopeOn (0.0f);
+    EXPECT_TRUE (waitingAfter (0.5f, false));
+    EXPECT_TRUE (waitingAfter (0.5f, true));
+    setScopeOn (1.0f);
+    EXPECT_FALSE (waitingAfter (0.5f, true));
+
+    // A new rate while resting applies when the ticks start again.
+    EXPECT_TRUE (waitingAfter (0.0f, false));
+    fresh.setRate (50);
+    EXPECT_FALSE (fresh.isTimerRunning (Scope::drainTimer));
+    EXPECT_FALSE (waitingAfter (0.5f, true));
+    EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), 15);
+    EXPECT_EQ (fresh.getTimerInterval (Scope::renderTimer), 100);
 }
 
 TEST_F (ScopeFixture, EqualChannelsDrawTheDiagonalFromTopLeftToBottomRightInTheTraceColour)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "gui/toolkit/QuorComponent.h"
+#include "gui/panels/oscillators/GlideVoicePanel.h"
+#include "gui/panels/oscillators/VoicePanPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,13 +10,19 @@ class QuorvaneAudioProcessor;
 class SliderCommunicationInterface;
 
 // The "V. CONTROL" page: the voice pans above glide and the voice settings.
-// Until its own panel replaces it, it shows as a framed placeholder.
-class SynthControls : public QuorComponent
+// Message thread.
+class SynthControls : public juce::Component
 {
 public:
     SynthControls (juce::AudioProcessorValueTreeState& parameters, QuorvaneAudioProcessor& processor,
                    DragAndDropManager& dragAndDropManager, SliderCommunicationInterface& communication);
     ~SynthControls() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    VoicePanPanel voicePanPanel;
+    GlideVoicePanel glideVoicePanel;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthControls)

@@ -106,22 +106,11 @@ TEST_F (ModulatorPanelsScreenshots, FilterTypeMenuEntries)
     auto menu = button.createTypeMenu();
 
     juce::Component column;
-    int y = 0, width = 0;
-    std::vector<FilterMenuItemComponent*> entries;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        auto* entry = dynamic_cast<FilterMenuItemComponent*> (it.getItem().customComponent.get());
-        ASSERT_NE (entry, nullptr);
-        int w = 0, h = 0;
-        entry->getIdealSize (w, h);
-        entry->setBounds (0, y, w, h);
-        column.addAndMakeVisible (entry);
-        entries.push_back (entry);
-        y += h;
-        width = w;
-    }
+    juce::Rectangle<int> content;
+    const auto entries = guitest::stackMenuEntries<FilterMenuItemComponent> (menu, column, 0, 0, content);
+    ASSERT_EQ (entries.size(), 10u);
+    const auto width = content.getWidth(), y = content.getHeight();
     column.setSize (width, y);
-    ASSERT_GT (y, 0);
 
     const auto image = guitest::render (width, y, Palette::grey, [&] (juce::Graphics& g)
     {

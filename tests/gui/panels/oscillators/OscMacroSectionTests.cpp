@@ -1,0 +1,204 @@
+// The "OSC MACRO" page: the waveform pick and its outside changes, the count
+// slider, the live picture of the oscillators (where a bar goes, how bright,
+// when it repaints) and the detune/pan lock, which the parameter keeps.
+#include "OscPanelTestSupport.h"
+#include "gui/panels/oscillators/OscMacroSection.h"
+#include "gui/panels/oscillators/WaveformIcons.h"
+#include "gui/toolkit/Palette.h"
+
+namespace
+{
+class OscMacroSectionTest : public osctest::PanelFixture
+{
+protected:
+    void SetUp() override { show (section, 640, 330); }
+
+    void clickLock() { section.lockButton.triggerClick(); runMessages (10); }
+
+    bool near (const char* id, float value)
+    {
+        return std::abs (osctest::plainValue (processor.parameters, id) - value) < 1.0e-3f;
+    }
+
+    OscMacroSection section { processor.parameters, processor, sizer, dragAndDrop, communication };
+};
+
+using State = OscMacroAnimation::OscState;
+} // namespace
+
+TEST_F (OscMacroSectionTest, LabelsAndControls)
+{
+    std::vector<juce::String> texts;
+    for (auto* label : { &section.waveLabel, &section.selectLabel, &section.shapeLabel, &section.numberLabel,
+                         &section.oscillatorsLabel, &section.pitchLabel, &section.detuneLabel,
+                         &section.detuneSpreadLabel, &section.panLabel, &section.panSpreadLabel, &section.mixLabel,
+                         &section.gainLabel, &section.lockLabel })
+    {
+        texts.push_back (label->getText());
+        EXPECT_FALSE (label->getBounds().isEmpty()) << label->getText();
+        EXPECT_TRUE (section.getLocalBounds().contains (label->getBounds())) << label->getText();
+    }
+    EXPECT_EQ (texts, (std::vector<juce::String> { "WAVE", "SELECT", "SHAPE", "NUMBER", "OSCILLATORS", "PITCH",
+                                                    "DETUNE", "SPREAD", "PAN", "SPREAD", "MIX", "GAIN", "-" }));
+
+    // The count reads 1 to 7 and writes the parameter.
+    EXPECT_EQ (section.oscillatorCount.getMinimum(), 1.0);
+    EXPECT_EQ (section.oscillatorCount.getMaximum(), 7.0);
+    EXPECT_EQ (section.oscillatorCount.getTextFromValue (section.oscillatorCount.getValue()), "7");
+    section.oscillatorCount.setValue (3.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (osctest::plainValue (processor.parameters, "MACROOSCNUM"), 3.0f);
+    automateFromHostThread ({ { "MACROOSCNUM", 5.0f } });
+    EXPECT_EQ (section.oscillatorCount.getValue(), 3.0) << "the host's thread only stores the change";
+    frame.editorClock.tick();
+    EXPECT_EQ (section.oscillatorCount.getValue(), 5.0);
+    EXPECT_EQ (section.pulseKnob.knobStyle, TavrinSlider::verticalBar);
+}
+
+TEST_F (OscMacroSectionTest, AWaveformPickWritesItAndAnOutsideChangeIsShownOnTheMessageThread)
+{
+    auto& selector = section.waveSelector;
+    EXPECT_EQ (selector.waveform, 2) << "the macro starts on Saw";
+
+    for (int waveform = 1; waveform <= 8; ++waveform)
+    {
+        SCOPED_TRACE (waveform);
+        selector.waveform = waveform;
+        selector.onWaveformChosen (waveform);
+        EXPECT_FLOAT_EQ (normalised ("MACROOSCSHAPE"), (float) waveform * 0.125f);
+        EXPECT_EQ (selector.getButtonText(), WaveformIcons::waveformName (waveform));
+        const auto faint = waveform == 1 || waveform == 2 || waveform == 5;
+        EXPECT_NEAR (section.pulseKnob.getAlpha(), faint ? 0.2f : 1.0f, 0.005f);
+    }
+
+    auto& recorder = liveviews::RepaintRecorder::installOn (section);
+    automateFromHostThread ({ { "MACROOSCSHAPE", 5.0f }, { "MACROOSCPULSE", 0.3f }, { "MACROOSCDETUNE", 1.0f },
+                              { "MACROOSCGAIN", 0.5f }, { "OSC1PAN", 0.5f } });
+    EXPECT_EQ (selector.waveform, 8) << "nothing changes before the clock ticks";
+    for (int i = 0; i < 5; ++i)
+        frame.editorClock.tick();
+    EXPECT_EQ (selector.waveform, 5);
+    EXPECT_EQ (selector.getButtonText(), "Square Wave");
+    EXPECT_NEAR (section.pulseKnob.getAlpha(), 0.2f, 0.005f);
+    EXPECT_FLOAT_EQ (selector.shapeValue, 0.3f);
+    runMessages (30);
+    EXPECT_EQ (recorder.offMessageThread, 0);
+}
+
+TEST_F (OscMacroSectionTest, BarsArePlacedByPanRaisedByPitchAndSizedAndLitByGain)
+{
+    const int w = 120, h = 60;
+    const float g = 5.5f;
+    struct Case { float pan; int x; };
+    for (const auto& c : { Case { -1.0f, 10 }, Case { 0.0f, 60 }, Case { 1.0f, 110 } }) // w/12, w/2, 11w/12
+    {
+        SCOPED_TRACE (c.pan);
+        const auto bar = OscMacroAnimation::barRectangle ({ 1.0f, true, c.pan, 0.0f, 0.0f }, w, h, g);
+        EXPECT_NEAR (bar.getX() + 0.125f * g, (float) c.x, 1.0f);
+        EXPECT_FLOAT_EQ (bar.getWidth(), 0.5f * g);
+    }
+
+    const auto silent = OscMacroAnimation::barRectangle ({ 0.0f, true, 0.0f, 0.0f, 0.0f }, w, h, g);
+    EXPECT_EQ (silent.getHeight(), 0.0f);
+    EXPECT_EQ (silent.getY(), 30.0f);
+    const auto full = OscMacroAnimation::barRectangle ({ 1.0f, true, 0.0f, 0.0f, 0.0f }, w, h, g);
+    EXPECT_EQ (full.getHeight(), 30.0f) << "gain 1 is half the height";
+    const auto raised = OscMacroAnimation::barRectangle ({ 1.0f, true, 0.0f, 30.0f, 20.0f }, w, h, g);
+    EXPECT_EQ (raised.getY(), full.getY() - 15.0f) << "a pitch of 50 lifts it by a quarter of the height";
+
+    EXPECT_EQ (OscMacroAnimation::barColour (0.0f).getAlpha(), 102); // 0.4
+    EXPECT_EQ (OscMacroAnimation::barColour (1.0f).getAlpha(), 179); // 0.7
+    EXPECT_EQ (OscMacroAnimation::barColour (1.0f).withAlpha (1.0f), Palette::cyan);
+}
+
+TEST_F (OscMacroSectionTest, AnimationRepaintsOnlyWhenAValueChangedAndDrawsNothingForSilentOscillators)
+{
+    auto& animation = section.animation;
+    guitest::snapshot (animation);
+    auto& recorder = liveviews::RepaintRecorder::installOn (animation);
+    recorder.reset(); // installing it repaints once
+
+    for (int i = 0; i < 8; ++i)
+        frame.editorClock.tick();
+    EXPECT_TRUE (recorder.areas.empty()) << "an unchanged picture is not repainted";
+
+    osctest::setParameter (processor.parameters, "OSC4PAN", 0.25f);
+    EXPECT_TRUE (animation.updateFromParameters());
+    EXPECT_EQ (recorder.areas.size(), 1u);
+    EXPECT_FALSE (animation.updateFromParameters());
+    EXPECT_FLOAT_EQ (animation.shownStates[3].pan, 0.25f);
+
+    // The oscillators' change flags stay for the engine to consume.
+    EXPECT_TRUE (dynamic_cast<AudioParameterConnectableValue&> (*processor.parameters.getParameter ("OSC4PAN"))
+                     .getConnectableValue()->changed.load());
+
+    const auto hasCyan = [&]
+    {
+        const auto image = guitest::snapshot (animation);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (hasCyan());
+    for (int n = 1; n <= 7; ++n)
+        osctest::setParameter (processor.parameters, "OSC" + juce::String (n) + "ON", 0.0f);
+    animation.updateFromParameters();
+    EXPECT_FALSE (hasCyan());
+}
+
+TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHostsValuesAndRegistersOnce)
+{
+    osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.5f);
+    osctest::setParameter (processor.parameters, "MACROOSCPANSPREAD", -1.0f);
+    knobtest::HostRecorder host (*processor.parameters.getParameter ("MACRODETUNEPANLOCK"));
+
+    clickLock();
+    EXPECT_TRUE (section.isLocked());
+    EXPECT_EQ (normalised ("MACRODETUNEPANLOCK"), 1.0f);
+    EXPECT_EQ (host.gestureStarts, 1);
+    EXPECT_EQ (host.gestureEnds, 1);
+    EXPECT_EQ (section.lockButton.iconColour, Palette::cyan.withAlpha ((juce::uint8) 0x99));
+    EXPECT_TRUE (near ("MACROOSCPANSPREAD", -1.0f)) << "locking copies nothing";
+
+    // A turn of either knob reaches the other parameter.
+    section.detuneKnob.setValue (1.5, juce::sendNotificationSync);
+    EXPECT_TRUE (runMessagesUntil ([&] { return near ("MACROOSCPANSPREAD", 1.5f); }));
+    section.panSpreadKnob.setValue (-0.25, juce::sendNotificationSync);
+    EXPECT_TRUE (runMessagesUntil ([&] { return near ("MACROOSCDETUNE", -0.25f); }));
+
+    // The host's values are its own, from any thread: a restored project or
+    // its automation sets both, and neither overwrites the other.
+    automateFromHostThread ({ { "MACROOSCDETUNE", 0.25f }, { "MACROOSCPANSPREAD", 0.75f } });
+    osctest::setParameter (processor.parameters, "MACROOSCDETUNE", -0.5f);
+    runMessages (30);
+    frame.editorClock.tick();
+    EXPECT_TRUE (near ("MACROOSCDETUNE", -0.5f));
+    EXPECT_TRUE (near ("MACROOSCPANSPREAD", 0.75f));
+
+    // Unlocked, nothing is copied; locked again, once more.
+    clickLock();
+    EXPECT_FALSE (section.isLocked());
+    EXPECT_EQ (section.lockButton.iconColour, Palette::grey);
+    section.detuneKnob.setValue (1.25, juce::sendNotificationSync);
+    runMessages (30);
+    EXPECT_TRUE (near ("MACROOSCDETUNE", 1.25f));
+    EXPECT_TRUE (near ("MACROOSCPANSPREAD", 0.75f));
+
+    clickLock();
+    clickLock();
+    clickLock();
+    knobtest::HostRecorder panHost (*processor.parameters.getParameter ("MACROOSCPANSPREAD"));
+    section.detuneKnob.setValue (0.5, juce::sendNotificationSync);
+    runMessages (50);
+    EXPECT_EQ (panHost.values.size(), 1u) << "one registration copies once";
+
+    // A section built later (the editor reopened) starts locked.
+    OscMacroSection reopened { processor.parameters, processor, sizer, dragAndDrop, communication };
+    EXPECT_TRUE (reopened.isLocked());
+
+    // The lock follows its parameter when a preset or the host changes it.
+    automateFromHostThread ({ { "MACRODETUNEPANLOCK", 0.0f } });
+    frame.editorClock.tick();
+    EXPECT_FALSE (section.isLocked());
+}

@@ -1,0 +1,42 @@
+// The processor's message-thread work: asked for from any thread, run once
+// on the message thread, at a fast pace while work comes and a slow one after
+// a quiet spell.
+#include "MessageLoop.h"
+#include "processor/MessageThreadRequests.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST (MessageThreadRequests, SlowsDownWhenQuietAndTheFirstRequestBringsBackTheFastPace)
+{
+    MessageThreadRequests requests;
+    int first = 0, second = 0;
+    const auto askFirst = requests.addAction ([&] { ++first; });
+    const auto askSecond = requests.addAction ([&] { ++second; });
+    requests.start();
+    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return requests.currentIntervalMs() == MessageThreadRequests::idleIntervalMs; }));
+
+    // Asked for many times from another thread: runs once, and the tick that
+    // ran it takes up the fast pace again.
+    std::thread other ([&] { for (int i = 0; i < 100; ++i) requests.post (askFirst); });
+    other.join();
+    ASSERT_TRUE (runMessagesUntil ([&] { return first > 0; }, 1000));
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
+
+    // Taken by an open editor's own tick: the timer finds nothing and slows down.
+    requests.post (askSecond);
+    EXPECT_TRUE (requests.runPending());
+    EXPECT_FALSE (requests.runPending());
+    EXPECT_EQ (second, 1);
+
+    // After stop nothing runs and the timer does not start again.
+    requests.stop();
+    requests.post (askFirst | askSecond);
+    runMessages (300);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (requests.currentIntervalMs(), 0);
+}
