@@ -272,13 +272,26 @@ float LfoManager::advance (int numSamples) noexcept
         return lastValue;
 
     takePendingSettings();
+    // Skipping pays only where the raw value takes several samples to move
+    // past the threshold; a faster shape would look ahead on nearly every
+    // sample for a skip of one or two, so it takes the per-sample path. The
+    // square moves only at its edges and off never: they always skip.
     switch (shape.load (std::memory_order_acquire))
     {
         case off:      return advanceOff (numSamples);
-        case sine:     return advanceSine (numSamples);
-        case saw:      return advanceSaw (numSamples);
-        case triangle: return advanceTriangle (numSamples);
         case square:   return advanceSquare (numSamples);
+        case sine:
+            if (skippingPays (phaseIncrement))   // sin climbs by at most 1 per radian
+                return advanceSine (numSamples);
+            break;
+        case saw:
+            if (skippingPays (2.0 * phaseIncrement / twoPi))
+                return advanceSaw (numSamples);
+            break;
+        case triangle:
+            if (skippingPays (4.0 * core.cycleIncrementAt (frequency)))
+                return advanceTriangle (numSamples);
+            break;
         case noise:
         case sampleAndHold:
         case driftTriangle:
@@ -286,11 +299,16 @@ float LfoManager::advance (int numSamples) noexcept
         case cauchySampleAndHold:
         case sineSpeedVariable:
             break;
-        default:       return advanceTable (numSamples);
+        default:
+            // The curves run from 0 to 1 over the table: 2 / tableSize of raw
+            // value per point on average, steeper in places.
+            if (skippingPays (tableStep * 2.0 / tableSize))
+                return advanceTable (numSamples);
+            break;
     }
 
-    // The random and drifting shapes draw on their own path sample by sample:
-    // every value has to be worked out.
+    // The random and drifting shapes draw on their own path sample by sample,
+    // and the fast ones move on nearly every sample: every value is worked out.
     std::array<float, 64> scratch;
     for (int done = 0; done < numSamples;)
     {
@@ -299,6 +317,14 @@ float LfoManager::advance (int numSamples) noexcept
         done += length;
     }
     return lastValue;
+}
+
+bool LfoManager::skippingPays (double rawStepPerSample) noexcept
+{
+    // Samples a raw value moving this fast takes to cross the threshold, below
+    // which looking ahead costs more than the samples it skips.
+    constexpr double shortestPayingRun = 6.0;
+    return rawStepPerSample > 0.0 && rawStepPerSample * shortestPayingRun <= rawValueThreshold;
 }
 
 // Every shape below takes one sample exactly as render does (evaluate), and

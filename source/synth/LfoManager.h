@@ -91,8 +91,9 @@ public:
     // one: for owners that read nothing else. The shapes whose value follows
     // from their phase or table position alone (off, sine, saw, triangle,
     // square, the tables) work out their raw value only on the samples where
-    // it could have moved past the smoother's threshold; the random and
-    // drifting shapes render every sample, as their draws depend on it.
+    // it could have moved past the smoother's threshold, where their rate
+    // leaves several samples between those; the random and drifting shapes
+    // render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
     // Restarts the LFO's and its core's random generators from a known seed.
@@ -123,6 +124,9 @@ private:
     // it could move the smoother.
     template <typename Evaluate, typename SafeSteps, typename SkipAhead>
     float advanceSkipping (int numSamples, Evaluate&& evaluate, SafeSteps&& safeSteps, SkipAhead&& skipAhead) noexcept;
+    // Whether a shape whose raw value moves by up to about this much per
+    // sample is worth advancing by skips rather than sample by sample.
+    static bool skippingPays (double rawStepPerSample) noexcept;
     float skipWithinCycle (int numSamples) noexcept;
     void skipPhase (int numSamples) noexcept;
     float advanceOff (int numSamples) noexcept;
