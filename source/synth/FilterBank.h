@@ -99,24 +99,6 @@ public:
 
     static constexpr int minimumRunSamples = 4;
 
-    // processStereoRun of first and then of second (banks in series) over the
-    // same stretch, in place: the same samples, with two ladder pairs run side
-    // by side.
-    static void processSeriesRun (FilterBank& first, FilterBank& second, float* left, float* right, int numSamples) noexcept
-    {
-        if (first.activePair == Pair::ladder && second.activePair == Pair::ladder && numSamples >= minimumRunSamples)
-        {
-            LadderFilter::processSeriesRun (first.ladderFilters[0], first.ladderFilters[1],
-                                            [&first] (double input, double y) { return first.blendDry (input, y); },
-                                            second.ladderFilters[0], second.ladderFilters[1],
-                                            [&second] (double input, double y) { return second.blendDry (input, y); },
-                                            left, right, numSamples);
-            return;
-        }
-        first.processStereoRun (left, right, numSamples);
-        second.processStereoRun (left, right, numSamples);
-    }
-
     // Whether setParameters with these arguments would change nothing.
     bool repeatsLastCall (int newType, float envelopeModulation, float cutoff, float resonance, float mix, float drive) const noexcept
     {

@@ -148,30 +148,36 @@ public:
     static void processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
                                 int numSamples, Blend&& blend) noexcept
     {
-        PairRun run (left, right);
-        for (int i = 0; i < numSamples; ++i)
-            run.process (leftSamples[i], rightSamples[i], blend);
-        run.store();
-    }
-
-    // Two pairs in series (the first's output is the second's input) over a
-    // stretch in place, each sample exactly as processPairRun on the first
-    // pair and then on the second gives it. Each pair's sample waits on its
-    // own last one only, so the second pair's sample runs alongside the
-    // first pair's next one instead of after the whole stretch.
-    template <typename FirstBlend, typename SecondBlend>
-    static void processSeriesRun (LadderFilter& firstLeft, LadderFilter& firstRight, FirstBlend&& firstBlend,
-                                  LadderFilter& secondLeft, LadderFilter& secondRight, SecondBlend&& secondBlend,
-                                  float* leftSamples, float* rightSamples, int numSamples) noexcept
-    {
-        PairRun first (firstLeft, firstRight), second (secondLeft, secondRight);
+        const PairCoefficients k (left.coefficients);
+        LadderState<DoublePair> z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
+                                    DoublePair (left.state[2], right.state[2]), DoublePair (left.state[3], right.state[3]) };
         for (int i = 0; i < numSamples; ++i)
         {
-            first.process (leftSamples[i], rightSamples[i], firstBlend);
-            second.process (leftSamples[i], rightSamples[i], secondBlend);
+            const double leftInput = leftSamples[i], rightInput = rightSamples[i];
+            const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
+            double leftOutput = blend (leftInput, left.saturate (y.left(), outputSaturation));
+            double rightOutput = blend (rightInput, right.saturate (y.right(), outputSaturation));
+            if (! std::isfinite (leftOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (0.0, stage.right());
+                leftOutput = 0.0;
+            }
+            if (! std::isfinite (rightOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (stage.left(), 0.0);
+                rightOutput = 0.0;
+            }
+            leftSamples[i] = (float) leftOutput;
+            rightSamples[i] = (float) rightOutput;
         }
-        first.store();
-        second.store();
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            left.state[i] = z[i].left();
+            right.state[i] = z[i].right();
+        }
     }
 
     // The coefficients each held twice, once per lane, as a stretch of
@@ -201,54 +207,6 @@ public:
         DoublePair ownShare;
         std::array<DoublePair, 4> b, c;
         DoublePair d;
-    };
-
-    // A pair's states side by side over a stretch, and one sample of it.
-    struct PairRun
-    {
-        PairRun (LadderFilter& leftFilter, LadderFilter& rightFilter) noexcept
-            : left (leftFilter), right (rightFilter), k (leftFilter.coefficients),
-              z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
-                  DoublePair (left.state[2], right.state[2]), DoublePair (left.state[3], right.state[3]) }
-        {
-        }
-
-        template <typename Blend>
-        [[gnu::always_inline]] void process (float& leftSample, float& rightSample, Blend& blend) noexcept
-        {
-            const double leftInput = leftSample, rightInput = rightSample;
-            const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
-            double leftOutput = blend (leftInput, left.saturate (y.left(), outputSaturation));
-            double rightOutput = blend (rightInput, right.saturate (y.right(), outputSaturation));
-            if (! std::isfinite (leftOutput))
-            {
-                for (auto& stage : z)
-                    stage = DoublePair (0.0, stage.right());
-                leftOutput = 0.0;
-            }
-            if (! std::isfinite (rightOutput))
-            {
-                for (auto& stage : z)
-                    stage = DoublePair (stage.left(), 0.0);
-                rightOutput = 0.0;
-            }
-            leftSample = (float) leftOutput;
-            rightSample = (float) rightOutput;
-        }
-
-        void store() noexcept
-        {
-            for (size_t i = 0; i < 4; ++i)
-            {
-                left.state[i] = z[i].left();
-                right.state[i] = z[i].right();
-            }
-        }
-
-        LadderFilter& left;
-        LadderFilter& right;
-        const PairCoefficients k;
-        LadderState<DoublePair> z;
     };
 
     // Takes effect at the next updateCutoff (a changed mode forces a

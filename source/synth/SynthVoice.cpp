@@ -583,55 +583,21 @@ forcedinline void SynthVoice::runModulators (const RunSettings& settings, int nu
 forcedinline void SynthVoice::runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
                                           StretchBuffer& left, StretchBuffer& right) noexcept
 {
-    // The filters are in series, each with only its own memory. Each runs
-    // the samples before its last new setting as it meets them and leaves
-    // the rest of the stretch (nearly always all of it) pending; the pending
-    // parts then run together, the second filter's sample alongside the
-    // first's next one. Every sample meets each filter with the settings it
-    // met when the filters ran one after the other.
-    std::array<int, numFilters> pendingFrom;
-    pendingFrom.fill (numSamples);
-
-    // Before a filter runs any sample, the ones before it in the chain finish the stretch.
-    const auto finishEarlierFilters = [&] (int f)
-    {
-        for (int g = 0; g < f; ++g)
-        {
-            const int from = pendingFrom[(size_t) g];
-            filters[(size_t) g].bank.processStereoRun (left.data() + from, right.data() + from, numSamples - from);
-            pendingFrom[(size_t) g] = numSamples;
-        }
-    };
-
+    // The filters are in series, each with only its own memory: each runs
+    // over the whole stretch in turn, as the sample-by-sample chain would
+    // feed it. Nothing but the filter envelope moves a filter's settings
+    // within the stretch (the matrix passes and the processor's copies come
+    // between runs), so they are compared once; the envelope term only when
+    // the envelope runs.
     for (int f = 0; f < numFilters; ++f)
     {
         if (! settings.filterOn[(size_t) f])
             continue;
 
         auto& filter = filters[(size_t) f];
-        bool changed = false;
-        pendingFrom[(size_t) f] = filter.runUpToLastSetting (filter.readSettings (cutoffOffset, resonanceOffset),
-                                                             settings.envelopeOn[1] ? filterEnvelope.data() : nullptr,
-                                                             filterEnvelope[0], numSamples, left.data(), right.data(), changed,
-                                                             [&finishEarlierFilters, f] { finishEarlierFilters (f); });
-        if (changed)
+        if (filter.run (filter.readSettings (cutoffOffset, resonanceOffset), settings.envelopeOn[1] ? filterEnvelope.data() : nullptr,
+                        filterEnvelope[0], numSamples, left.data(), right.data()))
             noteFilterChange (f);
-    }
-
-    static_assert (numFilters == 2);
-    if (pendingFrom[0] < numSamples && pendingFrom[1] < numSamples)
-    {
-        // The second filter has run nothing yet (it would have finished the
-        // first): its samples up to the first's pending part are ready.
-        const int from = pendingFrom[0];
-        jassert (pendingFrom[1] == 0);
-        filters[1].bank.processStereoRun (left.data(), right.data(), from);
-        FilterBank::processSeriesRun (filters[0].bank, filters[1].bank, left.data() + from, right.data() + from,
-                                      numSamples - from);
-    }
-    else
-    {
-        finishEarlierFilters (numFilters);
     }
     filterEnvelopeValue = filterEnvelope[(size_t) numSamples - 1];
 }

@@ -71,24 +71,21 @@ public:
     // Gives the working cutoff, which the voice shows on the filter display.
     float noteChange() noexcept;
 
-    // One stretch: takes the settings (and, where envelope is not null, the
-    // filter envelope's value for each sample; otherwise its first value
-    // serves the stretch) into the bank, and runs the samples before the
-    // last new setting the bank really takes, calling beforeRunning first
-    // (the filters before this one finish the stretch). The rest of the
-    // stretch is left for the caller to run with the bank as it is; gives
-    // where that rest starts. `changed` tells whether settings were taken.
-    template <typename BeforeRunning>
-    int runUpToLastSetting (const Settings& settings, const float* envelope, float firstEnvelopeValue, int numSamples,
-                            float* left, float* right, bool& changed, BeforeRunning&& beforeRunning) noexcept
+    // One stretch in place: takes the settings (and, where envelope is not
+    // null, the filter envelope's value for each sample; otherwise its first
+    // value serves the stretch) into the bank and runs the samples. Tells
+    // whether settings were taken.
+    bool run (const Settings& settings, const float* envelope, float firstEnvelopeValue, int numSamples, float* left,
+              float* right) noexcept
     {
         bool pending = takeSettings (settings);
-        changed = pending;
+        bool changed = pending;
         if (envelope == nullptr)
         {
             if (applyEnvelopeTerm (firstEnvelopeValue, settings.envelopeAmount, pending))
                 changed = true;
-            return 0;
+            bank.processStereoRun (left, right, numSamples);
+            return changed;
         }
 
         // The samples between two settings the bank really takes (a moving
@@ -102,15 +99,12 @@ public:
             changed = true, pending = false;
             if (bankHasCachedSettings())
                 continue;
-            if (i > start)
-            {
-                beforeRunning();
-                bank.processStereoRun (left + start, right + start, i - start);
-            }
+            bank.processStereoRun (left + start, right + start, i - start);
             start = i;
             sendCachedSettings();
         }
-        return start;
+        bank.processStereoRun (left + start, right + start, numSamples - start);
+        return changed;
     }
 
     // What the cache holds (the envelope term kept rather than the raw
