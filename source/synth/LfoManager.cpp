@@ -22,6 +22,21 @@ constexpr double twoPiSingle = twopi::singlePrecision;
 // A raw value must move by more than this before the smoother is aimed anew.
 constexpr double rawValueThreshold = 0.001;
 
+// Short skips step one by one: working a sum out in one go costs more than
+// a few dozen additions.
+constexpr int shortSkip = 32;
+
+// Samples a raw value takes to cross the threshold, below which looking
+// ahead for a skip costs more than the samples it skips.
+constexpr double shortestPayingRun = 6.0;
+
+// Whether a raw value moving by up to rawStepPerSample takes at least
+// `samples` samples to cross the threshold.
+bool leavesRunsOf (double rawStepPerSample, double samples) noexcept
+{
+    return rawStepPerSample > 0.0 && rawStepPerSample * samples <= rawValueThreshold;
+}
+
 constexpr int linearCurve = 1;
 constexpr int firstTableCurve = 2;   // wave type 11 reads curve 2, … 20 reads curve 11
 
@@ -289,7 +304,9 @@ float LfoManager::advance (int numSamples) noexcept
                 return advanceSaw (numSamples);
             break;
         case triangle:
-            if (skippingPays (4.0 * core.cycleIncrementAt (frequency)))
+            // Its value costs no more than the step a short skip takes in
+            // its place: only skips of a long run pay.
+            if (leavesRunsOf (4.0 * core.cycleIncrementAt (frequency), shortSkip))
                 return advanceTriangle (numSamples);
             break;
         case noise:
@@ -321,10 +338,7 @@ float LfoManager::advance (int numSamples) noexcept
 
 bool LfoManager::skippingPays (double rawStepPerSample) noexcept
 {
-    // Samples a raw value moving this fast takes to cross the threshold, below
-    // which looking ahead costs more than the samples it skips.
-    constexpr double shortestPayingRun = 6.0;
-    return rawStepPerSample > 0.0 && rawStepPerSample * shortestPayingRun <= rawValueThreshold;
+    return leavesRunsOf (rawStepPerSample, shortestPayingRun);
 }
 
 // Every shape below takes one sample exactly as render does (evaluate), and
@@ -369,9 +383,6 @@ float LfoManager::advanceSkipping (int numSamples, Evaluate&& evaluate, SafeStep
 
 namespace
 {
-// Short skips step one by one: working a sum out in one go costs more than
-// a few dozen additions.
-constexpr int shortSkip = 32;
 
 float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
 {
