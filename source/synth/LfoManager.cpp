@@ -3,6 +3,7 @@
 
 #include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
+#include "synth/RepeatedSum.h"
 #include "parameters/FloatCompare.h"
 
 #include <algorithm>
@@ -20,6 +21,21 @@ constexpr double twoPiSingle = twopi::singlePrecision;
 
 // A raw value must move by more than this before the smoother is aimed anew.
 constexpr double rawValueThreshold = 0.001;
+
+// Short skips step one by one: working a sum out in one go costs more than
+// a few dozen additions.
+constexpr int shortSkip = 32;
+
+// Samples a raw value takes to cross the threshold, below which looking
+// ahead for a skip costs more than the samples it skips.
+constexpr double shortestPayingRun = 6.0;
+
+// Whether a raw value moving by up to rawStepPerSample takes at least
+// `samples` samples to cross the threshold.
+bool leavesRunsOf (double rawStepPerSample, double samples) noexcept
+{
+    return rawStepPerSample > 0.0 && rawStepPerSample * samples <= rawValueThreshold;
+}
 
 constexpr int linearCurve = 1;
 constexpr int firstTableCurve = 2;   // wave type 11 reads curve 2, … 20 reads curve 11
@@ -161,12 +177,25 @@ double LfoManager::noiseValue() noexcept
     return noiseValueHeld;
 }
 
+double LfoManager::nearestTablePoint (double position) noexcept
+{
+    return juce::jlimit (0.0, static_cast<double> (tableSize - 1), std::round (position));
+}
+
+double LfoManager::tableRawValue (const Table* table, double point) noexcept
+{
+    return 2.0 * table->processSample (static_cast<float> (point)) - 1.0;
+}
+
 double LfoManager::tableValue() noexcept
 {
-    const auto* table = curveTable.load (std::memory_order_acquire);
-    const auto point = juce::jlimit (0.0, static_cast<double> (tableSize - 1), std::round (tablePosition));
-    const double value = 2.0 * table->processSample (static_cast<float> (point)) - 1.0;
+    const double value = tableRawValue (curveTable.load (std::memory_order_acquire), nearestTablePoint (tablePosition));
+    stepTablePosition();
+    return value;
+}
 
+void LfoManager::stepTablePosition() noexcept
+{
     tablePosition += tableDirection * tableStep;
     if (tablePosition >= tableSize)
     {
@@ -178,7 +207,6 @@ double LfoManager::tableValue() noexcept
         tablePosition = tableStep;
         tableDirection = 1;
     }
-    return value;
 }
 
 template <typename RawValue>
@@ -259,10 +287,45 @@ float LfoManager::advance (int numSamples) noexcept
         return lastValue;
 
     takePendingSettings();
-    if (shape.load (std::memory_order_acquire) == sine)
-        return advanceSine (numSamples);
+    // Skipping pays only where the raw value takes several samples to move
+    // past the threshold; a faster shape would look ahead on nearly every
+    // sample for a skip of one or two, so it takes the per-sample path. The
+    // square moves only at its edges and off never: they always skip.
+    switch (shape.load (std::memory_order_acquire))
+    {
+        case off:      return advanceOff (numSamples);
+        case square:   return advanceSquare (numSamples);
+        case sine:
+            if (skippingPays (phaseIncrement))   // sin climbs by at most 1 per radian
+                return advanceSine (numSamples);
+            break;
+        case saw:
+            if (skippingPays (2.0 * phaseIncrement / twoPi))
+                return advanceSaw (numSamples);
+            break;
+        case triangle:
+            // Its value costs no more than the step a short skip takes in
+            // its place: only skips of a long run pay.
+            if (leavesRunsOf (4.0 * core.cycleIncrementAt (frequency), shortSkip))
+                return advanceTriangle (numSamples);
+            break;
+        case noise:
+        case sampleAndHold:
+        case driftTriangle:
+        case normalSampleAndHold:
+        case cauchySampleAndHold:
+        case sineSpeedVariable:
+            break;
+        default:
+            // The curves run from 0 to 1 over the table: 2 / tableSize of raw
+            // value per point on average, steeper in places.
+            if (skippingPays (tableStep * 2.0 / tableSize))
+                return advanceTable (numSamples);
+            break;
+    }
 
-    // Other shapes step their generators sample by sample anyway.
+    // The random and drifting shapes draw on their own path sample by sample,
+    // and the fast ones move on nearly every sample: every value is worked out.
     std::array<float, 64> scratch;
     for (int done = 0; done < numSamples;)
     {
@@ -273,6 +336,107 @@ float LfoManager::advance (int numSamples) noexcept
     return lastValue;
 }
 
+bool LfoManager::skippingPays (double rawStepPerSample) noexcept
+{
+    return leavesRunsOf (rawStepPerSample, shortestPayingRun);
+}
+
+// Every shape below takes one sample exactly as render does (evaluate), and
+// then skips the samples whose raw value provably cannot move the smoother:
+// those change nothing but the running sums (the phases, the table position,
+// the smoother's ramp), which skipAhead moves on to exactly where render's
+// steps leave them (repeatedSum).
+// safeSteps (room, remaining) tells how many samples can be skipped, given
+// the room the last raw value leaves below the threshold.
+template <typename Evaluate, typename SafeSteps, typename SkipAhead>
+float LfoManager::advanceSkipping (int numSamples, Evaluate&& evaluate, SafeSteps&& safeSteps, SkipAhead&& skipAhead) noexcept
+{
+    // Rounding in the bounds of the shapes' slopes.
+    constexpr double margin = 1.0e-9;
+
+    float value = lastValue;
+    for (int i = 0; i < numSamples;)
+    {
+        const double raw = evaluate();
+        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+        {
+            lastRawValue = static_cast<float> (raw);
+            setSmoothedTarget (smoother, lastRawValue);
+        }
+        phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
+        value = smoother.getNextValue();
+        if (++i == numSamples)
+            break;
+
+        const double room = rawValueThreshold - std::abs (static_cast<double> (lastRawValue) - raw) - margin;
+        const double steps = safeSteps (room, numSamples - i);
+        if (! (steps >= 1.0))
+            continue;
+
+        const int skip = (int) std::min (steps, (double) (numSamples - i));
+        value = skipAhead (skip);
+        i += skip;
+    }
+    lastValue = value;
+    return value;
+}
+
+namespace
+{
+
+float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
+{
+    if (numSamples >= shortSkip)
+        return smoother.advance (numSamples);
+
+    float value = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        value = smoother.getNextValue();
+    return value;
+}
+} // namespace
+
+float LfoManager::skipWithinCycle (int numSamples) noexcept
+{
+    // The callers stop short of the wrap: the phase only adds up.
+    if (numSamples >= shortSkip)
+    {
+        phase = repeatedSum (phase, phaseIncrement, numSamples);
+    }
+    else
+    {
+        double skippedPhase = phase;
+        for (int i = 0; i < numSamples; ++i)
+            skippedPhase += phaseIncrement;
+        phase = skippedPhase;
+    }
+    return skipSmoother (smoother, numSamples);
+}
+
+void LfoManager::skipPhase (int numSamples) noexcept
+{
+    const auto wrap = [] (double p) { return oscmath::wrapPhase (p, twoPi); };
+    if (numSamples >= shortSkip)
+    {
+        phase = repeatedWrappedSum (phase, phaseIncrement, twoPi, numSamples, wrap);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        phase = wrap (phase + phaseIncrement);
+}
+
+float LfoManager::advanceOff (int numSamples) noexcept
+{
+    return advanceSkipping (
+        numSamples, [] { return 0.0; },
+        [] (double, int remaining) { return (double) remaining; },
+        [this] (int n)
+        {
+            skipPhase (n);
+            return skipSmoother (smoother, n);
+        });
+}
+
 float LfoManager::advanceSine (int numSamples) noexcept
 {
     // The approximation of sin that the sine shape reads never climbs faster
@@ -280,49 +444,161 @@ float LfoManager::advanceSine (int numSamples) noexcept
     // from -0.105 back to 0 where the phase wraps). Between two samples k steps
     // apart it moves at most k * increment * slopeBound, so after a sample that
     // sits within `room` of the threshold the next ones cannot cross it before
-    // that distance is covered: their raw values change nothing and need not be
-    // worked out. The phase and the smoother still step on every sample, so
-    // every value is the one render gives.
+    // that distance is covered. None of the skipped samples passes a wrap.
     constexpr double slopeBound = 1.01;
-    constexpr double margin = 1.0e-9;
     const double increment = phaseIncrement;
     const bool canSkip = increment > 0.0 && std::isfinite (increment);
     const double stepsPerRoom = canSkip ? 1.0 / (increment * slopeBound) : 0.0;
     const double stepsPerRadian = canSkip ? 1.0 / increment : 0.0;
 
-    float value = lastValue;
-    for (int i = 0; i < numSamples;)
-    {
-        const double evaluatedPhase = phase;
-        const double raw = juce::dsp::FastMathApproximations::sin (phase);
-        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+    double evaluatedPhase = phase;
+    return advanceSkipping (
+        numSamples,
+        [this, &evaluatedPhase]
         {
-            lastRawValue = static_cast<float> (raw);
-            setSmoothedTarget (smoother, lastRawValue);
-        }
-        phase = oscmath::wrapPhase (phase + increment, twoPi);
-        value = smoother.getNextValue();
-        ++i;
+            evaluatedPhase = phase;
+            return (double) juce::dsp::FastMathApproximations::sin (phase);
+        },
+        [&] (double room, int) { return std::min (room * stepsPerRoom, (twoPi - evaluatedPhase) * stepsPerRadian - 2.0); },
+        [this] (int n) { return skipWithinCycle (n); });
+}
 
-        if (! canSkip)
-            continue;
+float LfoManager::advanceSaw (int numSamples) noexcept
+{
+    // Away from the wrap, where the step's correction is 0, the saw falls by
+    // 2 per cycle: by 2 * increment / 2 pi per sample. Skipping stays within
+    // that straight part and stops a few samples before the correction.
+    constexpr double slopeBound = 2.02;
+    const double cycleStep = phaseIncrement / twoPi;
+    const bool canSkip = cycleStep > 0.0 && cycleStep < 0.25;
+    const double stepsPerRoom = canSkip ? 1.0 / (cycleStep * slopeBound) : 0.0;
 
-        // Samples whose raw value cannot cross the threshold, none of them past a wrap.
-        const double room = rawValueThreshold - std::abs (static_cast<double> (lastRawValue) - raw) - margin;
-        const double steps = std::min (room * stepsPerRoom, (twoPi - evaluatedPhase) * stepsPerRadian - 2.0);
-        if (! (steps >= 1.0))
-            continue;
+    double evaluatedCycle = 0.0;
+    return advanceSkipping (
+        numSamples,
+        [this, &evaluatedCycle, cycleStep]
+        {
+            const double s = phase / twoPi;
+            evaluatedCycle = s;
+            return -((2.0 * s - 1.0) - oscmath::polyBlep (s, cycleStep));
+        },
+        [&] (double room, int)
+        {
+            if (! canSkip || evaluatedCycle < cycleStep || evaluatedCycle > 1.0 - cycleStep)
+                return 0.0;
+            return std::min (room * stepsPerRoom, (1.0 - evaluatedCycle) / cycleStep - 3.0);
+        },
+        [this] (int n) { return skipWithinCycle (n); });
+}
 
-        // No wrap in these steps: the phase only adds up, and the smoother
-        // takes its own steps in one go.
-        const int skip = (int) std::min (steps, (double) (numSamples - i));
-        double skippedPhase = phase;
-        value = smoother.advance (skip, [&skippedPhase, increment] { skippedPhase += increment; });
-        phase = skippedPhase;
-        i += skip;
-    }
-    lastValue = value;
-    return value;
+float LfoManager::advanceTriangle (int numSamples) noexcept
+{
+    using Core = ModulationOscillator::Shape;
+
+    // The core's triangle climbs and falls by 4 per cycle and meets itself
+    // where the cycle wraps, so any step moves it by at most 4 times the
+    // cycle increment, across the wrap too.
+    constexpr double slopeBound = 4.04;
+    const double cycleStep = core.cycleIncrementAt (frequency);
+    const bool canSkip = cycleStep > 0.0;
+    const double stepsPerRoom = canSkip ? 1.0 / (cycleStep * slopeBound) : 0.0;
+
+    return advanceSkipping (
+        numSamples, [this] { return coreStep (Core::tri, 0.0); },
+        [stepsPerRoom] (double room, int) { return room * stepsPerRoom; },
+        [this] (int n)
+        {
+            skipPhase (n);
+            if (n >= shortSkip)
+                core.stepPeriodic (frequency, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    coreStep (Core::tri, 0.0);
+            return skipSmoother (smoother, n);
+        });
+}
+
+float LfoManager::advanceSquare (int numSamples) noexcept
+{
+    using Core = ModulationOscillator::Shape;
+
+    // The square is 1 or -1 and flips only where the core's phase passes the
+    // edge (a half cycle after the offset's shift) or wraps: up to there every
+    // sample repeats the last raw value, which can change nothing.
+    const double offset = phaseOffset.load (std::memory_order_relaxed);
+    const double edge = 0.5 + 0.25 * offset;
+    const double cycleStep = core.cycleIncrementAt (frequency);
+    const bool canSkip = cycleStep > 0.0;
+    constexpr double phaseMargin = 1.0e-9;
+
+    return advanceSkipping (
+        numSamples, [this, offset] { return core.getNextValueOfShape (Core::square, frequency, offset); },
+        [this, edge, cycleStep, canSkip] (double, int)
+        {
+            if (! canSkip)
+                return 0.0;
+            const double p = core.getPhase();
+            const double next = p < edge ? std::min (edge, 1.0) : 1.0;
+            return (next - p - phaseMargin) / cycleStep - 2.0;
+        },
+        [this, offset] (int n)
+        {
+            skipPhase (n);
+            if (n >= shortSkip)
+                core.stepPeriodic (frequency, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    core.getNextValueOfShape (Core::square, frequency, offset);
+            return skipSmoother (smoother, n);
+        });
+}
+
+float LfoManager::advanceTable (int numSamples) noexcept
+{
+    // A table shape reads the point nearest its position. Ahead of the
+    // position, the way it moves, the points are looked at one by one up to
+    // the first whose value would move the smoother; the samples that read
+    // only points before it are skipped, and none of them turns at an end.
+    const auto* table = curveTable.load (std::memory_order_acquire);
+    constexpr double positionMargin = 1.0e-6;
+
+    return advanceSkipping (
+        numSamples, [this] { return tableValue(); },
+        [this, table] (double, int remaining)
+        {
+            const double step = tableStep;
+            if (! (step > 0.0 && step < tableSize))
+                return 0.0;
+
+            const double position = tablePosition;
+            const int direction = tableDirection;
+            const int reach = (int) std::min ((double) tableSize, remaining * step + 2.0);
+            int point = (int) nearestTablePoint (position);
+            int stop = direction > 0 ? tableSize : -1;
+            for (int looked = 0; point >= 0 && point < tableSize; point += direction, ++looked)
+            {
+                if (looked > reach || std::abs (static_cast<double> (lastRawValue) - tableRawValue (table, point)) > rawValueThreshold)
+                {
+                    stop = point;
+                    break;
+                }
+            }
+
+            if (direction > 0)
+                return std::floor ((std::min (stop - 0.5, tableSize - step) - position - positionMargin) / step);
+            return std::floor ((position - std::max (stop + 0.5, step) - positionMargin) / step);
+        },
+        [this] (int n)
+        {
+            // None of these steps reaches an end of the table.
+            skipPhase (n);
+            if (n >= shortSkip)
+                tablePosition = repeatedSum (tablePosition, tableDirection * tableStep, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    stepTablePosition();
+            return skipSmoother (smoother, n);
+        });
 }
 
 float LfoManager::getNextValue() noexcept

@@ -88,9 +88,12 @@ public:
     float getNextValue() noexcept;
 
     // Moves on by numSamples values, exactly as render does, and gives the last
-    // one: for owners that read nothing else. The sine works out its raw value
-    // only on the samples where it could have moved past the smoother's
-    // threshold; every other shape renders as usual.
+    // one: for owners that read nothing else. The shapes whose value follows
+    // from their phase or table position alone (off, sine, saw, triangle,
+    // square, the tables) work out their raw value only on the samples where
+    // it could have moved past the smoother's threshold, where their rate
+    // leaves several samples between those; the random and drifting shapes
+    // render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
     // Restarts the LFO's and its core's random generators from a known seed.
@@ -116,10 +119,27 @@ private:
     // Steps the LFO numSamples times with a shape's raw value.
     template <typename RawValue>
     void run (float* out, int numSamples, RawValue&& rawValue) noexcept;
-    // The sine's advance; see advance.
+    // The advance of the shapes whose value is a function of their phase or
+    // position alone: each works out its raw value only on the samples where
+    // it could move the smoother.
+    template <typename Evaluate, typename SafeSteps, typename SkipAhead>
+    float advanceSkipping (int numSamples, Evaluate&& evaluate, SafeSteps&& safeSteps, SkipAhead&& skipAhead) noexcept;
+    // Whether a shape whose raw value moves by up to about this much per
+    // sample is worth advancing by skips rather than sample by sample.
+    static bool skippingPays (double rawStepPerSample) noexcept;
+    float skipWithinCycle (int numSamples) noexcept;
+    void skipPhase (int numSamples) noexcept;
+    float advanceOff (int numSamples) noexcept;
     float advanceSine (int numSamples) noexcept;
+    float advanceSaw (int numSamples) noexcept;
+    float advanceTriangle (int numSamples) noexcept;
+    float advanceSquare (int numSamples) noexcept;
+    float advanceTable (int numSamples) noexcept;
     double noiseValue() noexcept;
     double tableValue() noexcept;
+    void stepTablePosition() noexcept;
+    static double nearestTablePoint (double position) noexcept;
+    static double tableRawValue (const Table* table, double point) noexcept;
     double coreStep (int coreShape, double offset) noexcept;
 
     juce::Random random;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "synth/RepeatedSum.h"
+
 #include <algorithm>
 #include <cmath>
 
 // A linear ramp towards a target over a set number of samples, with exactly
 // the arithmetic of the framework's linear SmoothedValue<float> (the same
 // step, the same sum sample by sample, the target itself on the last step),
-// plus advance, which takes many steps in one tight loop. The LFO smooths its
+// plus advance, which takes many steps at once. The LFO smooths its
 // output with it; owners that read only the last of many values step it
 // without asking for each.
 class LinearRamp
@@ -59,38 +61,25 @@ public:
         return current;
     }
 
-    // numSamples steps of getNextValue; returns the last value. alongside()
-    // runs once per step in the same loop, so that a caller's own running sum
-    // (the LFO's phase) and the ramp's wait on each other's latency only once.
-    template <typename Alongside>
-    float advance (int numSamples, Alongside&& alongside) noexcept
+    // numSamples steps of getNextValue; returns the last value. The ramp's
+    // sum is worked out in a few operations (repeatedSum), the same value
+    // the steps give.
+    float advance (int numSamples) noexcept
     {
         if (numSamples <= 0)
             return countdown <= 0 ? target : current;
 
         const int steps = std::min (numSamples, std::max (0, countdown));
         const int sums = steps == countdown ? steps - 1 : steps;
-        float value = current;
-        int i = 0;
-        for (; i < sums; ++i)
-        {
-            value += step;
-            alongside();
-        }
-        for (; i < numSamples; ++i)
-            alongside();
-
         if (steps > 0)
         {
-            current = value;
+            current = repeatedSum (current, step, sums);
             countdown -= steps;
             if (countdown == 0)
                 current = target;
         }
         return countdown <= 0 ? target : current;
     }
-
-    float advance (int numSamples) noexcept { return advance (numSamples, [] {}); }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
     float getCurrentValue() const noexcept { return current; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/OscillatorMath.h"
+#include "synth/RepeatedSum.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
@@ -114,6 +115,14 @@ public:
 
     // The phase step of one getNextValue at the rate, for the periodic shapes.
     double cycleIncrementAt (double rate) const noexcept { return stepIncrement (1.0, rate); }
+
+    // What numSteps steps of a periodic shape do to the state, without their
+    // values: for owners that know the values cannot matter on those steps.
+    void stepPeriodic (double rate, int numSteps) noexcept
+    {
+        phase = repeatedWrappedSum (phase, cycleIncrement (rate), 1.0, numSteps,
+                                    [] (double p) { return oscmath::wrapUnitPhase (p); });
+    }
 
     void setShape (int newShape) noexcept { shape = newShape; }
     int getShape() const noexcept { return shape; }

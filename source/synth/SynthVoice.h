@@ -4,10 +4,13 @@
 #include "parameters/DestinationBinding.h"
 #include "parameters/RelaxedAtomic.h"
 #include "synth/AdsrEnvelope.h"
-#include "synth/FastPanner.h"
-#include "synth/FilterBank.h"
+#include "synth/ControlTicks.h"
 #include "synth/LfoManager.h"
-#include "synth/OscManager.h"
+#include "synth/ModulationTargetSlot.h"
+#include "synth/OscillatorChannel.h"
+#include "synth/VoiceEnvelopeSettings.h"
+#include "synth/VoiceFilter.h"
+#include "synth/VoiceOutput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
@@ -19,9 +22,11 @@
 
 // One voice of the synthesizer: everything that sounds for one note. It owns its
 // own copies of the modulatable values (so the matrix can modulate every voice
-// separately), seven oscillator channels (each an oscillator with its gain
-// and pan), two stereo filter banks in series, three envelopes, three LFOs,
-// and the voice's own pan.
+// separately; VoiceTargets lists them), seven oscillator channels (each an
+// oscillator with its gain and pan: OscillatorChannel), two filters in series
+// (VoiceFilter, each a stereo bank with its settings), three envelopes (each
+// with its VoiceEnvelopeSettings), three LFOs, and its output stage with the
+// voice's own pan (VoiceOutput). This class runs them stretch by stretch.
 //
 // Lifecycle: TavrinSynthesizer::setNumVoices builds voices (and deletes the old
 // ones) only on the audio thread at the start of a block or in the host's prepare
@@ -43,7 +48,7 @@ public:
     static constexpr int numFilters = 2;
     static constexpr int numModulationTargets = 70;
     static constexpr int smootherRampLength = 40;
-    static constexpr float frequencyCeiling = 21000.0f;
+    static constexpr float frequencyCeiling = OscillatorChannel::frequencyCeiling;
     static constexpr float wheelCentre = 8191.5f;
     // Keys a voice can hold at once; with more (note-ons whose note-offs never
     // came) the oldest is forgotten, so the list never grows on the audio thread.
@@ -58,64 +63,7 @@ public:
     };
 
     // A value the voice owns, and the weak reference the registration publishes.
-    struct ModulationTargetSlot
-    {
-        std::shared_ptr<ConnectableValue> value;
-        std::weak_ptr<ConnectableValue> weakValue;
-
-        ConnectableValue* operator->() const noexcept { return value.get(); }
-    };
-
-    // What was last handed to an envelope, so it is re-parameterised only on change.
-    struct EnvelopeCache
-    {
-        float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f, curve = 0.0f;
-        bool changed = true;
-    };
-
-    // A filter's settings other than the envelope term, which alone moves
-    // within a stretch: read once a stretch, not on every sample.
-    struct FilterSettings
-    {
-        float cutoff = 0.0f, envelopeAmount = 0.0f, resonance = 0.0f, mix = 0.0f, drive = 0.0f;
-        int type = 0;
-
-        bool operator== (const FilterSettings&) const = default;
-    };
-
-    // What was last handed to a filter bank. The envelope term is kept rather than
-    // the raw envelope value: with an envelope amount of 0 a moving envelope gives
-    // the bank the same settings, so nothing is recomputed.
-    struct FilterCache
-    {
-        float envelopeModulation = 0.0f;
-        FilterSettings settings;
-    };
-
-    // One filter of the voice: its four modulatable values, the settings the
-    // processor writes once per block, and the render's cache.
-    struct VoiceFilter
-    {
-        ModulationTargetSlot freq, res, mix, overdrive;
-        RelaxedAtomic<int> type { 0 };                // filter model index
-        RelaxedAtomic<float> envelopeAmount { 0.0f }; // "AMOUNT" / "AMOUNT2", 0..100
-        FilterCache cache;
-    };
-
-    struct EnvelopeSettings
-    {
-        ModulationTargetSlot attack, decay, sustain, release;
-    };
-
-    // One oscillator and what carries it into the mix: its gain and pan
-    // smoothers, its panner and the pan the panner was last given.
-    struct OscillatorChannel
-    {
-        OscManager oscillator;
-        juce::SmoothedValue<float> gainSmoother, panSmoother;
-        FastPanner panner;
-        float lastPan = 0.0f;
-    };
+    using ModulationTargetSlot = ::ModulationTargetSlot;
 
     SynthVoice();
     ~SynthVoice() override;
@@ -175,7 +123,7 @@ public:
     // the audio thread during a run (the matrix passes and MIDI come between
     // runs); a switch or pan written from another thread is taken up at the next
     // run. renderSample renders one sample. Both leave the last sample's output
-    // in lastLeft / lastRight.
+    // in output.lastLeft / output.lastRight.
     void setControllerSources (float modWheelValue, float pressureValue) noexcept;
     void renderSamples (float* outLeft, float* outRight, int numSamples) noexcept;
     void renderSample() noexcept;
@@ -194,8 +142,8 @@ public:
     // value at the next note depends on every sample); the noise oscillators
     // come back with a walk of their own (OscManager::endRest). A voice never
     // started, or silenced at once, does not rest: it stands still.
-    static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
-    static constexpr int quietSamplesToRest = 256;
+    static constexpr float silenceLevel = VoiceOutput::silenceLevel;
+    static constexpr int quietSamplesToRest = VoiceOutput::quietSamplesToRest;
     // Any thread (the modulation display asks from the message thread).
     bool isResting() const noexcept { return resting; }
     // The MIDI channel of the note the voice rested after: it still follows
@@ -209,7 +157,7 @@ public:
     std::array<ModulationTargetSlot, numLfos> lfoOutputs;             // "LFO1".."LFO3"
     std::array<ModulationTargetSlot, numLfos> lfoFreqs;               // "LFO1FREQ".."LFO3FREQ"
     std::array<ModulationTargetSlot, numOscillators> oscGains, oscCoarses, oscFines, oscPans, oscShapes;
-    std::array<EnvelopeSettings, numEnvelopes> envelopeSettings;
+    std::array<VoiceEnvelopeSettings, numEnvelopes> envelopeSettings;
 
     // The registered values by ID; filled by prepareToPlay, read by matrix editing.
     std::unordered_map<std::string, DestinationBinding> modulationTargets;
@@ -218,9 +166,7 @@ public:
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
     std::array<OscillatorChannel, numOscillators> channels;
-    std::array<FilterBank, numFilters> filterBanks;
-    juce::SmoothedValue<float> voicePanSmoother;
-    FastPanner voicePanner;
+    VoiceOutput output;
 
     // ---- Settings copied in by the processor ------------------------------
     std::array<RelaxedAtomic<float>, numOscillators> oscillatorOn {};   // "OSC1ON".."OSC7ON"
@@ -252,14 +198,10 @@ public:
     RelaxedAtomic<bool> isPrepared { false };
     RelaxedAtomic<bool> isNewestVoice { false };
     RelaxedAtomic<int> controlRateDivisor { 60 }; // the quality listener writes it
-    int controlCounter = 0;
-    std::array<EnvelopeCache, numEnvelopes> envelopeCaches;
+    ControlTicks controlTicks;
     float filterEnvelopeValue = 0.0f;
     std::array<float, numOscillators> oscPitchCents {};
-    std::array<float, numOscillators> oscPitchCache {};
-    double osc1LastShape = 0.0;
     std::array<RelaxedAtomic<float>, numFilters> filterDisplayCutoff { 2000.0f, 2000.0f };
-    float lastLeft = 0.0f, lastRight = 0.0f;
 
     // ---- Note and glide state ---------------------------------------------
     std::vector<int> heldKeys;                    // oldest first; capacity reserved
@@ -290,7 +232,7 @@ private:
     // starting at a control tick or running to the next one; within a stretch
     // every unit (oscillator, envelope, LFO, filter) runs over all its samples
     // in turn.
-    static constexpr int maxStretch = 64;
+    static constexpr int maxStretch = VoiceOutput::maxStretch;
 
     // What a run looks at once rather than on every sample.
     struct RunSettings
@@ -322,21 +264,14 @@ private:
     // At a note start: the oscillators catch up with the rest, and the voice
     // takes the channel's wheel, which it did not hear while it rested.
     void endRest (int pitchWheel) noexcept;
-    // Counts the samples of the next stretch (at most maxLength) and tells
-    // whether its first sample is a control tick.
-    int nextStretch (int divisor, int maxLength, bool& controlTick) noexcept;
     void renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
                         float* outLeft, float* outRight) noexcept;
 
     // The stages of a stretch, in the order renderStretch runs them.
     using StretchBuffer = std::array<float, maxStretch>;
     using EnvelopeBuffers = std::array<StretchBuffer, numEnvelopes>;
-    // The voice pan's gains for each sample.
-    void voicePanGains (float target, int numSamples, StretchBuffer& gainsLeft, StretchBuffer& gainsRight) noexcept;
     // Every oscillator switched on, with its gain and pan, summed into left / right.
     void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
-    void mixChannel (OscillatorChannel& channel, const StretchBuffer& wave, int numSamples,
-                     StretchBuffer& left, StretchBuffer& right) noexcept;
     // The stretch's values of every switched-on envelope, side by side.
     void renderEnvelopes (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept;
     void applyAmplitudeEnvelope (const RunSettings& settings, int numSamples, StretchBuffer& levels,
@@ -347,32 +282,15 @@ private:
     // The filters switched on, in place.
     void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
                      StretchBuffer& left, StretchBuffer& right) noexcept;
-    // The voice pan, the output and the count of quiet samples.
-    void writeOutput (int numSamples, const StretchBuffer& left, const StretchBuffer& right,
-                      const StretchBuffer& panLeft, const StretchBuffer& panRight,
-                      float* outLeft, float* outRight) noexcept;
 
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
     void retriggerLfos();
     void applyLfoRates();
-    void refreshEnvelopeCache (int e);
-    void updateEnvelopeParameters (int e);
+    // The variance offsets of envelope e, if it has any.
+    const VoiceEnvelopeSettings::Offsets* envelopeOffsets (size_t e) const noexcept;
     void updateOscillatorControls (int k);
-    FilterSettings readFilterSettings (int f) const noexcept;
-    // Takes the settings into filter f's cache when they differ from it (the
-    // envelope term aside) and tells whether they did.
-    bool takeFilterSettings (int f, const FilterSettings& settings) noexcept;
-    // The envelope term of envelopeValue taken into filter f's cache when it
-    // moved or `always`; tells whether it was.
-    bool takeEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
-    // Whether bank f already works with the cached settings (sending them
-    // would change nothing), and sending them.
-    bool bankHasCachedSettings (int f) const noexcept;
-    void sendCachedSettings (int f) noexcept;
-    // takeEnvelopeTerm, then the settings sent when the term was taken.
-    bool applyEnvelopeTerm (int f, float envelopeValue, float envelopeAmount, bool always) noexcept;
-    // After settings reached bank f: the values' change marks are consumed
+    // After settings reached filter f: the values' change marks are consumed
     // and the displayed cutoff follows.
     void noteFilterChange (int f) noexcept;
     void forgetOldestKeyIfFull();
@@ -385,11 +303,6 @@ private:
 
     RelaxedAtomic<bool> resting { false };
     int restingChannel = 0;
-    int quietSamples = 0;   // the latest samples in a row below silenceLevel (at most quietSamplesToRest)
-
-    // Curve table each envelope reads, so a curve chosen while the voice did not
-    // exist yet reaches it at the next control tick.
-    std::array<int, numEnvelopes> appliedCurveTypes { 1, 1, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

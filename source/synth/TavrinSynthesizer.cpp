@@ -137,7 +137,7 @@ void TavrinSynthesizer::fadeOutStolenVoice (SynthVoice& voice)
     // A voice that has fallen silent is taken as it is, so nothing changes
     // where no sounding note is cut.
     if (! voice.isVoiceActive() || ! voice.isPrepared || voiceTail.getNumSamples() == 0
-        || std::max (std::abs (voice.lastLeft), std::abs (voice.lastRight)) < SynthVoice::silenceLevel)
+        || std::max (std::abs (voice.output.lastLeft), std::abs (voice.output.lastRight)) < SynthVoice::silenceLevel)
         return;
 
     captureVoiceTail (std::min (stealFadeLength, voiceTail.getNumSamples()), &voice);

@@ -351,23 +351,41 @@ TEST (LfoManager, EveryShapeRendersItsReferenceOutputBitForBit)
 }
 
 // Advancing by a stretch gives the stretch's last value exactly as rendering
-// it value by value does, for every shape, through rate changes, restarts and
-// ramps short and long; the sine, which skips the values that cannot move its
-// smoother, included at slow, fast and stalled rates.
+// it value by value does, for every shape, through rate changes (free rates
+// and tempo-synced ones), restarts at the offset (retrigger and beat sync),
+// ramps short and long, stretches of one sample to long runs, at several
+// sample rates and phase offsets; the shapes that skip the values which
+// cannot move their smoother included at slow, fast and stalled rates.
 TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
 {
-    const float rates[] = { 1.0f, 0.05f, 13.0f, 0.0f, 60.0f, 3.1f };
-    for (int type = 0; type <= LfoManager::lastTable; ++type)
+    struct Case
     {
-        for (int divisor : { 1, 60, 2000 })
+        double sampleRate;
+        double offset;
+        int divisor;
+        int longestStretch;
+    };
+
+    const Case cases[] = {
+        { fs, 0.3, 1, 700 },        { fs, 0.3, 60, 64 },       { fs, 0.3, 2000, 700 },
+        { 48000.0, 0.0, 60, 64 },   { 48000.0, 1.0, 300, 9 },  { 96000.0, 0.75, 60, 64 },
+        { 96000.0, 0.5, 1, 2 },     { 22050.0, 0.1, 600, 512 },
+    };
+    // Free rates, and synced ones: a quarter, a dotted eighth and four bars at 120 BPM.
+    const float rates[] = { 1.0f, 0.05f, 13.0f, 0.0f, 60.0f, 3.1f, 2.0f, 2.6666667f, 0.125f, 400.0f, 0.001f };
+
+    for (const auto& c : cases)
+    {
+        for (int type = 0; type <= LfoManager::lastTable; ++type)
         {
-            SCOPED_TRACE (testing::Message() << "shape " << type << ", ramp " << divisor);
-            Lfo rendered (type, 1.0f, 0.3), advanced (type, 1.0f, 0.3);
+            SCOPED_TRACE (testing::Message() << "shape " << type << ", rate " << c.sampleRate << ", offset " << c.offset
+                                             << ", ramp " << c.divisor << ", stretches up to " << c.longestStretch);
+            Lfo rendered (type, 1.0f, c.offset, c.sampleRate), advanced (type, 1.0f, c.offset, c.sampleRate);
             for (auto* lfo : { &rendered, &advanced })
-                lfo->setControlDivisor (divisor);
+                lfo->setControlDivisor (c.divisor);
 
             std::minstd_rand lengths (7u + (unsigned) type);
-            for (int stretch = 0; stretch < 400; ++stretch)
+            for (int stretch = 0; stretch < 600; ++stretch)
             {
                 if (stretch % 50 == 0)
                     for (auto* lfo : { &rendered, &advanced })
@@ -376,11 +394,13 @@ TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
                     for (auto* lfo : { &rendered, &advanced })
                         lfo->resetPhase();
 
-                const int length = 1 + (int) (lengths() % 700);
+                const int length = 1 + (int) (lengths() % (unsigned) c.longestStretch);
                 const auto values = rendered.render (length);
                 ASSERT_EQ (advanced.advance (length), values.back()) << stretch;
+                ASSERT_EQ (advanced.getPhase(), rendered.getPhase()) << stretch;
+                ASSERT_EQ (advanced.getTablePosition(), rendered.getTablePosition()) << stretch;
+                ASSERT_EQ (advanced.getTableDirection(), rendered.getTableDirection()) << stretch;
             }
-            EXPECT_EQ (advanced.getPhase(), rendered.getPhase());
         }
     }
 }

@@ -462,10 +462,10 @@ TEST (SynthVoice, FilterDisplayShowsTheWorkingCutoffTheFilterUses)
         for (size_t f = 0; f < 2; ++f)
         {
             SCOPED_TRACE (testing::Message() << "block " << block << " filter " << f);
-            const auto& cache = voice.filters[f].cache;
-            const float working = FilterBank::workingCutoff (cache.settings.cutoff, cache.envelopeModulation);
+            const auto& filter = voice.filters[f];
+            const float working = FilterBank::workingCutoff (filter.getCachedSettings().cutoff, filter.getCachedEnvelopeModulation());
             EXPECT_EQ (voice.filterDisplayCutoff[f].load(), working);
-            EXPECT_EQ (voice.filterBanks[f].getLeftFilter().getCurrentCutoff(), (double) working);
+            EXPECT_EQ (voice.filters[f].bank.getLeftFilter().getCurrentCutoff(), (double) working);
         }
         shown.insert (voice.filterDisplayCutoff[0].load());
     }
@@ -581,12 +581,12 @@ TEST (SynthVoice, PreparationResetsSmoothersPhasesAndControllerSources)
         {
             EXPECT_EQ (phase, 0.0) << k;
         }
-        EXPECT_EQ (voice.oscPitchCache[k], 0.0f);
+        EXPECT_EQ (voice.channels[k].appliedCents, 0.0f);
     }
     for (auto& channel : voice.channels)
     {
         EXPECT_FALSE (channel.gainSmoother.isSmoothing());
         EXPECT_FALSE (channel.panSmoother.isSmoothing());
     }
-    EXPECT_FALSE (voice.voicePanSmoother.isSmoothing());
+    EXPECT_FALSE (voice.output.panSmoother.isSmoothing());
 }

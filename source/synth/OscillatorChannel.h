@@ -1,0 +1,43 @@
+#pragma once
+
+#include "parameters/ConnectableValue.h"
+#include "synth/FastPanner.h"
+#include "synth/OscManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// One oscillator of a voice and what carries it into the voice's mix: its
+// gain and pan smoothers, its panner and the pan the panner was last given.
+// The voice (SynthVoice) sets the smoothers' targets at its control ticks
+// and mixes each stretch of the oscillator's samples in; audio thread only.
+class OscillatorChannel
+{
+public:
+    static constexpr float frequencyCeiling = 21000.0f;
+
+    // A control tick: the oscillator's frequency from its base frequency and
+    // the cents above it (worked out only when they changed since the last
+    // tick), the gain and pan smoothers aimed at their values and the shape
+    // taken. compareWithApplied: look at what was last applied instead of
+    // the values' change flags (the first oscillator does).
+    void updateControls (float cents, ConnectableValue& gain, ConnectableValue& pan, ConnectableValue& shape,
+                         bool compareWithApplied) noexcept;
+
+    // Adds numSamples of wave into left / right with the channel's gain and
+    // pan, both smoothed sample by sample.
+    void mixInto (const float* wave, int numSamples, float* left, float* right) noexcept;
+
+    // numSamples of a resting voice: the smoothers step as mixing steps them
+    // and the pan stands where mixing leaves it; the oscillator rests too.
+    void rest (int numSamples) noexcept;
+
+    OscManager oscillator;
+    juce::SmoothedValue<float> gainSmoother, panSmoother;
+    FastPanner panner;
+    float lastPan = 0.0f;
+    float appliedCents = 0.0f;   // the cents the frequency was last worked out for
+    double appliedShape = 0.0;
+
+private:
+    void aimPanner (float pan) noexcept;
+};
