@@ -30,11 +30,17 @@ run_tests() {
     return "$status"
 }
 
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are all the debug information a test run needs: the hang stacks
+# and the sanitizers' reports still name each function, file and line, and the
+# builds take about half the time they take with full debug information.
+line_tables=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
+cmake -S . -B build-tests -G Ninja "${line_tables[@]}"
 cmake --build build-tests --target quorvane_tests quorvane_host_tests
 run_tests build-tests
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
+cmake -S . -B build-sanitize -G Ninja "${line_tables[@]}" -DQUORVANE_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-sanitize --target quorvane_tests quorvane_host_tests quorvane_fuzzers
 export UBSAN_OPTIONS=print_stacktrace=1

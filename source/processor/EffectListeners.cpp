@@ -69,7 +69,7 @@ Body onSwitch (P& p, const juce::String&, size_t)
     };
 }
 
-const Row rows[] = {
+const Row effectRows[] = {
     // Reverb
     { "REVERBDRYWET", 1, setBase<true> },
     { "REVERBLP", 1, store<&P::reverbLowPass, true> },
@@ -135,7 +135,7 @@ const Row rows[] = {
 
 void EffectListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListeners& listeners)
 {
-    addRows (processor, listeners, rows);
+    addRows (processor, listeners, effectRows);
 
     // The positions share one listener: any move rereads all six.
     juce::StringArray positionIds;

@@ -198,7 +198,7 @@ Body lfoAmp (P& p, const juce::String&, size_t n)
 
 constexpr auto envelopeTime = setBase<true, &P::updateVoiceEnvelopes>;
 
-const Row rows[] = {
+const Row globalRows[] = {
     // Global settings
     { "OUTGAIN", 1, outputGain },
     { "SYNTHQUALITY", 1, synthQuality },
@@ -257,7 +257,7 @@ const Row rows[] = {
 
 void GlobalListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListeners& listeners)
 {
-    addRows (processor, listeners, rows);
+    addRows (processor, listeners, globalRows);
 
     auto& p = processor;
     p.glideAmount->onModulatedValueChanged = [&p]

@@ -85,7 +85,7 @@ Body countMacro (P& p, const juce::String&, size_t)
 
 using M = OscillatorMacros;
 
-const Row rows[] = {
+const Row oscillatorRows[] = {
     { "MACROOSCSHAPE", 1, shapeMacro },
     { "MACROOSCDETUNE", 1, macro<step<&M::applyOscDetuneMacro>> },
     { "MACROOSCPANSPREAD", 1, macro<step<&M::applyOscPanSpreadMacro>> },
@@ -109,7 +109,7 @@ const Row rows[] = {
 
 void OscillatorListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListeners& listeners)
 {
-    addRows (processor, listeners, rows);
+    addRows (processor, listeners, oscillatorRows);
 
     // Modulation of a macro value spreads it again whenever the matrix
     // recomputes it; the macro's remembered value makes a repeat a no-op.

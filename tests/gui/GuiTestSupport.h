@@ -31,6 +31,18 @@
 
 namespace guitest
 {
+// The editor's width when it opens, and the narrower one most panel tests lay
+// out at (a unit of 5.5, font height 11).
+constexpr int defaultEditorWidth = 1173;
+constexpr int narrowEditorWidth = 1000;
+
+// Clicks a button as a user does and lets the click arrive.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    runMessages();
+}
+
 // Sets the four scale globals as the editor's layout would for an editor this
 // wide shown at this dpi, and puts the previous values back at the end of the
 // scope. Without one, the globals read 0, as before the editor's first layout.

@@ -2,6 +2,7 @@
 // a window of the host's own, on the test display. A host opens and closes
 // the window whenever the user asks, whatever the engine is doing meanwhile.
 #include "HostTestSupport.h"
+#include "../StressRounds.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -79,7 +80,7 @@ TEST (EditorHost, ReopeningTheEditorWhileNotesPlayQualityIsAutomatedAndStateIsRe
         }
     });
 
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < stressrounds::rounds (20, 5); ++round)
     {
         SCOPED_TRACE (round);
         {

@@ -1,11 +1,11 @@
-#include "HostedPlugin.h"
+#include "HostTestSupport.h"
 #include "../processor/ParameterLayoutRows.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace
 {
-constexpr int ourParameterCount = (int) std::size (layout::layoutRows);
+using hosttest::ourParameterCount;
 
 // The framework's VST3 wrapper emulates MIDI controllers with one hidden
 // parameter per channel and controller number (including aftertouch and pitch bend).

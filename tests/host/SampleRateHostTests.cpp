@@ -111,7 +111,7 @@ std::vector<Setting> sineWith (std::initializer_list<Setting> extra)
     return patch;
 }
 
-double at (double seconds, double rate)
+double frameAt (double seconds, double rate)
 {
     return std::round (seconds * rate);
 }
@@ -119,7 +119,7 @@ double at (double seconds, double rate)
 // When the pitch of a sine first passes the given note after the given time.
 double timePitchPasses (const juce::AudioBuffer<float>& out, double rate, double from, double note)
 {
-    for (const auto& point : pitchTrack (out, 0, (int) at (from, rate), out.getNumSamples() - (int) at (from, rate), rate))
+    for (const auto& point : pitchTrack (out, 0, (int) frameAt (from, rate), out.getNumSamples() - (int) frameAt (from, rate), rate))
         if (point.hz >= noteFrequency (note))
             return point.seconds - from;
     return -1.0;
@@ -128,7 +128,7 @@ double timePitchPasses (const juce::AudioBuffer<float>& out, double rate, double
 // How fast a modulated delay swings a held A4 between the given times.
 double pitchSwingRate (const juce::AudioBuffer<float>& out, double rate, double from, double to)
 {
-    return modulationRate (pitchTrack (out, 0, (int) at (from, rate), (int) at (to - from, rate), rate), 0.5);
+    return modulationRate (pitchTrack (out, 0, (int) frameAt (from, rate), (int) frameAt (to - from, rate), rate), 0.5);
 }
 
 // The loudest 10 ms of a tail after the given time, and how long after that
@@ -136,7 +136,7 @@ double pitchSwingRate (const juce::AudioBuffer<float>& out, double rate, double 
 std::pair<double, double> tail (const juce::AudioBuffer<float>& out, double rate, double from)
 {
     constexpr double window = 0.01;
-    const auto levels = levelEnvelope (out, 0, (int) at (from, rate), rate, window);
+    const auto levels = levelEnvelope (out, 0, (int) frameAt (from, rate), rate, window);
     const double loudest = *std::max_element (levels.begin(), levels.end());
     double lastAbove = 0.0;
     for (size_t k = 0; k < levels.size(); ++k)
@@ -168,7 +168,7 @@ const RateMeasure rateMeasures[] = {
     { "saturation emphasis band at SATFREQ",
       sineWith ({ { "SATURATIONBYPASS", 1.0f }, { "SATFREQ", 440.0f }, { "SATAMOUNT", 30.0f }, { "SATQ", 1.0f } }),
       { { 0.0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } },
-      0.6, true, [] (const auto& out, double rate) { return decibels (toneLevel (out, 0, (int) at (0.2, rate), (int) at (0.4, rate), rate, 440.0)); } },
+      0.6, true, [] (const auto& out, double rate) { return decibels (toneLevel (out, 0, (int) frameAt (0.2, rate), (int) frameAt (0.4, rate), rate, 440.0)); } },
 };
 } // namespace
 
@@ -190,8 +190,8 @@ TEST (SampleRateHost, TimesRatesAndLevelsAgreeAtEveryRate)
 
             Events events;
             for (const auto& [seconds, message] : m.events)
-                events.emplace_back ((int) at (seconds, rate), message);
-            const auto out = play (*plugin, (int) at (m.seconds, rate) / blockSize + 1, events);
+                events.emplace_back ((int) frameAt (seconds, rate), message);
+            const auto out = play (*plugin, (int) frameAt (m.seconds, rate) / blockSize + 1, events);
             EXPECT_EQ (firstBadSample (out), "");
 
             const double value = m.measure (out, rate);

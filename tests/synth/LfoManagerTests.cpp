@@ -18,12 +18,12 @@ constexpr double fs = 44100.0;
 struct Lfo : LfoManager
 {
     // Prepared (at 44.1 kHz unless told) with a fixed seed, no output ramp.
-    Lfo (int type, float hz, double offset = 0.0, double sampleRate = fs)
+    Lfo (int type, float hz, double offset = 0.0, double rate = fs)
     {
         setRandomSeed (2024);
         setPhaseOffset (offset);
         setFrequency (hz);
-        prepareToPlay (sampleRate, 512, 2);
+        prepareToPlay (rate, 512, 2);
         setWaveform (type);
     }
 

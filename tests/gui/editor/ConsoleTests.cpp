@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int editorWidth = 1173;   // the console is 180 × 219 in this editor
+// At the default width the console is 180 × 219 in this editor.
 
 struct ConsoleFixture : testing::Test
 {
@@ -27,7 +27,7 @@ struct ConsoleFixture : testing::Test
         ASSERT_TRUE (runMessagesUntil ([&] { return shownText() != before && shownText().endsWith ("\n"); }));
     }
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::defaultEditorWidth };
     guitest::ScopedEditorLook look;
     Console console;
 };
@@ -186,7 +186,7 @@ TEST_F (ConsoleFixture, BeforeTheFirstLayoutTheGridHasNoLines)
 
 TEST (Console, AReadOutPostedBeforeTheConsoleWentIsDropped)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::defaultEditorWidth);
     auto console = std::make_unique<Console>();
     console->setBounds (0, 0, 180, 219);
     console->updateConsole ("FILTERFREQ", 440.0f);

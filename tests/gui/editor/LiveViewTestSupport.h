@@ -16,6 +16,8 @@
 
 namespace liveviews
 {
+constexpr int blockLength = 512;   // the processor's block size before a host prepares it
+
 using Block = std::vector<float>;
 
 inline Block constantBlock (int length, float value)

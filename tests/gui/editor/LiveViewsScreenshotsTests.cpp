@@ -15,7 +15,6 @@ using namespace liveviews;
 
 namespace
 {
-constexpr int editorWidth = 1173;
 constexpr int margin = 12;
 
 juce::Image picture (juce::Component& view, int width, int height)
@@ -28,7 +27,7 @@ juce::Image picture (juce::Component& view, int width, int height)
 
 TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::defaultEditorWidth);
     guitest::ScopedEditorLook look;
     Console console;
 
@@ -56,7 +55,7 @@ TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
 
 TEST (LiveViewsScreenshots, ScopeShowingAStereoSinePair)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::defaultEditorWidth);
     QuorvaneAudioProcessor processor;
     for (auto* queue : { &processor.scopeQueueRight, &processor.scopeQueueLeft })
         queue->prepare (512);
@@ -81,7 +80,7 @@ TEST (LiveViewsScreenshots, ScopeShowingAStereoSinePair)
 
 TEST (LiveViewsScreenshots, OutputViewAtFullScale)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::defaultEditorWidth);
     guitest::ScopedEditorLook look;
     QuorvaneAudioProcessor processor;
     for (auto* queue : { &processor.levelQueueRight, &processor.levelQueueLeft })

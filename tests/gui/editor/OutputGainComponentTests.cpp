@@ -13,8 +13,7 @@ using namespace liveviews;
 
 namespace
 {
-constexpr int editorWidth = 1173;   // the view is 167 × 51 in this editor; its strip 12 high
-constexpr int blockLength = 512;
+// At the default width the view is 167 × 51 in this editor; its strip 12 high.
 constexpr int viewWidth = 167;
 
 struct OutputViewFixture : testing::Test
@@ -66,7 +65,7 @@ struct OutputViewFixture : testing::Test
 
     float gain() { return processor.parameters.getRawParameterValue ("OUTGAIN")->load(); }
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::defaultEditorWidth };
     QuorvaneAudioProcessor processor;
     std::unique_ptr<OutputGainComponent> view;
     RepaintRecorder* repaints = nullptr;

@@ -6,6 +6,7 @@
 #include "processor/ProcessorTestSupport.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/PopupMenuHelper.h"
+#include "StressRounds.h"
 
 #include <atomic>
 #include <cmath>
@@ -581,7 +582,7 @@ TEST_F (QuorvaneAudioProcessorEditorTest, ReopeningWhileOtherThreadsRestoreAutom
                                                                   : processortest::Events {});
     });
 
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < stressrounds::rounds (20, 5); ++round)
     {
         // Work the hooks posted just before the window closes arrives after it.
         std::thread ([this]

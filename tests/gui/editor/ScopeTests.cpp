@@ -13,9 +13,7 @@ using namespace liveviews;
 
 namespace
 {
-constexpr int editorWidth = 1173;   // the scope is 180 × 180 in this editor
-constexpr int blockLength = 512;   // the processor's block size before a host prepares it
-
+// At the default width the scope is 180 × 180 in this editor.
 struct ScopeFixture : testing::Test
 {
     ScopeFixture()
@@ -58,7 +56,7 @@ struct ScopeFixture : testing::Test
         });
     }
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::defaultEditorWidth };
     QuorvaneAudioProcessor processor;
     std::unique_ptr<Scope> scope;
     RepaintRecorder* repaints = nullptr;

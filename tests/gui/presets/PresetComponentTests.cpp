@@ -16,7 +16,6 @@ using presetviewtest::DialogStandIn;
 
 namespace
 {
-constexpr int editorWidth = 1000;   // unit 5.5, font height 11
 
 class PresetComponentTest : public presetviewtest::PresetViewFixture
 {
@@ -57,7 +56,7 @@ protected:
         float markerWhenReported;
     };
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::narrowEditorWidth };
     std::vector<Selection> selections;
 };
 

@@ -13,14 +13,13 @@
 
 namespace
 {
-constexpr int editorWidth = 1000;   // unit 5.5, font height 11
 
 bool isWhitish (juce::Colour c)
 {
     return c.getAlpha() > 0xe0 && c.getRed() > 0xd0 && c.getGreen() > 0xd0 && c.getBlue() > 0xd0;
 }
 
-bool isCyanish (juce::Colour c)
+bool isCyanishInTheLooks (juce::Colour c)
 {
     return c.getAlpha() > 0x60 && c.getBlue() > 0x90 && c.getGreen() > 0x70 && c.getRed() < 0x90;
 }
@@ -60,7 +59,7 @@ std::pair<int, int> rowsWith (const juce::Image& image, const std::function<bool
 
 TEST (PresetListComponentLAF, MenuRowsAreWhiteOnNearBlackWithACyanHighlightAndFaintInactiveRows)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook editorLook;
     PresetListComponentLAF look;
     const auto highlight = Palette::nearBlack.overlaidWith (Palette::cyan.withAlpha ((juce::uint8) 0x99));
@@ -100,7 +99,7 @@ TEST (PresetListComponentLAF, MenuRowsAreWhiteOnNearBlackWithACyanHighlightAndFa
 TEST (PresetListComponentLAFOnDesktop, AnEmptyListOpensAMenuWithTheFaintNoChoicesRow)
 {
     GUITEST_REQUIRE_DISPLAY();
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook editorLook;
     PresetListComponentLAF look;
     juce::ComboBox box;
@@ -129,7 +128,7 @@ TEST (PresetListComponentLAFOnDesktop, AnEmptyListOpensAMenuWithTheFaintNoChoice
 
 TEST (PresetListComponentLAF, TheClosedListIsAGreyUnderlineAndAWhiteArrowOverWhatLiesBehind)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     PresetListComponentLAF look;
     juce::ComboBox box;
     box.setLookAndFeel (&look);
@@ -167,7 +166,7 @@ TEST (PresetListComponentLAF, TheClosedListIsAGreyUnderlineAndAWhiteArrowOverWha
 TEST (PresetListComponentLAFOnDesktop, TheListBrightensUnderTheMouse)
 {
     GUITEST_REQUIRE_DISPLAY();
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     PresetListComponentLAF look;
     juce::ComboBox box;
     box.setLookAndFeel (&look);
@@ -187,7 +186,7 @@ TEST (PresetListComponentLAFOnDesktop, TheListBrightensUnderTheMouse)
 
 TEST (PresetListComponentLAF, ThePlaceholderShowsOnlyWhileNothingIsSelected)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook editorLook;
     PresetListComponentLAF look;
     juce::ComboBox box;
@@ -229,14 +228,14 @@ TEST (SaveButtonLAF, CyanTextAtTheGeneralFontHeightUpToTwoLinesWithAVeilOnlyWhil
         guitest::ScopedGuiScale scale (width);
         const auto image = guitest::snapshot (button, 120, 50);
         EXPECT_TRUE (guitest::pixelNear (image, 3, 3, juce::Colours::transparentBlack, 0)) << "no fill, no frame";
-        const auto [top, bottom] = rowsWith (image, isCyanish);
+        const auto [top, bottom] = rowsWith (image, isCyanishInTheLooks);
         ASSERT_GE (top, 0);
         heights[width == 2000] = { top, bottom };
     }
     const auto small = heights[0].second - heights[0].first, large = heights[1].second - heights[1].first;
     EXPECT_NEAR ((double) large / small, 2.0, 0.4) << "the text follows the general font height";
 
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     const auto plain = guitest::snapshot (button, 120, 50);
     button.setEnabled (false);
     EXPECT_EQ (guitest::countDifferentPixels (guitest::snapshot (button), plain), 0) << "disabled looks like enabled";
@@ -249,14 +248,14 @@ TEST (SaveButtonLAF, CyanTextAtTheGeneralFontHeightUpToTwoLinesWithAVeilOnlyWhil
 
     button.setButtonText ("FIND QUORVANE DIRECTORY");
     const auto twoLines = guitest::snapshot (button, 110, 40);
-    EXPECT_GT (guitest::countPixels (twoLines, { 0, 0, 110, 19 }, isCyanish), 10);
-    EXPECT_GT (guitest::countPixels (twoLines, { 0, 21, 110, 19 }, isCyanish), 10);
+    EXPECT_GT (guitest::countPixels (twoLines, { 0, 0, 110, 19 }, isCyanishInTheLooks), 10);
+    EXPECT_GT (guitest::countPixels (twoLines, { 0, 21, 110, 19 }, isCyanishInTheLooks), 10);
     button.setLookAndFeel (nullptr);
 }
 
 TEST (SaveButtonWithLineLAF, UnderlinesTheFlatButtonWithAThinGreyLineOnItsBottomEdge)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook editorLook;
     SaveButtonWithLineLAF look;
     juce::TextButton button ("SAVE");
@@ -268,7 +267,7 @@ TEST (SaveButtonWithLineLAF, UnderlinesTheFlatButtonWithAThinGreyLineOnItsBottom
     EXPECT_TRUE (guitest::coloursNear (line.withAlpha ((juce::uint8) 0xff), Palette::grey, 2)) << guitest::describe (line);
     EXPECT_NEAR (line.getAlpha(), 0x8c, 0x10);
     EXPECT_TRUE (guitest::pixelNear (image, 3, 19, juce::Colours::transparentBlack, 0));
-    EXPECT_GT (guitest::countPixels (image, isCyanish), 10);
+    EXPECT_GT (guitest::countPixels (image, isCyanishInTheLooks), 10);
 
     button.setEnabled (false);
     EXPECT_EQ (guitest::countDifferentPixels (guitest::snapshot (button), image), 0) << "disabled looks like enabled";

@@ -128,12 +128,7 @@ protected:
     std::unique_ptr<QuorvaneAudioProcessor> processor;
 };
 
-// Clicks a button as a user does and lets the click arrive.
-inline void click (juce::Button& button)
-{
-    button.triggerClick();
-    runMessages (20);
-}
+using guitest::click;
 
 // A click on a row of the browser's table, as the table hands it to its model.
 inline void clickRow (PresetsWindow& browser, int row)

@@ -12,9 +12,8 @@
 
 namespace
 {
-constexpr int editorWidth = 1000;   // unit 5.5, font height 11
 
-bool isCyanish (juce::Colour c)
+bool isCyanishOnScreen (juce::Colour c)
 {
     return c.getBlue() > 0x90 && c.getGreen() > 0x70 && c.getRed() < 0x90;
 }
@@ -28,7 +27,7 @@ struct Backdrop : juce::Component
 class PresetViewsScreenshots : public presetviewtest::PresetViewFixture
 {
 protected:
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::narrowEditorWidth };
     guitest::ScopedEditorLook look;
 };
 } // namespace
@@ -64,9 +63,9 @@ TEST_F (PresetViewsScreenshots, TheThreeBars)
         EXPECT_GT (guitest::countPixels (image, bar.getBounds(), [] (juce::Colour c) { return c.getBrightness() > 0.9f; }), 20)
             << "white text and arrow";
         if (v.buttons)
-            EXPECT_GT (guitest::countPixels (image, bar.getBounds().withTrimmedTop (22), isCyanish), 20) << "the buttons' cyan text";
+            EXPECT_GT (guitest::countPixels (image, bar.getBounds().withTrimmedTop (22), isCyanishOnScreen), 20) << "the buttons' cyan text";
         else
-            EXPECT_EQ (guitest::countPixels (image, isCyanish), 0) << "no button at all";
+            EXPECT_EQ (guitest::countPixels (image, isCyanishOnScreen), 0) << "no button at all";
     }
 }
 
@@ -119,6 +118,6 @@ TEST_F (PresetViewsScreenshots, TheOverlayWithEachMessage)
         EXPECT_TRUE (guitest::pixelNear (image, 2, 2, Palette::nearBlack, 0));
         EXPECT_GT (guitest::countPixels (image, { 0, 40, 333, 80 }, [] (juce::Colour c) { return c.getBrightness() > 0.9f; }), 50)
             << "two white lines";
-        EXPECT_GT (guitest::countPixels (image, { 0, 156, 333, 44 }, isCyanish), 20) << "CANCEL and OK";
+        EXPECT_GT (guitest::countPixels (image, { 0, 156, 333, 44 }, isCyanishOnScreen), 20) << "CANCEL and OK";
     }
 }

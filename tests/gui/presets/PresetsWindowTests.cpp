@@ -17,7 +17,6 @@ using presetviewtest::DialogStandIn;
 
 namespace
 {
-constexpr int editorWidth = 1000;   // unit 5.5, font height 11
 
 class PresetsWindowTest : public presetviewtest::PresetViewFixture
 {
@@ -59,7 +58,7 @@ protected:
         saveMain ("Arp", 0.3f, "Cid", "Seq", 0, "fast");
     }
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::narrowEditorWidth };
     int presetsLoaded = 0;
 };
 } // namespace

@@ -13,7 +13,6 @@ using namespace knobtest;
 
 namespace
 {
-constexpr int editorWidth = 1000;   // a unit of 5.5
 
 // A dark panel holding children laid out in rows of cells.
 struct Board : juce::Component
@@ -43,7 +42,7 @@ protected:
         return k;
     }
 
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::narrowEditorWidth };
     guitest::ScopedEditorLook look;
     QuorvaneAudioProcessor processor;
     DragAndDropManager manager { processor };

@@ -14,7 +14,6 @@ using namespace knobtest;
 
 namespace
 {
-constexpr int editorWidth = 1000;   // a unit of 5.5
 
 class Knob : public ::testing::Test
 {
@@ -38,7 +37,7 @@ protected:
     QuorvaneAudioProcessor processor;
     DragAndDropManager manager { processor };
     RecordingCommunication communication;
-    guitest::ScopedGuiScale scale { editorWidth };
+    guitest::ScopedGuiScale scale { guitest::narrowEditorWidth };
 };
 
 // The pixel on the circle of this radius around centre at this angle
@@ -262,7 +261,7 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
 TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing)
 {
     // On screen, in a frame whose clock runs as an editor's does.
-    guitest::TestEditorFrame frame (editorWidth);
+    guitest::TestEditorFrame frame (guitest::narrowEditorWidth);
     CountingKnob knob (manager, communication, "REVERBDRYWET", true);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setRange (0.0, 1.0);

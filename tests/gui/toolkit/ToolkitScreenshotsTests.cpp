@@ -11,14 +11,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-namespace
-{
-constexpr int editorWidth = 1000;   // a unit of 5.5, font height 11
-} // namespace
-
 TEST (ToolkitScreenshots, Palette)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook look;
 
     const std::pair<const char*, juce::Colour> swatches[] {
@@ -51,7 +46,7 @@ TEST (ToolkitScreenshots, Palette)
 
 TEST (ToolkitScreenshots, BareQuorComponent)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook look;
     QuorComponent component;
     const auto image = guitest::snapshot (component, 320, 160);
@@ -62,7 +57,7 @@ TEST (ToolkitScreenshots, BareQuorComponent)
 
 TEST (ToolkitScreenshots, PageTabs)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook look;
 
     // The left section's row of page tabs as its owner sets it up.
@@ -121,7 +116,7 @@ TEST (ToolkitScreenshots, PageTabs)
 
 TEST (ToolkitScreenshots, Title)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
     guitest::ScopedEditorLook look;
     QuorLogoLAF logoLook;
 
@@ -146,7 +141,7 @@ TEST (ToolkitScreenshots, Title)
 
 TEST (ToolkitScreenshots, SineWithItsTwoHalos)
 {
-    guitest::ScopedGuiScale scale (editorWidth);
+    guitest::ScopedGuiScale scale (guitest::narrowEditorWidth);
 
     // As the oscilloscope draws a trace: its halos in units of a quarter of the size unit.
     const auto u = 0.25f * globalSize;

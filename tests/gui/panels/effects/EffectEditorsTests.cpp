@@ -8,7 +8,7 @@ using namespace fxtest;
 
 namespace
 {
-class EditorFixture : public ::testing::Test
+class EffectEditorFixture : public ::testing::Test
 {
 protected:
     template <typename Editor>
@@ -92,7 +92,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EditorFixture, ChorusAndFlutterShowTheirCaptionsBarsAndShapeMenus)
+TEST_F (EffectEditorFixture, ChorusAndFlutterShowTheirCaptionsBarsAndShapeMenus)
 {
     struct Case
     {
@@ -154,7 +154,7 @@ TEST_F (EditorFixture, ChorusAndFlutterShowTheirCaptionsBarsAndShapeMenus)
         EXPECT_FALSE (id == "FLUTTERMIX" || id.contains ("OSC3") || id.contains ("OSC4")) << id;
 }
 
-TEST_F (EditorFixture, ChorusAtNoSizeLeavesNothingNegative)
+TEST_F (EffectEditorFixture, ChorusAtNoSizeLeavesNothingNegative)
 {
     auto chorus = makeChorus();
     auto& editor = hold (*chorus, 30, 50, 10.0f);
@@ -163,7 +163,7 @@ TEST_F (EditorFixture, ChorusAtNoSizeLeavesNothingNegative)
         EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << child->getName();
 }
 
-TEST_F (EditorFixture, DelaySyncSwapsTheTimeKnobsInTheSameCells)
+TEST_F (EffectEditorFixture, DelaySyncSwapsTheTimeKnobsInTheSameCells)
 {
     for (const auto syncValue : { 1.0f, 0.5f })
     {
@@ -206,7 +206,7 @@ TEST_F (EditorFixture, DelaySyncSwapsTheTimeKnobsInTheSameCells)
     expectBandFollows (editor.filterBand, "DELAYHPF", "DELAYLPF");
 }
 
-TEST_F (EditorFixture, DelayDivisionsReadAsNotesAndNothingOutsideThem)
+TEST_F (EffectEditorFixture, DelayDivisionsReadAsNotesAndNothingOutsideThem)
 {
     auto delay = makeDelay();
     struct Case { double value; const char* text; };
@@ -218,7 +218,7 @@ TEST_F (EditorFixture, DelayDivisionsReadAsNotesAndNothingOutsideThem)
     }
 }
 
-TEST_F (EditorFixture, ReverbPutsTheSizeMultiplierUnderTheSizeAndTheBandBelow)
+TEST_F (EffectEditorFixture, ReverbPutsTheSizeMultiplierUnderTheSizeAndTheBandBelow)
 {
     auto reverb = makeReverb();
     auto& editor = hold (*reverb, 400, 600, 10.0f);

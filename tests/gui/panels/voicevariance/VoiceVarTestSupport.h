@@ -23,12 +23,7 @@ inline float rawOf (juce::AudioProcessorValueTreeState& state, const juce::Strin
     return state.getRawParameterValue (id)->load();
 }
 
-// A button's click runs from the message loop, as a user's does.
-inline void click (juce::Button& button)
-{
-    button.triggerClick();
-    runMessages();
-}
+using guitest::click;
 
 class VoiceVarFixture : public ::testing::Test
 {
