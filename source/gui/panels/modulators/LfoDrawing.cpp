@@ -300,14 +300,16 @@ void LfoDrawing::fillShape (juce::Graphics& g, const juce::Path& curve, juce::Re
     const int nU = (int) std::ceil (H / unit);
     const int nL = (int) std::ceil ((ah - H) / unit);
 
+    // Every stripe shares one clip: a curve of thousands of points makes a
+    // large edge table, built once per paint rather than once per stripe.
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (region);
+
     for (int k = 0; k < nU + nL; ++k)
     {
         const auto opacity = k < nU ? stripeOpacity (k, nU) : stripeOpacity (nU - 1 - (k - nU), nU);
         const auto yk = ay + (float) k * unit;
         g.setColour (colour.withAlpha (opacity));
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (region);
 
         if (k < nU)
         {
