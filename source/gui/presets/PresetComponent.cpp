@@ -321,7 +321,7 @@ PresetStatus PresetComponent::savePendingOverwrite()
 {
     // The bar edits no details: the file being replaced keeps its own.
     const auto name = PresetFileDialog::pendingPresetName (overwritePath, presetManager);
-    PresetData details { name, author, type, rating, notes };
+    PresetData details { name, author, type, rating, notes, {}, {} };
     if (const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, presetManager)))
         details = *existing;
 

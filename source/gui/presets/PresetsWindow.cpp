@@ -264,12 +264,12 @@ void PresetsWindow::clearDetails()
     notesEditor.setText ({}, false);
     typeEditor.setText ({}, false);
     ratingSlider.setValue (PresetData::newPresetRating, juce::sendNotificationAsync);
-    shownDetails = { {}, {}, {}, PresetData::newPresetRating };
+    shownDetails = { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
 }
 
 PresetData PresetsWindow::detailsToSave (const juce::String& name) const
 {
-    PresetData details { name, authorEditor.getText(), typeEditor.getText(), currentRating(), notesEditor.getText() };
+    PresetData details { name, authorEditor.getText(), typeEditor.getText(), currentRating(), notesEditor.getText(), {}, {} };
     const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, *presetManager));
     if (! existing)
         return details;

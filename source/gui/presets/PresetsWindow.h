@@ -131,7 +131,7 @@ private:
     StarSliderLookAndFeel starLookAndFeel;
 
     // What the details showed before the user touched them.
-    PresetData shownDetails { {}, {}, {}, PresetData::newPresetRating };
+    PresetData shownDetails { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
 
     bool followingSaves = false;
     std::function<void (juce::String)> replacedSavedHook;

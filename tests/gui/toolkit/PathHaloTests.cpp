@@ -2,6 +2,7 @@
 #include "gui/toolkit/PathHalo.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -67,6 +68,46 @@ TEST (PathHalo, GlowsAroundAPathInItsColourWithoutDrawingThePath)
         drawPathHalo (g, path, juce::Colours::red, 6, { 20, 0 }, 4, 2.0f);
     });
     EXPECT_EQ (shifted.getPixelAt (70, 80).getAlpha(), image.getPixelAt (50, 80).getAlpha()) << "the offset moves it";
+}
+
+TEST (PathHalo, AWideBlurReachesAsFarAsItsRadiusAndFadesSmoothly)
+{
+    // However the mask is worked, the glow ends where its radius says and
+    // fades without steps. Measured above the wave's crest (x = 100, where
+    // the path runs level at y = 50).
+    const auto path = sineWave (200.0f, 60.0f);
+    const auto column = [&path] (int radius)
+    {
+        const auto image = guitest::render (300, 160, [&] (juce::Graphics& g)
+        {
+            drawPathHalo (g, path, juce::Colours::red, radius, {}, 4, 2.0f);
+        });
+        std::vector<int> alphas;
+        for (int y = 0; y <= 50; ++y)
+            alphas.push_back (image.getPixelAt (100, y).getAlpha());
+        return alphas;
+    };
+    const auto reachAbove = [] (const std::vector<int>& alphas)
+    {
+        for (size_t y = 0; y < alphas.size(); ++y)
+            if (alphas[y] > 0)
+                return 50 - (int) y;
+        return 0;
+    };
+
+    const auto narrow = column (3);
+    ASSERT_GT (reachAbove (narrow), 3);
+
+    for (const int radius : { 4, 8, 12 })
+    {
+        const auto alphas = column (radius);
+        EXPECT_NEAR (reachAbove (alphas) - reachAbove (narrow), radius - 3, 2) << "radius " << radius;
+
+        const auto peak = *std::max_element (alphas.begin(), alphas.end());
+        EXPECT_GT (peak, 40) << "radius " << radius;
+        for (size_t y = 1; y < alphas.size(); ++y)
+            EXPECT_LE (std::abs (alphas[y] - alphas[y - 1]), std::max (8, peak / 3)) << "radius " << radius << ", y " << y;
+    }
 }
 
 TEST (PathHalo, SmallOrDegenerateInputDrawsNothing)

@@ -2,9 +2,9 @@
 
 #include "parameters/VocabularyTables.h"
 
-SyncMultSlider::SyncMultSlider (DragAndDropManager& manager, SliderCommunicationInterface& communication,
+SyncMultSlider::SyncMultSlider (DragAndDropManager& manager, SliderCommunicationInterface& sliderCommunication,
                                 juce::String parameterID, bool unusedFlag)
-    : TavrinSlider (manager, communication, std::move (parameterID), unusedFlag)
+    : TavrinSlider (manager, sliderCommunication, std::move (parameterID), unusedFlag)
 {
     setRange (0.0, 10.0, 1.0);
     valueFromTextFunction = [] (const juce::String& text) { return valueOf (text); };
