@@ -425,16 +425,24 @@ void LfoManager::skipPhase (int numSamples) noexcept
         phase = wrap (phase + phaseIncrement);
 }
 
+template <typename InOneGo, typename OneStep>
+float LfoManager::skipAlongPhase (int numSamples, InOneGo&& inOneGo, OneStep&& oneStep) noexcept
+{
+    skipPhase (numSamples);
+    if (numSamples >= shortSkip)
+        inOneGo();
+    else
+        for (int i = 0; i < numSamples; ++i)
+            oneStep();
+    return skipSmoother (smoother, numSamples);
+}
+
 float LfoManager::advanceOff (int numSamples) noexcept
 {
     return advanceSkipping (
         numSamples, [] { return 0.0; },
         [] (double, int remaining) { return (double) remaining; },
-        [this] (int n)
-        {
-            skipPhase (n);
-            return skipSmoother (smoother, n);
-        });
+        [this] (int n) { return skipAlongPhase (n, [] {}, [] {}); });
 }
 
 float LfoManager::advanceSine (int numSamples) noexcept
@@ -508,13 +516,8 @@ float LfoManager::advanceTriangle (int numSamples) noexcept
         [stepsPerRoom] (double room, int) { return room * stepsPerRoom; },
         [this] (int n)
         {
-            skipPhase (n);
-            if (n >= shortSkip)
-                core.stepPeriodic (frequency, n);
-            else
-                for (int i = 0; i < n; ++i)
-                    coreStep (Core::tri, 0.0);
-            return skipSmoother (smoother, n);
+            return skipAlongPhase (
+                n, [this, n] { core.stepPeriodic (frequency, n); }, [this] { coreStep (Core::tri, 0.0); });
         });
 }
 
@@ -543,13 +546,9 @@ float LfoManager::advanceSquare (int numSamples) noexcept
         },
         [this, offset] (int n)
         {
-            skipPhase (n);
-            if (n >= shortSkip)
-                core.stepPeriodic (frequency, n);
-            else
-                for (int i = 0; i < n; ++i)
-                    core.getNextValueOfShape (Core::square, frequency, offset);
-            return skipSmoother (smoother, n);
+            return skipAlongPhase (
+                n, [this, n] { core.stepPeriodic (frequency, n); },
+                [this, offset] { core.getNextValueOfShape (Core::square, frequency, offset); });
         });
 }
 
@@ -591,13 +590,9 @@ float LfoManager::advanceTable (int numSamples) noexcept
         [this] (int n)
         {
             // None of these steps reaches an end of the table.
-            skipPhase (n);
-            if (n >= shortSkip)
-                tablePosition = repeatedSum (tablePosition, tableDirection * tableStep, n);
-            else
-                for (int i = 0; i < n; ++i)
-                    stepTablePosition();
-            return skipSmoother (smoother, n);
+            return skipAlongPhase (
+                n, [this, n] { tablePosition = repeatedSum (tablePosition, tableDirection * tableStep, n); },
+                [this] { stepTablePosition(); });
         });
 }
 

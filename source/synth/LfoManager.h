@@ -129,6 +129,10 @@ private:
     static bool skippingPays (double rawStepPerSample) noexcept;
     float skipWithinCycle (int numSamples) noexcept;
     void skipPhase (int numSamples) noexcept;
+    // Skips numSamples samples of the phase and the smoother, and of the
+    // shape's own state: in one go (inOneGo) or step by step (oneStep).
+    template <typename InOneGo, typename OneStep>
+    float skipAlongPhase (int numSamples, InOneGo&& inOneGo, OneStep&& oneStep) noexcept;
     float advanceOff (int numSamples) noexcept;
     float advanceSine (int numSamples) noexcept;
     float advanceSaw (int numSamples) noexcept;
