@@ -271,6 +271,10 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     fresh->restart = restart;
     fresh->rows = rows;
     fresh->firstId = restart ? 0 : rowCounter.load();
+    // The number first: a rebuild after it changes the number, so the
+    // install sees that these copies may name voices that are gone or bare.
+    fresh->voiceSet = synth.getVoiceSetNumber();
+    fresh->voicesPrepared = synth.allVoicesPrepared();
 
     const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
@@ -307,9 +311,11 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, boo
         ready = std::move (prepared);
     }
 
-    // A voice rebuild since then deleted the values the per-voice copies name.
-    const bool voicesKept = std::none_of (ready->connections.begin(), ready->connections.end(),
-                                          [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
+    // A voice rebuild since then deleted the values the per-voice copies name,
+    // or the copies were made on new voices not yet prepared, which hold none.
+    const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getVoiceSetNumber()
+                            && std::none_of (ready->connections.begin(), ready->connections.end(),
+                                             [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
     const bool fits = voicesKept && ready->rows == rows && (restart || ready->firstId == rowCounter);
     if (fits)
     {

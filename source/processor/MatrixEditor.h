@@ -113,6 +113,10 @@ private:
         bool restart = false;
         std::vector<ConnectionInfo> rows;
         int firstId = 0, lastId = 0;
+        // The voices the per-voice copies were made on, and whether they were
+        // all prepared: copies made on unprepared voices name nothing.
+        unsigned voiceSet = 0;
+        bool voicesPrepared = false;
         MatrixConnectionArray connections, mirror;
         std::vector<ConnectionInfo> storedRows;
         std::unique_ptr<juce::XmlElement> storedElement;

@@ -65,6 +65,7 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     const juce::ScopedLock voiceGuard (lock);
 
     voicesReady = false;
+    voiceSetNumber.fetch_add (1, std::memory_order_acq_rel);
     numVoices = std::clamp (numVoices, 0, maxVoices);
     requestedNumVoices.store (numVoices, std::memory_order_relaxed);
 
@@ -169,6 +170,13 @@ void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int 
 
     for (auto* voice : voices)
         asSynthVoice (voice).prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+}
+
+bool TavrinSynthesizer::allVoicesPrepared()
+{
+    bool prepared = true;
+    forEachVoice ([&prepared] (const SynthVoice& voice) { prepared = prepared && voice.isPrepared; });
+    return prepared;
 }
 
 //==============================================================================

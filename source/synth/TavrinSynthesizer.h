@@ -122,6 +122,13 @@ public:
     // wave types (taken from the last old voice). Same threads as rebuildVoices.
     void setNumVoices (int numVoices);
 
+    // Counts setNumVoices calls: a walk of the voices that saw one number saw
+    // the same voices as every other walk that saw it.
+    unsigned getVoiceSetNumber() const noexcept { return voiceSetNumber.load (std::memory_order_acquire); }
+
+    // Whether every voice has been prepared (and so holds its modulation targets).
+    bool allVoicesPrepared();
+
     // SynthVoice::prepareToPlay on every voice.
     void prepareVoices (double newSampleRate, int blockSize, int numOutputChannels);
 
@@ -156,6 +163,7 @@ public:
     std::function<void (int, int)> controllerCallback;
     RelaxedAtomic<SynthVoice::Mode> voiceMode { SynthVoice::Mode::poly };   // copied into every rebuilt voice
     RelaxedAtomic<bool> voicesReady { false };   // false while setNumVoices runs
+    std::atomic<unsigned> voiceSetNumber { 0 };
     std::recursive_mutex renderLock;
     RelaxedAtomic<float> unisonMode { 0.0f };    // anything but 0 (NaN too) means unison
     RelaxedAtomic<bool> alwaysGlide { false };   // copied into every rebuilt voice

@@ -438,16 +438,21 @@ TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesCh
     struct Case
     {
         const char* name;
-        std::function<void()> meanwhile;
+        std::function<void()> before, meanwhile;
+    };
+    const auto rebuildVoices = [this]
+    {
+        processor->requestVoiceRebuild();
+        render (*processor, 1);
     };
     const Case cases[] = {
-        { "nothing", [] {} },
-        { "a row added", [this] { processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); } },
-        { "the voices rebuilt", [this]
-          {
-              processor->requestVoiceRebuild();
-              render (*processor, 1);
-          } },
+        { "nothing", [] {}, [] {} },
+        { "a row added", [] {}, [this] { processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); } },
+        { "the voices rebuilt", [] {}, rebuildVoices },
+        // Built on new voices not yet prepared: they hold no modulation targets,
+        // so the per-voice copies are missing rather than pointing at dead ones.
+        { "built amid a rebuild", [this] { processor->synth.setNumVoices (processor->synth.getRequestedNumVoices()); },
+          rebuildVoices },
     };
 
     for (const auto& c : cases)
@@ -456,6 +461,7 @@ TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesCh
         int counterBefore = 0;
         manager.prepareConnectionsHook = [&] (const std::vector<ConnectionInfo>& rows)
         {
+            c.before();
             prepareAside (rows);
             c.meanwhile();
             counterBefore = processor->matrixEditor.rowCounter;
