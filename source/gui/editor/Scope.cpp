@@ -17,6 +17,7 @@ Scope::Scope (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor&
 
     setRate (startRate);
     setHistoryLength ((int) processor.blockSize.load());
+    pacer.setBlockDuration (blockDurationMs ((int) processor.blockSize.load(), processor.getSampleRate()));
 
     addAndMakeVisible (liss);
     liss.rebuildBackground();
@@ -63,9 +64,15 @@ void Scope::parameterChanged (const juce::String& parameterID, float newValue)
 void Scope::timerCallback (int timerID)
 {
     if (timerID == renderTimer)
+    {
+        if (pacer.drainsAtRender())
+            drain();
         render();
+    }
     else if (timerID == drainTimer)
+    {
         drain();
+    }
 }
 
 void Scope::drain()
@@ -121,6 +128,7 @@ void Scope::drain()
     if (! poppedAny)
         return;
     traceIsNew = true;
+    pacer.setBlockDuration (blockDurationMs (rightHistory.getNumSamples(), processor.getSampleRate()));
     pacer.follow (holdsSignal (rightHistory) || holdsSignal (leftHistory));
 
     if (! wasQuiet && quiet)

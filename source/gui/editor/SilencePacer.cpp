@@ -1,5 +1,7 @@
 #include "gui/editor/SilencePacer.h"
 
+#include "processor/AudioBufferFifo.h"
+
 SilencePacer::SilencePacer (juce::Component& view, juce::MultiTimer& timersToUse, int drainTimerId, int renderTimerId,
                             std::function<void()> drainAndRenderToUse)
     : timers (timersToUse),
@@ -20,6 +22,34 @@ void SilencePacer::setIntervals (int newDrainMs, int newRenderMs)
     renderMs = newRenderMs;
     if (! waiting && ! stopped)
         startTicks();
+}
+
+void SilencePacer::setBlockDuration (double milliseconds)
+{
+    if (milliseconds == blockMs)
+        return;
+
+    const auto before = drainIntervalNow();
+    blockMs = milliseconds;
+    if (drainIntervalNow() != before && ! waiting && ! stopped)
+        startTicks();
+}
+
+int SilencePacer::drainIntervalNow() const noexcept
+{
+    if (blockMs <= 0.0)
+        return drainMs;
+
+    // How long the blocks take to fill half the queue.
+    const auto halfQueueMs = blockMs * (AudioBufferFifo::numSlots / 2);
+    if (halfQueueMs >= (double) renderMs)
+        return 0;
+    return std::max (drainMs, (int) halfQueueMs);
+}
+
+bool SilencePacer::drainsAtRender() const noexcept
+{
+    return drainIntervalNow() == 0;
 }
 
 void SilencePacer::stopTicks()
@@ -50,5 +80,8 @@ void SilencePacer::follow (bool sounding)
 void SilencePacer::startTicks()
 {
     timers.startTimer (renderTimer, renderMs);
-    timers.startTimer (drainTimer, drainMs);
+    if (const auto interval = drainIntervalNow(); interval > 0)
+        timers.startTimer (drainTimer, interval);
+    else
+        timers.stopTimer (drainTimer);
 }

@@ -363,3 +363,50 @@ TEST_F (OutputViewFixture, DraggingTheSliderWritesTheGainInsideAGesture)
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "begin"), 1);
     parameter->removeListener (&log);
 }
+
+// While sounding, the render tick drains just before drawing, and draws the
+// newest block; a drain tick of its own runs only for blocks so short that the
+// queue would fill up between two render ticks.
+TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortBlocksNeedADrainTick)
+{
+    struct Case
+    {
+        int blockSize;
+        double sampleRate;
+        int drainMs;   // 0: the render tick drains
+    };
+    for (const auto& c : { Case { 512, 48000.0, 0 }, Case { 128, 48000.0, 0 }, Case { 64, 48000.0, 20 },
+                           Case { 16, 48000.0, 5 }, Case { 8, 96000.0, 4 }, Case { 512, 0.0, 4 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.blockSize << " at " << c.sampleRate);
+        QuorvaneAudioProcessor prepared;
+        prepared.setRateAndBufferSizeDetails (c.sampleRate, c.blockSize);
+        prepared.blockSize = (float) c.blockSize;
+        for (auto* queue : { &prepared.levelQueueRight, &prepared.levelQueueLeft })
+            queue->prepare (c.blockSize);
+        OutputGainComponent fresh (prepared.parameters, prepared);
+        fresh.setBounds (0, 0, viewWidth, 51);
+
+        // Quiet blocks, then a pair ending at full scale, the newest ready
+        // (the pair sent after it is not complete).
+        const auto block = [&] (float last)
+        {
+            auto samples = constantBlock (c.blockSize, 0.5f);
+            samples.back() = last;
+            return samples;
+        };
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f), 4);
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (1.0f), block (1.0f));
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f));
+        if (c.drainMs > 0)
+            fresh.timerCallback (OutputGainComponent::drainTimer);
+        fresh.timerCallback (OutputGainComponent::renderTimer);
+
+        EXPECT_EQ (fresh.isTimerRunning (OutputGainComponent::drainTimer), c.drainMs > 0);
+        EXPECT_TRUE (fresh.isTimerRunning (OutputGainComponent::renderTimer));
+        if (c.drainMs > 0)
+            EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::drainTimer), c.drainMs);
+        EXPECT_NEAR (barEnd (fresh.getMeterImage(), 2), viewWidth / 1.05, 1.5) << "the newest block's left";
+        EXPECT_NEAR (barEnd (fresh.getMeterImage(), 9), viewWidth / 1.05, 1.5) << "the newest block's right";
+    }
+}
