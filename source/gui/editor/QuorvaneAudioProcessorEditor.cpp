@@ -73,7 +73,10 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         p.modMatrixInterface.onMatrixChanged();
     }
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Hears the mouse events of every component inside it: a desktop-wide
+    // listener would do too, but makes the framework look where the pointer
+    // is ten times a second, a round trip to the display each.
+    addMouseListener (this, true);
 
     setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
     getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
@@ -140,7 +143,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     rightClickComponent.reset();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    removeMouseListener (this);
     removeProcessorHooks();
     audioProcessor.editorClosed();
     editorClock.remove (consoleTick);
@@ -416,8 +419,8 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // The desktop-wide listener also hears other instances' windows: a release
-    // there is no end of this editor's drag.
+    // A release in another window (another instance, a menu) is no end of
+    // this editor's drag.
     if (! isOwnEvent (e))
         return;
 

@@ -1,6 +1,6 @@
 #include "gui/toolkit/EditorClock.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace
 {
@@ -25,7 +25,8 @@ EditorClock::Id EditorClock::add (Tick tickFunction)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     const auto id = nextId++;
-    ticks.emplace (id, std::move (tickFunction));
+    (passesRunning > 0 ? added : ticks).push_back ({ id, std::move (tickFunction), true });
+    ++registered;
 
     if (! isTimerRunning())
         pace (isRidingFrames() ? watchIntervalMs : intervalMs);
@@ -36,27 +37,59 @@ EditorClock::Id EditorClock::add (Tick tickFunction)
 void EditorClock::remove (Id id)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    ticks.erase (id);
+    const auto byId = [] (const Registration& r, Id wanted) { return r.id < wanted; };
 
-    if (ticks.empty())
+    if (const auto found = std::lower_bound (added.begin(), added.end(), id, byId); found != added.end() && found->id == id)
+    {
+        added.erase (found);
+        --registered;
+    }
+    else if (const auto entry = std::lower_bound (ticks.begin(), ticks.end(), id, byId);
+             entry != ticks.end() && entry->id == id && entry->live)
+    {
+        // A pass may be running this very tick function: it goes after the pass.
+        if (passesRunning > 0)
+        {
+            entry->live = false;
+            removedDuringPass = true;
+        }
+        else
+        {
+            ticks.erase (entry);
+        }
+        --registered;
+    }
+
+    if (registered == 0)
         stopTimer();
 }
 
 void EditorClock::tick()
 {
     // A tick may add or remove registrations (a panel rebuilding its rows):
-    // walk a snapshot of the ids and skip those removed meanwhile.
-    std::vector<Id> ids;
-    ids.reserve (ticks.size());
-    for (const auto& entry : ticks)
-        ids.push_back (entry.first);
+    // those added during the pass wait for the next, and those removed are
+    // skipped.
+    ++passesRunning;
+    const auto count = ticks.size();
+    for (size_t i = 0; i < count; ++i)
+        if (ticks[i].live)
+            ticks[i].function();
 
-    for (const auto id : ids)
-        if (const auto found = ticks.find (id); found != ticks.end())
-        {
-            auto function = found->second;
-            function();
-        }
+    if (--passesRunning > 0)
+        return;
+
+    if (removedDuringPass)
+    {
+        removedDuringPass = false;
+        ticks.erase (std::remove_if (ticks.begin(), ticks.end(), [] (const Registration& r) { return ! r.live; }), ticks.end());
+    }
+
+    if (! added.empty())
+    {
+        for (auto& registration : added)
+            ticks.push_back (std::move (registration));
+        added.clear();
+    }
 }
 
 void EditorClock::followFramesOf (juce::Component* editor)
@@ -81,7 +114,7 @@ void EditorClock::frame()
     const auto sinceLastFrame = now - lastFrameMs;
     lastFrameMs = now;
 
-    if (ticks.empty())
+    if (registered == 0)
         return;
 
     // The frame after this one would come half a frame period past the tick's

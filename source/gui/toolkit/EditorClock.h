@@ -3,8 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+#include <vector>
 
 // The one clock of an editor: it calls every tick function registered with
 // it, in the order they were added. Whatever moves on the screen (knob rings,
@@ -42,7 +42,7 @@ public:
     // Runs every registered tick once, as the timer does (tests pump it).
     void tick();
 
-    int size() const noexcept { return (int) ticks.size(); }
+    int size() const noexcept { return registered; }
 
     // Ticks at the frames of the window the component sits in, whenever it
     // sits in one; nullptr lets go of it (the editor does, before its own
@@ -57,7 +57,20 @@ private:
     void frame();
     void pace (int timerMs);
 
-    std::map<Id, Tick> ticks;
+    struct Registration
+    {
+        Id id;
+        Tick function;
+        bool live;
+    };
+
+    // In the order added (so by id). While a pass runs over them, new ones
+    // wait in added and removed ones are only marked, so the pass never sees
+    // the list move under it.
+    std::vector<Registration> ticks, added;
+    int passesRunning = 0;
+    bool removedDuringPass = false;
+    int registered = 0;
     Id nextId = 1;
 
     std::unique_ptr<juce::VBlankAttachment> frames;

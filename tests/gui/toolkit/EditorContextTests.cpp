@@ -2,6 +2,7 @@
 #include "gui/toolkit/EditorContext.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using guitest::TestEditorFrame;
@@ -66,6 +67,22 @@ TEST (EditorClock, ATickMayRemoveAnotherAndTheTimerRunsOnlyWhileSomethingListens
     clock.tick();
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (clock.size(), 1);
+
+    // One added during a pass runs from the next pass on; one removing itself
+    // finishes its call.
+    int addedCalls = 0, selfCalls = 0;
+    bool addedOne = false;
+    EditorClock::Id self = 0;
+    clock.add ([&] { if (! std::exchange (addedOne, true)) clock.add ([&] { ++addedCalls; }); });
+    self = clock.add ([&] { ++selfCalls; clock.remove (self); EXPECT_EQ (selfCalls, 1); });
+    EXPECT_EQ (clock.size(), 3);
+    clock.tick();
+    EXPECT_EQ (addedCalls, 0);
+    EXPECT_EQ (selfCalls, 1);
+    EXPECT_EQ (clock.size(), 3);
+    clock.tick();
+    EXPECT_EQ (addedCalls, 1);
+    EXPECT_EQ (selfCalls, 1);
 
     // Runs by itself while the message loop turns.
     calls = 0;
