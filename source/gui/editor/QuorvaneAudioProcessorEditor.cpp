@@ -73,10 +73,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         p.modMatrixInterface.onMatrixChanged();
     }
 
-    // Hears the mouse events of every component inside it: a desktop-wide
-    // listener would do too, but makes the framework look where the pointer
-    // is ten times a second, a round trip to the display each.
-    addMouseListener (this, true);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
 
     setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
     getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
@@ -143,7 +140,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     rightClickComponent.reset();
-    removeMouseListener (this);
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     removeProcessorHooks();
     audioProcessor.editorClosed();
     editorClock.remove (consoleTick);
@@ -419,8 +416,8 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // A release in another window (another instance, a menu) is no end of
-    // this editor's drag.
+    // The desktop-wide listener also hears other instances' windows: a release
+    // there is no end of this editor's drag.
     if (! isOwnEvent (e))
         return;
 

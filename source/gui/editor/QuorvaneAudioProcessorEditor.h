@@ -50,9 +50,9 @@ class QuorvaneAudioProcessor;
 // hooks on any thread (a state restore, automation); they are set, emptied
 // and called under the processor's editorHookLock, and each only posts its
 // work to the message thread, where it finds nothing to do once this editor
-// is gone. The editor listens to the mouse events of all its components and
-// acts only on those (events reach it twice: its own and as a listener), so
-// two open instances never close each other's overlays.
+// is gone. The desktop-wide mouse listener acts only on events of this
+// editor's own components, so two open instances never close each other's
+// overlays.
 class QuorvaneAudioProcessorEditor : public EditorContext,
                                      public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
@@ -68,7 +68,7 @@ public:
     explicit QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor&);
     ~QuorvaneAudioProcessorEditor() override;
 
-    // The mouse handlers for the editor and all its components: a press outside an open shape menu, the
+    // The desktop-wide mouse handlers: a press outside an open shape menu, the
     // preset browser or the voice-variance window closes it (and the shadow),
     // and one outside the right-click popup hides the popup; a drag moves the
     // modulation cable (one pointer sample per dragIntervalMs at most); every
@@ -160,7 +160,7 @@ public:
 
 private:
     // Whether a mouse event happened on this editor or one of its children
-    // (and not in another window of the process: a menu, another instance).
+    // (the desktop-wide listener hears every window of the process).
     bool isOwnEvent (const juce::MouseEvent&) const;
 
     void buildShapeMenus();
