@@ -78,16 +78,7 @@ int OutputGainComponent::stripHeight() const
 
 void OutputGainComponent::timerCallback (int timerID)
 {
-    if (timerID == renderTimer)
-    {
-        if (pacer.drainsAtRender())
-            drain();
-        render();
-    }
-    else if (timerID == drainTimer)
-    {
-        drain();
-    }
+    pacer.timerCallback (timerID);
 }
 
 void OutputGainComponent::stopTicks()

@@ -24,7 +24,8 @@ class QuorvaneAudioProcessor;
 // image, only while the output is not silent (while it is, both ticks rest and
 // the editor's clock looks for sound). The render tick drains just before it
 // draws; a drain tick of its own (every 4 ms at the least) runs only for
-// blocks so short that the queue would fill up in between (SilencePacer). Paint only blits
+// blocks so short that the queue would fill up in between. On screen the
+// render tick rides on the window's frames at its own pace (SilencePacer). Paint only blits
 // that image. The right section builds it, calls prepare with the processor's
 // block size and gives it its bounds.
 class OutputGainComponent : public EffectComponent,
@@ -90,7 +91,7 @@ private:
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
 
-    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); }, [this] { render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputGainComponent)
 };

@@ -63,16 +63,7 @@ void Scope::parameterChanged (const juce::String& parameterID, float newValue)
 
 void Scope::timerCallback (int timerID)
 {
-    if (timerID == renderTimer)
-    {
-        if (pacer.drainsAtRender())
-            drain();
-        render();
-    }
-    else if (timerID == drainTimer)
-    {
-        drain();
-    }
+    pacer.timerCallback (timerID);
 }
 
 void Scope::drain()

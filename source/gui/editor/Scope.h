@@ -27,7 +27,8 @@ class QuorvaneAudioProcessor;
 //
 // The render tick drains just before it draws; a drain tick of its own
 // (every 9 ms at the start rate, or as rarely as the queue allows) runs only
-// for blocks so short that the queue would fill up in between (SilencePacer).
+// for blocks so short that the queue would fill up in between. On screen the
+// render tick rides on the window's frames at its own pace (SilencePacer).
 //
 // SCOPEON may change on any thread (host automation): its listener only
 // stores the switch, and the next drain tick, on the message thread, repaints.
@@ -90,7 +91,7 @@ private:
     juce::AudioBuffer<float> poppedRight, poppedLeft;   // reused, so a drain allocates nothing
     ScopeLiss liss;
 
-    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); }, [this] { render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scope)
 };

@@ -3,17 +3,73 @@
 #include "processor/AudioBufferFifo.h"
 
 SilencePacer::SilencePacer (juce::Component& view, juce::MultiTimer& timersToUse, int drainTimerId, int renderTimerId,
-                            std::function<void()> drainAndRenderToUse)
+                            std::function<void()> drainToUse, std::function<void()> renderToUse)
     : timers (timersToUse),
       drainTimer (drainTimerId),
       renderTimer (renderTimerId),
-      drainAndRender (std::move (drainAndRenderToUse)),
+      drain (std::move (drainToUse)),
+      render (std::move (renderToUse)),
       clockTick (view, [this]
       {
           if (waiting)
-              drainAndRender();
-      })
+          {
+              drain();
+              render();
+          }
+      }),
+      frames (std::make_unique<juce::VBlankAttachment> (&view, [this] { frame(); }))
 {
+}
+
+void SilencePacer::timerCallback (int timerId)
+{
+    if (timerId == drainTimer)
+    {
+        drain();
+        return;
+    }
+
+    if (timerId != renderTimer)
+        return;
+
+    if (! stopped && ! waiting)
+    {
+        const auto now = FramePace::nowMs();
+        if (framePace.isRiding (now))
+        {
+            keepRenderTimerAt (FramePace::watchIntervalMs);
+            return;
+        }
+
+        framePace.actedAt (now, renderMs);
+        keepRenderTimerAt (renderMs);
+    }
+
+    renderTick();
+}
+
+void SilencePacer::renderTick()
+{
+    if (drainsAtRender())
+        drain();
+    render();
+}
+
+void SilencePacer::frame()
+{
+    const auto due = framePace.isDue (FramePace::nowMs(), renderMs);
+    if (stopped || waiting)
+        return;
+
+    keepRenderTimerAt (FramePace::watchIntervalMs);
+    if (due)
+        renderTick();
+}
+
+void SilencePacer::keepRenderTimerAt (int milliseconds)
+{
+    if (timers.getTimerInterval (renderTimer) != milliseconds)
+        timers.startTimer (renderTimer, milliseconds);
 }
 
 void SilencePacer::setIntervals (int newDrainMs, int newRenderMs)
@@ -79,7 +135,7 @@ void SilencePacer::follow (bool sounding)
 
 void SilencePacer::startTicks()
 {
-    timers.startTimer (renderTimer, renderMs);
+    timers.startTimer (renderTimer, isRidingFrames() ? FramePace::watchIntervalMs : renderMs);
     if (const auto interval = drainIntervalNow(); interval > 0)
         timers.startTimer (drainTimer, interval);
     else

@@ -2,17 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
-// Frames are taken as stopped once none came for this long.
-constexpr double framesStoppedAfterMs = 3.0 * EditorClock::intervalMs;
-} // namespace
-
 EditorClock::EditorClock() = default;
 
 EditorClock::~EditorClock()
@@ -95,7 +84,7 @@ void EditorClock::tick()
 void EditorClock::followFramesOf (juce::Component* editor)
 {
     frames.reset();
-    lastFrameMs = -1.0e9;
+    framePace.reset();
     if (editor != nullptr)
         frames = std::make_unique<juce::VBlankAttachment> (editor, [this] { frame(); });
 
@@ -105,29 +94,18 @@ void EditorClock::followFramesOf (juce::Component* editor)
 
 bool EditorClock::isRidingFrames() const noexcept
 {
-    return frames != nullptr && nowMs() - lastFrameMs < framesStoppedAfterMs;
+    return frames != nullptr && framePace.isRiding (FramePace::nowMs());
 }
 
 void EditorClock::frame()
 {
-    const auto now = nowMs();
-    const auto sinceLastFrame = now - lastFrameMs;
-    lastFrameMs = now;
-
+    const auto due = framePace.isDue (FramePace::nowMs(), intervalMs);
     if (registered == 0)
         return;
 
-    // The frame after this one would come half a frame period past the tick's
-    // time at most: tick now rather than a whole frame late. Windows at any
-    // frame rate then tick close to the clock's own pace.
-    const auto halfFrame = 0.5 * std::min (sinceLastFrame, (double) intervalMs);
-    if (now - lastTickMs + halfFrame >= intervalMs)
-    {
-        lastTickMs = now;
-        tick();
-    }
-
     pace (watchIntervalMs);
+    if (due)
+        tick();
 }
 
 void EditorClock::timerCallback()
@@ -138,7 +116,7 @@ void EditorClock::timerCallback()
         return;
     }
 
-    lastTickMs = nowMs();
+    framePace.actedAt (FramePace::nowMs(), intervalMs);
     pace (intervalMs);
     tick();
 }

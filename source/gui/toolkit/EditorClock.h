@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/FramePace.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdint>
 #include <functional>
@@ -26,7 +28,7 @@ public:
 
     // While frames drive the clock, how often its timer looks whether they
     // still come.
-    static constexpr int watchIntervalMs = 250;
+    static constexpr int watchIntervalMs = FramePace::watchIntervalMs;
 
     using Tick = std::function<void()>;
     using Id = std::uint64_t;
@@ -74,7 +76,7 @@ private:
     Id nextId = 1;
 
     std::unique_ptr<juce::VBlankAttachment> frames;
-    double lastFrameMs = -1.0e9, lastTickMs = -1.0e9;
+    FramePace framePace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorClock)
 };
