@@ -369,21 +369,12 @@ TEST_F (OutputViewFixture, DraggingTheSliderWritesTheGainInsideAGesture)
 // queue would fill up between two render ticks.
 TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortBlocksNeedADrainTick)
 {
-    struct Case
-    {
-        int blockSize;
-        double sampleRate;
-        int drainMs;   // 0: the render tick drains
-    };
-    for (const auto& c : { Case { 512, 48000.0, 0 }, Case { 128, 48000.0, 0 }, Case { 64, 48000.0, 20 },
-                           Case { 16, 48000.0, 5 }, Case { 8, 96000.0, 4 }, Case { 512, 0.0, 4 } })
+    for (const auto& c : { PacingCase { 512, 48000.0, 0 }, PacingCase { 128, 48000.0, 0 }, PacingCase { 64, 48000.0, 20 },
+                           PacingCase { 16, 48000.0, 5 }, PacingCase { 8, 96000.0, 4 }, PacingCase { 512, 0.0, 4 } })
     {
         SCOPED_TRACE (testing::Message() << c.blockSize << " at " << c.sampleRate);
         QuorvaneAudioProcessor prepared;
-        prepared.setRateAndBufferSizeDetails (c.sampleRate, c.blockSize);
-        prepared.blockSize = (float) c.blockSize;
-        for (auto* queue : { &prepared.levelQueueRight, &prepared.levelQueueLeft })
-            queue->prepare (c.blockSize);
+        prepareDisplays (prepared, c.sampleRate, c.blockSize);
         OutputGainComponent fresh (prepared.parameters, prepared);
         fresh.setBounds (0, 0, viewWidth, 51);
 
@@ -398,14 +389,7 @@ TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortB
         sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f), 4);
         sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (1.0f), block (1.0f));
         sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f));
-        if (c.drainMs > 0)
-            fresh.timerCallback (OutputGainComponent::drainTimer);
-        fresh.timerCallback (OutputGainComponent::renderTimer);
-
-        EXPECT_EQ (fresh.isTimerRunning (OutputGainComponent::drainTimer), c.drainMs > 0);
-        EXPECT_TRUE (fresh.isTimerRunning (OutputGainComponent::renderTimer));
-        if (c.drainMs > 0)
-            EXPECT_EQ (fresh.getTimerInterval (OutputGainComponent::drainTimer), c.drainMs);
+        tickAndCheckPacing (fresh, c);
         EXPECT_NEAR (barEnd (fresh.getMeterImage(), 2), viewWidth / 1.05, 1.5) << "the newest block's left";
         EXPECT_NEAR (barEnd (fresh.getMeterImage(), 9), viewWidth / 1.05, 1.5) << "the newest block's right";
     }

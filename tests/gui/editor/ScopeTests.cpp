@@ -387,21 +387,13 @@ TEST_F (ScopeFixture, ScopeOnChangedOnAnotherThreadIsActedOnOnTheMessageThread)
 // queue would fill up between two render ticks.
 TEST_F (ScopeFixture, TheRenderTickDrainsAndTracesTheNewestBlockUnlessShortBlocksNeedADrainTick)
 {
-    struct Case
-    {
-        int blockSize;
-        double sampleRate;
-        int drainMs;   // 0: the render tick drains (every 60 ms at the start rate)
-    };
-    for (const auto& c : { Case { 512, 48000.0, 0 }, Case { 256, 48000.0, 0 }, Case { 128, 48000.0, 40 },
-                           Case { 64, 48000.0, 20 }, Case { 16, 48000.0, 9 }, Case { 512, 0.0, 9 } })
+    // At the start rate the render tick comes every 60 ms.
+    for (const auto& c : { PacingCase { 512, 48000.0, 0 }, PacingCase { 256, 48000.0, 0 }, PacingCase { 128, 48000.0, 40 },
+                           PacingCase { 64, 48000.0, 20 }, PacingCase { 16, 48000.0, 9 }, PacingCase { 512, 0.0, 9 } })
     {
         SCOPED_TRACE (testing::Message() << c.blockSize << " at " << c.sampleRate);
         QuorvaneAudioProcessor prepared;
-        prepared.setRateAndBufferSizeDetails (c.sampleRate, c.blockSize);
-        prepared.blockSize = (float) c.blockSize;
-        for (auto* queue : { &prepared.scopeQueueRight, &prepared.scopeQueueLeft })
-            queue->prepare (c.blockSize);
+        prepareDisplays (prepared, c.sampleRate, c.blockSize);
         Scope fresh (prepared.parameters, prepared);
         fresh.setBounds (0, 0, 180, 180);
 
@@ -411,14 +403,7 @@ TEST_F (ScopeFixture, TheRenderTickDrainsAndTracesTheNewestBlockUnlessShortBlock
         sendPairs (prepared.scopeQueueRight, prepared.scopeQueueLeft, newest, newestLeft);
         sendPairs (prepared.scopeQueueRight, prepared.scopeQueueLeft, constantBlock (c.blockSize, 0.3f),
                    constantBlock (c.blockSize, 0.3f));
-        if (c.drainMs > 0)
-            fresh.timerCallback (Scope::drainTimer);
-        fresh.timerCallback (Scope::renderTimer);
-
-        EXPECT_EQ (fresh.isTimerRunning (Scope::drainTimer), c.drainMs > 0);
-        EXPECT_TRUE (fresh.isTimerRunning (Scope::renderTimer));
-        if (c.drainMs > 0)
-            EXPECT_EQ (fresh.getTimerInterval (Scope::drainTimer), c.drainMs);
+        tickAndCheckPacing (fresh, c);
         EXPECT_LT (maxAbsDifference (fresh.getRightHistory(), newest), 1.0e-6f);
         EXPECT_LT (maxAbsDifference (fresh.getLeftHistory(), newestLeft), 1.0e-6f);
         // The trace spans the blocks of the last renders: a whole one at 512.
