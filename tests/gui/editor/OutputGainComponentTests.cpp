@@ -418,8 +418,10 @@ TEST_F (OutputViewFixture, ARenderRepaintsOnlyTheColumnsWhereABarMovedAndTheScre
     EXPECT_TRUE (stripAreas().isEmpty()) << stripAreas().toString();
     EXPECT_EQ (guitest::countDifferentPixels (repaints->updateScreen(), repaints->wholePicture()), 0);
 
-    // Each step repaints from about where the bars' ends were or are, and
-    // the window shows what a whole repaint would.
+    // Each step repaints from about where the bars' ends were or are (or,
+    // for bars beyond it, from where sand begins at 70 %), and the window
+    // shows what a whole repaint would.
+    const auto sandStart = (int) (0.7f * (float) viewWidth);
     struct Step
     {
         float left, right;
@@ -434,7 +436,7 @@ TEST_F (OutputViewFixture, ARenderRepaintsOnlyTheColumnsWhereABarMovedAndTheScre
         if (! areas.isEmpty())
         {
             EXPECT_TRUE (strip.contains (areas)) << areas.toString();
-            EXPECT_GE (areas.getX(), std::min (before, after) - 3) << step.left << " " << step.right;
+            EXPECT_GE (areas.getX(), std::min ({ before, after, sandStart }) - 3) << step.left << " " << step.right;
         }
         EXPECT_EQ (guitest::countDifferentPixels (repaints->updateScreen(), repaints->wholePicture()), 0)
             << step.left << " " << step.right;

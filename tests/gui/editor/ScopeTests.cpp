@@ -436,7 +436,7 @@ TEST_F (ScopeFixture, ANewTraceRepaintsOnlyWhereTheOldOrTheNewOneDrawsAndTheScre
             return c.getAlpha() > 100 && c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 30;
         });
     };
-    const juce::Rectangle<int> whole (0, 0, 180, 180), lowerRight (110, 110, 50, 50), upperLeft (20, 20, 50, 50);
+    const juce::Rectangle<int> whole (0, 0, 180, 180), lowerRight (110, 110, 50, 50), upperLeft (15, 15, 50, 50);
 
     showFigure (0.5f, 0.5f, 1.0);
     repaints->updateScreen();
