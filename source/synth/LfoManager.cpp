@@ -212,18 +212,25 @@ void LfoManager::stepTablePosition() noexcept
 template <typename RawValue>
 void LfoManager::run (float* out, int numSamples, RawValue&& rawValue) noexcept
 {
+    // The smoother steps in a copy of its own: the member, which a store to
+    // out might alias, would go through memory on every sample, and its sum
+    // would wait on that round trip. No shape's raw value touches it.
+    auto ramp = smoother;
+    float rawHeld = lastRawValue;
     for (int i = 0; i < numSamples; ++i)
     {
         const double raw = rawValue();
-        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+        if (std::abs (static_cast<double> (rawHeld) - raw) > rawValueThreshold)
         {
-            lastRawValue = static_cast<float> (raw);
-            setSmoothedTarget (smoother, lastRawValue);
+            rawHeld = static_cast<float> (raw);
+            setSmoothedTarget (ramp, rawHeld);
         }
 
         phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
-        out[i] = smoother.getNextValue();
+        out[i] = ramp.getNextValue();
     }
+    smoother = ramp;
+    lastRawValue = rawHeld;
     if (numSamples > 0)
         lastValue = out[numSamples - 1];
 }
@@ -389,9 +396,13 @@ float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
     if (numSamples >= shortSkip)
         return smoother.advance (numSamples);
 
+    // Stepped in a copy, which stays in registers: the member itself would
+    // be stored and loaded again on every step.
+    auto ramp = smoother;
     float value = 0.0f;
     for (int i = 0; i < numSamples; ++i)
-        value = smoother.getNextValue();
+        value = ramp.getNextValue();
+    smoother = ramp;
     return value;
 }
 } // namespace

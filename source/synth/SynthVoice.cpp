@@ -5,6 +5,7 @@
 #include "parameters/FloatCompare.h"
 #include "synth/ReferenceRate.h"
 #include "synth/SmoothedTarget.h"
+#include "synth/StretchScan.h"
 #include "synth/VoiceTargets.h"
 
 #include <algorithm>
@@ -537,10 +538,7 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     // the stretch's last level is written to the source, which nothing reads
     // within the stretch.
 
-    bool allFinite = true;
-    for (int i = 0; i < numSamples; ++i)
-        allFinite &= std::isfinite (levels[(size_t) i]);
-    if (! allFinite)
+    if (! stretchscan::allFinite (levels.data(), numSamples))
     {
         float held = envelopeOutputs[0]->baseValue;
         for (int i = 0; i < numSamples; ++i)
