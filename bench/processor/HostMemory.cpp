@@ -22,6 +22,7 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,53 @@ std::vector<Vst::ParamID> effectSwitches (Vst::IEditController& controller)
     return ids;
 }
 
+// With QUORVANE_HOST_MEMORY_MAPS set, where the resident pages lie after a
+// step: per mapped file (anonymous memory, the heap and stacks under their
+// kernel names), resident and privately written KiB, largest first.
+void printMaps (const char* step)
+{
+    if (std::getenv ("QUORVANE_HOST_MEMORY_MAPS") == nullptr)
+        return;
+
+    struct Mapped
+    {
+        std::string name;
+        long residentKiB = 0, dirtyKiB = 0;
+    };
+    std::vector<Mapped> mapped;
+    if (auto* maps = std::fopen ("/proc/self/smaps", "r"))
+    {
+        char text[4096];
+        Mapped* current = nullptr;
+        while (std::fgets (text, sizeof (text), maps) != nullptr)
+        {
+            long kiB = 0;
+            char name[4096] = "";
+            unsigned long from = 0, to = 0;
+            if (std::sscanf (text, "%lx-%lx %*s %*s %*s %*s %4095s", &from, &to, name) >= 2)
+            {
+                std::string key = name[0] != 0 ? name : "[anonymous]";
+                current = nullptr;
+                for (auto& m : mapped)
+                    if (m.name == key)
+                        current = &m;
+                if (current == nullptr)
+                    current = &mapped.emplace_back (Mapped { key });
+            }
+            else if (current != nullptr && std::sscanf (text, "Rss: %ld kB", &kiB) == 1)
+                current->residentKiB += kiB;
+            else if (current != nullptr && std::sscanf (text, "Private_Dirty: %ld kB", &kiB) == 1)
+                current->dirtyKiB += kiB;
+        }
+        std::fclose (maps);
+    }
+    std::sort (mapped.begin(), mapped.end(), [] (auto& a, auto& b) { return a.residentKiB > b.residentKiB; });
+    std::printf ("  after %s:\n", step);
+    for (auto& m : mapped)
+        if (m.residentKiB >= 64)
+            std::printf ("    %7ld KiB resident %7ld written  %s\n", m.residentKiB, m.dirtyKiB, m.name.c_str());
+}
+
 [[noreturn]] void fail (const char* what)
 {
     std::fprintf (stderr, "host memory: %s\n", what);
@@ -196,6 +244,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
 {
     constexpr int blockSize = 512;
     const auto alone = readResident();
+    printMaps ("nothing");
 
     auto* library = dlopen (libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -206,6 +255,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
     auto entry = reinterpret_cast<EntryFunction> (dlsym (library, "ModuleEntry"));
     auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (library, "GetPluginFactory"));
     const auto loaded = readResident();
+    printMaps ("loading");
     if (entry == nullptr || getFactory == nullptr || ! entry (library))
         fail ("not a VST3 module");
 
@@ -223,6 +273,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
     if (component == nullptr || component->initialize (nullptr) != kResultOk)
         fail ("no component");
     const auto componentMade = readResident();
+    printMaps ("creating the component");
 
     // A host creates the edit controller beside the component.
     Vst::IEditController* controller = query<Vst::IEditController> (component, Vst::IEditController_iid);
@@ -243,6 +294,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
         controllerPoint->connect (componentPoint);
     }
     const auto created = readResident();
+    printMaps ("creating the controller");
 
     auto* processor = query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
     if (processor == nullptr)
@@ -260,6 +312,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
         fail ("not prepared");
     processor->setProcessing (true);
     const auto prepared = readResident();
+    printMaps ("preparing");
 
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[] = { left.data(), right.data() };
@@ -299,6 +352,7 @@ void measure (const char* libraryPath, double rate, bool effectsOn)
             usleep (300000);
     }
     const auto played = readResident();
+    printMaps ("playing");
 
     // Resident memory added after each step, then the peak added.
     std::printf ("%-11s %6.0f Hz  host alone %5.2f MiB  loaded +%5.2f  component +%5.2f  controller +%5.2f  prepared +%5.2f"
