@@ -96,12 +96,12 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
 
     int i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    std::array<__m128, maxChannels> leftGains, rightGains, channelGains;
+    __m128 leftGains[maxChannels], rightGains[maxChannels], channelGains[maxChannels];
     for (int n = 0; n < count; ++n)
     {
-        leftGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].left);
-        rightGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].right);
-        channelGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].gain);
+        leftGains[n] = _mm_set1_ps (gains[(size_t) n].left);
+        rightGains[n] = _mm_set1_ps (gains[(size_t) n].right);
+        channelGains[n] = _mm_set1_ps (gains[(size_t) n].gain);
     }
     for (; i + 4 <= numSamples; i += 4)
     {
@@ -109,8 +109,8 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
         for (int n = 0; n < count; ++n)
         {
             const __m128 wave = _mm_loadu_ps (waves[n] + i);
-            sumLeft = _mm_add_ps (sumLeft, _mm_mul_ps (_mm_mul_ps (wave, leftGains[(size_t) n]), channelGains[(size_t) n]));
-            sumRight = _mm_add_ps (sumRight, _mm_mul_ps (_mm_mul_ps (wave, rightGains[(size_t) n]), channelGains[(size_t) n]));
+            sumLeft = _mm_add_ps (sumLeft, _mm_mul_ps (_mm_mul_ps (wave, leftGains[n]), channelGains[n]));
+            sumRight = _mm_add_ps (sumRight, _mm_mul_ps (_mm_mul_ps (wave, rightGains[n]), channelGains[n]));
         }
         _mm_storeu_ps (left + i, sumLeft);
         _mm_storeu_ps (right + i, sumRight);

@@ -197,6 +197,8 @@ void tickAndCheckPacing (View& view, const PacingCase& c)
     EXPECT_EQ (view.isTimerRunning (View::drainTimer), c.drainMs > 0);
     EXPECT_TRUE (view.isTimerRunning (View::renderTimer));
     if (c.drainMs > 0)
+    {
         EXPECT_EQ (view.getTimerInterval (View::drainTimer), c.drainMs);
+    }
 }
 } // namespace liveviews

@@ -383,7 +383,7 @@ TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortB
         const auto block = [&] (float last)
         {
             auto samples = constantBlock (c.blockSize, 0.5f);
-            samples.back() = last;
+            samples[(size_t) c.blockSize - 1] = last;
             return samples;
         };
         sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f), 4);

@@ -408,7 +408,9 @@ TEST_F (ScopeFixture, TheRenderTickDrainsAndTracesTheNewestBlockUnlessShortBlock
         EXPECT_LT (maxAbsDifference (fresh.getLeftHistory(), newestLeft), 1.0e-6f);
         // The trace spans the blocks of the last renders: a whole one at 512.
         if (c.blockSize >= blockLength)
+        {
             EXPECT_GT (cyanPixels (guitest::snapshot (fresh)), 100) << "the newest block is traced";
+        }
     }
 }
 
