@@ -27,8 +27,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // bill those wake-ups to the editor. Variants: idle (nothing played), a
 // four-note chord held from before the measurement, the scope on, and the
 // editor closed with nothing played (what an instance costs that sits in a
-// project for hours). The processor's own message-thread timers run in all
-// and are counted too.
+// project for hours), and closed beside an empty window of the framework (what
+// any open window costs, whatever it shows: the framework wakes the message
+// thread for each of its frames). The processor's own message-thread timers
+// run in all and are counted too.
 //
 // Counters: "message_thread_cpu_percent" (of one core), "plugin_threads_cpu_percent"
 // (the whole process but the audio thread: message thread, the framework's
@@ -135,8 +137,10 @@ private:
 void editorMessageThread (benchmark::State& state)
 {
     const bool playing = state.range (0) == 1;
-    const bool closed = state.range (0) == 2;
-    state.SetLabel (playing ? "chord playing, scope on" : closed ? "editor closed, idle" : "idle");
+    const bool emptyWindow = state.range (0) == 3;
+    const bool closed = state.range (0) == 2 || emptyWindow;
+    state.SetLabel (playing ? "chord playing, scope on" : emptyWindow ? "editor closed, an empty window open"
+                    : closed ? "editor closed, idle" : "idle");
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -154,7 +158,14 @@ void editorMessageThread (benchmark::State& state)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     RepaintCounter* counter = nullptr;
-    if (! closed)
+    juce::Component window;
+    if (emptyWindow)
+    {
+        window.setBounds (0, 0, 1000, 593);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+    }
+    else if (! closed)
     {
         editor.reset (processor.createEditorIfNeeded());
         editor->setTopLeftPosition (0, 0);
@@ -196,4 +207,4 @@ void editorMessageThread (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (editorMessageThread)->ArgName ("case")->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (editorMessageThread)->ArgName ("case")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

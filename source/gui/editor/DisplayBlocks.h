@@ -18,3 +18,10 @@ inline bool holdsSignal (const juce::AudioBuffer<float>& block)
 
     return false;
 }
+
+// How long a display block of this many samples lasts, in ms (0 while the
+// sample rate is not known).
+inline double blockDurationMs (int samples, double sampleRate)
+{
+    return sampleRate > 0.0 && samples > 0 ? 1000.0 * samples / sampleRate : 0.0;
+}

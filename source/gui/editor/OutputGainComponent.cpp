@@ -38,6 +38,7 @@ OutputGainComponent::OutputGainComponent (juce::AudioProcessorValueTreeState& st
     : EffectComponent (state), processor (p)
 {
     pacer.setIntervals (drainIntervalMs, renderIntervalMs);
+    pacer.setBlockDuration (blockDurationMs ((int) processor.blockSize.load(), processor.getSampleRate()));
 
     gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 25);
@@ -77,10 +78,7 @@ int OutputGainComponent::stripHeight() const
 
 void OutputGainComponent::timerCallback (int timerID)
 {
-    if (timerID == renderTimer)
-        render();
-    else if (timerID == drainTimer)
-        drain();
+    pacer.timerCallback (timerID);
 }
 
 void OutputGainComponent::stopTicks()
@@ -113,6 +111,7 @@ void OutputGainComponent::drain()
         return;
 
     hasSignal = holdsSignal (rightBuffer) || holdsSignal (leftBuffer);
+    pacer.setBlockDuration (blockDurationMs (rightBuffer.getNumSamples(), processor.getSampleRate()));
     pacer.follow (hasSignal);
 
     const auto holdsBlocks = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 0 && b.getNumSamples() > 0; };

@@ -19,10 +19,13 @@ class QuorvaneAudioProcessor;
 //
 // The processor's audio thread hands the output over through its two level
 // display queues (lock-free, whole blocks); everything here runs on the
-// message thread, driven by two timers: a drain tick every 4 ms keeps the
-// newest block of each channel, and a render tick every 24 ms redraws the
-// strip into an image, only while the output is not silent (while it is, both
-// ticks rest and the editor's clock looks for sound). Paint only blits
+// message thread, driven by two timers: a drain keeps the newest block of
+// each channel, and a render tick every 24 ms redraws the strip into an
+// image, only while the output is not silent (while it is, both ticks rest and
+// the editor's clock looks for sound). The render tick drains just before it
+// draws; a drain tick of its own (every 4 ms at the least) runs only for
+// blocks so short that the queue would fill up in between. On screen the
+// render tick rides on the window's frames at its own pace (SilencePacer). Paint only blits
 // that image. The right section builds it, calls prepare with the processor's
 // block size and gives it its bounds.
 class OutputGainComponent : public EffectComponent,
@@ -88,7 +91,7 @@ private:
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
 
-    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); }, [this] { render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputGainComponent)
 };

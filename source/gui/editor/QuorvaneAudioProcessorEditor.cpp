@@ -105,6 +105,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         }
     });
     audioProcessor.editorOpened();
+    editorClock.followFramesOf (this);
 
     lineComponent.setBounds (getLocalBounds());
     addChildComponent (lineComponent);
@@ -143,6 +144,7 @@ QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
     removeProcessorHooks();
     audioProcessor.editorClosed();
     editorClock.remove (consoleTick);
+    editorClock.followFramesOf (nullptr);
     setLookAndFeel (nullptr);
 }
 

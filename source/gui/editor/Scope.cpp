@@ -17,6 +17,7 @@ Scope::Scope (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor&
 
     setRate (startRate);
     setHistoryLength ((int) processor.blockSize.load());
+    pacer.setBlockDuration (blockDurationMs ((int) processor.blockSize.load(), processor.getSampleRate()));
 
     addAndMakeVisible (liss);
     liss.rebuildBackground();
@@ -62,10 +63,7 @@ void Scope::parameterChanged (const juce::String& parameterID, float newValue)
 
 void Scope::timerCallback (int timerID)
 {
-    if (timerID == renderTimer)
-        render();
-    else if (timerID == drainTimer)
-        drain();
+    pacer.timerCallback (timerID);
 }
 
 void Scope::drain()
@@ -121,6 +119,7 @@ void Scope::drain()
     if (! poppedAny)
         return;
     traceIsNew = true;
+    pacer.setBlockDuration (blockDurationMs (rightHistory.getNumSamples(), processor.getSampleRate()));
     pacer.follow (holdsSignal (rightHistory) || holdsSignal (leftHistory));
 
     if (! wasQuiet && quiet)

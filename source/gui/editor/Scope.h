@@ -17,13 +17,18 @@ class QuorvaneAudioProcessor;
 // display queues (lock-free, whole blocks). Everything else runs on the
 // message thread, driven by two timers (which rest while the output is silent
 // or the scope is off, the editor's clock then looking for sound): a drain
-// tick (every 9 ms at the start rate) keeps the newest block of each channel,
-// and a render tick (every 60 ms) turns it into a trace and repaints the view,
+// keeps the newest block of each channel, and a render tick (every 60 ms at
+// the start rate) turns it into a trace and repaints the view,
 // only while the output is not silent and a block arrived since the last
 // trace (a host that stopped processing leaves the picture as it is); the
 // first silent block clears the trace once. While SCOPEON is 0 nothing drains
 // or renders and the view keeps its last picture; the queues then fill up (the processor drops blocks once 29 wait), and the
 // first drain after switching on takes them all, ending on the newest.
+//
+// The render tick drains just before it draws; a drain tick of its own
+// (every 9 ms at the start rate, or as rarely as the queue allows) runs only
+// for blocks so short that the queue would fill up in between. On screen the
+// render tick rides on the window's frames at its own pace (SilencePacer).
 //
 // SCOPEON may change on any thread (host automation): its listener only
 // stores the switch, and the next drain tick, on the message thread, repaints.
@@ -51,8 +56,8 @@ public:
     void setHistoryLength (int n);
 
     // The display rate the processor reports (through its scope-rate hook):
-    // restarts the render tick at 2 × rate ms and the drain tick at
-    // (int) (0.3 × rate) ms (at least 1 ms).
+    // restarts the render tick at 2 × rate ms and the drain tick, where it
+    // runs, at (int) (0.3 × rate) ms at least (and at least 1 ms).
     void setRate (int newRate);
 
     int getRate() const noexcept { return rate; }
@@ -86,7 +91,7 @@ private:
     juce::AudioBuffer<float> poppedRight, poppedLeft;   // reused, so a drain allocates nothing
     ScopeLiss liss;
 
-    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); render(); } };
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { drain(); }, [this] { render(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scope)
 };

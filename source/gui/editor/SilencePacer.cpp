@@ -1,17 +1,75 @@
 #include "gui/editor/SilencePacer.h"
 
+#include "processor/AudioBufferFifo.h"
+
 SilencePacer::SilencePacer (juce::Component& view, juce::MultiTimer& timersToUse, int drainTimerId, int renderTimerId,
-                            std::function<void()> drainAndRenderToUse)
+                            std::function<void()> drainToUse, std::function<void()> renderToUse)
     : timers (timersToUse),
       drainTimer (drainTimerId),
       renderTimer (renderTimerId),
-      drainAndRender (std::move (drainAndRenderToUse)),
+      drain (std::move (drainToUse)),
+      render (std::move (renderToUse)),
       clockTick (view, [this]
       {
           if (waiting)
-              drainAndRender();
-      })
+          {
+              drain();
+              render();
+          }
+      }),
+      frames (std::make_unique<juce::VBlankAttachment> (&view, [this] { frame(); }))
 {
+}
+
+void SilencePacer::timerCallback (int timerId)
+{
+    if (timerId == drainTimer)
+    {
+        drain();
+        return;
+    }
+
+    if (timerId != renderTimer)
+        return;
+
+    if (! stopped && ! waiting)
+    {
+        const auto now = FramePace::nowMs();
+        if (framePace.isRiding (now))
+        {
+            keepRenderTimerAt (FramePace::watchIntervalMs);
+            return;
+        }
+
+        framePace.actedAt (now, renderMs);
+        keepRenderTimerAt (renderMs);
+    }
+
+    renderTick();
+}
+
+void SilencePacer::renderTick()
+{
+    if (drainsAtRender())
+        drain();
+    render();
+}
+
+void SilencePacer::frame()
+{
+    const auto due = framePace.isDue (FramePace::nowMs(), renderMs);
+    if (stopped || waiting)
+        return;
+
+    keepRenderTimerAt (FramePace::watchIntervalMs);
+    if (due)
+        renderTick();
+}
+
+void SilencePacer::keepRenderTimerAt (int milliseconds)
+{
+    if (timers.getTimerInterval (renderTimer) != milliseconds)
+        timers.startTimer (renderTimer, milliseconds);
 }
 
 void SilencePacer::setIntervals (int newDrainMs, int newRenderMs)
@@ -20,6 +78,34 @@ void SilencePacer::setIntervals (int newDrainMs, int newRenderMs)
     renderMs = newRenderMs;
     if (! waiting && ! stopped)
         startTicks();
+}
+
+void SilencePacer::setBlockDuration (double milliseconds)
+{
+    if (milliseconds == blockMs)
+        return;
+
+    const auto before = drainIntervalNow();
+    blockMs = milliseconds;
+    if (drainIntervalNow() != before && ! waiting && ! stopped)
+        startTicks();
+}
+
+int SilencePacer::drainIntervalNow() const noexcept
+{
+    if (blockMs <= 0.0)
+        return drainMs;
+
+    // How long the blocks take to fill half the queue.
+    const auto halfQueueMs = blockMs * (AudioBufferFifo::numSlots / 2);
+    if (halfQueueMs >= (double) renderMs)
+        return 0;
+    return std::max (drainMs, (int) halfQueueMs);
+}
+
+bool SilencePacer::drainsAtRender() const noexcept
+{
+    return drainIntervalNow() == 0;
 }
 
 void SilencePacer::stopTicks()
@@ -49,6 +135,9 @@ void SilencePacer::follow (bool sounding)
 
 void SilencePacer::startTicks()
 {
-    timers.startTimer (renderTimer, renderMs);
-    timers.startTimer (drainTimer, drainMs);
+    timers.startTimer (renderTimer, isRidingFrames() ? FramePace::watchIntervalMs : renderMs);
+    if (const auto interval = drainIntervalNow(); interval > 0)
+        timers.startTimer (drainTimer, interval);
+    else
+        timers.stopTimer (drainTimer);
 }

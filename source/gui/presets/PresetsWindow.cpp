@@ -69,6 +69,7 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     {
         editor->setMultiLine (false);
         editor->setReadOnly (false);
+        editor->setCaretVisible (isVisible());
         editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
         addAndMakeVisible (*editor);
     }
@@ -111,6 +112,11 @@ PresetsWindow::~PresetsWindow()
 //==============================================================================
 void PresetsWindow::visibilityChanged()
 {
+    // A text box's caret blinks on a timer of its own, also while hidden:
+    // the boxes of a closed browser keep none.
+    for (auto* editor : { &typeEditor, &authorEditor, &notesEditor })
+        editor->setCaretVisible (isVisible());
+
     // Opened with nothing shown: the details are those of the preset playing,
     // so a save from here starts from what that file holds.
     if (! isVisible() || nameLabel.getText().isNotEmpty())

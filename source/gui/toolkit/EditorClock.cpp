@@ -1,20 +1,24 @@
 #include "gui/toolkit/EditorClock.h"
 
-#include <vector>
+#include <algorithm>
+
+EditorClock::EditorClock() = default;
 
 EditorClock::~EditorClock()
 {
     stopTimer();
+    frames.reset();
 }
 
 EditorClock::Id EditorClock::add (Tick tickFunction)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     const auto id = nextId++;
-    ticks.emplace (id, std::move (tickFunction));
+    (passesRunning > 0 ? added : ticks).push_back ({ id, std::move (tickFunction), true });
+    ++registered;
 
     if (! isTimerRunning())
-        startTimer (intervalMs);
+        pace (isRidingFrames() ? watchIntervalMs : intervalMs);
 
     return id;
 }
@@ -22,25 +26,103 @@ EditorClock::Id EditorClock::add (Tick tickFunction)
 void EditorClock::remove (Id id)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    ticks.erase (id);
+    const auto byId = [] (const Registration& r, Id wanted) { return r.id < wanted; };
 
-    if (ticks.empty())
+    if (const auto found = std::lower_bound (added.begin(), added.end(), id, byId); found != added.end() && found->id == id)
+    {
+        added.erase (found);
+        --registered;
+    }
+    else if (const auto entry = std::lower_bound (ticks.begin(), ticks.end(), id, byId);
+             entry != ticks.end() && entry->id == id && entry->live)
+    {
+        // A pass may be running this very tick function: it goes after the pass.
+        if (passesRunning > 0)
+        {
+            entry->live = false;
+            removedDuringPass = true;
+        }
+        else
+        {
+            ticks.erase (entry);
+        }
+        --registered;
+    }
+
+    if (registered == 0)
         stopTimer();
 }
 
 void EditorClock::tick()
 {
     // A tick may add or remove registrations (a panel rebuilding its rows):
-    // walk a snapshot of the ids and skip those removed meanwhile.
-    std::vector<Id> ids;
-    ids.reserve (ticks.size());
-    for (const auto& entry : ticks)
-        ids.push_back (entry.first);
+    // those added during the pass wait for the next, and those removed are
+    // skipped.
+    ++passesRunning;
+    const auto count = ticks.size();
+    for (size_t i = 0; i < count; ++i)
+        if (ticks[i].live)
+            ticks[i].function();
 
-    for (const auto id : ids)
-        if (const auto found = ticks.find (id); found != ticks.end())
-        {
-            auto function = found->second;
-            function();
-        }
+    if (--passesRunning > 0)
+        return;
+
+    if (removedDuringPass)
+    {
+        removedDuringPass = false;
+        ticks.erase (std::remove_if (ticks.begin(), ticks.end(), [] (const Registration& r) { return ! r.live; }), ticks.end());
+    }
+
+    if (! added.empty())
+    {
+        for (auto& registration : added)
+            ticks.push_back (std::move (registration));
+        added.clear();
+    }
+}
+
+void EditorClock::followFramesOf (juce::Component* editor)
+{
+    frames.reset();
+    framePace.reset();
+    if (editor != nullptr)
+        frames = std::make_unique<juce::VBlankAttachment> (editor, [this] { frame(); });
+
+    if (isTimerRunning())
+        pace (intervalMs);
+}
+
+bool EditorClock::isRidingFrames() const noexcept
+{
+    return frames != nullptr && framePace.isRiding (FramePace::nowMs());
+}
+
+void EditorClock::frame()
+{
+    const auto due = framePace.isDue (FramePace::nowMs(), intervalMs);
+    if (registered == 0)
+        return;
+
+    pace (watchIntervalMs);
+    if (due)
+        tick();
+}
+
+void EditorClock::timerCallback()
+{
+    if (isRidingFrames())
+    {
+        pace (watchIntervalMs);
+        return;
+    }
+
+    framePace.actedAt (FramePace::nowMs(), intervalMs);
+    pace (intervalMs);
+    tick();
+}
+
+void EditorClock::pace (int timerMs)
+{
+    if (getTimerInterval() != timerMs)
+        startTimer (timerMs);
 }

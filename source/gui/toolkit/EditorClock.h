@@ -1,16 +1,24 @@
 #pragma once
 
+#include "gui/toolkit/FramePace.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
 
-// The one clock of an editor: a message-thread timer that calls every tick
-// function registered with it, in the order they were added. Whatever moves on
-// the screen (knob rings, live curves, phases, read-outs) polls the atomics
-// the engine stores from here; nothing in the interface runs a timer of its
-// own, and a tick that finds nothing changed should repaint nothing. The timer
-// runs only while something is registered.
+// The one clock of an editor: it calls every tick function registered with
+// it, in the order they were added. Whatever moves on the screen (knob rings,
+// live curves, phases, read-outs) polls the atomics the engine stores from
+// here; nothing in the interface runs a timer of its own, and a tick that
+// finds nothing changed should repaint nothing. The clock runs only while
+// something is registered.
+//
+// An editor on screen lets the clock ride on its window's frames (the window
+// wakes the message thread for them anyway), so the clock costs no wake-ups
+// of its own; its timer then only watches, slowly, that frames still come,
+// and takes the pace over while they do not (a hidden window, no window yet).
 class EditorClock : private juce::Timer
 {
 public:
@@ -18,10 +26,14 @@ public:
     // needs, and each tick wakes the message thread of every open editor.
     static constexpr int intervalMs = 33;
 
+    // While frames drive the clock, how often its timer looks whether they
+    // still come.
+    static constexpr int watchIntervalMs = FramePace::watchIntervalMs;
+
     using Tick = std::function<void()>;
     using Id = std::uint64_t;
 
-    EditorClock() = default;
+    EditorClock();
     ~EditorClock() override;
 
     // Message thread. A registration calls its tick until removed; removing
@@ -32,13 +44,39 @@ public:
     // Runs every registered tick once, as the timer does (tests pump it).
     void tick();
 
-    int size() const noexcept { return (int) ticks.size(); }
+    int size() const noexcept { return registered; }
+
+    // Ticks at the frames of the window the component sits in, whenever it
+    // sits in one; nullptr lets go of it (the editor does, before its own
+    // teardown: the clock outlives it).
+    void followFramesOf (juce::Component* editor);
+
+    // Whether frames paced the clock lately (its own timer only watches).
+    bool isRidingFrames() const noexcept;
 
 private:
-    void timerCallback() override { tick(); }
+    void timerCallback() override;
+    void frame();
+    void pace (int timerMs);
 
-    std::map<Id, Tick> ticks;
+    struct Registration
+    {
+        Id id;
+        Tick function;
+        bool live;
+    };
+
+    // In the order added (so by id). While a pass runs over them, new ones
+    // wait in added and removed ones are only marked, so the pass never sees
+    // the list move under it.
+    std::vector<Registration> ticks, added;
+    int passesRunning = 0;
+    bool removedDuringPass = false;
+    int registered = 0;
     Id nextId = 1;
+
+    std::unique_ptr<juce::VBlankAttachment> frames;
+    FramePace framePace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorClock)
 };

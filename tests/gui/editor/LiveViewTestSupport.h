@@ -10,6 +10,7 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/AudioBufferFifo.h"
+#include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>
 #include <vector>
@@ -127,4 +128,39 @@ struct Backdrop : juce::Component
     juce::Component& inner;
     int border;
 };
+
+// How a live view paces itself for a host's block size and sample rate: the
+// interval of its own drain tick, 0 where its render tick drains.
+struct PacingCase
+{
+    int blockSize;
+    double sampleRate;
+    int drainMs;
+};
+
+// The processor as a host prepared it at this rate and block size (0: a rate
+// not known yet), its four display queues sized to match.
+inline void prepareDisplays (QuorvaneAudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.blockSize = (float) blockSize;
+    for (auto* queue : { &processor.scopeQueueRight, &processor.scopeQueueLeft, &processor.levelQueueRight,
+                         &processor.levelQueueLeft })
+        queue->prepare (blockSize);
+}
+
+// Steps a sounding view's ticks as its timers would (its own drain tick first,
+// where it has one) and checks the pace it keeps.
+template <typename View>
+void tickAndCheckPacing (View& view, const PacingCase& c)
+{
+    if (c.drainMs > 0)
+        view.timerCallback (View::drainTimer);
+    view.timerCallback (View::renderTimer);
+
+    EXPECT_EQ (view.isTimerRunning (View::drainTimer), c.drainMs > 0);
+    EXPECT_TRUE (view.isTimerRunning (View::renderTimer));
+    if (c.drainMs > 0)
+        EXPECT_EQ (view.getTimerInterval (View::drainTimer), c.drainMs);
+}
 } // namespace liveviews

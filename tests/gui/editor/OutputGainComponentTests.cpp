@@ -363,3 +363,34 @@ TEST_F (OutputViewFixture, DraggingTheSliderWritesTheGainInsideAGesture)
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "begin"), 1);
     parameter->removeListener (&log);
 }
+
+// While sounding, the render tick drains just before drawing, and draws the
+// newest block; a drain tick of its own runs only for blocks so short that the
+// queue would fill up between two render ticks.
+TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortBlocksNeedADrainTick)
+{
+    for (const auto& c : { PacingCase { 512, 48000.0, 0 }, PacingCase { 128, 48000.0, 0 }, PacingCase { 64, 48000.0, 20 },
+                           PacingCase { 16, 48000.0, 5 }, PacingCase { 8, 96000.0, 4 }, PacingCase { 512, 0.0, 4 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.blockSize << " at " << c.sampleRate);
+        QuorvaneAudioProcessor prepared;
+        prepareDisplays (prepared, c.sampleRate, c.blockSize);
+        OutputGainComponent fresh (prepared.parameters, prepared);
+        fresh.setBounds (0, 0, viewWidth, 51);
+
+        // Quiet blocks, then a pair ending at full scale, the newest ready
+        // (the pair sent after it is not complete).
+        const auto block = [&] (float last)
+        {
+            auto samples = constantBlock (c.blockSize, 0.5f);
+            samples.back() = last;
+            return samples;
+        };
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f), 4);
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (1.0f), block (1.0f));
+        sendPairs (prepared.levelQueueRight, prepared.levelQueueLeft, block (0.01f), block (0.01f));
+        tickAndCheckPacing (fresh, c);
+        EXPECT_NEAR (barEnd (fresh.getMeterImage(), 2), viewWidth / 1.05, 1.5) << "the newest block's left";
+        EXPECT_NEAR (barEnd (fresh.getMeterImage(), 9), viewWidth / 1.05, 1.5) << "the newest block's right";
+    }
+}

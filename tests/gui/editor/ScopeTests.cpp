@@ -381,3 +381,33 @@ TEST_F (ScopeFixture, ScopeOnChangedOnAnotherThreadIsActedOnOnTheMessageThread)
     EXPECT_GE (repaints->areas.size(), 2u);
     EXPECT_EQ (repaints->offMessageThread, 0);
 }
+
+// While sounding, the render tick drains just before drawing and traces the
+// newest block; a drain tick of its own runs only for blocks so short that the
+// queue would fill up between two render ticks.
+TEST_F (ScopeFixture, TheRenderTickDrainsAndTracesTheNewestBlockUnlessShortBlocksNeedADrainTick)
+{
+    // At the start rate the render tick comes every 60 ms.
+    for (const auto& c : { PacingCase { 512, 48000.0, 0 }, PacingCase { 256, 48000.0, 0 }, PacingCase { 128, 48000.0, 40 },
+                           PacingCase { 64, 48000.0, 20 }, PacingCase { 16, 48000.0, 9 }, PacingCase { 512, 0.0, 9 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.blockSize << " at " << c.sampleRate);
+        QuorvaneAudioProcessor prepared;
+        prepareDisplays (prepared, c.sampleRate, c.blockSize);
+        Scope fresh (prepared.parameters, prepared);
+        fresh.setBounds (0, 0, 180, 180);
+
+        const auto newest = sineBlock (c.blockSize, 40.0, 0.6f, 0.7), newestLeft = sineBlock (c.blockSize, 40.0, 0.6f, 1.9);
+        sendPairs (prepared.scopeQueueRight, prepared.scopeQueueLeft, sineBlock (c.blockSize, 40.0, 0.2f),
+                   sineBlock (c.blockSize, 40.0, 0.2f), 4);
+        sendPairs (prepared.scopeQueueRight, prepared.scopeQueueLeft, newest, newestLeft);
+        sendPairs (prepared.scopeQueueRight, prepared.scopeQueueLeft, constantBlock (c.blockSize, 0.3f),
+                   constantBlock (c.blockSize, 0.3f));
+        tickAndCheckPacing (fresh, c);
+        EXPECT_LT (maxAbsDifference (fresh.getRightHistory(), newest), 1.0e-6f);
+        EXPECT_LT (maxAbsDifference (fresh.getLeftHistory(), newestLeft), 1.0e-6f);
+        // The trace spans the blocks of the last renders: a whole one at 512.
+        if (c.blockSize >= blockLength)
+            EXPECT_GT (cyanPixels (guitest::snapshot (fresh)), 100) << "the newest block is traced";
+    }
+}

@@ -433,6 +433,24 @@ TEST_F (PresetsWindowTest, OpenedWithNothingShownTheDetailsAreThoseOfThePresetPl
     EXPECT_EQ (presetsLoaded, loadsBefore) << "shown, not loaded again";
 }
 
+TEST_F (PresetsWindowTest, OnlyAnOpenBrowsersTextBoxesHaveACaret)
+{
+    auto browser = makeBrowser();
+    const auto carets = [&]
+    {
+        int count = 0;
+        for (auto* editor : { &browser->typeEditor, &browser->authorEditor, &browser->notesEditor })
+            count += editor->isCaretVisible() ? 1 : 0;
+        return count;
+    };
+    ASSERT_FALSE (browser->isVisible());
+    EXPECT_EQ (carets(), 0);
+    browser->setVisible (true);
+    EXPECT_EQ (carets(), 3);
+    browser->setVisible (false);
+    EXPECT_EQ (carets(), 0);
+}
+
 TEST_F (PresetsWindowTest, ARowClickReadsNoPresetFileAgain)
 {
     saveLibrary();

@@ -2,6 +2,8 @@
 #include "gui/toolkit/EditorContext.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using guitest::TestEditorFrame;
 
@@ -66,8 +68,72 @@ TEST (EditorClock, ATickMayRemoveAnotherAndTheTimerRunsOnlyWhileSomethingListens
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (clock.size(), 1);
 
+    // One added during a pass runs from the next pass on; one removing itself
+    // finishes its call.
+    int addedCalls = 0, selfCalls = 0;
+    bool addedOne = false;
+    EditorClock::Id self = 0;
+    clock.add ([&] { if (! std::exchange (addedOne, true)) clock.add ([&] { ++addedCalls; }); });
+    self = clock.add ([&] { ++selfCalls; clock.remove (self); EXPECT_EQ (selfCalls, 1); });
+    EXPECT_EQ (clock.size(), 3);
+    clock.tick();
+    EXPECT_EQ (addedCalls, 0);
+    EXPECT_EQ (selfCalls, 1);
+    EXPECT_EQ (clock.size(), 3);
+    clock.tick();
+    EXPECT_EQ (addedCalls, 1);
+    EXPECT_EQ (selfCalls, 1);
+
     // Runs by itself while the message loop turns.
     calls = 0;
     runMessagesUntil ([&] { return calls >= 2; }, 2000);
     EXPECT_GE (calls, 2);
+}
+
+// On screen the clock ticks at its window's frames, at its own pace, and its
+// timer only watches; without a window it keeps the pace itself.
+TEST (EditorClockOnDesktop, RidesTheWindowsFramesAtItsOwnPaceAndTakesOverWhenTheyStop)
+{
+    juce::Component window;
+    window.setSize (200, 200);
+    EditorClock clock;
+    std::vector<double> tickTimes;
+    clock.add ([&] { tickTimes.push_back (juce::Time::getMillisecondCounterHiRes()); });
+    clock.followFramesOf (&window);
+
+    const auto ticksOver = [&] (int milliseconds)
+    {
+        tickTimes.clear();
+        runMessages (milliseconds);
+        return (int) tickTimes.size();
+    };
+    const auto shortestGap = [&]
+    {
+        auto gap = 1.0e9;
+        for (size_t i = 1; i < tickTimes.size(); ++i)
+            gap = std::min (gap, tickTimes[i] - tickTimes[i - 1]);
+        return gap;
+    };
+
+    // No window yet: the clock's own timer.
+    EXPECT_GE (ticksOver (600), 8);
+    EXPECT_FALSE (clock.isRidingFrames());
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ticksOver (200);
+    EXPECT_TRUE (clock.isRidingFrames());
+    const auto onFrames = ticksOver (1000);
+    EXPECT_TRUE (clock.isRidingFrames());
+    EXPECT_GE (onFrames, 20) << "about 30 a second";
+    EXPECT_LE (onFrames, 36) << "not one a frame";
+    EXPECT_GE (shortestGap(), 0.5 * EditorClock::intervalMs);
+
+    // The window goes: the clock's timer finds the frames stopped and ticks.
+    window.removeFromDesktop();
+    ticksOver (EditorClock::watchIntervalMs * 2);
+    EXPECT_FALSE (clock.isRidingFrames());
+    EXPECT_GE (ticksOver (600), 8);
+
+    clock.followFramesOf (nullptr);
 }

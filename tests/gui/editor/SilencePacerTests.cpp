@@ -1,0 +1,102 @@
+// How the live views are paced: on screen their renders ride on the window's
+// frames at their own pace, without a window their timers render, and the
+// render drains first wherever the display queue allows.
+#include "gui/GuiTestSupport.h"
+#include "gui/editor/SilencePacer.h"
+#include "gui/toolkit/FramePace.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// A live view with counters for what its ticks do.
+struct PacedView : juce::Component, juce::MultiTimer
+{
+    enum { renderTimer = 1, drainTimer = 2 };
+
+    void timerCallback (int timerId) override { pacer.timerCallback (timerId); }
+
+    int drains = 0, renders = 0;
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { ++drains; }, [this] { ++renders; } };
+};
+} // namespace
+
+TEST (FramePace, ActsOncePerIntervalOnAverageAtAnyFrameRateAndStartsAfreshAfterAPause)
+{
+    struct Case
+    {
+        double framePeriod, interval;
+    };
+    for (const auto& c : { Case { 10.0, 24.0 }, Case { 10.0, 33.0 }, Case { 1000.0 / 60.0, 33.0 },
+                           Case { 1000.0 / 144.0, 33.0 }, Case { 1000.0 / 60.0, 60.0 }, Case { 10.0, 200.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.framePeriod << " ms frames, " << c.interval << " ms pace");
+        FramePace pace;
+        std::vector<double> acted;
+        double now = 1000.0;
+        for (; now < 3000.0; now += c.framePeriod)
+            if (pace.isDue (now, c.interval))
+                acted.push_back (now);
+
+        ASSERT_GE (acted.size(), 2u);
+        const auto average = (acted.back() - acted.front()) / (double) (acted.size() - 1);
+        EXPECT_NEAR (average, c.interval, c.framePeriod / 4.0);
+        for (size_t i = 1; i < acted.size(); ++i)
+            EXPECT_GE (acted[i] - acted[i - 1], c.interval - c.framePeriod - 1.0e-6);
+        EXPECT_TRUE (pace.isRiding (now));
+        EXPECT_FALSE (pace.isRiding (now + FramePace::framesStopAfterMs + 1.0));
+
+        // After a pause the first frame acts, and the next ones keep the pace
+        // rather than catching up.
+        now += 1000.0;
+        EXPECT_TRUE (pace.isDue (now, c.interval));
+        int soon = 0;
+        for (double t = now + c.framePeriod; t < now + c.interval - c.framePeriod; t += c.framePeriod)
+            soon += pace.isDue (t, c.interval) ? 1 : 0;
+        EXPECT_EQ (soon, 0);
+    }
+}
+
+TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowTheTimerRenders)
+{
+    PacedView view;
+    view.setSize (100, 100);
+    view.pacer.setIntervals (4, 24);
+    view.pacer.setBlockDuration (512.0 * 1000.0 / 48000.0);
+    ASSERT_TRUE (view.pacer.drainsAtRender());
+
+    const auto rendersOver = [&] (int milliseconds)
+    {
+        view.renders = view.drains = 0;
+        runMessages (milliseconds);
+        return view.renders;
+    };
+
+    // No window: the render timer paces.
+    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
+    EXPECT_FALSE (view.isTimerRunning (PacedView::drainTimer));
+    EXPECT_EQ (view.drains, view.renders) << "each render drains first";
+
+    view.addToDesktop (0);
+    view.setVisible (true);
+    rendersOver (200);
+    EXPECT_TRUE (view.pacer.isRidingFrames());
+    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    EXPECT_EQ (view.drains, view.renders);
+    EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), FramePace::watchIntervalMs) << "the timer only watches";
+
+    // Silence: nothing renders, on frames or otherwise; sound starts it again.
+    view.pacer.follow (false);
+    EXPECT_EQ (rendersOver (300), 0);
+    view.pacer.follow (true);
+    EXPECT_GT (rendersOver (300), 6);
+
+    // The window goes: the timer finds the frames stopped and renders again.
+    view.removeFromDesktop();
+    rendersOver (FramePace::watchIntervalMs * 2);
+    EXPECT_FALSE (view.pacer.isRidingFrames());
+    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
+}
