@@ -38,6 +38,15 @@ void EffectFilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numChannels = buffer.getNumChannels();
     auto* const* channels = buffer.getArrayOfWritePointers();
 
+    // A stereo block is the bank's left and right filter over the block with
+    // its settings held: the same samples as asking for each in turn, with
+    // one choice of model for the block and the pair side by side.
+    if (numChannels == 2)
+    {
+        bank.processStereoRun (channels[0], channels[1], buffer.getNumSamples());
+        return;
+    }
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] = (float) bank.processSample (c, (double) channels[c][i]);

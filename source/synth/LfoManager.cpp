@@ -212,18 +212,25 @@ void LfoManager::stepTablePosition() noexcept
 template <typename RawValue>
 void LfoManager::run (float* out, int numSamples, RawValue&& rawValue) noexcept
 {
+    // The smoother steps in a copy of its own: the member, which a store to
+    // out might alias, would go through memory on every sample, and its sum
+    // would wait on that round trip. No shape's raw value touches it.
+    auto ramp = smoother;
+    float rawHeld = lastRawValue;
     for (int i = 0; i < numSamples; ++i)
     {
         const double raw = rawValue();
-        if (std::abs (static_cast<double> (lastRawValue) - raw) > rawValueThreshold)
+        if (std::abs (static_cast<double> (rawHeld) - raw) > rawValueThreshold)
         {
-            lastRawValue = static_cast<float> (raw);
-            setSmoothedTarget (smoother, lastRawValue);
+            rawHeld = static_cast<float> (raw);
+            setSmoothedTarget (ramp, rawHeld);
         }
 
         phase = oscmath::wrapPhase (phase + phaseIncrement, twoPi);
-        out[i] = smoother.getNextValue();
+        out[i] = ramp.getNextValue();
     }
+    smoother = ramp;
+    lastRawValue = rawHeld;
     if (numSamples > 0)
         lastValue = out[numSamples - 1];
 }
@@ -389,9 +396,13 @@ float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
     if (numSamples >= shortSkip)
         return smoother.advance (numSamples);
 
+    // Stepped in a copy, which stays in registers: the member itself would
+    // be stored and loaded again on every step.
+    auto ramp = smoother;
     float value = 0.0f;
     for (int i = 0; i < numSamples; ++i)
-        value = smoother.getNextValue();
+        value = ramp.getNextValue();
+    smoother = ramp;
     return value;
 }
 } // namespace
@@ -445,18 +456,65 @@ float LfoManager::advanceOff (int numSamples) noexcept
         [this] (int n) { return skipAlongPhase (n, [] {}, [] {}); });
 }
 
+namespace
+{
+// How steeply the sine shape's curve (the approximation of sin it reads,
+// which is not sin above pi and drops from -0.105 back to 0 where the phase
+// wraps) can climb or fall within each part of the cycle: a skip from a
+// phase in part p stays within parts p and p + 1, and steepestFrom[p] bounds
+// the slope over both. Near its peaks the curve is nearly flat, and a bound
+// for the whole cycle (1.00005 per radian) would stop skips there many times
+// short of where the value could first move.
+struct SineSlopes
+{
+    static constexpr int parts = 128;
+    static constexpr double partWidth = oscmath::twoPi / parts;
+    std::array<double, parts> steepestFrom {};
+
+    SineSlopes() noexcept
+    {
+        // The slope sampled 64 times a part, from a little before each part
+        // to a little after it, as central differences (accurate to far
+        // below the margin); between samples the slope moves by less than
+        // the sample spacing times the curve's bend, which stays below 2,
+        // and the 1 % and 0.01 added cover that many times over.
+        const auto curve = [] (double x) { return (double) juce::dsp::FastMathApproximations::sin (x); };
+        constexpr int samplesPerPart = 64;
+        constexpr double delta = 1.0e-6;
+        std::array<double, parts> steepest {};
+        for (int p = 0; p < parts; ++p)
+        {
+            for (int k = -8; k <= samplesPerPart + 8; ++k)
+            {
+                const double x = (p + (double) k / samplesPerPart) * partWidth;
+                const double slope = std::abs (curve (x + delta) - curve (x - delta)) / (2.0 * delta);
+                steepest[(size_t) p] = std::max (steepest[(size_t) p], slope);
+            }
+        }
+        for (int p = 0; p < parts; ++p)
+        {
+            const double both = std::max (steepest[(size_t) p], steepest[(size_t) std::min (p + 1, parts - 1)]);
+            steepestFrom[(size_t) p] = both * 1.01 + 0.01;
+        }
+    }
+};
+
+// Worked out as the library loads, never on the audio thread.
+const SineSlopes sineSlopes;
+} // namespace
+
 float LfoManager::advanceSine (int numSamples) noexcept
 {
-    // The approximation of sin that the sine shape reads never climbs faster
-    // than 1.00005 per radian over 0 .. 2 pi (it is not sin above pi, and drops
-    // from -0.105 back to 0 where the phase wraps). Between two samples k steps
-    // apart it moves at most k * increment * slopeBound, so after a sample that
-    // sits within `room` of the threshold the next ones cannot cross it before
-    // that distance is covered. None of the skipped samples passes a wrap.
-    constexpr double slopeBound = 1.01;
+    // Between two samples k steps apart the curve moves at most k *
+    // increment * the steepest slope between them, so after a sample that
+    // sits within `room` of the threshold the next ones cannot cross it
+    // before that distance is covered. A skip stays within the part of the
+    // cycle the sample is in and the next one, and none of the skipped
+    // samples passes a wrap.
+    constexpr auto parts = SineSlopes::parts;
+    constexpr double partWidth = SineSlopes::partWidth;
     const double increment = phaseIncrement;
     const bool canSkip = increment > 0.0 && std::isfinite (increment);
-    const double stepsPerRoom = canSkip ? 1.0 / (increment * slopeBound) : 0.0;
     const double stepsPerRadian = canSkip ? 1.0 / increment : 0.0;
 
     double evaluatedPhase = phase;
@@ -467,7 +525,15 @@ float LfoManager::advanceSine (int numSamples) noexcept
             evaluatedPhase = phase;
             return (double) juce::dsp::FastMathApproximations::sin (phase);
         },
-        [&] (double room, int) { return std::min (room * stepsPerRoom, (twoPi - evaluatedPhase) * stepsPerRadian - 2.0); },
+        [&] (double room, int)
+        {
+            if (! (canSkip && evaluatedPhase >= 0.0 && evaluatedPhase < twoPi))
+                return 0.0;
+            const int part = std::min (parts - 1, (int) (evaluatedPhase / partWidth));
+            const double end = std::min (twoPi, (part + 2) * partWidth);
+            return std::min (room * stepsPerRadian / sineSlopes.steepestFrom[(size_t) part],
+                             (end - evaluatedPhase) * stepsPerRadian - 2.0);
+        },
         [this] (int n) { return skipWithinCycle (n); });
 }
 

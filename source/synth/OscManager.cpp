@@ -368,11 +368,27 @@ void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs
         {
             const __m128d t = _mm_mul_pd (phase[v], _mm_set1_pd (reciprocalTwoPi));
             __m128d nearEdge;
-            __m128d y = laneValues<generator> (t, dt[v], oneMinusDt[v], amount[v], nearEdge);
-            if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
-                y = laneValuesExactly<generator> (t, dt[v], amount[v]);
+            __m128d half;
+            if constexpr (generator == sawGen)
+            {
+                // Away from the edges the saw's value halved, -(2t - 1) / 2,
+                // is -(t - 1/2) to the bit: 2t and the halving are exact, and
+                // rounding 2 (t - 1/2) gives twice the rounded t - 1/2 (a
+                // zero included). Two multiplications fewer a sample.
+                nearEdge = _mm_or_pd (_mm_cmplt_pd (t, dt[v]), _mm_cmpgt_pd (t, oneMinusDt[v]));
+                half = _mm_xor_pd (_mm_sub_pd (t, _mm_set1_pd (0.5)), _mm_set1_pd (-0.0));
+                if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
+                    half = _mm_mul_pd (laneValuesExactly<generator> (t, dt[v], amount[v]), _mm_set1_pd (0.5));
+            }
+            else
+            {
+                __m128d y = laneValues<generator> (t, dt[v], oneMinusDt[v], amount[v], nearEdge);
+                if (_mm_movemask_pd (nearEdge) != 0) [[unlikely]]
+                    y = laneValuesExactly<generator> (t, dt[v], amount[v]);
+                half = _mm_mul_pd (y, _mm_set1_pd (0.5));
+            }
             phase[v] = oscmath::wrapPhaseLanes (_mm_add_pd (phase[v], increment[v]), oscmath::twoPi);
-            const __m128 values = _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd (0.5)));
+            const __m128 values = _mm_cvtpd_ps (half);
             _mm_store_ss (out[v][0] + i, values);
             _mm_store_ss (out[v][1] + i, _mm_shuffle_ps (values, values, 1));
         }

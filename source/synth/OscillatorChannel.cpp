@@ -4,7 +4,12 @@
 #include "synth/SmoothedTarget.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -43,28 +48,86 @@ void OscillatorChannel::mixInto (const float* wave, int numSamples, float* left,
         return gain;
     };
 
-    if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
+    if (isSteady())
     {
-        // Neither gain nor pan moves in this stretch (a smoother at rest
-        // gives its target every sample): the same products, looked up once.
-        const float gain = nextGainAndPan();
-        const float leftGain = panner.leftGain, rightGain = panner.rightGain;
+        // Neither gain nor pan moves in this stretch: the same products,
+        // looked up once.
+        const auto gains = takeSteadyGains();
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] += wave[i] * leftGain * gain;
-            right[i] += wave[i] * rightGain * gain;
+            left[i] += wave[i] * gains.left * gains.gain;
+            right[i] += wave[i] * gains.right * gains.gain;
         }
+        return;
     }
-    else
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float gain = nextGainAndPan();
-            left[i] += wave[i] * panner.leftGain * gain;
-            right[i] += wave[i] * panner.rightGain * gain;
-        }
+        const float gain = nextGainAndPan();
+        left[i] += wave[i] * panner.leftGain * gain;
+        right[i] += wave[i] * panner.rightGain * gain;
     }
     lastPan = pannedAt;
+}
+
+OscillatorChannel::SteadyGains OscillatorChannel::takeSteadyGains() noexcept
+{
+    const float gain = gainSmoother.getNextValue();
+    const float pan = panSmoother.getNextValue();
+    if (pan != lastPan)
+        aimPanner (pan);
+    lastPan = pan;
+    return { panner.leftGain, panner.rightGain, gain };
+}
+
+void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, const float* const* waves, int count,
+                                   int numSamples, float* left, float* right) noexcept
+{
+    // Mixing the channels one after another reads and writes the whole
+    // stretch of the mix once per channel; here each sample's sum stays in a
+    // register while every channel's product is added to it, in channel
+    // order, from 0 as after clearing.
+    constexpr int maxChannels = 8;
+    jassert (count <= maxChannels);
+    count = std::min (count, maxChannels);
+    std::array<SteadyGains, maxChannels> gains {};
+    for (int n = 0; n < count; ++n)
+        gains[(size_t) n] = steadyChannels[n]->takeSteadyGains();
+
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    std::array<__m128, maxChannels> leftGains, rightGains, channelGains;
+    for (int n = 0; n < count; ++n)
+    {
+        leftGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].left);
+        rightGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].right);
+        channelGains[(size_t) n] = _mm_set1_ps (gains[(size_t) n].gain);
+    }
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 sumLeft = _mm_setzero_ps(), sumRight = _mm_setzero_ps();
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 wave = _mm_loadu_ps (waves[n] + i);
+            sumLeft = _mm_add_ps (sumLeft, _mm_mul_ps (_mm_mul_ps (wave, leftGains[(size_t) n]), channelGains[(size_t) n]));
+            sumRight = _mm_add_ps (sumRight, _mm_mul_ps (_mm_mul_ps (wave, rightGains[(size_t) n]), channelGains[(size_t) n]));
+        }
+        _mm_storeu_ps (left + i, sumLeft);
+        _mm_storeu_ps (right + i, sumRight);
+    }
+#endif
+    for (; i < numSamples; ++i)
+    {
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto& g = gains[(size_t) n];
+            sumLeft += waves[n][i] * g.left * g.gain;
+            sumRight += waves[n][i] * g.right * g.gain;
+        }
+        left[i] = sumLeft;
+        right[i] = sumRight;
+    }
 }
 
 void OscillatorChannel::rest (int numSamples) noexcept

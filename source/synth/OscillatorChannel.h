@@ -27,6 +27,16 @@ public:
     // pan, both smoothed sample by sample.
     void mixInto (const float* wave, int numSamples, float* left, float* right) noexcept;
 
+    // Whether neither the gain nor the pan moves: a smoother at rest gives
+    // its target on every sample, so one look serves a whole stretch.
+    bool isSteady() const noexcept { return ! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing(); }
+
+    // The wave of each of `count` steady channels (in order) summed into
+    // left / right, which it overwrites: each sample exactly as clearing them
+    // and then calling every channel's mixInto gives it, in one pass.
+    static void mixSteady (OscillatorChannel* const* steadyChannels, const float* const* waves, int count, int numSamples,
+                           float* left, float* right) noexcept;
+
     // numSamples of a resting voice: the smoothers step as mixing steps them
     // and the pan stands where mixing leaves it; the oscillator rests too.
     void rest (int numSamples) noexcept;
@@ -40,4 +50,12 @@ public:
 
 private:
     void aimPanner (float pan) noexcept;
+
+    // A steady channel's gain and panner gains for a stretch, taken as
+    // mixing takes them (one step of each smoother, the panner aimed).
+    struct SteadyGains
+    {
+        float left, right, gain;
+    };
+    SteadyGains takeSteadyGains() noexcept;
 };

@@ -5,6 +5,7 @@
 #include "parameters/FloatCompare.h"
 #include "synth/ReferenceRate.h"
 #include "synth/SmoothedTarget.h"
+#include "synth/StretchScan.h"
 #include "synth/VoiceTargets.h"
 
 #include <algorithm>
@@ -497,10 +498,23 @@ SynthVoice::RunSettings SynthVoice::readRunSettings() const noexcept
     }
     OscManager::renderAll (oscillators.data(), outs.data(), count, numSamples);
 
+    std::array<OscillatorChannel*, numOscillators> mixed {};
+    bool steady = true;
+    for (int n = 0; n < count; ++n)
+    {
+        mixed[(size_t) n] = &channels[settings.oscillatorsOn[(size_t) n]];
+        steady = steady && mixed[(size_t) n]->isSteady();
+    }
+    if (steady)
+    {
+        OscillatorChannel::mixSteady (mixed.data(), outs.data(), count, numSamples, left.data(), right.data());
+        return;
+    }
+
     std::fill_n (left.begin(), numSamples, 0.0f);
     std::fill_n (right.begin(), numSamples, 0.0f);
     for (int n = 0; n < count; ++n)
-        channels[settings.oscillatorsOn[(size_t) n]].mixInto (waves[(size_t) n].data(), numSamples, left.data(), right.data());
+        mixed[(size_t) n]->mixInto (waves[(size_t) n].data(), numSamples, left.data(), right.data());
 }
 
 forcedinline void SynthVoice::renderEnvelopes (const RunSettings& settings, int numSamples, EnvelopeBuffers& values) noexcept
@@ -537,10 +551,7 @@ forcedinline void SynthVoice::applyAmplitudeEnvelope (const RunSettings& setting
     // the stretch's last level is written to the source, which nothing reads
     // within the stretch.
 
-    bool allFinite = true;
-    for (int i = 0; i < numSamples; ++i)
-        allFinite &= std::isfinite (levels[(size_t) i]);
-    if (! allFinite)
+    if (! stretchscan::allFinite (levels.data(), numSamples))
     {
         float held = envelopeOutputs[0]->baseValue;
         for (int i = 0; i < numSamples; ++i)

@@ -3,6 +3,7 @@
 #include "parameters/RelaxedAtomic.h"
 #include "synth/FilterBank.h"
 #include "synth/ModulationTargetSlot.h"
+#include "synth/StretchScan.h"
 
 // One of a voice's two filters: its four modulatable values, the settings
 // the processor writes once per block, the stereo bank that filters the
@@ -91,9 +92,17 @@ public:
         // The samples between two settings the bank really takes (a moving
         // envelope often changes nothing it hears: a working cutoff held at
         // its ceiling, say) run as one stretch.
+        // The samples whose term repeats the cached one are passed over four
+        // at a time: an envelope at rest, or an amount of 0, moves nothing.
         int start = 0;
         for (int i = 0; i < numSamples; ++i)
         {
+            if (! pending)
+            {
+                i = stretchscan::firstMovedTerm (envelope, i, numSamples, settings.envelopeAmount, cachedEnvelopeModulation);
+                if (i >= numSamples)
+                    break;
+            }
             if (! takeEnvelopeTerm (envelope[i], settings.envelopeAmount, pending))
                 continue;
             changed = true, pending = false;

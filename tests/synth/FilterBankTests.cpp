@@ -538,8 +538,9 @@ TEST (FilterBank, EveryTypeRendersItsReferenceOutputBitForBit)
     }
 }
 
-// The voices run a bank a stretch at a time; each sample must be the one a
-// per-sample call gives (float in, double through the bank, float out), for
+// The voices and the effect filter run a bank a stretch at a time; each
+// sample must be the one a per-sample call gives (float in, double through
+// the bank, float out; both channels at once or each on its own), for
 // every type, a dry mix and a drive that take their own paths, and a channel
 // fed a non-finite sample mid-stretch, which falls silent for that sample and
 // restarts from rest while the other channel runs on.
@@ -557,6 +558,7 @@ TEST (FilterBank, AStretchGivesWhatSampleBySampleCallsGive)
                                                  << ", non-finite on channel " << badChannel);
                 auto single = makeBank (type, 0.3f, 900.0f, 7.0f, settings.mix, settings.drive);
                 auto stretched = makeBank (type, 0.3f, 900.0f, 7.0f, settings.mix, settings.drive);
+                auto perChannel = makeBank (type, 0.3f, 900.0f, 7.0f, settings.mix, settings.drive);
 
                 std::vector<float> left (leftInput.begin(), leftInput.end()), right (rightInput.begin(), rightInput.end());
                 if (badChannel >= 0)
@@ -569,6 +571,10 @@ TEST (FilterBank, AStretchGivesWhatSampleBySampleCallsGive)
                     single->processStereo (l, r);
                     expectedLeft.push_back ((float) l);
                     expectedRight.push_back ((float) r);
+
+                    // The effect filter asked channel by channel before it ran stretches.
+                    ASSERT_TRUE (sameBits (l, perChannel->processSample (0, left[i]))) << i;
+                    ASSERT_TRUE (sameBits (r, perChannel->processSample (1, right[i]))) << i;
                 }
 
                 const size_t lengths[] = { 64, 13, 2, 1, 5 };

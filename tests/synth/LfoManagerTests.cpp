@@ -404,3 +404,43 @@ TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
         }
     }
 }
+
+// The sine's skips lean on how steep its curve is in each part of the cycle:
+// whole cycles at the rates that skip (up to where skipping stops paying),
+// in the voice's stretches and in uneven ones, with the ramps the quality
+// settings give, end every stretch exactly where rendering every value does.
+TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
+{
+    struct Case
+    {
+        float hz;
+        double offset;
+        int divisor;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0, 60 }, { 1.25f, 0.3, 60 }, { 0.3f, 0.75, 20 }, { 0.7f, 0.5, 600 }, { 1.1f, 0.9, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool uneven : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << c.hz << " Hz, offset " << c.offset << ", ramp " << c.divisor
+                                             << (uneven ? ", uneven stretches" : ", stretches of 64"));
+            Lfo rendered (LfoManager::sine, c.hz, c.offset, 48000.0), advanced (LfoManager::sine, c.hz, c.offset, 48000.0);
+            for (auto* lfo : { &rendered, &advanced })
+                lfo->setControlDivisor (c.divisor);
+
+            std::minstd_rand lengths (3u);
+            const int total = (int) (48000.0 / c.hz) + 1000;
+            for (int done = 0; done < total;)
+            {
+                const int length = uneven ? 1 + (int) (lengths() % 200u) : 64;
+                const auto values = rendered.render (length);
+                ASSERT_EQ (advanced.advance (length), values.back()) << "at sample " << done;
+                ASSERT_EQ (advanced.getPhase(), rendered.getPhase()) << "at sample " << done;
+                done += length;
+            }
+        }
+    }
+}

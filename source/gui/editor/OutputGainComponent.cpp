@@ -7,6 +7,7 @@
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -128,27 +129,85 @@ void OutputGainComponent::render()
 {
     const auto strip = getLocalBounds().removeFromBottom (stripHeight());
 
+    // Only the columns whose picture moved: a steady level repaints nothing.
+    const auto repaintChanged = [this, strip]
+    {
+        const auto columns = changedColumns();
+        if (! columns.isEmpty())
+            repaint (strip.withX (strip.getX() + columns.getStart()).withWidth (columns.getLength()));
+    };
+
     if (clearPending)
     {
         renderMeter();
-        repaint (strip);
+        repaintChanged();
         showLevel (0.0f);
     }
 
     if (hasSignal)
     {
         renderMeter();
-        repaint (strip);
+        repaintChanged();
         hasSignal = false;
     }
 }
 
+juce::Range<int> OutputGainComponent::changedColumns() const
+{
+    if (! meterImage.isValid() && ! previousMeter.isValid())
+        return {};
+
+    if (! meterImage.isValid() || ! previousMeter.isValid() || meterImage.getBounds() != previousMeter.getBounds())
+        return { 0, getWidth() };
+
+    const juce::Image::BitmapData now (meterImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData before (previousMeter, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (now.width * now.pixelStride);
+
+    int first = now.width, last = -1;
+    for (int y = 0; y < now.height; ++y)
+    {
+        const auto* a = now.getLinePointer (y);
+        const auto* b = before.getLinePointer (y);
+        if (std::memcmp (a, b, rowBytes) == 0)
+            continue;
+
+        for (int x = 0; x < first; ++x)
+            if (std::memcmp (a + x * now.pixelStride, b + x * now.pixelStride, (size_t) now.pixelStride) != 0)
+            {
+                first = x;
+                break;
+            }
+        for (int x = now.width - 1; x > last; --x)
+            if (std::memcmp (a + x * now.pixelStride, b + x * now.pixelStride, (size_t) now.pixelStride) != 0)
+            {
+                last = x;
+                break;
+            }
+    }
+
+    return last < first ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
 void OutputGainComponent::renderMeter()
 {
+    // The last picture is kept to find what moved; its image is drawn into
+    // next, so two images serve every render.
+    std::swap (meterImage, previousMeter);
+
     if (clearPending)
     {
-        if (meterImage.isValid())
-            meterImage.clear (meterImage.getBounds());
+        if (previousMeter.isValid())
+        {
+            if (meterImage.getBounds() == previousMeter.getBounds())
+                meterImage.clear (meterImage.getBounds());
+            else
+                meterImage = juce::Image (juce::Image::ARGB, previousMeter.getWidth(), previousMeter.getHeight(), true);
+        }
+        else
+        {
+            meterImage = {};
+        }
         clearPending = false;
         return;
     }

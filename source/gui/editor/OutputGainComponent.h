@@ -69,6 +69,8 @@ private:
     void drain();
     void render();
     void showLevel (float newLevel);
+    // The columns of the strip where the last render changed the picture.
+    juce::Range<int> changedColumns() const;
     int stripHeight() const;
 
     QuorvaneAudioProcessor& processor;
@@ -88,6 +90,7 @@ private:
     QuorLogoLAF nameLook;
     std::unique_ptr<PolledSliderAttachment> gainAttachment;
     juce::Image meterImage;
+    juce::Image previousMeter;   // the picture before the last render, to find what moved
     OutputGainSliderLAF sliderLook;
     int recordedWidth = 0;   // the width at the last prepare (every drain refreshes it): where red starts
 

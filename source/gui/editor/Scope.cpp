@@ -21,7 +21,6 @@ Scope::Scope (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor&
 
     addAndMakeVisible (liss);
     liss.rebuildBackground();
-    liss.setBufferedToImage (true);
 }
 
 Scope::~Scope()
@@ -138,8 +137,10 @@ void Scope::render()
 {
     if (clearPending)
     {
+        // Before the first frame the whole view goes blank, grid and all.
+        const auto area = liss.hasRenderedFrame() ? liss.getPaintedArea() : liss.getLocalBounds();
         liss.clearTrace();
-        liss.repaint (liss.getTraceArea());
+        liss.repaint (area);
         clearPending = false;
     }
 
@@ -147,8 +148,10 @@ void Scope::render()
         return;
 
     traceIsNew = false;
+    // Only where the old or the new trace draws: the grid elsewhere stays.
+    const auto old = liss.hasRenderedFrame() ? liss.getPaintedArea() : liss.getLocalBounds();
     liss.renderTrace();
-    liss.repaint (liss.getTraceArea());
+    liss.repaint (old.getUnion (liss.getPaintedArea()));
 }
 
 void Scope::copyHistoriesToView()

@@ -29,6 +29,57 @@ juce::Colour ScopeLiss::innerHaloColour()
 void ScopeLiss::resized()
 {
     rebuildBackground();
+    if (paintedOnce)
+        gridBeforeFrame = false;
+}
+
+void ScopeLiss::clearTrace()
+{
+    trace.clear();
+    if (paintedOnce)
+        gridBeforeFrame = false;
+}
+
+float ScopeLiss::traceThickness() const
+{
+    return 0.25f * EditorContext::scaleOf (*this).unit;
+}
+
+ScopeLiss::Halo ScopeLiss::innerHaloFor (float thickness) noexcept
+{
+    return { (int) (4.0f * thickness), (int) (2.0f * thickness) };
+}
+
+ScopeLiss::Halo ScopeLiss::outerHaloFor (float thickness) noexcept
+{
+    return { (int) (5.0f * thickness), (int) (5.0f * thickness) };
+}
+
+juce::Rectangle<int> ScopeLiss::getPaintedArea() const
+{
+    if (trace.isEmpty() || ! frameRendered)
+        return {};
+
+    const auto thickness = traceThickness();
+    const auto bounds = trace.getBounds();
+
+    // A mitered stroke reaches at most a few widths beyond the path's bounds.
+    const auto strokeBounds = [&bounds] (float width) { return bounds.expanded (3.0f * width); };
+
+    auto area = strokeBounds (thickness);
+    for (const auto halo : { innerHaloFor (thickness), outerHaloFor (thickness) })
+    {
+        // The halo's inner outline is scaled about the trace's centre (see
+        // drawPathHalo), so it may reach well beyond the trace.
+        const auto scale = std::abs ((thickness - (float) halo.spread) / thickness);
+        const auto inner = strokeBounds (thickness);
+        const auto scaledInner = inner.withSizeKeepingCentre (inner.getWidth() * scale, inner.getHeight() * scale)
+                                     .withCentre (bounds.getCentre());
+        area = area.getUnion (strokeBounds ((float) halo.spread + thickness).getUnion (scaledInner)
+                                  .expanded ((float) halo.radius + 2.0f));
+    }
+
+    return area.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
 void ScopeLiss::rebuildBackground()
@@ -181,15 +232,18 @@ void ScopeLiss::buildTrace (int windowCapacity)
 
 void ScopeLiss::paint (juce::Graphics& g)
 {
-    if (! backgroundDrawnOnce)
+    if (! paintedOnce)
     {
-        if (background.isValid())
-            g.drawImageAt (background, 0, 0);
-        backgroundDrawnOnce = true;
+        paintedOnce = true;
+        gridBeforeFrame = background.isValid();
     }
 
     if (recordedWidth <= 0 || recordedHeight <= 0 || ! frameRendered || ! background.isValid())
+    {
+        if (gridBeforeFrame && background.isValid())
+            g.drawImageAt (background, 0, 0);
         return;
+    }
 
     g.drawImageAt (background, 0, 0);
 
@@ -202,10 +256,11 @@ void ScopeLiss::paint (juce::Graphics& g)
                        std::max ((float) recordedHeight - 2.0f * unit, 0.0f));
     g.reduceClipRegion (circle);
 
-    const auto thickness = 0.25f * unit;
+    const auto thickness = traceThickness();
     g.setColour (traceColour());
     g.strokePath (trace, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    drawPathHalo (g, trace, innerHaloColour(), (int) (4.0f * thickness), {}, (int) (2.0f * thickness), thickness);
-    drawPathHalo (g, trace, juce::Colour (0x1affffff), (int) (5.0f * thickness), {}, (int) (5.0f * thickness), thickness);
+    const auto inner = innerHaloFor (thickness), outer = outerHaloFor (thickness);
+    drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness);
+    drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness);
 }

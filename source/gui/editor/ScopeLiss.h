@@ -8,9 +8,12 @@
 
 // The oscilloscope's square X-Y view: the right channel across, the left
 // channel down (positive values to the right and downwards), drawn as a cyan
-// trace with two soft halos over a circular grid. The view is buffered to an
-// image, so it paints only when its owner, the Scope, repaints it after
-// rendering a frame; the grid is rendered once per size.
+// trace with two soft halos over a circular grid. It paints only when its
+// owner, the Scope, repaints it after rendering a frame, and then only the
+// area the old and the new trace with their halos cover (getPaintedArea); the
+// grid is rendered once per size into an image that each paint copies from
+// where it is asked to draw. Before the first frame the grid shows until the
+// view is resized or cleared after its first paint.
 //
 // The trace follows the last 100 … 500 samples: the busier the middle signal
 // (any zero crossing among its last ten values, or a large variance), the
@@ -39,8 +42,9 @@ public:
     // Renders the grid for the view's current size.
     void rebuildBackground();
 
-    // Drops the trace: from the next paint on only the grid shows.
-    void clearTrace() { trace.clear(); }
+    // Drops the trace: from the next paint on only the grid shows (nothing,
+    // before the first frame, once the view has been painted).
+    void clearTrace();
 
     // What the view was last given by its scope: copies of the newest blocks,
     // their length and the view's size at that moment (all trace geometry
@@ -50,6 +54,11 @@ public:
     int recordedWidth = 0, recordedHeight = 0;
 
     juce::Rectangle<int> getTraceArea() const noexcept { return { 0, 0, recordedWidth, recordedHeight }; }
+
+    // Where the current trace and its halos may draw, within the view (empty
+    // without a trace): what a new trace must repaint, together with the new
+    // one's area.
+    juce::Rectangle<int> getPaintedArea() const;
     int getNumPoints() const noexcept { return numPoints; }
     const juce::Path& getTrace() const noexcept { return trace; }
     const juce::Image& getBackground() const noexcept { return background; }
@@ -64,6 +73,15 @@ private:
     void updatePointCount();
     void buildTrace (int windowCapacity);
 
+    // One halo's blur radius and spread for the trace's thickness.
+    struct Halo
+    {
+        int radius, spread;
+    };
+    static Halo innerHaloFor (float thickness) noexcept;
+    static Halo outerHaloFor (float thickness) noexcept;
+    float traceThickness() const;
+
     std::array<float, ringSize> rightRing {}, leftRing {};
     int rightIndex = 0, leftIndex = 0;
 
@@ -75,7 +93,8 @@ private:
     juce::Path trace;
     std::vector<juce::Point<float>> window;   // earlier points of the trace being built, a ring
     juce::Image background;
-    bool backgroundDrawnOnce = false, frameRendered = false;
+    bool paintedOnce = false, frameRendered = false;
+    bool gridBeforeFrame = true;   // the picture before the first frame shows the grid
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeLiss)
 };

@@ -98,8 +98,44 @@ public:
         return all;
     }
 
+    // What a window shows of the view on a dark backdrop: the whole view
+    // painted once, then only the areas asked for since (each cleared to the
+    // backdrop and painted again, as a window does), so a view that leaves a
+    // stale part unrepainted shows it here. Clears the recorded areas.
+    juce::Image& updateScreen()
+    {
+        const auto bounds = owner.getLocalBounds();
+        if (screen.getBounds() != bounds)
+        {
+            screen = juce::Image (juce::Image::ARGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), true);
+            areas.assign (1, bounds);
+        }
+
+        juce::Graphics g (screen);
+        for (const auto& area : areas)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (area);
+            g.fillAll (juce::Colours::black);
+            owner.paintEntireComponent (g, true);
+        }
+        reset();
+        return screen;
+    }
+
+    // The whole view painted afresh on the same backdrop.
+    juce::Image wholePicture() const
+    {
+        juce::Image picture (juce::Image::ARGB, std::max (1, owner.getWidth()), std::max (1, owner.getHeight()), true);
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::black);
+        owner.paintEntireComponent (g, true);
+        return picture;
+    }
+
     std::vector<juce::Rectangle<int>> areas;
     int offMessageThread = 0;
+    juce::Image screen;
 
 private:
     explicit RepaintRecorder (juce::Component& c) : owner (c) {}

@@ -394,3 +394,61 @@ TEST_F (OutputViewFixture, TheRenderTickDrainsAndDrawsTheNewestBlockUnlessShortB
         EXPECT_NEAR (barEnd (fresh.getMeterImage(), 9), viewWidth / 1.05, 1.5) << "the newest block's right";
     }
 }
+
+TEST_F (OutputViewFixture, ARenderRepaintsOnlyTheColumnsWhereABarMovedAndTheScreenStaysWhole)
+{
+    const auto strip = juce::Rectangle<int> (0, 51 - 12, viewWidth, 12);
+    const auto stripAreas = [this, strip]
+    {
+        juce::Rectangle<int> all;
+        for (const auto& area : repaints->areas)
+            if (area.intersects (strip))
+                all = all.isEmpty() ? area : all.getUnion (area);
+        return all;
+    };
+
+    for (int k = 0; k < 3; ++k)
+        show (0.5f, 0.5f);
+    repaints->updateScreen();
+    const auto end = barEnd (view->getMeterImage(), 2);
+    ASSERT_GT (end, 20);
+
+    // The same level again: the strip is not drawn again.
+    show (0.5f, 0.5f);
+    EXPECT_TRUE (stripAreas().isEmpty()) << stripAreas().toString();
+    EXPECT_EQ (guitest::countDifferentPixels (repaints->updateScreen(), repaints->wholePicture()), 0);
+
+    // Each step repaints from about where the bars' ends were or are (or,
+    // for bars beyond it, from where sand begins at 70 %), and the window
+    // shows what a whole repaint would.
+    const auto sandStart = (int) (0.7f * (float) viewWidth);
+    struct Step
+    {
+        float left, right;
+    };
+    for (const auto step : { Step { 0.6f, 0.5f }, Step { 0.6f, 0.55f }, Step { 0.3f, 0.3f }, Step { 0.95f, 0.2f },
+                             Step { 0.95f, 0.2f }, Step { 0.4f, 0.4f } })
+    {
+        const auto before = std::min (barEnd (view->getMeterImage(), 2), barEnd (view->getMeterImage(), 10));
+        show (step.left, step.right);
+        const auto after = std::min (barEnd (view->getMeterImage(), 2), barEnd (view->getMeterImage(), 10));
+        const auto areas = stripAreas();
+        if (! areas.isEmpty())
+        {
+            EXPECT_TRUE (strip.contains (areas)) << areas.toString();
+            EXPECT_GE (areas.getX(), std::min ({ before, after, sandStart }) - 3) << step.left << " " << step.right;
+        }
+        EXPECT_EQ (guitest::countDifferentPixels (repaints->updateScreen(), repaints->wholePicture()), 0)
+            << step.left << " " << step.right;
+    }
+
+    // The output stops: the blank strip is repainted where the bars were.
+    show (0.0f, 0.0f);
+    sendPairs (processor.levelQueueRight, processor.levelQueueLeft, constantBlock (blockLength, 0.0f),
+               constantBlock (blockLength, 0.0f), 2);
+    drain();
+    render();
+    EXPECT_FALSE (stripAreas().isEmpty());
+    const auto& screen = repaints->updateScreen();
+    EXPECT_EQ (guitest::countDifferentPixels (screen, repaints->wholePicture()), 0);
+}

@@ -411,3 +411,59 @@ TEST_F (ScopeFixture, TheRenderTickDrainsAndTracesTheNewestBlockUnlessShortBlock
             EXPECT_GT (cyanPixels (guitest::snapshot (fresh)), 100) << "the newest block is traced";
     }
 }
+
+TEST_F (ScopeFixture, ANewTraceRepaintsOnlyWhereTheOldOrTheNewOneDrawsAndTheScreenStaysWhole)
+{
+    // A small figure of amplitude 0.1 around (x, y), in channel values.
+    const auto figureAt = [] (float x, float y, double phase)
+    {
+        auto right = sineBlock (blockLength, 40.0, 0.1f), left = sineBlock (blockLength, 40.0, 0.1f, phase);
+        for (auto& value : right)
+            value += x;
+        for (auto& value : left)
+            value += y;
+        return std::pair { right, left };
+    };
+    const auto showFigure = [&] (float x, float y, double phase)
+    {
+        const auto [right, left] = figureAt (x, y, phase);
+        show (right, left, 1);
+    };
+    const auto cyanIn = [this] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        return guitest::countPixels (image, area, [] (juce::Colour c)
+        {
+            return c.getAlpha() > 100 && c.getBlue() > c.getRed() + 40 && c.getGreen() > c.getRed() + 30;
+        });
+    };
+    const juce::Rectangle<int> whole (0, 0, 180, 180), lowerRight (110, 110, 50, 50), upperLeft (15, 15, 50, 50);
+
+    showFigure (0.5f, 0.5f, 1.0);
+    repaints->updateScreen();
+
+    // The figure changes shape where it is: the far side of the view is not drawn again.
+    showFigure (0.5f, 0.5f, 2.0);
+    ASSERT_FALSE (repaints->areas.empty());
+    EXPECT_FALSE (repaints->unionOfAreas().intersects (upperLeft)) << repaints->unionOfAreas().toString();
+    auto screen = repaints->updateScreen();
+    EXPECT_EQ (guitest::countDifferentPixels (screen, repaints->wholePicture()), 0);
+    EXPECT_GT (cyanIn (screen, lowerRight), 20);
+
+    // It moves across: the old figure goes, the new one shows.
+    showFigure (-0.5f, -0.5f, 2.0);
+    screen = repaints->updateScreen();
+    EXPECT_EQ (guitest::countDifferentPixels (screen, repaints->wholePicture()), 0);
+    EXPECT_EQ (cyanIn (screen, lowerRight), 0);
+    EXPECT_GT (cyanIn (screen, upperLeft), 20);
+
+    // Nothing new: nothing repainted. Silence: only the grid stays.
+    drain();
+    render();
+    EXPECT_TRUE (repaints->areas.empty());
+    show (constantBlock (blockLength, 0.0f), constantBlock (blockLength, 0.0f), 2);
+    EXPECT_FALSE (repaints->areas.empty());
+    screen = repaints->updateScreen();
+    EXPECT_EQ (guitest::countDifferentPixels (screen, repaints->wholePicture()), 0);
+    EXPECT_EQ (cyanIn (screen, whole), 0);
+    EXPECT_GT (guitest::countPixels (screen, [] (juce::Colour c) { return c.getRed() > 0; }), 500) << "the grid stays";
+}
