@@ -386,6 +386,10 @@ int main (int argc, char** argv)
     if (rates.empty())
         rates = { 48000.0, 96000.0, 192000.0 };
 
+    // One measurement in this process, for heap profilers that do not follow forks.
+    if (std::getenv ("QUORVANE_HOST_MEMORY_NO_FORK") != nullptr)
+        measure (libraryPath.c_str(), rates.front(), false);
+
     for (auto effectsOn : { false, true })
     {
         for (auto rate : rates)

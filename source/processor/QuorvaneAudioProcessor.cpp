@@ -403,8 +403,9 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         globalLfos[n]->setFrequency (rates[n]->readFinalValue());
     }
 
+    // The display queues are only made when an editor first reads them.
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
-        queue->prepare (samplesPerBlock);
+        queue->prepareIfOpen (samplesPerBlock);
 
     effectChain.setOrderReady (true);
     prepared = true;
@@ -727,6 +728,11 @@ void QuorvaneAudioProcessor::editorOpened()
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     ++openEditors;
+
+    // The displays fill from now on, even those the editor has not read yet
+    // (a scope switched off waits with its queue full).
+    for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })
+        queue->open();
 }
 
 void QuorvaneAudioProcessor::editorClosed()

@@ -105,7 +105,8 @@ public:
     // else reads it, so with no editor open nothing runs it).
     void refreshModulationDisplay();
 
-    // Message thread: an editor of this processor opened or closed.
+    // Message thread: an editor of this processor opened or closed. The first
+    // editor makes the display queues.
     void editorOpened();
     void editorClosed();
     bool isModulationDisplayRunning() const noexcept { return openEditors > 0 && ! shuttingDown; }
@@ -237,7 +238,8 @@ public:
     juce::ValueTree masterState { "Master" };
     RelaxedAtomic<bool> initialising { true };
 
-    // Display queues, filled in this order by the output stage.
+    // Display queues, filled in this order by the output stage once made (by
+    // the first editor, or whatever first reads them).
     AudioBufferFifo scopeQueueRight { 1 }, scopeQueueLeft { 0 }, levelQueueRight { 1 }, levelQueueLeft { 0 };
 
     // Editor hooks: empty until the editor installs them; raised off the

@@ -103,6 +103,55 @@ TEST (RenderLoop, EveryInstanceFollowsItsOwnTempo)
     second->setPlayHead (nullptr);
 }
 
+// The display queues cost nothing until something reads them: the audio
+// thread renders past them, and a reader that turns up later (an editor opened
+// while notes play) is sized to the host's blocks and gets the blocks after it.
+TEST (RenderLoop, DisplayQueuesAreMadeWhenFirstReadAndFilledFromThen)
+{
+    auto processor = makePrepared (setPlainSound);
+    const auto queues = { &processor->scopeQueueRight, &processor->scopeQueueLeft,
+                          &processor->levelQueueRight, &processor->levelQueueLeft };
+    const auto heard = render (*processor, 4, { { 0, synthtest::noteOn (69) } });
+    EXPECT_GT (synthtest::peak (heard, 0, 0, heard.getNumSamples()), 0.1);
+    for (auto* queue : queues)
+        EXPECT_FALSE (queue->isOpen()) << "nothing read them: no ring was made";
+
+    // Prepared again while closed: still nothing made.
+    processor->prepareToPlay (sampleRate, 256);
+    render (*processor, 2, {}, 256);
+    for (auto* queue : queues)
+        EXPECT_FALSE (queue->isOpen());
+
+    for (auto* queue : queues)
+        EXPECT_EQ (queue->getNumReady(), 0) << "the first read makes an empty ring";
+    const auto played = render (*processor, 3, {}, 256);
+    juce::AudioBuffer<float> shown;
+    for (auto* queue : queues)
+    {
+        ASSERT_EQ (queue->getNumReady(), 2) << "the third block is still being staged";
+        ASSERT_TRUE (queue->pop (shown));
+        ASSERT_EQ (shown.getNumSamples(), 256);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (shown.getSample (0, i), played.getSample (queue->channel, i));
+    }
+
+    // Filled up to its 30 slots while nobody reads (29 wait, one is staged).
+    render (*processor, 40, {}, 256);
+    for (auto* queue : queues)
+        EXPECT_EQ (queue->getNumReady(), 29);
+
+    // An editor opening makes all four at once, read or not.
+    auto other = makePrepared (setPlainSound);
+    other->editorOpened();
+    render (*other, 3, { { 0, synthtest::noteOn (69) } });
+    for (auto* queue : { &other->scopeQueueRight, &other->scopeQueueLeft, &other->levelQueueRight, &other->levelQueueLeft })
+    {
+        EXPECT_TRUE (queue->isOpen());
+        EXPECT_EQ (queue->getNumReady(), 2);
+    }
+    other->editorClosed();
+}
+
 TEST (RenderLoop, MatrixPassesRunEvery250SamplesAcrossBlocks)
 {
     auto processor = makePrepared();
@@ -356,6 +405,10 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
         head.position = TestPlayHead::withTempo (128.0);
         auto processor = makePrepared ([&r] (QuorvaneAudioProcessor& p) { setUpReferenceSound (p, r); });
         addReferenceRows (*processor);
+        // The displays read from the first block on, as an open editor would.
+        for (auto* queue : { &processor->scopeQueueRight, &processor->scopeQueueLeft,
+                             &processor->levelQueueRight, &processor->levelQueueLeft })
+            queue->open();
         if (r.synced)
             processor->setPlayHead (&head);
 
