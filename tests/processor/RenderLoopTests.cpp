@@ -227,7 +227,9 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
         setPlainSound (processor);
         processor.prepareToPlay (c.rate, c.block);
         if (c.trigger == Trigger::presetLoad)
+        {
             ASSERT_EQ (processor.mainPresetManager.savePreset ("Plain", "", "", 0, ""), PresetStatus::ok);
+        }
 
         const int heldBlocks = (int) (0.1 * c.rate) / c.block + 1;
         const auto held = render (processor, heldBlocks, { { 0, synthtest::noteOn (69) } }, c.block);
