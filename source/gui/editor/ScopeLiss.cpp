@@ -55,6 +55,12 @@ ScopeLiss::Halo ScopeLiss::outerHaloFor (float thickness) noexcept
     return { (int) (5.0f * thickness), (int) (5.0f * thickness) };
 }
 
+juce::Rectangle<float> ScopeLiss::circleBounds (int width, int height) const
+{
+    const auto unit = EditorContext::scaleOf (*this).unit;
+    return { unit, unit, std::max ((float) width - 2.0f * unit, 0.0f), std::max ((float) height - 2.0f * unit, 0.0f) };
+}
+
 juce::Rectangle<int> ScopeLiss::getPaintedArea() const
 {
     if (trace.isEmpty() || ! frameRendered)
@@ -91,17 +97,26 @@ void ScopeLiss::rebuildBackground()
         return;
 
     background = juce::Image (juce::Image::ARGB, w, h, true);
+    circleCoverage = {};
 
     const auto unit = EditorContext::scaleOf (*this).unit;
     if (! (unit > 0.0f))
         return;
 
-    juce::Graphics g (background);
     const auto innerWidth = std::max ((float) w - 2.0f * unit, 0.0f);
     const auto innerHeight = std::max ((float) h - 2.0f * unit, 0.0f);
 
     juce::Path circle;
-    circle.addEllipse (unit, unit, innerWidth, innerHeight);
+    circle.addEllipse (circleBounds (w, h));
+
+    circleCoverage = juce::Image (juce::Image::SingleChannel, w, h, true);
+    {
+        juce::Graphics coverage (circleCoverage);
+        coverage.setColour (juce::Colours::white);
+        coverage.fillPath (circle);
+    }
+
+    juce::Graphics g (background);
     g.reduceClipRegion (circle);
     g.setColour (Palette::gridGrey.withAlpha ((juce::uint8) 0x33));
 
@@ -187,6 +202,15 @@ void ScopeLiss::buildTrace (int windowCapacity)
     const auto width = (float) recordedWidth;
     const auto height = (float) recordedHeight;
 
+    // A mitered stroke's joins reach less than three widths from its points,
+    // and a pixel more is touched by antialiasing; the segments between
+    // points inside a circle stay inside it.
+    const auto circle = circleBounds (recordedWidth, recordedHeight);
+    const auto reach = 3.0f * traceThickness() + 1.0f;
+    const auto radiusX = circle.getWidth() / 2.0f - reach;
+    const auto radiusY = circle.getHeight() / 2.0f - reach;
+    traceInsideCircle = radiusX > 0.0f && radiusY > 0.0f;
+
     for (int k = 0; k < numPoints; ++k)
     {
         const auto a = rightRing[(size_t) ((rightIndex + k) % ringSize)];
@@ -195,6 +219,13 @@ void ScopeLiss::buildTrace (int windowCapacity)
 
         if (! (std::isfinite (point.x) && std::isfinite (point.y)))
             continue;
+
+        if (traceInsideCircle)
+        {
+            const auto dx = (point.x - circle.getCentreX()) / radiusX;
+            const auto dy = (point.y - circle.getCentreY()) / radiusY;
+            traceInsideCircle = dx * dx + dy * dy <= 1.0f;
+        }
 
         if (window.empty())
         {
@@ -250,17 +281,39 @@ void ScopeLiss::paint (juce::Graphics& g)
     if (trace.isEmpty())
         return;
 
-    const auto unit = EditorContext::scaleOf (*this).unit;
-    juce::Path circle;
-    circle.addEllipse (unit, unit, std::max ((float) recordedWidth - 2.0f * unit, 0.0f),
-                       std::max ((float) recordedHeight - 2.0f * unit, 0.0f));
-    g.reduceClipRegion (circle);
+    const auto circle = circleBounds (recordedWidth, recordedHeight);
+    const auto coverageFits = circleCoverage.isValid() && circleCoverage.getWidth() == recordedWidth
+                              && circleCoverage.getHeight() == recordedHeight;
+
+    // Nothing is drawn outside the circle's bounds; within them the halos are
+    // masked by the cached coverage, and only a trace that nears the rim
+    // needs the circle as a clip.
+    g.reduceClipRegion (circle.getSmallestIntegerContainer());
 
     const auto thickness = traceThickness();
-    g.setColour (traceColour());
-    g.strokePath (trace, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-
     const auto inner = innerHaloFor (thickness), outer = outerHaloFor (thickness);
-    drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness);
-    drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness);
+    const auto* coverage = coverageFits ? &circleCoverage : nullptr;
+
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        if (coverage == nullptr || ! traceInsideCircle)
+        {
+            juce::Path rim;
+            rim.addEllipse (circle);
+            g.reduceClipRegion (rim);
+        }
+
+        g.setColour (traceColour());
+        g.strokePath (trace, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+        if (coverage == nullptr)
+        {
+            drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness);
+            drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness);
+            return;
+        }
+    }
+
+    drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness, coverage);
+    drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness, coverage);
 }

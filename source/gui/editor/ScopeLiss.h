@@ -12,7 +12,9 @@
 // owner, the Scope, repaints it after rendering a frame, and then only the
 // area the old and the new trace with their halos cover (getPaintedArea); the
 // grid is rendered once per size into an image that each paint copies from
-// where it is asked to draw. Before the first frame the grid shows until the
+// where it is asked to draw. Everything is confined to the grid's circle; the
+// circle's coverage is rendered with the grid, so the halos are masked by it
+// and a trace that keeps clear of the rim is drawn without a path clip. Before the first frame the grid shows until the
 // view is resized or cleared after its first paint.
 //
 // The trace follows the last 100 … 500 samples: the busier the middle signal
@@ -81,6 +83,7 @@ private:
     static Halo innerHaloFor (float thickness) noexcept;
     static Halo outerHaloFor (float thickness) noexcept;
     float traceThickness() const;
+    juce::Rectangle<float> circleBounds (int width, int height) const;
 
     std::array<float, ringSize> rightRing {}, leftRing {};
     int rightIndex = 0, leftIndex = 0;
@@ -93,6 +96,8 @@ private:
     juce::Path trace;
     std::vector<juce::Point<float>> window;   // earlier points of the trace being built, a ring
     juce::Image background;
+    juce::Image circleCoverage;   // the circle's antialiased coverage, one channel, the grid's size
+    bool traceInsideCircle = false;   // no stroke of the trace reaches the circle's rim
     bool paintedOnce = false, frameRendered = false;
     bool gridBeforeFrame = true;   // the picture before the first frame shows the grid
 

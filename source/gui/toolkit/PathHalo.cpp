@@ -185,7 +185,7 @@ void simplifyPath (const juce::Path& source, juce::Path& destination, float tole
 }
 
 void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
-                   juce::Point<int> offset, int spread, float thickness)
+                   juce::Point<int> offset, int spread, float thickness, const juce::Image* coverage)
 {
     const auto pathBounds = path.getBounds();
 
@@ -228,6 +228,30 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
     }
 
     stackBlurImage (mask, (unsigned int) radius);
+
+    if (coverage != nullptr && coverage->isValid())
+    {
+        const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData coverageData (*coverage, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            auto* row = maskData.getLinePointer (y);
+            const auto coverageY = area.getY() + y;
+            const auto* coverageRow = coverageY >= 0 && coverageY < coverageData.height
+                                          ? coverageData.getLinePointer (coverageY) : nullptr;
+
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto coverageX = area.getX() + x;
+                const auto weight = coverageRow != nullptr && coverageX >= 0 && coverageX < coverageData.width
+                                        ? (unsigned int) coverageRow[coverageX * coverageData.pixelStride] : 0u;
+                auto& value = row[x * maskData.pixelStride];
+                value = (juce::uint8) (((unsigned int) value * weight + 127u) / 255u);
+            }
+        }
+    }
+
     g.setColour (colour);
     g.drawImageAt (mask, area.getX(), area.getY(), true);
 }

@@ -13,9 +13,12 @@
 // (thickness − spread) / thickness about the path's centre, blurred by radius.
 // Draws nothing for a thickness ≤ 0, a radius < 1, a spread < 0, an empty path,
 // a path less than 10 units wide or high, or an area outside the clip region.
-// Leaves the context's colour set to colour.
+// Leaves the context's colour set to colour. A coverage image (single
+// channel, in the context's coordinates) scales the halo pixel by pixel, as a
+// clip region of that shape would, without the cost of clipping every draw;
+// outside the image the halo is dropped.
 void drawPathHalo (juce::Graphics&, const juce::Path& path, juce::Colour colour, int radius,
-                   juce::Point<int> offset, int spread, float thickness);
+                   juce::Point<int> offset, int spread, float thickness, const juce::Image* coverage = nullptr);
 
 // Appends to destination one open polyline through the flattened points of
 // source (all its sub-paths in one run), reduced by simplifyPolyline.

@@ -4,6 +4,7 @@
 // it repaints (only on the message thread, nothing while idle).
 #include "LiveViewTestSupport.h"
 #include "gui/editor/Scope.h"
+#include "gui/toolkit/EditorContext.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -468,4 +469,37 @@ TEST_F (ScopeFixture, ANewTraceRepaintsOnlyWhereTheOldOrTheNewOneDrawsAndTheScre
     EXPECT_EQ (guitest::countDifferentPixels (screen, repaints->wholePicture()), 0);
     EXPECT_EQ (cyanIn (screen, whole), 0);
     EXPECT_GT (guitest::countPixels (screen, [] (juce::Colour c) { return c.getRed() > 0; }), 500) << "the grid stays";
+}
+
+TEST_F (ScopeFixture, TheTraceAndItsHalosStayWithinTheGridsCircle)
+{
+    // A full-scale turn reaches past the circle's rim; a small one keeps
+    // clear of it but its outer halo may not.
+    for (const auto amplitude : { 1.0f, 0.95f, 0.6f })
+    {
+        SCOPED_TRACE (amplitude);
+        show (sineBlock (blockLength, 100.0, amplitude),
+              sineBlock (blockLength, 100.0, amplitude, juce::MathConstants<double>::halfPi), 2);
+        ASSERT_TRUE (scope->getView().hasRenderedFrame());
+
+        const auto image = guitest::snapshot (*scope);
+        const auto unit = EditorContext::scaleOf (scope->getView()).unit;
+        const auto centre = 90.0f, radius = 90.0f - unit;
+
+        int outsideLit = 0, rimLit = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto distance = std::hypot ((float) x + 0.5f - centre, (float) y + 0.5f - centre);
+                const auto alpha = image.getPixelAt (x, y).getAlpha();
+                outsideLit += distance > radius + 1.0f && alpha > 0 ? 1 : 0;
+                rimLit += distance < radius - 1.0f && distance > radius - 3.0f && alpha > 40 ? 1 : 0;
+            }
+
+        EXPECT_EQ (outsideLit, 0);
+        if (amplitude > 0.9f)
+        {
+            EXPECT_GT (rimLit, 100) << "the trace and its glow run along the rim, cut by it";
+        }
+    }
 }
