@@ -219,3 +219,37 @@ TEST (PathHalo, SimplifyPathAppendsOneOpenPolylineThroughAllSubPaths)
     EXPECT_EQ (closes, 0);
     EXPECT_GT (destination.getBounds().getRight(), 250.0f) << "it reaches the second rectangle";
 }
+
+TEST (PathHalo, ACoverageImageScalesTheHaloAsAClipOfItsShapeWould)
+{
+    // Left of x = 150 full coverage, then a half-covered band, then none; the
+    // image ends at y = 120, below which nothing is covered.
+    juce::Image coverage (juce::Image::SingleChannel, 300, 120, true);
+    {
+        juce::Graphics g (coverage);
+        g.setColour (juce::Colours::white);
+        g.fillRect (0, 0, 150, 120);
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.fillRect (150, 0, 50, 120);
+    }
+
+    const auto path = sineWave (200.0f, 60.0f);
+    const auto draw = [&] (const juce::Image* mask)
+    {
+        return guitest::render (300, 160, [&] (juce::Graphics& g) { drawPathHalo (g, path, juce::Colours::red, 6, {}, 4, 2.0f, mask); });
+    };
+    const auto plain = draw (nullptr), masked = draw (&coverage);
+
+    int compared = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 300; ++x)
+        {
+            const int full = plain.getPixelAt (x, y).getAlpha(), got = masked.getPixelAt (x, y).getAlpha();
+            if (full == 0)
+                continue;
+            ++compared;
+            const auto expected = y >= 120 || x >= 200 ? 0 : x >= 150 ? full / 2 : full;
+            ASSERT_NEAR (got, expected, 2) << x << ", " << y;
+        }
+    EXPECT_GT (compared, 1000);
+}
