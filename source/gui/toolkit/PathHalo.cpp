@@ -1,5 +1,6 @@
 #include "gui/toolkit/PathHalo.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -234,20 +235,31 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
         const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData coverageData (*coverage, juce::Image::BitmapData::readOnly);
 
+        // Where the coverage image reaches, in the mask's columns; the rest is dropped.
+        const auto firstX = juce::jlimit (0, area.getWidth(), -area.getX());
+        const auto endX = juce::jlimit (firstX, area.getWidth(), coverageData.width - area.getX());
+
         for (int y = 0; y < area.getHeight(); ++y)
         {
             auto* row = maskData.getLinePointer (y);
             const auto coverageY = area.getY() + y;
-            const auto* coverageRow = coverageY >= 0 && coverageY < coverageData.height
-                                          ? coverageData.getLinePointer (coverageY) : nullptr;
 
-            for (int x = 0; x < area.getWidth(); ++x)
+            if (coverageY < 0 || coverageY >= coverageData.height)
             {
-                const auto coverageX = area.getX() + x;
-                const auto weight = coverageRow != nullptr && coverageX >= 0 && coverageX < coverageData.width
-                                        ? (unsigned int) coverageRow[coverageX * coverageData.pixelStride] : 0u;
-                auto& value = row[x * maskData.pixelStride];
-                value = (juce::uint8) (((unsigned int) value * weight + 127u) / 255u);
+                std::fill (row, row + area.getWidth(), (juce::uint8) 0);
+                continue;
+            }
+
+            std::fill (row, row + firstX, (juce::uint8) 0);
+            std::fill (row + endX, row + area.getWidth(), (juce::uint8) 0);
+
+            const auto* weights = coverageData.getLinePointer (coverageY) + (area.getX() + firstX) * coverageData.pixelStride;
+            const auto stride = coverageData.pixelStride;
+            for (int x = firstX; x < endX; ++x)
+            {
+                // value × weight / 255, rounded, without a division.
+                const auto product = (unsigned int) row[x] * (unsigned int) weights[(x - firstX) * stride] + 128u;
+                row[x] = (juce::uint8) ((product + (product >> 8)) >> 8);
             }
         }
     }
