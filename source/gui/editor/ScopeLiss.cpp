@@ -293,6 +293,11 @@ void ScopeLiss::paint (juce::Graphics& g)
     const auto thickness = traceThickness();
     const auto inner = innerHaloFor (thickness), outer = outerHaloFor (thickness);
     const auto* coverage = coverageFits ? &circleCoverage : nullptr;
+    const auto drawHalos = [&]
+    {
+        drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness, coverage);
+        drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness, coverage);
+    };
 
     {
         juce::Graphics::ScopedSaveState clipped (g);
@@ -306,14 +311,13 @@ void ScopeLiss::paint (juce::Graphics& g)
         g.setColour (traceColour());
         g.strokePath (trace, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
+        // Without a coverage of this size the halos take the circle's clip too.
         if (coverage == nullptr)
         {
-            drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness);
-            drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness);
+            drawHalos();
             return;
         }
     }
 
-    drawPathHalo (g, trace, innerHaloColour(), inner.radius, {}, inner.spread, thickness, coverage);
-    drawPathHalo (g, trace, juce::Colour (0x1affffff), outer.radius, {}, outer.spread, thickness, coverage);
+    drawHalos();
 }
