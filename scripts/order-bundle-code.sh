@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes scripts/bundle-code-order.txt, the list of the bundle's code sections
 # that a host runs while it loads the bundle, creates the component and its
-# edit controller, prepares and plays a chord (one run of quorvane_host_memory
-# under callgrind). The bundle's link places these sections side by side, so
+# edit controller, prepares and plays a chord, with the effects off and on
+# (quorvane_host_memory at one rate under callgrind, which follows its forks). The bundle's link places these sections side by side, so
 # the pages a host keeps resident hold the code it runs and little else.
 # Rerun after changes that add or rename much of that code; a stale list only
 # costs resident pages. Needs valgrind and python3 (Debian packages).
@@ -16,34 +16,37 @@ bundle=$(find "$build" -name Quorvane.so -path "*VST3*" -not -path "*/.vst3/*" |
 work="$build/code-order"
 mkdir -p "$work"
 
-QUORVANE_HOST_MEMORY_NO_FORK=1 valgrind --tool=callgrind --demangle=no \
-    --callgrind-out-file="$work/callgrind.out" \
+rm -f "$work"/callgrind.*.out
+valgrind --tool=callgrind --demangle=no \
+    --callgrind-out-file="$work/callgrind.%p.out" \
     "$build/bench/quorvane_host_memory" "$bundle" 48000 > "$work/run.txt" 2>&1
 nm --defined-only "$bundle" > "$work/symbols.txt"
 
-python3 - "$work/callgrind.out" "$work/symbols.txt" "$build/Quorvane_VST3.map" "$bundle" \
+python3 - "$work/symbols.txt" "$build/Quorvane_VST3.map" "$bundle" $(ls -tr "$work"/callgrind.*.out) \
     > "$work/order.txt" <<'PYTHON'
 import bisect, os, re, sys
-profile, symbolFile, mapFile, bundle = sys.argv[1:5]
+symbolFile, mapFile, bundle = sys.argv[1:4]
+profiles = sys.argv[4:]
 
 # Functions that ran inside the bundle, as callgrind names them.
-objects, functions, ran, seen = {}, {}, [], set()
-current = None
-for line in open(profile, errors="replace"):
-    m = re.match(r"(ob|cob|fn|cfn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
-    if not m:
-        continue
-    kind, key, name = m.groups()
-    table = objects if kind in ("ob", "cob") else functions
-    if name:
-        table[key] = name
-    if kind == "ob":
-        current = objects.get(key)
-    elif kind == "fn" and current and os.path.realpath(current) == os.path.realpath(bundle):
-        function = functions[key].split("'")[0]
-        if function not in seen:
-            seen.add(function)
-            ran.append(function)
+ran, seen = [], set()
+for profile in profiles:
+    objects, functions, current = {}, {}, None
+    for line in open(profile, errors="replace"):
+        m = re.match(r"(ob|cob|fn|cfn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        if not m:
+            continue
+        kind, key, name = m.groups()
+        table = objects if kind in ("ob", "cob") else functions
+        if name:
+            table[key] = name
+        if kind == "ob":
+            current = objects.get(key)
+        elif kind == "fn" and current and os.path.realpath(current) == os.path.realpath(bundle):
+            function = functions[key].split("'")[0]
+            if function not in seen:
+                seen.add(function)
+                ran.append(function)
 
 # Their addresses (a name may stand for several local functions or aliases).
 addresses = {}
