@@ -72,6 +72,8 @@ for line in open(mapFile, errors="replace"):
 sections.sort()
 starts = [s[0] for s in sections]
 
+# Sorted, so that a rerun over the same code writes the same list: every
+# section listed runs, so their order among themselves does not matter.
 written = set()
 for function in ran:
     for address in addresses.get(function, []):
@@ -80,9 +82,9 @@ for function in ran:
             continue
         start, size, name = sections[i]
         # A plain ".text" holds a whole file's code: ordering it moves nothing.
-        if address < start + size and name != ".text" and name not in written:
+        if address < start + size and name != ".text":
             written.add(name)
-            print(name)
+print("\n".join(sorted(written)))
 PYTHON
 mv "$work/order.txt" scripts/bundle-code-order.txt
 echo "$(wc -l < scripts/bundle-code-order.txt) sections in scripts/bundle-code-order.txt; rebuild to use them"
