@@ -9,6 +9,8 @@
 #include <ctime>
 #include <type_traits>
 
+#include <immintrin.h>
+
 namespace
 {
 using oscmath::pi;
@@ -183,6 +185,28 @@ void OscManager::resetPhase() noexcept
                 : 0.0;
 }
 
+namespace
+{
+// Asked once: the processor does not change under a running process.
+const bool avxAvailable = __builtin_cpu_supports ("avx");
+std::atomic<bool> wideLanesAllowed { true };
+
+bool wideLanes() noexcept
+{
+    return avxAvailable && wideLanesAllowed.load (std::memory_order_relaxed);
+}
+} // namespace
+
+void OscManager::allowWideLanes (bool allowed) noexcept
+{
+    wideLanesAllowed.store (allowed, std::memory_order_relaxed);
+}
+
+bool OscManager::wideLanesAvailable() noexcept
+{
+    return avxAvailable;
+}
+
 void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
 {
     jassert (count <= maxOscillators);
@@ -220,6 +244,17 @@ void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, 
             group[(size_t) n] = oscillators[k];
             groupOuts[(size_t) n++] = outs[k];
             rendered[(size_t) k] = true;
+        }
+        if constexpr (g == sawGen)
+        {
+            if (n >= 3 && wideLanes())
+            {
+                if (n <= 4)
+                    renderSawLanesWide<1> (group.data(), groupOuts.data(), n, numSamples);
+                else
+                    renderSawLanesWide<2> (group.data(), groupOuts.data(), n, numSamples);
+                return;
+            }
         }
         switch ((n + 1) / 2)
         {
@@ -403,3 +438,65 @@ void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs
             oscillators[lane (v, 1)]->phase = phases[1];
     }
 }
+
+// renderLanes' saw path with four lanes to a vector: lane l of vector v is
+// oscillator 4v + l, the lanes past the last oscillator repeating it (their
+// phases are not written back). Every operation is the one renderLanes does
+// on two lanes (multiplications, subtractions, comparisons and the rounding
+// to float, none fused), so each lane gets the bits the scalar saw gives.
+template <int numVectors>
+void OscManager::renderSawLanesWide (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
+{
+    constexpr auto vectors = static_cast<size_t> (numVectors);
+    __m256d phase[vectors], increment[vectors], dt[vectors], oneMinusDt[vectors];
+    float* out[vectors][4];
+    const auto lane = [count] (int v, int l) { return std::min (4 * v + l, count - 1); };
+    for (int v = 0; v < numVectors; ++v)
+    {
+        const OscManager* o[4] = { oscillators[lane (v, 0)], oscillators[lane (v, 1)], oscillators[lane (v, 2)], oscillators[lane (v, 3)] };
+        phase[v] = _mm256_set_pd (o[3]->phase, o[2]->phase, o[1]->phase, o[0]->phase);
+        increment[v] = _mm256_set_pd (o[3]->phaseIncrement, o[2]->phaseIncrement, o[1]->phaseIncrement, o[0]->phaseIncrement);
+        dt[v] = _mm256_mul_pd (increment[v], _mm256_set1_pd (reciprocalTwoPi));
+        oneMinusDt[v] = _mm256_sub_pd (_mm256_set1_pd (1.0), dt[v]);
+        for (int l = 0; l < 4; ++l)
+            out[v][l] = outs[lane (v, l)];
+    }
+
+    const __m256d period = _mm256_set1_pd (oscmath::twoPi);
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 2
+        for (int v = 0; v < numVectors; ++v)
+        {
+            const __m256d t = _mm256_mul_pd (phase[v], _mm256_set1_pd (reciprocalTwoPi));
+            const __m256d nearEdge = _mm256_or_pd (_mm256_cmp_pd (t, dt[v], _CMP_LT_OQ), _mm256_cmp_pd (t, oneMinusDt[v], _CMP_GT_OQ));
+            __m256d half = _mm256_xor_pd (_mm256_sub_pd (t, _mm256_set1_pd (0.5)), _mm256_set1_pd (-0.0));
+            if (_mm256_movemask_pd (nearEdge) != 0) [[unlikely]]
+            {
+                alignas (32) double ts[4], dts[4], values[4];
+                _mm256_store_pd (ts, t);
+                _mm256_store_pd (dts, dt[v]);
+                for (size_t l = 0; l < 4; ++l)
+                    values[l] = sawValue (ts[l], dts[l]) * 0.5;
+                half = _mm256_load_pd (values);
+            }
+            const __m256d stepped = _mm256_add_pd (phase[v], increment[v]);
+            phase[v] = _mm256_sub_pd (stepped, _mm256_and_pd (_mm256_cmp_pd (stepped, period, _CMP_GE_OQ), period));
+            const __m128 values = _mm256_cvtpd_ps (half);
+            _mm_store_ss (out[v][0] + i, values);
+            _mm_store_ss (out[v][1] + i, _mm_shuffle_ps (values, values, 1));
+            _mm_store_ss (out[v][2] + i, _mm_shuffle_ps (values, values, 2));
+            _mm_store_ss (out[v][3] + i, _mm_shuffle_ps (values, values, 3));
+        }
+    }
+
+    for (int v = 0; v < numVectors; ++v)
+    {
+        alignas (32) double phases[4];
+        _mm256_store_pd (phases, phase[v]);
+        for (int l = 0; l < 4; ++l)
+            if (4 * v + l < count)
+                oscillators[4 * v + l]->phase = phases[l];
+    }
+}
+

@@ -86,6 +86,12 @@ public:
     // Stretches shorter than this render each oscillator on its own.
     static constexpr int minimumLaneSamples = 8;
 
+    // Whether renderAll may run three or more saws four to a register, on
+    // processors that have the wider registers (on by default). Both ways
+    // give the same bits; the tests compare them.
+    static void allowWideLanes (bool allowed) noexcept;
+    static bool wideLanesAvailable() noexcept;
+
     // One sample: render (&sample, 1).
     forcedinline float getNextSample() noexcept
     {
@@ -257,6 +263,11 @@ private:
     static __m128d laneValues (__m128d t, __m128d dt, __m128d oneMinusDt, __m128d amount, __m128d& nearEdge) noexcept;
     template <int generator>
     static __m128d laneValuesExactly (__m128d t, __m128d dt, __m128d amount) noexcept;
+    // The saws of renderLanes four to a vector (numVectors of them), for
+    // processors with AVX: the same operations lane by lane, so the same bits.
+    template <int numVectors>
+    [[gnu::target ("avx")]] static void renderSawLanesWide (OscManager* const* oscillators, float* const* outs, int count,
+                                                             int numSamples) noexcept;
 
     void takePendingShapeAmount() noexcept
     {

@@ -488,6 +488,8 @@ TEST (OscManager, RestMovesOnAsRenderingWould)
 // stretch lengths, the pitch (edges every few samples) or a rate that sends
 // a phase through the exact wrap (a step past a whole period, a negative
 // step). The frequencies glide and the shape amounts step between stretches.
+// Three or more saws may run four to a register where the processor has the
+// wider registers: both widths are checked (the wide one only where it runs).
 TEST (OscManager, RenderingTogetherGivesEachOscillatorItsOwnBits)
 {
     struct Case
@@ -506,13 +508,24 @@ TEST (OscManager, RenderingTogetherGivesEachOscillatorItsOwnBits)
           { 9000.0, 12500.0, 15000.0, 19000.0, 20999.0, 4000.0 } },
         { "rates past the wrap's ordinary step", { O::saw, O::saw, O::square, O::sawSquare, O::square, O::saw, O::sawSquare },
           { 60000.0, -700.0, 130000.0, -48000.0, 0.0, 500.0, 47999.0 } },
+        { "three saws, edges every few samples", { O::saw, O::saw, O::saw }, { 15000.0, 9100.0, 23999.0 } },
+        { "five saws among squares", { O::saw, O::square, O::saw, O::saw, O::triangle, O::saw, O::saw },
+          { 55.0, 880.0, 3520.0, 12000.0, 220.0, 0.0, 47000.0 } },
+        { "eight saws", { O::saw, O::saw, O::saw, O::saw, O::saw, O::saw, O::saw, O::saw },
+          { 41.2, 82.4, 164.8, 329.6, 659.3, 1318.5, 2637.0, 5274.0 } },
     };
     const int lengths[] = { 64, 1, 37, 64, 2, 63, 17 };
     const double amounts[] = { 0.3, 0.8, 1.3, -0.2, 0.5 };
 
+    std::vector<bool> widths { false };
+    if (OscManager::wideLanesAvailable())
+        widths.push_back (true);
+    for (const bool wide : widths)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        SCOPED_TRACE (wide ? "wide lanes" : "two lanes");
+        OscManager::allowWideLanes (wide);
         const size_t count = c.types.size();
         std::vector<std::unique_ptr<Oscillator>> together, alone;
         for (auto* set : { &together, &alone })
@@ -565,4 +578,5 @@ TEST (OscManager, RenderingTogetherGivesEachOscillatorItsOwnBits)
         }
         EXPECT_EQ (mismatches, 0);
     }
+    OscManager::allowWideLanes (true);
 }
