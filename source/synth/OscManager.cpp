@@ -207,6 +207,11 @@ bool OscManager::wideLanesAvailable() noexcept
     return avxAvailable;
 }
 
+bool OscManager::wideLanesInUse() noexcept
+{
+    return wideLanes();
+}
+
 void OscManager::renderAll (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
 {
     jassert (count <= maxOscillators);

@@ -91,6 +91,8 @@ public:
     // give the same bits; the tests compare them.
     static void allowWideLanes (bool allowed) noexcept;
     static bool wideLanesAvailable() noexcept;
+    // Available and allowed: the voice's oscillator mix follows it too.
+    static bool wideLanesInUse() noexcept;
 
     // One sample: render (&sample, 1).
     forcedinline float getNextSample() noexcept

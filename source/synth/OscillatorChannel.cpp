@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -95,6 +96,8 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
         gains[(size_t) n] = steadyChannels[n]->takeSteadyGains();
 
     int i = 0;
+    if (numSamples >= 8 && OscManager::wideLanesInUse())
+        i = mixSteadyWide (gains.data(), waves, count, numSamples, left, right);
 #if defined(__SSE2__) || defined(_M_X64)
     __m128 leftGains[maxChannels], rightGains[maxChannels], channelGains[maxChannels];
     for (int n = 0; n < count; ++n)
@@ -128,6 +131,33 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
         left[i] = sumLeft;
         right[i] = sumRight;
     }
+}
+
+int OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count, int numSamples,
+                                      float* left, float* right) noexcept
+{
+    constexpr int maxChannels = 8;
+    __m256 leftGains[maxChannels], rightGains[maxChannels], channelGains[maxChannels];
+    for (int n = 0; n < count; ++n)
+    {
+        leftGains[n] = _mm256_set1_ps (gains[n].left);
+        rightGains[n] = _mm256_set1_ps (gains[n].right);
+        channelGains[n] = _mm256_set1_ps (gains[n].gain);
+    }
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+        for (int n = 0; n < count; ++n)
+        {
+            const __m256 wave = _mm256_loadu_ps (waves[n] + i);
+            sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (_mm256_mul_ps (wave, leftGains[n]), channelGains[n]));
+            sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (_mm256_mul_ps (wave, rightGains[n]), channelGains[n]));
+        }
+        _mm256_storeu_ps (left + i, sumLeft);
+        _mm256_storeu_ps (right + i, sumRight);
+    }
+    return i;
 }
 
 void OscillatorChannel::rest (int numSamples) noexcept

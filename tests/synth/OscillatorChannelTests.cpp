@@ -40,7 +40,8 @@ struct SteadySet
 // and mixing the channels one by one gives, for any number of channels, every
 // stretch length (the four-at-a-time part and the rest), gains of 0 and of
 // either sign, hard pans, a pan the panner has not followed yet, and waves
-// with signed zeros.
+// with signed zeros. Where the processor has the wider registers, the mix
+// eight samples at a time is checked as well as four at a time.
 TEST (OscillatorChannel, SteadyMixGivesWhatMixingEachChannelInTurnGives)
 {
     std::mt19937 random (17);
@@ -57,13 +58,19 @@ TEST (OscillatorChannel, SteadyMixGivesWhatMixingEachChannelInTurnGives)
         { { 1.0f, 1.5f, 0.5f, 2.0f, 0.2f, 1.1f, 1.7f }, { 0.3f, 0.3f, -0.3f, 0.8f, -0.8f, 0.05f, -1.0f }, 0.3f },
     };
 
+    std::vector<bool> widths { false };
+    if (OscManager::wideLanesAvailable())
+        widths.push_back (true);
+    for (const bool wide : widths)
     for (const auto& c : cases)
     {
+        OscManager::allowWideLanes (wide);
         for (int count = 0; count <= mixChannels; ++count)
         {
             for (int length = 1; length <= 64; length += (length < 12 ? 1 : 13))
             {
-                SCOPED_TRACE (testing::Message() << count << " channels, " << length << " samples, panner at " << c.pannedAt);
+                SCOPED_TRACE (testing::Message() << count << " channels, " << length << " samples, panner at " << c.pannedAt
+                                                 << (wide ? ", eight at a time" : ", four at a time"));
                 std::array<std::vector<float>, mixChannels> waves;
                 for (auto& wave : waves)
                 {
@@ -102,4 +109,5 @@ TEST (OscillatorChannel, SteadyMixGivesWhatMixingEachChannelInTurnGives)
             }
         }
     }
+    OscManager::allowWideLanes (true);
 }
