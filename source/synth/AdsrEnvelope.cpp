@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -407,6 +408,30 @@ struct AdsrEnvelope::DecayRun
         return height * level + sustain;
     }
 
+    // How many of the next samples (up to limit) read no curve point: those
+    // are plain steps of the level.
+    int samplesBeforeRead (int limit) const noexcept
+    {
+        if (readMask > 0 && envelope->referenceSamplesPerSample == 1.0)
+        {
+            // The first counter from here whose bits miss the mask: while one
+            // of its bits is in the mask, every counter up to the next
+            // multiple of that bit's value has it too.
+            unsigned int c = (unsigned int) counter;
+            const auto mask = (unsigned int) readMask;
+            while ((c & mask) != 0)
+            {
+                const int bit = 31 - __builtin_clz (c & mask);
+                c = ((c >> bit) + 1u) << bit;
+            }
+            return (int) std::min ((long long) limit, (long long) c - counter);
+        }
+        int n = 0;
+        while (n < limit && ! envelope->readsCurveAt (counter + n, readMask))
+            ++n;
+        return n;
+    }
+
     void finish (float last) noexcept
     {
         envelope->curveValue = level;
@@ -419,6 +444,45 @@ struct AdsrEnvelope::DecayRun
     int readMask = 0, counter = 0, end = 0;
     float level = 0.0f, height = 0.0f, sustain = 0.0f, step = 0.0f;
 };
+
+namespace
+{
+// Between curve reads each decay sample is level -= step, then height *
+// level + sustain: the envelopes' levels side by side in one register, with
+// the same operations lane by lane (none fused), so the same bits.
+template <size_t count, typename Run>
+void stepLevelsTogether (std::array<Run, count>& runs, const std::array<float*, count>& outs, int start, int numSamples) noexcept
+{
+    static_assert (count <= 4);
+    alignas (16) float levels[4] {}, steps[4] {}, heights[4] {}, sustains[4] {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        levels[k] = runs[k].level;
+        steps[k] = runs[k].step;
+        heights[k] = runs[k].height;
+        sustains[k] = runs[k].sustain;
+    }
+    __m128 level = _mm_load_ps (levels);
+    const __m128 step = _mm_load_ps (steps), height = _mm_load_ps (heights), sustain = _mm_load_ps (sustains);
+    for (int i = start; i < start + numSamples; ++i)
+    {
+        level = _mm_sub_ps (level, step);
+        const __m128 value = _mm_add_ps (_mm_mul_ps (height, level), sustain);
+        _mm_store_ss (outs[0] + i, value);
+        _mm_store_ss (outs[1] + i, _mm_shuffle_ps (value, value, 1));
+        if constexpr (count > 2)
+            _mm_store_ss (outs[2] + i, _mm_shuffle_ps (value, value, 2));
+        if constexpr (count > 3)
+            _mm_store_ss (outs[3] + i, _mm_shuffle_ps (value, value, 3));
+    }
+    _mm_store_ps (levels, level);
+    for (size_t k = 0; k < count; ++k)
+    {
+        runs[k].level = levels[k];
+        runs[k].counter += numSamples;
+    }
+}
+} // namespace
 
 template <size_t count>
 void AdsrEnvelope::renderTogether (const std::array<AdsrEnvelope*, count>& envelopes, const std::array<float*, count>& outs,
@@ -444,11 +508,21 @@ void AdsrEnvelope::renderTogether (const std::array<AdsrEnvelope*, count>& envel
         if (length <= 0)
             break;
 
-        for (int i = done; i < done + length; ++i)
+        for (int i = done; i < done + length;)
         {
-#pragma GCC unroll 4
+            int plain = done + length - i;
             for (size_t k = 0; k < count; ++k)
-                outs[k][i] = runs[k].next();
+                plain = runs[k].samplesBeforeRead (plain);
+            if (plain < minimumTogetherSamples)
+            {
+#pragma GCC unroll 4
+                for (size_t k = 0; k < count; ++k)
+                    outs[k][i] = runs[k].next();
+                ++i;
+                continue;
+            }
+            stepLevelsTogether (runs, outs, i, plain);
+            i += plain;
         }
         done += length;
         for (size_t k = 0; k < count; ++k)

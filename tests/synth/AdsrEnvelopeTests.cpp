@@ -715,48 +715,57 @@ TEST (AdsrEnvelope, StretchesRenderExactlyTheSamplesOneAtATimeWould)
 }
 
 // A voice renders its envelopes together; each must give exactly what it
-// gives on its own, whichever stages the others are in.
+// gives on its own, whichever stages the others are in, whatever curve-read
+// interval and rate (reads on counters, on reference samples, or on every
+// sample) each has.
 TEST (AdsrEnvelope, EnvelopesRenderedTogetherGiveWhatEachGivesAlone)
 {
-    std::array<AdsrEnvelope, 3> together {
-        makeEnvelope (0.01f, 1.0f, 0.999f, 0.01f, linearCurve, 500),
-        makeEnvelope (0.2f, 0.3f, 0.4f, 0.2f, easeInCubic, 64),
-        makeEnvelope (0.05f, 0.6f, 0.2f, 0.6f, easeOutExpo, 1, 44100.0),
-    };
-    auto alone = together;
-    for (auto* envelopes : { &together, &alone })
-        for (auto& envelope : *envelopes)
-            envelope.noteOn();
-
-    std::array<std::vector<float>, 3> outs;
-    for (auto& out : outs)
-        out.resize (64);
-    const int lengths[] = { 64, 1, 17, 64, 5 };
-    for (int s = 0; s < 1500; ++s)
+    const std::array<std::array<AdsrEnvelope, 3>, 2> sets { {
+        { makeEnvelope (0.01f, 1.0f, 0.999f, 0.01f, linearCurve, 500),
+          makeEnvelope (0.2f, 0.3f, 0.4f, 0.2f, easeInCubic, 64),
+          makeEnvelope (0.05f, 0.6f, 0.2f, 0.6f, easeOutExpo, 1, 44100.0) },
+        { makeEnvelope (0.02f, 0.8f, 0.3f, 0.1f, easeInCubic, 500, 44100.0),
+          makeEnvelope (0.01f, 2.0f, 0.5f, 0.3f, linearCurve, 32, 96000.0),
+          makeEnvelope (0.1f, 0.5f, 0.1f, 0.2f, easeOutExpo, 8) },
+    } };
+    for (const auto& set : sets)
     {
-        const int length = lengths[(size_t) s % std::size (lengths)];
+        auto together = set;
+        auto alone = together;
         for (auto* envelopes : { &together, &alone })
-        {
-            if (s == 700)
-                for (auto& envelope : *envelopes)
-                    envelope.noteOff();
-            if (s == 1100)
-                (*envelopes)[1].noteOn();
-        }
+            for (auto& envelope : *envelopes)
+                envelope.noteOn();
 
-        const bool three = s % 3 != 0;
-        if (three)
-            AdsrEnvelope::renderTogether<3> ({ &together[0], &together[1], &together[2] }, { outs[0].data(), outs[1].data(), outs[2].data() }, length);
-        else
-            AdsrEnvelope::renderTogether<2> ({ &together[0], &together[1] }, { outs[0].data(), outs[1].data() }, length);
-
-        for (size_t e = 0; e < 3; ++e)
+        std::array<std::vector<float>, 3> outs;
+        for (auto& out : outs)
+            out.resize (64);
+        const int lengths[] = { 64, 1, 17, 64, 5 };
+        for (int s = 0; s < 1500; ++s)
         {
-            if (! three && e == 2)
-                continue;
-            std::vector<float> expected ((size_t) length);
-            alone[e].renderSamples (expected.data(), length);
-            ASSERT_EQ (0, std::memcmp (outs[e].data(), expected.data(), (size_t) length * sizeof (float))) << "stretch " << s << ", envelope " << e;
+            const int length = lengths[(size_t) s % std::size (lengths)];
+            for (auto* envelopes : { &together, &alone })
+            {
+                if (s == 700)
+                    for (auto& envelope : *envelopes)
+                        envelope.noteOff();
+                if (s == 1100)
+                    (*envelopes)[1].noteOn();
+            }
+
+            const bool three = s % 3 != 0;
+            if (three)
+                AdsrEnvelope::renderTogether<3> ({ &together[0], &together[1], &together[2] }, { outs[0].data(), outs[1].data(), outs[2].data() }, length);
+            else
+                AdsrEnvelope::renderTogether<2> ({ &together[0], &together[1] }, { outs[0].data(), outs[1].data() }, length);
+
+            for (size_t e = 0; e < 3; ++e)
+            {
+                if (! three && e == 2)
+                    continue;
+                std::vector<float> expected ((size_t) length);
+                alone[e].renderSamples (expected.data(), length);
+                ASSERT_EQ (0, std::memcmp (outs[e].data(), expected.data(), (size_t) length * sizeof (float))) << "stretch " << s << ", envelope " << e;
+            }
         }
     }
 }
