@@ -461,7 +461,7 @@ namespace
 // How steeply the sine shape's curve (the approximation of sin it reads,
 // which is not sin above pi and drops from -0.105 back to 0 where the phase
 // wraps) can climb or fall within each part of the cycle: a skip from a
-// phase in part p stays within parts p and p + 1, and 1 / flattestFrom[p] bounds
+// phase in part p stays within parts p and p + 1, and steepestFrom[p] bounds
 // the slope over both. Near its peaks the curve is nearly flat, and a bound
 // for the whole cycle (1.00005 per radian) would stop skips there many times
 // short of where the value could first move.
@@ -469,9 +469,7 @@ struct SineSlopes
 {
     static constexpr int parts = 128;
     static constexpr double partWidth = oscmath::twoPi / parts;
-    static constexpr double partsPerRadian = parts / oscmath::twoPi;
-    // The reciprocal of each bound, so that a skip costs no division.
-    std::array<double, parts> flattestFrom {};
+    std::array<double, parts> steepestFrom {};
 
     SineSlopes() noexcept
     {
@@ -496,7 +494,7 @@ struct SineSlopes
         for (int p = 0; p < parts; ++p)
         {
             const double both = std::max (steepest[(size_t) p], steepest[(size_t) std::min (p + 1, parts - 1)]);
-            flattestFrom[(size_t) p] = 1.0 / (both * 1.01 + 0.01);
+            steepestFrom[(size_t) p] = both * 1.01 + 0.01;
         }
     }
 };
@@ -513,12 +511,8 @@ float LfoManager::advanceSine (int numSamples) noexcept
     // before that distance is covered. A skip stays within the part of the
     // cycle the sample is in and the next one, and none of the skipped
     // samples passes a wrap.
-    // The part is found by a product rather than a quotient: near a part's
-    // border it may come out one off, which the bounds cover, as they hold
-    // from an eighth of a part before each part to an eighth after the next.
     constexpr auto parts = SineSlopes::parts;
     constexpr double partWidth = SineSlopes::partWidth;
-    constexpr double partsPerRadian = SineSlopes::partsPerRadian;
     const double increment = phaseIncrement;
     const bool canSkip = increment > 0.0 && std::isfinite (increment);
     const double stepsPerRadian = canSkip ? 1.0 / increment : 0.0;
@@ -535,9 +529,9 @@ float LfoManager::advanceSine (int numSamples) noexcept
         {
             if (! (canSkip && evaluatedPhase >= 0.0 && evaluatedPhase < twoPi))
                 return 0.0;
-            const int part = std::min (parts - 1, (int) (evaluatedPhase * partsPerRadian));
+            const int part = std::min (parts - 1, (int) (evaluatedPhase / partWidth));
             const double end = std::min (twoPi, (part + 2) * partWidth);
-            return std::min (room * stepsPerRadian * sineSlopes.flattestFrom[(size_t) part],
+            return std::min (room * stepsPerRadian / sineSlopes.steepestFrom[(size_t) part],
                              (end - evaluatedPhase) * stepsPerRadian - 2.0);
         },
         [this] (int n) { return skipWithinCycle (n); });
