@@ -399,13 +399,6 @@ struct LadderFilter::PairStretch
         }
     }
 
-    static double blend (double input, double y, float dryLevel) noexcept
-    {
-        if (dryLevel > 0.0f)
-            return (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
-        return y;
-    }
-
     // Sample by sample with each channel's own saturation and the check on
     // every sample: what a block with a non-finite result runs again, and
     // what a pair whose drives differ runs throughout.
@@ -417,8 +410,8 @@ struct LadderFilter::PairStretch
         {
             const double leftInput = leftSamples[i], rightInput = rightSamples[i];
             const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
-            double leftOutput = blend (leftInput, left.saturate (y.left(), outputSaturation), dryLevel);
-            double rightOutput = blend (rightInput, right.saturate (y.right(), outputSaturation), dryLevel);
+            double leftOutput = mixWithDry (leftInput, left.saturate (y.left(), outputSaturation), dryLevel);
+            double rightOutput = mixWithDry (rightInput, right.saturate (y.right(), outputSaturation), dryLevel);
             if (! std::isfinite (leftOutput))
             {
                 for (auto& stage : z)
