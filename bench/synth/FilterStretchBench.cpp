@@ -29,9 +29,7 @@ constexpr StretchCase stretchCases[] = {
 
 constexpr int stretchLength = 60;
 
-// The ladder's stretches in the registers the second argument names (0
-// SSE2, 1 AVX), where the processor has them.
-void filterBankStretchRun (benchmark::State& state, LadderFilter::Lanes lanes)
+void filterBankStretch (benchmark::State& state)
 {
     const auto& c = stretchCases[state.range (0)];
     state.SetLabel ("type " + std::to_string (c.type) + ", mix " + std::to_string (c.mix) + ", drive " + std::to_string (c.drive));
@@ -56,28 +54,11 @@ void filterBankStretchRun (benchmark::State& state, LadderFilter::Lanes lanes)
             right[i] = -left[i];
         }
         at += left.size();
-        bank.processStereoRun (left.data(), right.data(), stretchLength, lanes);
+        bank.processStereoRun (left.data(), right.data(), stretchLength);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
 }
-
-void filterBankStretch (benchmark::State& state)
-{
-    filterBankStretchRun (state, LadderFilter::widestLanes());
-}
-
-void filterBankStretchLanes (benchmark::State& state)
-{
-    const auto lanes = state.range (1) == 0 ? LadderFilter::Lanes::sse2 : LadderFilter::Lanes::avx;
-    if (lanes == LadderFilter::Lanes::avx && ! LadderFilter::avxAvailable())
-    {
-        state.SkipWithError ("no AVX on this processor");
-        return;
-    }
-    filterBankStretchRun (state, lanes);
-}
 } // namespace
 
-BENCHMARK (filterBankStretchLanes)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "case", "lanes" });
 BENCHMARK (filterBankStretch)->DenseRange (0, (int) std::size (stretchCases) - 1)->ArgName ("case");

@@ -76,17 +76,15 @@ public:
 
     // processStereo over a stretch of samples, in place, each converted to
     // double and back as a caller of processStereo would: the same samples,
-    // with the work laid out over the stretch where the model allows it (in
-    // the registers `lanes` names, which change nothing but the speed).
-    void processStereoRun (float* left, float* right, int numSamples,
-                           LadderFilter::Lanes lanes = LadderFilter::widestLanes()) noexcept
+    // with the work laid out over the stretch where the model allows it.
+    void processStereoRun (float* left, float* right, int numSamples) noexcept
     {
         // A stretch of a few samples (the settings moving every sample) runs
         // sample by sample: holding the states side by side would cost more.
         if (activePair == Pair::ladder && numSamples >= minimumRunSamples)
         {
             LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples,
-                                          type < multiModeType && dryLevel > 0.0f ? dryLevel : 0.0f, lanes);
+                                          type < multiModeType && dryLevel > 0.0f ? dryLevel : 0.0f);
             return;
         }
 

@@ -286,93 +286,6 @@ struct LadderSse2Kernel
     LadderState<DoublePair> z;
 };
 
-// Both channels' four states in two AVX registers: stages 0 and 1 in one,
-// 2 and 3 in the other, each stage's left and right side by side, so that
-// two rows of the state update run in one instruction. Every row keeps the
-// grouping LadderFilter::run gives it: a row with fewer terms than the
-// widest has its missing products replaced by -0, which leaves any sum it
-// joins exactly as it was, the sign of a zero included.
-struct LadderAvxKernel
-{
-    struct Saved
-    {
-        __m256d z01, z23;
-    };
-
-    __attribute__ ((target ("avx"))) LadderAvxKernel (const LadderCoefficients& c,
-                                                                     const LadderState<DoublePair>& state) noexcept
-        : pairs (c),
-          loop01 (rows (c.loopShare[0], c.loopShare[1])), loop23 (rows (c.loopShare[2], c.loopShare[3])),
-          own (_mm256_set1_pd (c.ownShare)), lowerPadded (rows (0.0, c.lowerShare[0])),
-          lower12 (rows (c.lowerShare[1], c.lowerShare[2])), lower01 (rows (c.lowerShare[0], c.lowerShare[1])),
-          b01 (rows (c.b[0], c.b[1])), b23 (rows (c.b[2], c.b[3])), c01 (rows (c.c[0], c.c[1])), c23 (rows (c.c[2], c.c[3])),
-          d (_mm_set1_pd (c.d)), negativeZero (_mm256_set1_pd (-0.0))
-    {
-        setState (state);
-    }
-
-    __attribute__ ((target ("avx"))) static __m256d rows (double first, double second) noexcept
-    {
-        return _mm256_set_pd (second, second, first, first);
-    }
-
-    __attribute__ ((target ("avx"))) __m128d step (__m128d x) noexcept
-    {
-        const __m256d z0 = _mm256_permute2f128_pd (z01, z01, 0x00);
-        const __m256d z1 = _mm256_permute2f128_pd (z01, z01, 0x11);
-        const __m256d z2 = _mm256_permute2f128_pd (z23, z23, 0x00);
-        const __m256d z3 = _mm256_permute2f128_pd (z23, z23, 0x11);
-        const __m256d sum = _mm256_add_pd (_mm256_add_pd (z0, z1), _mm256_add_pd (z2, z3));
-
-        const __m256d p01 = _mm256_mul_pd (c01, z01);
-        const __m256d p23 = _mm256_mul_pd (c23, z23);
-        const __m128d y = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (p01), _mm256_extractf128_pd (p01, 1)),
-                                                  _mm_add_pd (_mm256_castpd256_pd128 (p23), _mm256_extractf128_pd (p23, 1))),
-                                      _mm_mul_pd (d, x));
-
-        const __m256d xx = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1);
-
-        // Stage 0: own z0 (+ -0); stage 1: own z1 + l0 z0.
-        const __m256d own01 = _mm256_add_pd (_mm256_mul_pd (own, z01),
-                                             _mm256_blend_pd (_mm256_mul_pd (lowerPadded, z0), negativeZero, 0x3));
-        z01 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (loop01, sum), own01), _mm256_mul_pd (b01, xx));
-
-        // Stage 2: (l1 z0 + l0 z1) + (own z2 + -0); stage 3: (l2 z0 + l1 z1) + (own z3 + l0 z2).
-        const __m256d lower = _mm256_add_pd (_mm256_mul_pd (lower12, z0), _mm256_mul_pd (lower01, z1));
-        const __m256d own23 = _mm256_add_pd (_mm256_mul_pd (own, z23),
-                                             _mm256_blend_pd (_mm256_mul_pd (lowerPadded, z2), negativeZero, 0x3));
-        z23 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (loop23, sum), _mm256_add_pd (lower, own23)), _mm256_mul_pd (b23, xx));
-        return y;
-    }
-
-    __attribute__ ((target ("avx"))) Saved save() const noexcept { return { z01, z23 }; }
-
-    __attribute__ ((target ("avx"))) void restore (const Saved& saved) noexcept
-    {
-        z01 = saved.z01;
-        z23 = saved.z23;
-    }
-
-    __attribute__ ((target ("avx"))) LadderState<DoublePair> state() const noexcept
-    {
-        return { DoublePair (_mm256_castpd256_pd128 (z01)), DoublePair (_mm256_extractf128_pd (z01, 1)),
-                 DoublePair (_mm256_castpd256_pd128 (z23)), DoublePair (_mm256_extractf128_pd (z23, 1)) };
-    }
-
-    __attribute__ ((target ("avx"))) void setState (const LadderState<DoublePair>& z) noexcept
-    {
-        z01 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (z[0].v), z[1].v, 1);
-        z23 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (z[2].v), z[3].v, 1);
-    }
-
-    const LadderPairCoefficients& pairCoefficients() const noexcept { return pairs; }
-
-    LadderPairCoefficients pairs;
-    __m256d loop01, loop23, own, lowerPadded, lower12, lower01, b01, b23, c01, c23;
-    __m128d d;
-    __m256d negativeZero;
-    __m256d z01 {}, z23 {};
-};
 #endif
 } // namespace
 
@@ -483,56 +396,20 @@ struct LadderFilter::PairStretch
         runBlocks (kernel, left, right, leftSamples, rightSamples, numSamples, dryLevel);
         storeState (kernel.state(), left, right);
     }
-
-    __attribute__ ((target ("avx"), flatten)) static void runAvx (LadderFilter& left, LadderFilter& right, float* leftSamples,
-                                                         float* rightSamples, int numSamples, float dryLevel) noexcept
-    {
-        LadderAvxKernel kernel (left.coefficients, loadState (left, right));
-        runBlocks (kernel, left, right, leftSamples, rightSamples, numSamples, dryLevel);
-        storeState (kernel.state(), left, right);
-    }
 #endif
 };
 
-namespace
-{
-#if QUORVANE_LADDER_LANES
-const bool ladderHasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-#else
-const bool ladderHasAvx = false;
-#endif
-} // namespace
-
-bool LadderFilter::avxAvailable() noexcept
-{
-    return ladderHasAvx;
-}
-
-LadderFilter::Lanes LadderFilter::widestLanes() noexcept
-{
-    return ladderHasAvx ? Lanes::avx : Lanes::sse2;
-}
-
 void LadderFilter::processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
-                                   int numSamples, float dryLevel, Lanes lanes) noexcept
+                                   int numSamples, float dryLevel) noexcept
 {
 #if QUORVANE_LADDER_LANES
     // Both channels always get the same drive from the bank; a pair whose
     // drives differ still runs right, only sample by sample.
     if (sameBits (left.drive, right.drive))
     {
-        if (lanes == Lanes::avx && ladderHasAvx)
-            PairStretch::runAvx (left, right, leftSamples, rightSamples, numSamples, dryLevel);
-        else
-            PairStretch::runSse2 (left, right, leftSamples, rightSamples, numSamples, dryLevel);
+        PairStretch::runSse2 (left, right, leftSamples, rightSamples, numSamples, dryLevel);
         return;
     }
-#else
-    (void) lanes;
 #endif
     auto z = PairStretch::loadState (left, right);
     PairStretch::runChecked (left, right, z, LadderPairCoefficients (left.coefficients), leftSamples, rightSamples,

@@ -140,25 +140,12 @@ public:
         rightSample = right.saturate (y.right(), outputSaturation);
     }
 
-    // The registers a stretch of pairs runs in. Every choice gives the same
-    // samples bit for bit; the wider one only where the processor has it.
-    enum class Lanes
-    {
-        sse2,
-        avx
-    };
-
-    static bool avxAvailable() noexcept;
-
-    // The widest choice this processor runs, found once.
-    static Lanes widestLanes() noexcept;
-
     // processPair over a stretch of samples in place, the states held side by
     // side throughout. Each channel's sample is then mixed with its dry input
     // as the bank does when dryLevel is above 0; a channel whose result is not
     // finite starts again from rest and gives 0, exactly as after its reset().
     static void processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
-                                int numSamples, float dryLevel, Lanes lanes = widestLanes()) noexcept;
+                                int numSamples, float dryLevel) noexcept;
 
     // Takes effect at the next updateCutoff (a changed mode forces a
     // recompute); unknown modes act as four-pole low-pass.

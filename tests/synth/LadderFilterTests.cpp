@@ -217,9 +217,8 @@ TEST (LadderFilter, StateSpaceFormFollowsTheDirectFormOnEachChannel)
     }
 }
 
-// A stretch of pairs runs in SSE2 or, where the processor has it, in AVX
-// with two stages' rows side by side; both must give, bit for bit, what the
-// pair gives sample by sample (processPair, then the bank's dry mix, and a
+// A stretch of pairs, its states held side by side, must give bit for bit
+// what the pair gives sample by sample (processPair, then the bank's dry mix, and a
 // non-finite result silencing that sample and restarting that channel from
 // rest). Cases: every mode, resonance from none to beyond the limit, no
 // drive, a drive too small to count, part and full drive, a drive huge
@@ -227,7 +226,7 @@ TEST (LadderFilter, StateSpaceFormFollowsTheDirectFormOnEachChannel)
 // held or moving between stretches (as an envelope cuts them), stretches of
 // one sample, odd lengths and lengths around the blocks that are checked
 // for non-finite results, and a non-finite input on either channel.
-TEST (LadderFilter, StretchOfPairsGivesThePerSamplePathInEveryRegisterWidth)
+TEST (LadderFilter, StretchOfPairsGivesThePerSamplePath)
 {
     struct Case
     {
@@ -274,75 +273,66 @@ TEST (LadderFilter, StretchOfPairsGivesThePerSamplePathInEveryRegisterWidth)
         pair[1].copyCoefficientsFrom (pair[0]);
     };
 
-    for (auto lanes : { LadderFilter::Lanes::sse2, LadderFilter::Lanes::avx })
+    for (const auto& c : cases)
     {
-        if (lanes == LadderFilter::Lanes::avx && ! LadderFilter::avxAvailable())
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode
+                                         << ", resonance " << c.resonance << ", drive " << c.drive << ", dry " << c.dryLevel
+                                         << ", input scale " << c.inputScale << (c.movingCutoff ? ", moving" : ", held")
+                                         << ", non-finite at " << c.nonFiniteSample << " on " << c.nonFiniteChannel);
+        LadderFilter perSample[2], stretched[2];
+        std::vector<float> samples[2] { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
         {
-            std::cout << "[ SKIPPED  ] the AVX half: this processor has no AVX\n";
-            continue;
+            samples[0][i] = (float) (leftInput[i] * c.inputScale);
+            samples[1][i] = (float) (rightInput[i] * c.inputScale);
+        }
+        if (c.nonFiniteSample >= 0)
+            samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample] =
+                c.nonFiniteChannel == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+
+        std::vector<float> expected[2] { samples[0], samples[1] };
+        for (int start = 0, s = 0; start < numSamples; ++s)
+        {
+            const int length = std::min (stretchLengths[(size_t) s % std::size (stretchLengths)], numSamples - start);
+            const double cutoff = c.movingCutoff ? 300.0 + 40.0 * s : 1500.0;
+            setUp (perSample, c, cutoff);
+            setUp (stretched, c, cutoff);
+
+            for (int i = start; i < start + length; ++i)
+            {
+                const double input[2] = { expected[0][(size_t) i], expected[1][(size_t) i] };
+                double output[2] = { input[0], input[1] };
+                LadderFilter::processPair (perSample[0], perSample[1], output[0], output[1]);
+                for (int channel : { 0, 1 })
+                {
+                    double y = output[channel];
+                    if (c.dryLevel > 0.0f)
+                        y = (double) ((float) input[channel] * c.dryLevel) + (double) ((float) y * (1.0f - c.dryLevel));
+                    if (! std::isfinite (y))
+                    {
+                        perSample[channel].reset();
+                        y = 0.0;
+                    }
+                    expected[channel][(size_t) i] = (float) y;
+                }
+            }
+
+            LadderFilter::processPairRun (stretched[0], stretched[1], samples[0].data() + start, samples[1].data() + start,
+                                          length, c.dryLevel);
+            start += length;
         }
 
-        for (const auto& c : cases)
+        for (int channel : { 0, 1 })
         {
-            SCOPED_TRACE (testing::Message() << (lanes == LadderFilter::Lanes::avx ? "AVX" : "SSE2") << ", mode " << c.mode
-                                             << ", resonance " << c.resonance << ", drive " << c.drive << ", dry " << c.dryLevel
-                                             << ", input scale " << c.inputScale << (c.movingCutoff ? ", moving" : ", held")
-                                             << ", non-finite at " << c.nonFiniteSample << " on " << c.nonFiniteChannel);
-            LadderFilter perSample[2], stretched[2];
-            std::vector<float> samples[2] { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
             for (size_t i = 0; i < (size_t) numSamples; ++i)
             {
-                samples[0][i] = (float) (leftInput[i] * c.inputScale);
-                samples[1][i] = (float) (rightInput[i] * c.inputScale);
+                ASSERT_TRUE (sameBits (samples[channel][i], expected[channel][i]))
+                    << "channel " << channel << ", sample " << i << ": " << samples[channel][i] << " instead of "
+                    << expected[channel][i];
             }
-            if (c.nonFiniteSample >= 0)
-                samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample] =
-                    c.nonFiniteChannel == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
-
-            std::vector<float> expected[2] { samples[0], samples[1] };
-            for (int start = 0, s = 0; start < numSamples; ++s)
-            {
-                const int length = std::min (stretchLengths[(size_t) s % std::size (stretchLengths)], numSamples - start);
-                const double cutoff = c.movingCutoff ? 300.0 + 40.0 * s : 1500.0;
-                setUp (perSample, c, cutoff);
-                setUp (stretched, c, cutoff);
-
-                for (int i = start; i < start + length; ++i)
-                {
-                    const double input[2] = { expected[0][(size_t) i], expected[1][(size_t) i] };
-                    double output[2] = { input[0], input[1] };
-                    LadderFilter::processPair (perSample[0], perSample[1], output[0], output[1]);
-                    for (int channel : { 0, 1 })
-                    {
-                        double y = output[channel];
-                        if (c.dryLevel > 0.0f)
-                            y = (double) ((float) input[channel] * c.dryLevel) + (double) ((float) y * (1.0f - c.dryLevel));
-                        if (! std::isfinite (y))
-                        {
-                            perSample[channel].reset();
-                            y = 0.0;
-                        }
-                        expected[channel][(size_t) i] = (float) y;
-                    }
-                }
-
-                LadderFilter::processPairRun (stretched[0], stretched[1], samples[0].data() + start, samples[1].data() + start,
-                                              length, c.dryLevel, lanes);
-                start += length;
-            }
-
-            for (int channel : { 0, 1 })
-            {
-                for (size_t i = 0; i < (size_t) numSamples; ++i)
-                {
-                    ASSERT_TRUE (sameBits (samples[channel][i], expected[channel][i]))
-                        << "channel " << channel << ", sample " << i << ": " << samples[channel][i] << " instead of "
-                        << expected[channel][i];
-                }
-            }
-
-            if (c.nonFiniteSample >= 0)
-                EXPECT_EQ (samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample], 0.0f);
         }
+
+        if (c.nonFiniteSample >= 0)
+            EXPECT_EQ (samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample], 0.0f);
     }
 }
