@@ -83,7 +83,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     backgroundComponent->setBounds (getLocalBounds());
     addAndMakeVisible (*backgroundComponent, 0);
-    backgroundComponent->setBufferedToImage (true);
+    backgroundComponent->bufferOnScreen();
+    // The scope repaints many times a second: it draws its own copy of the
+    // picture beneath it instead of having it copied under each repaint.
+    rightSection.scope.getView().setDrawsWhatLiesBeneath (true);
+    backgroundComponent->leaveOut (rightSection.scope.getView());
     backgroundComponent->setPaintingIsUnclipped (true);
     addAndMakeVisible (leftSection);
     addAndMakeVisible (rightSection);
