@@ -73,7 +73,10 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         p.modMatrixInterface.onMatrixChanged();
     }
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Hears the mouse events of all its components; a desktop-wide listener
+    // would make the framework ask the display for the pointer ten times a
+    // second for as long as the editor is open.
+    addMouseListener (this, true);
 
     setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
     getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
@@ -144,7 +147,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     rightClickComponent.reset();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    removeMouseListener (this);
     removeProcessorHooks();
     audioProcessor.editorClosed();
     editorClock.remove (consoleTick);
@@ -420,8 +423,7 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // The desktop-wide listener also hears other instances' windows: a release
-    // there is no end of this editor's drag.
+    // Only this editor's own releases end its drag.
     if (! isOwnEvent (e))
         return;
 
