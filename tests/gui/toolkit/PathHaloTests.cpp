@@ -74,24 +74,22 @@ juce::Image plainStackBlur (const juce::Image& source, int r)
     for (int channel = 0; channel < data.pixelStride; ++channel)
     {
         const auto at = [&] (int x, int y) -> juce::uint8& { return data.getPixelPointer (x, y)[channel]; };
-        for (int y = 0; y < data.height; ++y)
+        // Each of lines lines of count values, value i of line j at pixel (i, j) or (j, i).
+        const auto blurLines = [&] (int count, int lines, bool alongRows)
         {
-            std::vector<int> row;
-            for (int x = 0; x < data.width; ++x)
-                row.push_back (at (x, y));
-            const auto done = blurLine (row);
-            for (int x = 0; x < data.width; ++x)
-                at (x, y) = (juce::uint8) done[(size_t) x];
-        }
-        for (int x = 0; x < data.width; ++x)
-        {
-            std::vector<int> column;
-            for (int y = 0; y < data.height; ++y)
-                column.push_back (at (x, y));
-            const auto done = blurLine (column);
-            for (int y = 0; y < data.height; ++y)
-                at (x, y) = (juce::uint8) done[(size_t) y];
-        }
+            for (int j = 0; j < lines; ++j)
+            {
+                const auto pixel = [&] (int i) -> juce::uint8& { return alongRows ? at (i, j) : at (j, i); };
+                std::vector<int> line;
+                for (int i = 0; i < count; ++i)
+                    line.push_back (pixel (i));
+                const auto done = blurLine (line);
+                for (int i = 0; i < count; ++i)
+                    pixel (i) = (juce::uint8) done[(size_t) i];
+            }
+        };
+        blurLines (data.width, data.height, true);
+        blurLines (data.height, data.width, false);
     }
     return image;
 }
