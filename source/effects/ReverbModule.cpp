@@ -201,79 +201,6 @@ void ReverbLine::runWith (int count, const int* readIndices, const float* fracti
 void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
                       bool wipe) noexcept
 {
-    // Four steps at a time in the lanes of a register wherever none of their
-    // reads touches a slot any of them writes: the steps then do not depend
-    // on each other, and each lane's arithmetic is that of stepWholeRing.
-    if (liveSamples >= ringSize && ! wipe && ringSize >= 8)
-    {
-        auto* const samples = ring.data();
-        const auto size = ringSize;
-        const auto gains = _mm_set1_ps (gain), ones = _mm_set1_ps (1.0f);
-        auto w = writeIndex;
-        auto n = 0;
-
-        for (; n + 4 <= count; n += 4)
-        {
-            const auto first = w + 1 == size ? 0 : w + 1;
-            int reads[4], nexts[4];
-            auto apart = true;
-            for (int j = 0; j < 4; ++j)
-            {
-                const auto r = readIndices[(n + j) * stride];
-                const auto distance = r - first + (r < first ? size : 0);
-                apart = apart && (unsigned) r < (unsigned) size && distance >= 4 && distance <= size - 2;
-                reads[j] = r;
-                nexts[j] = r + 1 == size ? 0 : r + 1;
-            }
-
-            if (! apart)
-            {
-                for (int j = 0; j < 4; ++j)
-                {
-                    w = w + 1 == size ? 0 : w + 1;
-                    output[n + j] = stepWholeRing (samples, size, w, gain, input[n + j], readIndices[(n + j) * stride],
-                                                   fractions[(n + j) * stride]);
-                }
-                continue;
-            }
-
-            const auto fraction = _mm_setr_ps (fractions[n * stride], fractions[(n + 1) * stride], fractions[(n + 2) * stride],
-                                               fractions[(n + 3) * stride]);
-            const auto a = _mm_setr_ps (samples[reads[0]], samples[reads[1]], samples[reads[2]], samples[reads[3]]);
-            const auto b = _mm_setr_ps (samples[nexts[0]], samples[nexts[1]], samples[nexts[2]], samples[nexts[3]]);
-            const auto before = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (ones, fraction), a), _mm_mul_ps (fraction, b));
-            const auto written = _mm_add_ps (_mm_mul_ps (gains, before), _mm_loadu_ps (input + n));
-            _mm_storeu_ps (output + n, _mm_sub_ps (before, _mm_mul_ps (gains, written)));
-
-            if (first + 3 < size)
-            {
-                _mm_storeu_ps (samples + first, written);
-                w = first + 3;
-            }
-            else
-            {
-                float values[4];
-                _mm_storeu_ps (values, written);
-                for (int j = 0; j < 4; ++j)
-                {
-                    w = w + 1 == size ? 0 : w + 1;
-                    samples[w] = values[j];
-                }
-            }
-        }
-
-        for (; n < count; ++n)
-        {
-            w = w + 1 == size ? 0 : w + 1;
-            output[n] = stepWholeRing (samples, size, w, gain, input[n], readIndices[n * stride], fractions[n * stride]);
-        }
-
-        writeIndex = w;
-        if (count > 0)
-            lastWritten = w;
-        return;
-    }
-
     runWith (count, readIndices, fractions, stride, wipe, [input] (int n) { return input[n]; },
              [output] (int n, float y) { output[n] = y; });
 }
@@ -311,44 +238,35 @@ namespace
     }
 }
 
-template <int channelCount>
-void ReverbModule::modulate (std::array<std::array<ReverbLine, numLines>, numChannels>& channelLines, int count,
-                             int* const* readIndices, float* const* fractions) noexcept
+void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                             int* readIndices, float* fractions) noexcept
 {
-    // Each line's state in its lane, a channel's lines after the other's;
-    // the spare lanes stand still at 0.
-    constexpr int allLanes = numLanes * channelCount;
-    alignas (16) double smoothingA[allLanes] {}, smoothingB[allLanes] {}, smoothed[allLanes] {}, target[allLanes] {};
-    alignas (16) float oscillatorA[allLanes] {}, oscillatorB[allLanes] {}, coefficient[allLanes] {}, amplitude[allLanes] {};
-    alignas (16) int writeIndex[allLanes] {};
-    const auto ringSize = channelLines[0][0].ringSize;
+    // Each line's state in its lane; the spare lanes stand still at 0.
+    alignas (16) double smoothingA[numLanes] {}, smoothingB[numLanes] {}, smoothed[numLanes] {}, target[numLanes] {};
+    alignas (16) float oscillatorA[numLanes] {}, oscillatorB[numLanes] {}, coefficient[numLanes] {}, amplitude[numLanes] {};
+    alignas (16) int writeIndex[numLanes] {};
+    const auto ringSize = lines[0].ringSize;
 
-    for (int channel = 0; channel < channelCount; ++channel)
+    for (int k = 1; k < numLines; ++k)
     {
-        for (int k = 1; k < numLines; ++k)
-        {
-            const auto& line = channelLines[(size_t) channel][(size_t) k];
-            const auto lane = channel * numLanes + k - 1;
-            smoothingA[lane] = line.smoothingA;
-            smoothingB[lane] = line.smoothingB;
-            smoothed[lane] = line.smoothedOffset;
-            target[lane] = line.targetOffset;
-            oscillatorA[lane] = line.oscillatorA;
-            oscillatorB[lane] = line.oscillatorB;
-            coefficient[lane] = line.oscillatorCoefficient;
-            amplitude[lane] = line.amplitude;
-            writeIndex[lane] = line.writeIndex;
-            jassert (line.ringSize == ringSize);
-        }
+        const auto& line = lines[(size_t) k];
+        const auto lane = k - 1;
+        smoothingA[lane] = line.smoothingA;
+        smoothingB[lane] = line.smoothingB;
+        smoothed[lane] = line.smoothedOffset;
+        target[lane] = line.targetOffset;
+        oscillatorA[lane] = line.oscillatorA;
+        oscillatorB[lane] = line.oscillatorB;
+        coefficient[lane] = line.oscillatorCoefficient;
+        amplitude[lane] = line.amplitude;
+        writeIndex[lane] = line.writeIndex;
+        jassert (line.ringSize == ringSize);
     }
 
     // The groups of lanes step side by side, sample after sample: each
-    // lane's glide and oscillator are chains of their own that overlap, the
-    // more of them the better (both channels' at once). The glide and the
-    // offset are in double precision, two lanes a register. The second
-    // channel's modulation takes the oscillator's other phase.
-    constexpr int groupsPerChannel = numLanes / 4;
-    constexpr int numGroups = groupsPerChannel * channelCount;
+    // lane's glide and oscillator are chains of their own that overlap.
+    // The glide and the offset are in double precision, two lanes a register.
+    constexpr int numGroups = numLanes / 4;
     __m128d a[2 * numGroups], b[2 * numGroups], t[2 * numGroups], s[2 * numGroups];
     Floats c[numGroups], depth[numGroups], oa[numGroups], ob[numGroups];
     Ints w[numGroups];
@@ -385,8 +303,6 @@ void ReverbModule::modulate (std::array<std::array<ReverbLine, numLines>, numCha
         {
             for (int g = 0; g < numGroups; ++g)
             {
-                const auto channel = g / groupsPerChannel;
-                const auto quadraturePhase = channel != 0;
                 w[g] += 1;
                 w[g] = w[g] == ring ? zero : w[g];
 
@@ -420,9 +336,8 @@ void ReverbModule::modulate (std::array<std::array<ReverbLine, numLines>, numCha
                 // nearly always gives the remainder.
                 const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
                 const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
-                const auto lane = 4 * (g % groupsPerChannel);
-                auto* indices = readIndices[channel] + n * numLanes + lane;
-                auto* fractionsOut = fractions[channel] + n * numLanes + lane;
+                auto* indices = readIndices + n * numLanes + 4 * g;
+                auto* fractionsOut = fractions + n * numLanes + 4 * g;
                 store (indices, index);
                 _mm_storeu_ps (fractionsOut, _mm_movelh_ps (fraction[0], fraction[1]));
 
@@ -454,16 +369,12 @@ void ReverbModule::modulate (std::array<std::array<ReverbLine, numLines>, numCha
         store (oscillatorB + 4 * g, ob[g]);
     }
 
-    for (int channel = 0; channel < channelCount; ++channel)
+    for (int k = 1; k < numLines; ++k)
     {
-        for (int k = 1; k < numLines; ++k)
-        {
-            auto& line = channelLines[(size_t) channel][(size_t) k];
-            const auto lane = channel * numLanes + k - 1;
-            line.smoothedOffset = smoothed[lane];
-            line.oscillatorA = oscillatorA[lane];
-            line.oscillatorB = oscillatorB[lane];
-        }
+        auto& line = lines[(size_t) k];
+        line.smoothedOffset = smoothed[k - 1];
+        line.oscillatorA = oscillatorA[k - 1];
+        line.oscillatorB = oscillatorB[k - 1];
     }
 }
 
@@ -654,7 +565,10 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         auto& channelLines = lines[(size_t) c];
+        auto& f = filters[(size_t) c];
         const auto controls = lineControls (c);
+        const auto quadrature = c != 0;
+        auto* data = buffer.getWritePointer (c);
 
         // The first block after construction is silent and leaves the rings
         // empty: each sample's writes are wiped again right after it.
@@ -664,34 +578,15 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
         for (int k = 0; k < numLines; ++k)
             channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
-    }
 
-    // The network line by line over a stretch of samples: each line's
-    // per-sample chain (its ring, its modulation) does not wait for the
-    // others', only the first allpass line sits in a loop of one sample
-    // with the damping filter. Every ring and filter steps exactly as it
-    // would sample by sample through the whole network. The channels are
-    // apart but for their modulation, computed side by side.
-    for (int start = 0; start < numSamples; start += stretchLength)
-    {
-        const auto count = juce::jmin (stretchLength, numSamples - start);
-
-        // The read positions of every line first: the modulation touches
-        // no ring, and its lines' chains go side by side.
-        int readIndices[numChannels][stretchLength * numLanes];
-        float fractions[numChannels][stretchLength * numLanes];
-        int* const indicesOf[] = { readIndices[0], readIndices[1] };
-        float* const fractionsOf[] = { fractions[0], fractions[1] };
-        if (channels == 2)
-            modulate<2> (lines, count, indicesOf, fractionsOf);
-        else if (channels == 1)
-            modulate<1> (lines, count, indicesOf, fractionsOf);
-
-        for (int c = 0; c < channels; ++c)
+        // The network line by line over a stretch of samples: each line's
+        // per-sample chain (its ring, its modulation) does not wait for the
+        // others', only the first allpass line sits in a loop of one sample
+        // with the damping filter. Every ring and filter steps exactly as it
+        // would sample by sample through the whole network.
+        for (int start = 0; start < numSamples; start += stretchLength)
         {
-            auto& channelLines = lines[(size_t) c];
-            auto& f = filters[(size_t) c];
-            auto* data = buffer.getWritePointer (c);
+            const auto count = juce::jmin (stretchLength, numSamples - start);
             float input[stretchLength], signal[stretchLength];
 
             std::copy (data + start, data + start + count, input);
@@ -713,15 +608,15 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 }
             }
 
+            // The read positions of every line first: the modulation touches
+            // no ring, and its lines' chains go side by side.
+            int readIndices[stretchLength * numLanes];
+            float fractions[stretchLength * numLanes];
             int predelayIndices[stretchLength];
             float predelayFractions[stretchLength];
+            modulate (channelLines, count, quadrature, readIndices, fractions);
             glidePredelay (channelLines[0], count, predelayIndices, predelayFractions);
-            const auto* channelIndices = readIndices[c];
-            const auto* channelFractions = fractions[c];
-            const auto lineRun = [&] (int k)
-            {
-                channelLines[(size_t) k].run (signal, signal, count, channelIndices + k - 1, channelFractions + k - 1, numLanes, firstBlock);
-            };
+            const auto lineRun = [&] (int k) { channelLines[(size_t) k].run (signal, signal, count, readIndices + k - 1, fractions + k - 1, numLanes, firstBlock); };
 
             for (int n = 0; n < count; ++n)
                 signal[n] = 0.25f * wet * input[n];
@@ -731,7 +626,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             // stores could be them for all the compiler knows.
             auto loop = f;
             channelLines[1].runWith (
-                count, channelIndices, channelFractions, numLanes, firstBlock,
+                count, readIndices, fractions, numLanes, firstBlock,
                 [&loop, &signal] (int n)
                 {
                     const auto predelayed = signal[n];

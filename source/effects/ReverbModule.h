@@ -202,14 +202,13 @@ private:
     static constexpr int numLanes = 8;
     static_assert (numLanes >= numLines - 1 && numLanes % 4 == 0);
 
-    // Steps the read offset's glide and the modulation of lines 1 and up
-    // of the first channelCount channels count times, each line exactly as
-    // its own steps would, and stores the read position of channel c's line
-    // k's n-th step at readIndices[c] and fractions[c] [n × numLanes + k − 1].
-    // The second channel's modulation takes the oscillator's other phase.
-    template <int channelCount>
-    static void modulate (std::array<std::array<ReverbLine, numLines>, numChannels>& channelLines, int count,
-                          int* const* readIndices, float* const* fractions) noexcept;
+    // Steps the read offset's glide and the modulation of a channel's lines
+    // 1 and up count times, each line exactly as its own steps would, and
+    // stores the read position of line k's n-th step at readIndices and
+    // fractions [n × numLanes + k − 1]. The second channel's modulation
+    // (quadraturePhase) takes the oscillator's other phase.
+    static void modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                          int* readIndices, float* fractions) noexcept;
 
     // The same for the predelay line, whose read position is its glide
     // alone (no depth, no rate): positions at readIndices[n], fractions[n].
