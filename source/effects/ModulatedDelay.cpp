@@ -236,10 +236,11 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
         lastLevelFactor = levelFactor;
     }
 
-    // The modulation of a run of samples first, then the line for them.
-    // Each sample's oscillator steps and smoother form a long chain that
-    // touches nothing of the line; computed apart, the chains of consecutive
-    // samples overlap instead of waiting for each other. A block that fits
+    // The oscillators' modulation of a run of samples first, then the line
+    // for them (with the smoother, for the periodic shapes). Each sample's
+    // oscillator steps form a chain that touches nothing of the line;
+    // computed apart, the chains of consecutive samples overlap instead of
+    // waiting for each other and for the filters'. A block that fits
     // in one run goes through both channels side by side (the second
     // channel's modulation still follows the first's); a longer one, one
     // channel after the other.
