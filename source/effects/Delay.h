@@ -68,6 +68,19 @@ public:
             return SampleType();
 
         const auto position = (double) writeIndex - currentDelay;
+
+        // A delay within the line reads less than a length behind the write:
+        // truncation corrected downwards is the floor there, and one addition
+        // or subtraction the modulo (the same slot, without a division a sample).
+        if (position > -1.0e9 && position < 1.0e9) [[likely]]
+        {
+            auto whole = (long long) position;
+            whole -= (double) whole > position ? 1 : 0;
+            const auto next = whole + 1;
+            if (next >= -size && next < 2 * size)
+                return samples[(size_t) (next < 0 ? next + size : (next >= size ? next - size : next))];
+        }
+
         auto index = std::isfinite (position) ? (long long) std::floor (position) + 1 : (long long) writeIndex;
         index %= size;
 

@@ -1,11 +1,12 @@
 #include "effects/ModulatedDelay.h"
 
 #include "effects/EffectMath.h"
+#include "effects/ModulationLanes.h"
 #include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -54,7 +55,6 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
 
     // s += (t − s) / rate is s × (1 − 1/rate) + t / rate.
     const auto keep = 1.0 - 1.0 / integerSampleRate;
-    skipPhases.resize (2 * (size_t) runLength);
     smootherDecays.resize ((size_t) runLength + 1);
     smootherWeights.resize ((size_t) runLength);
     for (size_t n = 0; n < smootherDecays.size(); ++n)
@@ -163,21 +163,11 @@ void ModulatedDelay::updateCoefficients() noexcept
 
 namespace
 {
-    // The line of a channel read at a fractional position, interpolated
-    // between four neighbouring samples. Takes the line's samples and length
-    // as values: the run's stores into the line then cannot make the compiler
-    // fetch them again.
-    float readLine (const float* samples, int length, double position) noexcept
+    // The four neighbours' interpolation from the slot at or below the
+    // position (i0, within the line) and the share t of the next one.
+    [[gnu::always_inline]] inline float interpolateAt (const float* samples, int length, int i0, float t) noexcept
     {
-        if (! std::isfinite (position))
-            position = 0.0;
-
-        const auto below = std::floor (position);
-        const auto t = (float) (position - below);
-
-        // One modulo for the whole neighbourhood; ceil (position) is the next
-        // index unless the position is whole.
-        const auto i0 = wrap ((long long) below, length);
+        // ceil (position) is the next slot unless the position is whole.
         const auto next = [length] (int i) { return i + 1 == length ? 0 : i + 1; };
         const auto i1 = t > 0.0f ? next (i0) : i0;
 
@@ -187,6 +177,33 @@ namespace
         const auto y2 = samples[next (i1)];
 
         return y0 + t * (1.5f * y1 - 0.5f * (yBefore + y0 + y2)) + t * t * 0.5f * (yBefore + y2 - y0 - y1);
+    }
+
+    [[gnu::noinline]] float readLineAnywhere (const float* samples, int length, double position) noexcept
+    {
+        if (! std::isfinite (position))
+            position = 0.0;
+
+        const auto below = std::floor (position);
+        // One modulo for the whole neighbourhood.
+        return interpolateAt (samples, length, wrap ((long long) below, length), (float) (position - below));
+    }
+
+    // The line of a channel read at a fractional position, interpolated
+    // between four neighbouring samples. Takes the line's samples and length
+    // as values: the run's stores into the line then cannot make the compiler
+    // fetch them again. The positions a run asks for are positive (the
+    // modulation can reach a little past the write position), where
+    // truncation is the floor: the same slot and share as for any position.
+    [[gnu::always_inline]] inline float readLine (const float* samples, int length, double position) noexcept
+    {
+        if (position >= 0.0 && position < 2147483647.0) [[likely]]
+        {
+            const auto whole = (int) position;
+            const auto i0 = whole < length ? whole : (whole < 2 * length ? whole - length : whole % length);
+            return interpolateAt (samples, length, i0, (float) (position - (double) whole));
+        }
+        return readLineAnywhere (samples, length, position);
     }
 }
 
@@ -219,10 +236,11 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
         lastLevelFactor = levelFactor;
     }
 
-    // The modulation of a run of samples first, then the line for them.
-    // Each sample's oscillator steps and smoother form a long chain that
-    // touches nothing of the line; computed apart, the chains of consecutive
-    // samples overlap instead of waiting for each other. A block that fits
+    // The oscillators' modulation of a run of samples first, then the line
+    // for them (with the smoother, for the periodic shapes). Each sample's
+    // oscillator steps form a chain that touches nothing of the line;
+    // computed apart, the chains of consecutive samples overlap instead of
+    // waiting for each other and for the filters'. A block that fits
     // in one run goes through both channels side by side (the second
     // channel's modulation still follows the first's); a longer one, one
     // channel after the other.
@@ -240,14 +258,14 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
                 runBlocks[k] = blocks[first + k] + start;
             }
 
-            modulateRun (first, together, count);
+            const auto smooth = modulateRun (first, together, count);
 
             if (together == 2)
-                voicing.isFlutter ? processRun<true, 2> (first, runBlocks, starts, count, wetGain, dryGain)
-                                  : processRun<false, 2> (first, runBlocks, starts, count, wetGain, dryGain);
+                voicing.isFlutter ? processRun<true, 2> (first, runBlocks, starts, count, wetGain, dryGain, smooth)
+                                  : processRun<false, 2> (first, runBlocks, starts, count, wetGain, dryGain, smooth);
             else
-                voicing.isFlutter ? processRun<true, 1> (first, runBlocks, starts, count, wetGain, dryGain)
-                                  : processRun<false, 1> (first, runBlocks, starts, count, wetGain, dryGain);
+                voicing.isFlutter ? processRun<true, 1> (first, runBlocks, starts, count, wetGain, dryGain, smooth)
+                                  : processRun<false, 1> (first, runBlocks, starts, count, wetGain, dryGain, smooth);
         }
     }
 
@@ -255,52 +273,19 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
         writePositions[c] = wrap ((long long) writePositions[c] + numSamples, length);
 }
 
-void ModulatedDelay::modulateRun (int firstChannel, int numChannels, int count) noexcept
+bool ModulatedDelay::modulateRun (int firstChannel, int numChannels, int count) noexcept
 {
     if (! hasPeriodicShapes())
     {
         for (int k = 0; k < numChannels; ++k)
             for (int i = 0; i < count; ++i)
                 delays[(size_t) (k * runLength + i)] = advanceSmoother (firstChannel + k);
-        return;
+        return false;
     }
 
     for (int k = 0; k < numChannels; ++k)
         computeTargets (firstChannel + k, count, delays.data() + k * runLength);
-
-    // The smoothers of the channels step side by side: each is a chain of a
-    // division per sample, and two chains overlap.
-    const auto rate = (double) integerSampleRate;
-    for (int k = 0; k < numChannels; k += 2)
-    {
-        auto* first = delays.data() + k * runLength;
-        auto& smootherA = smoothers[firstChannel + k];
-        if (k + 1 < numChannels)
-        {
-            auto* second = first + runLength;
-            auto& smootherB = smoothers[firstChannel + k + 1];
-            auto a = smootherA, b = smootherB;
-            for (int i = 0; i < count; ++i)
-            {
-                a += (first[i] - a) / rate;
-                b += (second[i] - b) / rate;
-                first[i] = a * rate;
-                second[i] = b * rate;
-            }
-            smootherA = a;
-            smootherB = b;
-        }
-        else
-        {
-            auto a = smootherA;
-            for (int i = 0; i < count; ++i)
-            {
-                a += (first[i] - a) / rate;
-                first[i] = a * rate;
-            }
-            smootherA = a;
-        }
-    }
+    return true;
 }
 
 namespace
@@ -344,7 +329,8 @@ namespace
 }
 
 template <bool isFlutter, int numChannels>
-void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain) noexcept
+void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain,
+                                 bool smooth) noexcept
 {
     const auto length = line.getNumSamples();
     constexpr auto side = (size_t) numChannels;
@@ -352,6 +338,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
     const double* runDelays[side];
     Biquad lows[side], highs[side];
     int at[side];
+    double smoothed[side];
     for (int k = 0; k < numChannels; ++k)
     {
         lines[k] = line.getWritePointer (firstChannel + k);
@@ -359,8 +346,26 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         lows[k] = lowPass[firstChannel + k];
         highs[k] = highPass[firstChannel + k];
         at[k] = starts[k];
+        smoothed[k] = smoothers[firstChannel + k];
     }
     const auto feedback = feedbackFactor, ceiling = outputCeiling;
+
+    // The smoother of a target is a chain of a division a sample; stepped
+    // here, it overlaps the filters' chains instead of running before them.
+    const auto rate = (double) integerSampleRate;
+    const auto delayOf = [smooth, rate, &smoothed, &runDelays] (int k, int i)
+    {
+        if (! smooth)
+            return runDelays[k][i];
+        smoothed[k] += (runDelays[k][i] - smoothed[k]) / rate;
+        return smoothed[k] * rate;
+    };
+    const auto keepSmoothers = [&]
+    {
+        if (smooth)
+            for (int k = 0; k < numChannels; ++k)
+                smoothers[firstChannel + k] = smoothed[k];
+    };
 
     if constexpr (numChannels == 2)
     {
@@ -370,8 +375,8 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain), ceilings = _mm_set1_ps (ceiling);
         for (int i = 0; i < count; ++i)
         {
-            const auto delayed0 = readLine (lines[0], length, (double) at[0] - runDelays[0][i] + length);
-            const auto delayed1 = readLine (lines[1], length, (double) at[1] - runDelays[1][i] + length);
+            const auto delayed0 = readLine (lines[0], length, (double) at[0] - delayOf (0, i) + length);
+            const auto delayed1 = readLine (lines[1], length, (double) at[1] - delayOf (1, i) + length);
             const auto wet = high.process (low.process (_mm_mul_ps (wetGains, _mm_setr_ps (delayed0, delayed1, 0.0f, 0.0f))));
 
             auto x = _mm_setr_ps (blocks[0][i], blocks[1][i], 0.0f, 0.0f);
@@ -392,6 +397,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
 
         low.storeInto (lowPass[firstChannel], lowPass[firstChannel + 1]);
         high.storeInto (highPass[firstChannel], highPass[firstChannel + 1]);
+        keepSmoothers();
         return;
     }
 
@@ -402,7 +408,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         for (int k = 0; k < numChannels; ++k)
         {
             const auto x = isFlutter ? blocks[k][i] : blocks[k][i] * 0.5f;
-            const auto delayed = readLine (lines[k], length, (double) at[k] - runDelays[k][i] + length);
+            const auto delayed = readLine (lines[k], length, (double) at[k] - delayOf (k, i) + length);
 
             auto wet = lows[k].processSingleSampleRaw (wetGain * delayed);
             wet = highs[k].processSingleSampleRaw (wet);
@@ -419,24 +425,76 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         lowPass[firstChannel + k] = lows[k];
         highPass[firstChannel + k] = highs[k];
     }
+    keepSmoothers();
 }
 
 namespace
 {
-    // Adds depth × (value + offset) of a periodic shape at each call's phase
-    // to that call's target. No call and no branch: the compiler computes
-    // several calls at once.
-    template <int shape>
-    void addTargets (double* __restrict targets, const double* __restrict phases, int numCalls, double depth,
-                     double shift, double offset) noexcept
-    {
-        for (int i = 0; i < numCalls; ++i)
-            targets[i] += depth * (ModulationOscillator::valueAtPhase<shape> (phases[i], shift) + offset);
-    }
-
     bool isPeriodic (int shape) noexcept
     {
         return shape >= ModulationOscillator::sine && shape <= ModulationOscillator::square;
+    }
+
+    // The calls' targets for one pair of shapes: each call's phase steps (a
+    // chain of additions that waits for the one before) and its values (work
+    // off that chain) in one loop, so the values are computed while the chain
+    // waits. Lane 0 holds the first oscillator, lane 1 the second.
+    struct TargetStreams
+    {
+        double phases[2];
+        double increments[2];
+        int stepsPerCall[2];
+        __m128d depths, shifts, offsets;
+    };
+
+    template <int shape1, int shape2>
+    void targetsOfShapes (TargetStreams& streams, int numCalls, double* targets) noexcept
+    {
+        auto phase1 = streams.phases[0], phase2 = streams.phases[1];
+        const auto increment1 = streams.increments[0], increment2 = streams.increments[1];
+        const auto steps1 = streams.stepsPerCall[0], steps2 = streams.stepsPerCall[1];
+
+        for (int i = 0; i < numCalls; ++i)
+        {
+            // (one addition and wrap a step, exactly as the oscillators step)
+            phase1 = modulationlanes::stepPhase (phase1, increment1);
+            if (steps1 == 2)
+                phase1 = modulationlanes::stepPhase (phase1, increment1);
+            phase2 = modulationlanes::stepPhase (phase2, increment2);
+            if (steps2 == 2)
+                phase2 = modulationlanes::stepPhase (phase2, increment2);
+
+            __m128d values;
+            if constexpr (shape1 == shape2)
+            {
+                values = modulationlanes::valuesAtPhases<shape1> (_mm_setr_pd (phase1, phase2), streams.shifts);
+            }
+            else
+            {
+                double shifts[2];
+                _mm_storeu_pd (shifts, streams.shifts);
+                values = _mm_setr_pd (ModulationOscillator::valueAtPhase<shape1> (phase1, shifts[0]),
+                                      ModulationOscillator::valueAtPhase<shape2> (phase2, shifts[1]));
+            }
+
+            const auto terms = _mm_mul_pd (streams.depths, _mm_add_pd (values, streams.offsets));
+            targets[i] = (0.0 + _mm_cvtsd_f64 (terms)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (terms, terms));
+        }
+
+        streams.phases[0] = phase1;
+        streams.phases[1] = phase2;
+    }
+
+    template <int shape1>
+    void targetsOfFirstShape (int shape2, TargetStreams& streams, int numCalls, double* targets) noexcept
+    {
+        switch (shape2)
+        {
+            case ModulationOscillator::sine:   targetsOfShapes<shape1, ModulationOscillator::sine> (streams, numCalls, targets); break;
+            case ModulationOscillator::tri:    targetsOfShapes<shape1, ModulationOscillator::tri> (streams, numCalls, targets); break;
+            case ModulationOscillator::saw:    targetsOfShapes<shape1, ModulationOscillator::saw> (streams, numCalls, targets); break;
+            default:                           targetsOfShapes<shape1, ModulationOscillator::square> (streams, numCalls, targets); break;
+        }
     }
 }
 
@@ -450,56 +508,30 @@ void ModulatedDelay::computeTargets (int channel, int numCalls, double* targets)
     const auto [depth1, depth2, rate1, rate2] = currentModulation();
 
     // As advanceSmoother: the second channel reads an oscillator with a phase
-    // offset at a second step of its own, shifted, plus the offset.
-    struct Stream
-    {
-        ModulationOscillator& oscillator;
-        double depth, increment, offset;
-        int stepsPerCall;
-        double* phases;
-    };
-    const auto streamOf = [channel] (ModulationOscillator& oscillator, double depth, double rate, float phaseOffset, double* phases)
-    {
-        const auto offset = channel == 1 ? (double) phaseOffset : 0.0;
-        return Stream { oscillator, depth, oscillator.cycleIncrementAt (rate), offset, offset != 0.0 ? 2 : 1, phases };
-    };
-    Stream streams[] = { streamOf (oscillator1, depth1, rate1, settings.osc1Phase, skipPhases.data()),
-                         streamOf (oscillator2, depth2, rate2, settings.osc2Phase, skipPhases.data() + runLength) };
+    // offset at a second step of its own, shifted, plus the offset. The
+    // phases exactly as the oscillators step them, one addition and wrap a
+    // step (a phase computed as start + steps × increment drifts from them
+    // by the rounding of every step, and over minutes that is heard).
+    const auto offset1 = channel == 1 ? (double) settings.osc1Phase : 0.0;
+    const auto offset2 = channel == 1 ? (double) settings.osc2Phase : 0.0;
+    TargetStreams streams { { oscillator1.getPhase(), oscillator2.getPhase() },
+                            { oscillator1.cycleIncrementAt (rate1), oscillator2.cycleIncrementAt (rate2) },
+                            { offset1 != 0.0 ? 2 : 1, offset2 != 0.0 ? 2 : 1 },
+                            _mm_setr_pd (depth1, depth2),
+                            _mm_setr_pd (0.25 * offset1, 0.25 * offset2),
+                            _mm_setr_pd (offset1, offset2) };
 
-    // The phases exactly as the oscillators step them, one addition and wrap
-    // a step (a phase computed as start + steps × increment drifts from them
-    // by the rounding of every step, and over minutes that is heard). The two
-    // oscillators' chains of additions go side by side.
-    const auto advance = [] (double phase, const Stream& stream)
+    const auto shape2 = oscillator2.getShape();
+    switch (oscillator1.getShape())
     {
-        for (int step = 0; step < stream.stepsPerCall; ++step)
-            phase = oscmath::wrapUnitPhase (phase + stream.increment);
-        return phase;
-    };
-    auto phase1 = streams[0].oscillator.getPhase(), phase2 = streams[1].oscillator.getPhase();
-    for (int i = 0; i < numCalls; ++i)
-    {
-        phase1 = advance (phase1, streams[0]);
-        phase2 = advance (phase2, streams[1]);
-        streams[0].phases[i] = phase1;
-        streams[1].phases[i] = phase2;
+        case ModulationOscillator::sine:   targetsOfFirstShape<ModulationOscillator::sine> (shape2, streams, numCalls, targets); break;
+        case ModulationOscillator::tri:    targetsOfFirstShape<ModulationOscillator::tri> (shape2, streams, numCalls, targets); break;
+        case ModulationOscillator::saw:    targetsOfFirstShape<ModulationOscillator::saw> (shape2, streams, numCalls, targets); break;
+        default:                           targetsOfFirstShape<ModulationOscillator::square> (shape2, streams, numCalls, targets); break;
     }
-    streams[0].oscillator.setPhase (phase1);
-    streams[1].oscillator.setPhase (phase2);
 
-    std::fill (targets, targets + numCalls, 0.0);
-    for (const auto& stream : streams)
-    {
-        const auto shift = 0.25 * stream.offset;
-        switch (stream.oscillator.getShape())
-        {
-            case ModulationOscillator::sine:   addTargets<ModulationOscillator::sine> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
-            case ModulationOscillator::tri:    addTargets<ModulationOscillator::tri> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
-            case ModulationOscillator::saw:    addTargets<ModulationOscillator::saw> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
-            case ModulationOscillator::square: addTargets<ModulationOscillator::square> (targets, stream.phases, numCalls, stream.depth, shift, stream.offset); break;
-            default: break;
-        }
-    }
+    oscillator1.setPhase (streams.phases[0]);
+    oscillator2.setPhase (streams.phases[1]);
 }
 
 void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept

@@ -143,14 +143,18 @@ private:
     // oscillator phases and values, summed with the smoother's weights (the
     // same smoother to rounding).
     void skipSmoother (int channel, int numCalls) noexcept;
-    // count calls of advanceSmoother for each of numChannels channels from
-    // firstChannel on (each channel's calls after the previous channel's), the
-    // delays of channel firstChannel + k stored from delays[k × runLength].
-    void modulateRun (int firstChannel, int numChannels, int count) noexcept;
-    // The line pass of a run for numChannels channels side by side, on the
-    // delays modulateRun stored; starts are the runs' write positions.
+    // The modulation of count calls of advanceSmoother for each of
+    // numChannels channels from firstChannel on (each channel's calls after
+    // the previous channel's), channel firstChannel + k's stored from
+    // delays[k × runLength]: the smoother's targets (computeTargets) when it
+    // returns true, the delays themselves when false.
+    bool modulateRun (int firstChannel, int numChannels, int count) noexcept;
+    // The line pass of a run for numChannels channels side by side, on what
+    // modulateRun stored (smooth: targets, stepped through the smoothers
+    // here); starts are the runs' write positions.
     template <bool isFlutter, int numChannels>
-    void processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain) noexcept;
+    void processRun (int firstChannel, float* const* blocks, const int* starts, int count, float wetGain, float dryGain,
+                     bool smooth) noexcept;
 
     Voicing voicing;
     juce::AudioBuffer<float> line;
@@ -159,7 +163,6 @@ private:
     // The smoother after a run of n steps: decay[n] × before + Σ weight[m] ×
     // the target m steps before the last (sized by prepare).
     std::vector<double> smootherDecays, smootherWeights;
-    std::vector<double> skipPhases;   // both oscillators' phases for one run (sized by prepare)
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};

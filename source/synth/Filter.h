@@ -64,6 +64,15 @@ inline float tanhApprox (float z) noexcept
     return tanhApproxForLargeInput (z);
 }
 
+// A filtered sample y mixed with its dry input at dryLevel (none at 0 or
+// below), in single precision as the sound has it.
+inline double mixWithDry (double input, double y, float dryLevel) noexcept
+{
+    if (dryLevel > 0.0f)
+        return (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
+    return y;
+}
+
 class Filter
 {
 public:

@@ -84,7 +84,7 @@ public:
         if (activePair == Pair::ladder && numSamples >= minimumRunSamples)
         {
             LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples,
-                                          [this] (double input, double y) { return blendDry (input, y); });
+                                          type < multiModeType && dryLevel > 0.0f ? dryLevel : 0.0f);
             return;
         }
 
@@ -145,9 +145,7 @@ private:
     // multi-mode model, which mixes its own outputs.
     double blendDry (double input, double y) const noexcept
     {
-        if (type < multiModeType && dryLevel > 0.0f)
-            return (double) ((float) input * dryLevel) + (double) ((float) y * (1.0f - dryLevel));
-        return y;
+        return type < multiModeType ? mixWithDry (input, y, dryLevel) : y;
     }
 
     // The bank's part of a sample once the model has given its output y.

@@ -2,6 +2,9 @@
 
 #include "synth/TwoPi.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 using OutputWeights = LadderDirectForm::OutputWeights;
@@ -124,4 +127,292 @@ void LadderFilter::updateCutoff()
 {
     if (refreshCurrentCutoff())
         coefficients = Coefficients::compute (prewarpedGainRatio (twopi::exact), resonance, mode);
+}
+
+#if QUORVANE_SSE2_PAIRS && defined(__GNUC__)
+ #include <immintrin.h>
+ #define QUORVANE_LADDER_LANES 1
+ #define QUORVANE_LADDER_INLINE inline
+#else
+ #define QUORVANE_LADDER_LANES 0
+#endif
+
+namespace
+{
+// The coefficients each held twice, once per lane, loaded into registers
+// ready to multiply.
+struct LadderPairCoefficients
+{
+    explicit LadderPairCoefficients (const LadderCoefficients& k) noexcept
+        : loopShare (spread (k.loopShare)), lowerShare (spread (k.lowerShare)), ownShare (DoublePair::both (k.ownShare)),
+          b (spread (k.b)), c (spread (k.c)), d (DoublePair::both (k.d))
+    {
+    }
+
+    template <size_t n>
+    static std::array<DoublePair, n> spread (const double (&values)[n]) noexcept
+    {
+        return spread (values, std::make_index_sequence<n>());
+    }
+
+    template <size_t n, size_t... i>
+    static std::array<DoublePair, n> spread (const double (&values)[n], std::index_sequence<i...>) noexcept
+    {
+        return { DoublePair::both (values[i])... };
+    }
+
+    std::array<DoublePair, 4> loopShare;
+    std::array<DoublePair, 3> lowerShare;
+    DoublePair ownShare;
+    std::array<DoublePair, 4> b, c;
+    DoublePair d;
+};
+
+
+#if QUORVANE_LADDER_LANES
+// How Filter::saturate treats a drive: not at all, mixed with the clean
+// sample, or in full.
+enum class LadderDrive
+{
+    none,
+    partial,
+    full
+};
+
+LadderDrive ladderDriveOf (float drive) noexcept
+{
+    const float amount = drive > 0.0f ? drive : 0.0f;
+    if (! (amount > 0.01f))
+        return LadderDrive::none;
+    return amount < 1.0f ? LadderDrive::partial : LadderDrive::full;
+}
+
+// tanhApprox of the two low lanes side by side, the same operations in the
+// same order.
+QUORVANE_LADDER_INLINE __m128 ladderTanhPair (__m128 z) noexcept
+{
+    const __m128 z2 = _mm_mul_ps (z, z);
+    const __m128 numerator =
+        _mm_mul_ps (z, _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (z2, _mm_set1_ps (378.0f)), z2),
+                                                           _mm_set1_ps (17325.0f)),
+                                               z2),
+                                   _mm_set1_ps (135135.0f)));
+    const __m128 denominator =
+        _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (28.0f), z2), _mm_set1_ps (3150.0f)),
+                                                        z2),
+                                            _mm_set1_ps (62370.0f)),
+                                z2),
+                    _mm_set1_ps (135135.0f));
+    __m128 result = _mm_div_ps (numerator, denominator);
+
+    const __m128 spread = _mm_sub_ps (result, result);
+    if ((_mm_movemask_ps (_mm_cmpunord_ps (spread, spread)) & 3) != 0)
+    {
+        alignas (16) float results[4], inputs[4];
+        _mm_store_ps (results, result);
+        _mm_store_ps (inputs, z);
+        for (int i = 0; i < 2; ++i)
+            if (! std::isfinite (results[i]))
+                results[i] = tanhApproxForLargeInput (inputs[i]);
+        result = _mm_load_ps (results);
+    }
+    return result;
+}
+
+// The bank's finish of a sample pair: the saturation with constant k, then
+// the mix with the dry input (held as floats in the two low lanes).
+template <LadderDrive drive, bool dry>
+QUORVANE_LADDER_INLINE __m128d ladderFinishPair (__m128d y, __m128 input, float k, float amount, float dryLevel) noexcept
+{
+    __m128d result = y;
+    if constexpr (drive == LadderDrive::partial)
+    {
+        const __m128 z = _mm_mul_ps (_mm_set1_ps (k), _mm_cvtpd_ps (y));
+        result = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (1.0 - (double) amount), y),
+                             _mm_mul_pd (_mm_set1_pd ((double) amount), _mm_cvtps_pd (ladderTanhPair (z))));
+    }
+    else if constexpr (drive == LadderDrive::full)
+    {
+        const __m128 z = _mm_mul_ps (_mm_set1_ps (k), _mm_cvtpd_ps (_mm_mul_pd (y, _mm_set1_pd ((double) amount))));
+        result = _mm_cvtps_pd (ladderTanhPair (z));
+    }
+
+    if constexpr (dry)
+    {
+        const __m128 dryPart = _mm_mul_ps (input, _mm_set1_ps (dryLevel));
+        const __m128 wetPart = _mm_mul_ps (_mm_cvtpd_ps (result), _mm_set1_ps (1.0f - dryLevel));
+        result = _mm_add_pd (_mm_cvtps_pd (dryPart), _mm_cvtps_pd (wetPart));
+    }
+    return result;
+}
+
+// One block of samples from the inputs into the outputs; tells whether every
+// result was finite (a non-finite one leaves a NaN in the running spread).
+template <LadderDrive drive, bool dry, typename Kernel>
+QUORVANE_LADDER_INLINE bool ladderRunBlock (Kernel& kernel, const float* leftIn, const float* rightIn, float* leftOut,
+                                            float* rightOut, int numSamples, float k, float amount, float dryLevel) noexcept
+{
+    __m128d spread = _mm_setzero_pd();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 input = _mm_unpacklo_ps (_mm_load_ss (leftIn + i), _mm_load_ss (rightIn + i));
+        const __m128d output = ladderFinishPair<drive, dry> (kernel.step (_mm_cvtps_pd (input)), input, k, amount, dryLevel);
+        spread = _mm_add_pd (spread, _mm_sub_pd (output, output));
+        const __m128 samples = _mm_cvtpd_ps (output);
+        _mm_store_ss (leftOut + i, samples);
+        _mm_store_ss (rightOut + i, _mm_shuffle_ps (samples, samples, 1));
+    }
+    return _mm_movemask_pd (_mm_cmpunord_pd (spread, spread)) == 0;
+}
+
+// The left and right channels in the two lanes of an SSE2 register, as
+// LadderFilter::run states a sample.
+struct LadderSse2Kernel
+{
+    LadderSse2Kernel (const LadderCoefficients& coefficients, const LadderState<DoublePair>& state) noexcept
+        : k (coefficients), z (state)
+    {
+    }
+
+    QUORVANE_LADDER_INLINE __m128d step (__m128d x) noexcept { return LadderFilter::run (k, z, DoublePair (x)).v; }
+
+    LadderState<DoublePair> save() const noexcept { return z; }
+    void restore (const LadderState<DoublePair>& saved) noexcept { z = saved; }
+    LadderState<DoublePair> state() const noexcept { return z; }
+    void setState (const LadderState<DoublePair>& newState) noexcept { z = newState; }
+    const LadderPairCoefficients& pairCoefficients() const noexcept { return k; }
+
+    LadderPairCoefficients k;
+    LadderState<DoublePair> z;
+};
+
+#endif
+} // namespace
+
+// The stretch of pairs. The states stay in registers across the stretch, the
+// drive and the dry level are read once, and the two channels' saturation
+// and mix run side by side. A non-finite result is rare (only a non-finite
+// input causes one), so it is looked for once per block of samples: a block
+// that had one runs again from its start, sample by sample, with the check
+// and the restart from rest where it happens.
+struct LadderFilter::PairStretch
+{
+    static LadderState<DoublePair> loadState (const LadderFilter& left, const LadderFilter& right) noexcept
+    {
+        return { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
+                 DoublePair (left.state[2], right.state[2]), DoublePair (left.state[3], right.state[3]) };
+    }
+
+    static void storeState (const LadderState<DoublePair>& z, LadderFilter& left, LadderFilter& right) noexcept
+    {
+        for (size_t i = 0; i < 4; ++i)
+        {
+            left.state[i] = z[i].left();
+            right.state[i] = z[i].right();
+        }
+    }
+
+    // Sample by sample with each channel's own saturation and the check on
+    // every sample: what a block with a non-finite result runs again, and
+    // what a pair whose drives differ runs throughout.
+    static void runChecked (LadderFilter& left, LadderFilter& right, LadderState<DoublePair>& z,
+                            const LadderPairCoefficients& k, float* leftSamples, float* rightSamples, int numSamples,
+                            float dryLevel) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double leftInput = leftSamples[i], rightInput = rightSamples[i];
+            const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
+            double leftOutput = mixWithDry (leftInput, left.saturate (y.left(), outputSaturation), dryLevel);
+            double rightOutput = mixWithDry (rightInput, right.saturate (y.right(), outputSaturation), dryLevel);
+            if (! std::isfinite (leftOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (0.0, stage.right());
+                leftOutput = 0.0;
+            }
+            if (! std::isfinite (rightOutput))
+            {
+                for (auto& stage : z)
+                    stage = DoublePair (stage.left(), 0.0);
+                rightOutput = 0.0;
+            }
+            leftSamples[i] = (float) leftOutput;
+            rightSamples[i] = (float) rightOutput;
+        }
+    }
+
+    static constexpr int blockLength = 32;
+
+#if QUORVANE_LADDER_LANES
+    // Blocks of at most blockLength samples, each run into a scratch copy and
+    // taken only when every result was finite.
+    template <typename Kernel>
+    static void runBlocks (Kernel& kernel, LadderFilter& left, LadderFilter& right,
+                                                  float* leftSamples, float* rightSamples, int numSamples,
+                                                  float dryLevel) noexcept
+    {
+        const float amount = left.drive;
+        const auto drive = ladderDriveOf (amount);
+        const bool dry = dryLevel > 0.0f;
+        alignas (16) float leftOut[blockLength], rightOut[blockLength];
+
+        for (int start = 0; start < numSamples; start += blockLength)
+        {
+            const int length = std::min (blockLength, numSamples - start);
+            float* const l = leftSamples + start;
+            float* const r = rightSamples + start;
+            const auto saved = kernel.save();
+
+            bool finite;
+            if (drive == LadderDrive::none)
+                finite = dry ? ladderRunBlock<LadderDrive::none, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::none, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+            else if (drive == LadderDrive::partial)
+                finite = dry ? ladderRunBlock<LadderDrive::partial, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::partial, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+            else
+                finite = dry ? ladderRunBlock<LadderDrive::full, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::full, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+
+            if (finite)
+            {
+                std::memcpy (l, leftOut, (size_t) length * sizeof (float));
+                std::memcpy (r, rightOut, (size_t) length * sizeof (float));
+                continue;
+            }
+
+            kernel.restore (saved);
+            auto z = kernel.state();
+            runChecked (left, right, z, kernel.pairCoefficients(), l, r, length, dryLevel);
+            kernel.setState (z);
+        }
+    }
+
+    __attribute__ ((flatten)) static void runSse2 (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
+                         int numSamples, float dryLevel) noexcept
+    {
+        LadderSse2Kernel kernel (left.coefficients, loadState (left, right));
+        runBlocks (kernel, left, right, leftSamples, rightSamples, numSamples, dryLevel);
+        storeState (kernel.state(), left, right);
+    }
+#endif
+};
+
+void LadderFilter::processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
+                                   int numSamples, float dryLevel) noexcept
+{
+#if QUORVANE_LADDER_LANES
+    // Both channels always get the same drive from the bank; a pair whose
+    // drives differ still runs right, only sample by sample.
+    if (sameBits (left.drive, right.drive))
+    {
+        PairStretch::runSse2 (left, right, leftSamples, rightSamples, numSamples, dryLevel);
+        return;
+    }
+#endif
+    auto z = PairStretch::loadState (left, right);
+    PairStretch::runChecked (left, right, z, LadderPairCoefficients (left.coefficients), leftSamples, rightSamples,
+                             numSamples, dryLevel);
+    PairStretch::storeState (z, left, right);
 }

@@ -141,73 +141,11 @@ public:
     }
 
     // processPair over a stretch of samples in place, the states held side by
-    // side throughout. `blend (input, output)` finishes each channel's sample
-    // as the bank does; a channel whose result is not finite starts again
-    // from rest and gives 0, exactly as after its reset().
-    template <typename Blend>
+    // side throughout. Each channel's sample is then mixed with its dry input
+    // as the bank does when dryLevel is above 0; a channel whose result is not
+    // finite starts again from rest and gives 0, exactly as after its reset().
     static void processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
-                                int numSamples, Blend&& blend) noexcept
-    {
-        const PairCoefficients k (left.coefficients);
-        LadderState<DoublePair> z { DoublePair (left.state[0], right.state[0]), DoublePair (left.state[1], right.state[1]),
-                                    DoublePair (left.state[2], right.state[2]), DoublePair (left.state[3], right.state[3]) };
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double leftInput = leftSamples[i], rightInput = rightSamples[i];
-            const DoublePair y = run (k, z, DoublePair (leftInput, rightInput));
-            double leftOutput = blend (leftInput, left.saturate (y.left(), outputSaturation));
-            double rightOutput = blend (rightInput, right.saturate (y.right(), outputSaturation));
-            if (! std::isfinite (leftOutput))
-            {
-                for (auto& stage : z)
-                    stage = DoublePair (0.0, stage.right());
-                leftOutput = 0.0;
-            }
-            if (! std::isfinite (rightOutput))
-            {
-                for (auto& stage : z)
-                    stage = DoublePair (stage.left(), 0.0);
-                rightOutput = 0.0;
-            }
-            leftSamples[i] = (float) leftOutput;
-            rightSamples[i] = (float) rightOutput;
-        }
-
-        for (size_t i = 0; i < 4; ++i)
-        {
-            left.state[i] = z[i].left();
-            right.state[i] = z[i].right();
-        }
-    }
-
-    // The coefficients each held twice, once per lane, as a stretch of
-    // samples uses them: loaded into a register ready to multiply.
-    struct PairCoefficients
-    {
-        explicit PairCoefficients (const Coefficients& k) noexcept
-            : loopShare (spread (k.loopShare)), lowerShare (spread (k.lowerShare)), ownShare (DoublePair::both (k.ownShare)),
-              b (spread (k.b)), c (spread (k.c)), d (DoublePair::both (k.d))
-        {
-        }
-
-        template <size_t n>
-        static std::array<DoublePair, n> spread (const double (&values)[n]) noexcept
-        {
-            return spread (values, std::make_index_sequence<n>());
-        }
-
-        template <size_t n, size_t... i>
-        static std::array<DoublePair, n> spread (const double (&values)[n], std::index_sequence<i...>) noexcept
-        {
-            return { DoublePair::both (values[i])... };
-        }
-
-        std::array<DoublePair, 4> loopShare;
-        std::array<DoublePair, 3> lowerShare;
-        DoublePair ownShare;
-        std::array<DoublePair, 4> b, c;
-        DoublePair d;
-    };
+                                int numSamples, float dryLevel) noexcept;
 
     // Takes effect at the next updateCutoff (a changed mode forces a
     // recompute); unknown modes act as four-pole low-pass.
@@ -215,6 +153,9 @@ public:
 
 private:
     static constexpr float outputSaturation = 3.5f;
+
+    // The stretch loops, in LadderFilter.cpp.
+    struct PairStretch;
 
     int mode = lowPass4;
     double resonance = 0.0;

@@ -1,6 +1,10 @@
 #include "EffectTestSupport.h"
+#include "effects/ModulationLanes.h"
 
+#include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace effecttest;
 
@@ -195,4 +199,61 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
             }
         }
     }
+}
+
+namespace
+{
+    std::uint64_t bitsOfDouble (double value) { return std::bit_cast<std::uint64_t> (value); }
+
+    template <int shape>
+    void expectLanesMatchTheOscillator (double phase1, double phase2, double shift1, double shift2)
+    {
+        const auto values = modulationlanes::valuesAtPhases<shape> (_mm_setr_pd (phase1, phase2), _mm_setr_pd (shift1, shift2));
+        double lanes[2];
+        _mm_storeu_pd (lanes, values);
+        EXPECT_EQ (bitsOfDouble (lanes[0]), bitsOfDouble (ModulationOscillator::valueAtPhase<shape> (phase1, shift1))) << phase1 << " " << shift1;
+        EXPECT_EQ (bitsOfDouble (lanes[1]), bitsOfDouble (ModulationOscillator::valueAtPhase<shape> (phase2, shift2))) << phase2 << " " << shift2;
+    }
+}
+
+// Both lanes give the oscillator's own value of every periodic shape, bit
+// for bit, across the cycle, at its ends and past them (the second channel's
+// shifted reads), each lane with a phase and shift of its own.
+TEST (ModulationLanes, EveryPeriodicShapeGivesTheOscillatorsValueBitForBit)
+{
+    const double phases[] = { 0.0, 1.0e-9, 0.1, 0.25, 0.4999999999, 0.5, 0.5000000001, 0.75, 0.9999999, 1.0 };
+    const double shifts[] = { 0.0, 0.0625, 0.1875, 0.25, -0.125 };
+
+    for (auto phase : phases)
+    {
+        for (auto shift : shifts)
+        {
+            const auto otherPhase = 1.0 - phase * 0.37, otherShift = 0.25 - shift;
+            expectLanesMatchTheOscillator<ModulationOscillator::sine> (phase, otherPhase, shift, otherShift);
+            expectLanesMatchTheOscillator<ModulationOscillator::tri> (phase, otherPhase, shift, otherShift);
+            expectLanesMatchTheOscillator<ModulationOscillator::saw> (phase, otherPhase, shift, otherShift);
+            expectLanesMatchTheOscillator<ModulationOscillator::square> (phase, otherPhase, shift, otherShift);
+        }
+    }
+}
+
+// A step in line gives the oscillator's wrapped phase bit for bit: inside
+// the cycle, onto its ends, across them once, by several cycles either way,
+// and for a phase that went non-finite.
+TEST (ModulationLanes, AStepWrapsThePhaseAsTheOscillatorDoes)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double phase, increment;
+    };
+    const Case cases[] = {
+        { 0.3, 0.01 }, { 0.99, 0.01 }, { 0.995, 0.01 }, { 1.0, 0.0 }, { 0.0, 0.0 }, { 0.0, -0.01 },
+        { 0.999999999, 2.0e-9 }, { 0.5, 2.7 }, { 0.2, -3.4 }, { 0.7, 1.3 }, { nan, 0.01 }, { 0.5, infinity },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (bitsOfDouble (modulationlanes::stepPhase (c.phase, c.increment)), bitsOfDouble (oscmath::wrapUnitPhase (c.phase + c.increment)))
+            << c.phase << " + " << c.increment;
 }

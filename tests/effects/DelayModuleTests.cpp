@@ -1,5 +1,7 @@
 #include "EffectTestSupport.h"
+#include "effects/SpeedDelay.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -186,5 +188,41 @@ TEST (Delay, TempoSyncFollowsTheHostTempoWithinTheLine)
         // (within a sample: the time is kept in single precision)
         EXPECT_NEAR (delayAt (audio, 0, 319000), c.delaySamples, 1);
         EXPECT_NEAR (delayAt (audio, 1, 319000), c.delaySamples, 1);
+    }
+}
+
+// The line reads the slot floor (write position − delay) + 1, wrapped with a
+// true modulo, for every delay the glide can hold: whole and fractional,
+// none, the whole line, and with the write position anywhere in the ring.
+TEST (Delay, ReadsTheSlotOneAfterTheFloorOfItsPositionWrappedIntoTheLine)
+{
+    constexpr int length = 1000;
+    const float shares[] = { 0.0f, 0.0005f, 0.001f, 0.0015f, 0.25f, 0.4999f, 0.7123f, 0.999f, 1.0f };
+    const int writeSteps[] = { 0, 1, 3, 500, 998, 999, 1000, 1737 };
+
+    for (auto share : shares)
+    {
+        for (auto steps : writeSteps)
+        {
+            HDL::SpeedDelay<float> line;
+            line.prepare (length);
+            for (int i = 0; i < length; ++i)
+            {
+                line.write ((float) i);
+                line.advance();
+            }
+
+            line.setTime (share);
+            line.glideOver (1 << 30);
+            for (int i = 0; i < steps; ++i)
+                line.advance();
+
+            const auto position = (double) line.getWriteIndex() - line.getCurrentDelay();
+            auto expected = ((long long) std::floor (position) + 1) % length;
+            if (expected < 0)
+                expected += length;
+
+            EXPECT_EQ (line.read(), (float) expected) << "share " << share << ", " << steps << " steps, delay " << line.getCurrentDelay();
+        }
     }
 }

@@ -215,7 +215,8 @@ namespace
 // plain steps one after another: outputs, ring and write slot bit for bit,
 // for reads far behind the write, of the slot being written and of the one
 // before it (whose successor is written), at the ring's end, outside the
-// ring, and with the write slot wrapping during the stretch.
+// ring, of slots the same stretch wrote a step or a few before, and with the
+// write slot wrapping during the stretch.
 TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
 {
     struct Case
@@ -232,6 +233,9 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
         { "the ring's last slot", 0.3f, [] (int, int, int size) { return size - 1; } },
         { "outside the ring", 0.5f, [] (int, int n, int size) { return n % 3 == 0 ? -1 : (n % 3 == 1 ? size : -7); } },
         { "sweeping across the write, no gain", 0.0f, [] (int w, int n, int size) { return (w + 2 - n % 5 + size) % size; } },
+        { "just past the next writes", 0.8f, [] (int w, int, int size) { return (w + 4) % size; } },
+        { "slots written a step or two before", -0.35f, [] (int w, int n, int size) { return (w - 1 - n % 2 + size) % size; } },
+        { "now and then the slot being written", 0.55f, [] (int w, int n, int size) { return n % 9 == 5 ? w : (w + 300 + n % 4) % size; } },
     };
     constexpr float fractions[] = { 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.0001f };
     constexpr int stretches[] = { 1, 128, 171, 45 };

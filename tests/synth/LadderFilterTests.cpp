@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <utility>
@@ -213,5 +214,125 @@ TEST (LadderFilter, StateSpaceFormFollowsTheDirectFormOnEachChannel)
             EXPECT_GT (peak[channel], 0.01) << "channel " << channel;
             EXPECT_LE (largestError[channel], 1.0e-13 * peak[channel]) << "channel " << channel;
         }
+    }
+}
+
+// A stretch of pairs, its states held side by side, must give bit for bit
+// what the pair gives sample by sample (processPair, then the bank's dry mix, and a
+// non-finite result silencing that sample and restarting that channel from
+// rest). Cases: every mode, resonance from none to beyond the limit, no
+// drive, a drive too small to count, part and full drive, a drive huge
+// enough to take the saturation's large-input branch, a dry mix, a cutoff
+// held or moving between stretches (as an envelope cuts them), stretches of
+// one sample, odd lengths and lengths around the blocks that are checked
+// for non-finite results, and a non-finite input on either channel.
+TEST (LadderFilter, StretchOfPairsGivesThePerSamplePath)
+{
+    struct Case
+    {
+        int mode;
+        double resonance;   // the filter's 0..2
+        float drive, dryLevel;
+        double inputScale;
+        bool movingCutoff;
+        int nonFiniteSample;   // -1: none
+        int nonFiniteChannel;
+    };
+
+    std::vector<Case> cases;
+    for (int mode = LadderFilter::lowPass4; mode <= LadderFilter::highPass2; ++mode)
+        for (double resonance : { 0.0, 0.6, 1.0, 1.4 })
+            cases.push_back ({ mode, resonance, 0.0f, 0.0f, 1.0, mode % 2 == 1, -1, 0 });
+    for (float drive : { 0.005f, 0.6f, 1.0f, 1.3f })
+        for (float dryLevel : { 0.0f, 0.3f })
+            for (bool moving : { false, true })
+                cases.push_back ({ LadderFilter::bandPass4, 0.8, drive, dryLevel, 1.0, moving, -1, 0 });
+    cases.push_back ({ LadderFilter::lowPass4, 1.0, 1.3f, 0.0f, 3.0e6, false, -1, 0 });
+    cases.push_back ({ LadderFilter::lowPass2, 0.5, 0.6f, 0.2f, 3.0e6, true, -1, 0 });
+    for (int channel : { 0, 1 })
+    {
+        cases.push_back ({ LadderFilter::highPass4, 0.9, 0.0f, 0.0f, 1.0, false, 77, channel });
+        cases.push_back ({ LadderFilter::lowPass4, 0.9, 0.7f, 0.4f, 1.0, true, 40, channel });
+    }
+
+    const int stretchLengths[] = { 1, 3, 4, 7, 31, 32, 33, 64, 97, 2, 5 };
+    const int numSamples = 700;
+    const auto leftInput = noise (numSamples, 1.0, 3), rightInput = noise (numSamples, 0.8, 4);
+
+    auto setUp = [] (LadderFilter (&pair)[2], const Case& c, double cutoff)
+    {
+        for (auto& filter : pair)
+        {
+            filter.setSampleRate (48000.0);
+            filter.setMode (c.mode);
+            filter.setResonance (c.resonance);
+            filter.setDrive (c.drive);
+        }
+        pair[0].setCutoff (cutoff);
+        pair[0].updateCutoff();
+        pair[1].copyCoefficientsFrom (pair[0]);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode
+                                         << ", resonance " << c.resonance << ", drive " << c.drive << ", dry " << c.dryLevel
+                                         << ", input scale " << c.inputScale << (c.movingCutoff ? ", moving" : ", held")
+                                         << ", non-finite at " << c.nonFiniteSample << " on " << c.nonFiniteChannel);
+        LadderFilter perSample[2], stretched[2];
+        std::vector<float> samples[2] { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
+        {
+            samples[0][i] = (float) (leftInput[i] * c.inputScale);
+            samples[1][i] = (float) (rightInput[i] * c.inputScale);
+        }
+        if (c.nonFiniteSample >= 0)
+            samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample] =
+                c.nonFiniteChannel == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+
+        std::vector<float> expected[2] { samples[0], samples[1] };
+        for (int start = 0, s = 0; start < numSamples; ++s)
+        {
+            const int length = std::min (stretchLengths[(size_t) s % std::size (stretchLengths)], numSamples - start);
+            const double cutoff = c.movingCutoff ? 300.0 + 40.0 * s : 1500.0;
+            setUp (perSample, c, cutoff);
+            setUp (stretched, c, cutoff);
+
+            for (int i = start; i < start + length; ++i)
+            {
+                const double input[2] = { expected[0][(size_t) i], expected[1][(size_t) i] };
+                double output[2] = { input[0], input[1] };
+                LadderFilter::processPair (perSample[0], perSample[1], output[0], output[1]);
+                for (int channel : { 0, 1 })
+                {
+                    double y = output[channel];
+                    if (c.dryLevel > 0.0f)
+                        y = (double) ((float) input[channel] * c.dryLevel) + (double) ((float) y * (1.0f - c.dryLevel));
+                    if (! std::isfinite (y))
+                    {
+                        perSample[channel].reset();
+                        y = 0.0;
+                    }
+                    expected[channel][(size_t) i] = (float) y;
+                }
+            }
+
+            LadderFilter::processPairRun (stretched[0], stretched[1], samples[0].data() + start, samples[1].data() + start,
+                                          length, c.dryLevel);
+            start += length;
+        }
+
+        for (int channel : { 0, 1 })
+        {
+            for (size_t i = 0; i < (size_t) numSamples; ++i)
+            {
+                ASSERT_TRUE (sameBits (samples[channel][i], expected[channel][i]))
+                    << "channel " << channel << ", sample " << i << ": " << samples[channel][i] << " instead of "
+                    << expected[channel][i];
+            }
+        }
+
+        if (c.nonFiniteSample >= 0)
+            EXPECT_EQ (samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample], 0.0f);
     }
 }

@@ -73,7 +73,10 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         p.modMatrixInterface.onMatrixChanged();
     }
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Hears the mouse events of all its components; a desktop-wide listener
+    // would make the framework ask the display for the pointer ten times a
+    // second for as long as the editor is open.
+    addMouseListener (this, true);
 
     setResizeLimits (minimumWidth, minimumHeight, display.getWidth(), (int) (display.getWidth() * heightPerWidth));
     getConstrainer()->setFixedAspectRatio (fixedAspectRatio);
@@ -83,7 +86,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 
     backgroundComponent->setBounds (getLocalBounds());
     addAndMakeVisible (*backgroundComponent, 0);
-    backgroundComponent->setBufferedToImage (true);
+    backgroundComponent->bufferOnScreen();
+    // The scope repaints many times a second: it draws its own copy of the
+    // picture beneath it instead of having it copied under each repaint.
+    rightSection.scope.getView().setDrawsWhatLiesBeneath (true);
+    backgroundComponent->leaveOut (rightSection.scope.getView());
     backgroundComponent->setPaintingIsUnclipped (true);
     addAndMakeVisible (leftSection);
     addAndMakeVisible (rightSection);
@@ -140,7 +147,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
 QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor()
 {
     rightClickComponent.reset();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    removeMouseListener (this);
     removeProcessorHooks();
     audioProcessor.editorClosed();
     editorClock.remove (consoleTick);
@@ -416,8 +423,7 @@ void QuorvaneAudioProcessorEditor::startModulationDragAt (juce::Point<int> point
 
 void QuorvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    // The desktop-wide listener also hears other instances' windows: a release
-    // there is no end of this editor's drag.
+    // Only this editor's own releases end its drag.
     if (! isOwnEvent (e))
         return;
 

@@ -50,9 +50,8 @@ class QuorvaneAudioProcessor;
 // hooks on any thread (a state restore, automation); they are set, emptied
 // and called under the processor's editorHookLock, and each only posts its
 // work to the message thread, where it finds nothing to do once this editor
-// is gone. The desktop-wide mouse listener acts only on events of this
-// editor's own components, so two open instances never close each other's
-// overlays.
+// is gone. The editor's mouse listener hears only events of its own
+// components, so two open instances never close each other's overlays.
 class QuorvaneAudioProcessorEditor : public EditorContext,
                                      public juce::AudioProcessorEditor,
                                      public juce::DragAndDropContainer,
@@ -68,7 +67,7 @@ public:
     explicit QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor&);
     ~QuorvaneAudioProcessorEditor() override;
 
-    // The desktop-wide mouse handlers: a press outside an open shape menu, the
+    // The mouse handlers for every component of the editor: a press outside an open shape menu, the
     // preset browser or the voice-variance window closes it (and the shadow),
     // and one outside the right-click popup hides the popup; a drag moves the
     // modulation cable (one pointer sample per dragIntervalMs at most); every
@@ -159,8 +158,7 @@ public:
     juce::Rectangle<int> laidOutBounds;
 
 private:
-    // Whether a mouse event happened on this editor or one of its children
-    // (the desktop-wide listener hears every window of the process).
+    // Whether a mouse event happened on this editor or one of its children.
     bool isOwnEvent (const juce::MouseEvent&) const;
 
     void buildShapeMenus();

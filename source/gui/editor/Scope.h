@@ -70,6 +70,7 @@ public:
 
     bool isOn() const noexcept { return on.load(); }
     const ScopeLiss& getView() const noexcept { return liss; }
+    ScopeLiss& getView() noexcept { return liss; }
     const juce::AudioBuffer<float>& getRightHistory() const noexcept { return rightHistory; }
     const juce::AudioBuffer<float>& getLeftHistory() const noexcept { return leftHistory; }
 

@@ -1,6 +1,7 @@
 #include "gui/editor/ScopeLiss.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/PaintBeneath.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/PathHalo.h"
 
@@ -98,6 +99,7 @@ void ScopeLiss::rebuildBackground()
 
     background = juce::Image (juce::Image::ARGB, w, h, true);
     circleCoverage = {};
+    beneath = {};
 
     const auto unit = EditorContext::scaleOf (*this).unit;
     if (! (unit > 0.0f))
@@ -123,6 +125,59 @@ void ScopeLiss::rebuildBackground()
     for (float x = 0.0f; x <= innerWidth + unit; x += unit)
         for (float y = 0.0f; y <= innerHeight + unit; y += unit)
             g.drawRect (x, y, unit, unit, 1.0f);
+}
+
+void ScopeLiss::setDrawsWhatLiesBeneath (bool shouldDraw)
+{
+    beneathOn = shouldDraw;
+    setOpaque (shouldDraw);
+    beneath = {};
+    beneathWithGrid = {};
+    beneathKey = {};
+    repaint();
+}
+
+void ScopeLiss::drawBase (juce::Graphics& g, bool withGrid)
+{
+    if (! beneathOn)
+    {
+        if (withGrid && background.isValid())
+            g.drawImageAt (background, 0, 0);
+        return;
+    }
+
+    auto* top = getTopLevelComponent();
+    const BeneathKey key { g.getInternalContext().getPhysicalPixelScaleFactor(),
+                           top->getLocalArea (this, getLocalBounds()), top->getLocalBounds() };
+    const auto scaled = getLocalBounds() * key.scale;
+    if (scaled.isEmpty())
+        return;
+
+    if (! (key == beneathKey) || ! beneath.isValid())
+    {
+        beneathKey = key;
+        const auto toScale = juce::AffineTransform::scale ((float) scaled.getWidth() / (float) getWidth(),
+                                                           (float) scaled.getHeight() / (float) getHeight());
+        beneath = juce::Image (juce::Image::RGB, scaled.getWidth(), scaled.getHeight(), true);
+        {
+            juce::Graphics under (beneath);
+            under.addTransform (toScale);
+            paintWhatLiesBeneath (*this, under);
+        }
+
+        beneathWithGrid = beneath.createCopy();
+        if (background.isValid())
+        {
+            juce::Graphics grid (beneathWithGrid);
+            grid.addTransform (toScale);
+            grid.drawImageAt (background, 0, 0);
+        }
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (withGrid ? beneathWithGrid : beneath,
+                            juce::AffineTransform::scale ((float) getWidth() / (float) scaled.getWidth(),
+                                                          (float) getHeight() / (float) scaled.getHeight()));
 }
 
 void ScopeLiss::renderTrace()
@@ -271,12 +326,11 @@ void ScopeLiss::paint (juce::Graphics& g)
 
     if (recordedWidth <= 0 || recordedHeight <= 0 || ! frameRendered || ! background.isValid())
     {
-        if (gridBeforeFrame && background.isValid())
-            g.drawImageAt (background, 0, 0);
+        drawBase (g, gridBeforeFrame && background.isValid());
         return;
     }
 
-    g.drawImageAt (background, 0, 0);
+    drawBase (g, true);
 
     if (trace.isEmpty())
         return;

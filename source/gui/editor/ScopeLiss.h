@@ -44,6 +44,13 @@ public:
     // Renders the grid for the view's current size.
     void rebuildBackground();
 
+    // Makes the view opaque: it keeps a copy of what its window shows beneath
+    // it (with the grid over it), made once per size, scale and place, and
+    // draws that first, so nothing beneath it repaints with it. Without this
+    // the view is transparent.
+    void setDrawsWhatLiesBeneath (bool shouldDraw);
+    bool drawsWhatLiesBeneath() const noexcept { return beneathOn; }
+
     // Drops the trace: from the next paint on only the grid shows (nothing,
     // before the first frame, once the view has been painted).
     void clearTrace();
@@ -84,6 +91,23 @@ private:
     static Halo outerHaloFor (float thickness) noexcept;
     float traceThickness() const;
     juce::Rectangle<float> circleBounds (int width, int height) const;
+    void drawBase (juce::Graphics&, bool withGrid);
+
+    // What lies beneath the view, at the display's scale, and the same with
+    // the grid over it; remade when the key changes.
+    struct BeneathKey
+    {
+        float scale = 0.0f;
+        juce::Rectangle<int> bounds;   // the view within its window's top component
+        juce::Rectangle<int> top;   // the top component's size
+        bool operator== (const BeneathKey& other) const noexcept
+        {
+            return scale == other.scale && bounds == other.bounds && top == other.top;
+        }
+    };
+    bool beneathOn = false;
+    BeneathKey beneathKey;
+    juce::Image beneath, beneathWithGrid;
 
     std::array<float, ringSize> rightRing {}, leftRing {};
     int rightIndex = 0, leftIndex = 0;

@@ -40,57 +40,145 @@ static_assert (stackBlurTables.multiplier[0] == 512 && stackBlurTables.multiplie
 static_assert (stackBlurTables.shift[0] == 9 && stackBlurTables.shift[1] == 11 && stackBlurTables.shift[2] == 12
                && stackBlurTables.shift[3] == 13 && stackBlurTables.shift[4] == 13 && stackBlurTables.shift[254] == 24);
 
-// Blurs one channel of one line of count values, step bytes apart, in place.
-void stackBlurLine (juce::uint8* line, int count, int step, unsigned int radius,
-                    std::array<juce::uint8, 2 * maxBlurRadius + 1>& stack)
+// Running sums of every column, and each column's stack of the last 2r + 1
+// values (row k of stack holds entry k of every column).
+struct ColumnBlurState
 {
+    std::vector<juce::uint32> sum, sumIn, sumOut;
+    std::vector<juce::uint8> stack;
+};
+
+// Blurs one channel of every column of a block of height rows in place, all
+// columns together row by row: per column the arithmetic of a one-line
+// StackBlur (the edge values repeated beyond the ends), in a loop over the
+// columns that the compiler can vectorise. Sums stay below 255 × 255²: 32 bits
+// hold them.
+// One output row of stackBlurColumnsWith, and the sums moved on by a row.
+// Nothing here overlaps: the incoming row lies below the output row.
+template <typename Product, int fixedStride>
+#if defined(__GNUC__) && ! defined(__clang__)
+__attribute__ ((optimize ("tree-loop-vectorize", "vect-cost-model=dynamic")))
+#endif
+void blurRow (juce::uint8* __restrict out, const juce::uint8* __restrict incomingRow, juce::uint8* __restrict leaving,
+              const juce::uint8* __restrict next, juce::uint32* __restrict sums, juce::uint32* __restrict ins,
+              juce::uint32* __restrict outs, size_t columns, int anyStride, Product multiplier, juce::uint32 shift)
+{
+    const auto pixelStride = (size_t) (fixedStride > 0 ? fixedStride : anyStride);
+    for (size_t x = 0; x < columns; ++x)
+    {
+        out[x * pixelStride] = (juce::uint8) (((Product) sums[x] * multiplier) >> shift);
+        const juce::uint32 incoming = incomingRow[x * pixelStride];
+        auto s = sums[x] - outs[x];
+        auto o = outs[x] - leaving[x];
+        leaving[x] = (juce::uint8) incoming;
+        auto in = ins[x] + incoming;
+        s += in;
+        o += next[x];
+        in -= next[x];
+        sums[x] = s;
+        ins[x] = in;
+        outs[x] = o;
+    }
+}
+
+template <typename Product, int fixedStride>
+void stackBlurColumnsWith (juce::uint8* data, int width, int height, int rowStride, int anyStride,
+                           unsigned int radius, ColumnBlurState& state)
+{
+    const auto pixelStride = fixedStride > 0 ? fixedStride : anyStride;
+    if (width <= 0 || height <= 0)
+        return;
+
     const auto r = (int) radius;
     const auto div = 2 * r + 1;
-    const auto last = count - 1;
-    const auto multiplier = (juce::uint64) stackBlurTables.multiplier[radius];
+    const auto last = height - 1;
+    const auto multiplier = (Product) stackBlurTables.multiplier[radius];
     const auto shift = stackBlurTables.shift[radius];
-    auto at = [line, step] (int i) -> juce::uint8& { return line[i * step]; };
+    const auto columns = (size_t) width;
 
-    juce::uint64 sum = 0, sumIn = 0, sumOut = 0;
+    state.sum.assign (columns, 0);
+    state.sumIn.assign (columns, 0);
+    state.sumOut.assign (columns, 0);
+    state.stack.resize ((size_t) div * columns);
+
+    auto* sum = state.sum.data();
+    auto* sumIn = state.sumIn.data();
+    auto* sumOut = state.sumOut.data();
+    auto* stack = state.stack.data();
+    const auto row = [data, rowStride] (int y) { return data + (size_t) y * (size_t) rowStride; };
 
     for (int i = 0; i <= r; ++i)
     {
-        stack[(size_t) i] = at (0);
-        sum += (juce::uint64) at (0) * (juce::uint64) (i + 1);
-        sumOut += at (0);
+        const auto* first = row (0);
+        auto* entry = stack + (size_t) i * columns;
+        for (size_t x = 0; x < columns; ++x)
+        {
+            const juce::uint32 value = first[x * (size_t) pixelStride];
+            entry[x] = (juce::uint8) value;
+            sum[x] += value * (juce::uint32) (i + 1);
+            sumOut[x] += value;
+        }
     }
 
     for (int i = 1; i <= r; ++i)
     {
-        const auto value = at (juce::jmin (i, last));
-        stack[(size_t) (i + r)] = value;
-        sum += (juce::uint64) value * (juce::uint64) (r + 1 - i);
-        sumIn += value;
+        const auto* source = row (std::min (i, last));
+        auto* entry = stack + (size_t) (i + r) * columns;
+        for (size_t x = 0; x < columns; ++x)
+        {
+            const juce::uint32 value = source[x * (size_t) pixelStride];
+            entry[x] = (juce::uint8) value;
+            sum[x] += value * (juce::uint32) (r + 1 - i);
+            sumIn[x] += value;
+        }
     }
 
     auto stackPointer = r;
+    auto* __restrict sums = sum;
+    auto* __restrict ins = sumIn;
+    auto* __restrict outs = sumOut;
 
-    for (int x = 0; x < count; ++x)
+    // The last row only takes its values: what would come in after it is
+    // never used.
+    for (int y = 0; y < height; ++y)
     {
-        at (x) = (juce::uint8) ((sum * multiplier) >> shift);
-        sum -= sumOut;
+        auto* __restrict out = row (y);
+        if (y == last)
+        {
+            for (size_t x = 0; x < columns; ++x)
+                out[x * (size_t) pixelStride] = (juce::uint8) (((Product) sums[x] * multiplier) >> shift);
+            break;
+        }
 
         auto stackStart = stackPointer + div - r;
         if (stackStart >= div)
             stackStart -= div;
+        const auto nextPointer = stackPointer + 1 >= div ? 0 : stackPointer + 1;
 
-        sumOut -= stack[(size_t) stackStart];
-        const auto incoming = at (juce::jmin (x + r + 1, last));
-        stack[(size_t) stackStart] = incoming;
-        sumIn += incoming;
-        sum += sumIn;
+        const auto* __restrict incomingRow = row (std::min (y + r + 1, last));
+        auto* __restrict leaving = stack + (size_t) stackStart * columns;
+        const auto* __restrict next = stack + (size_t) nextPointer * columns;
 
-        if (++stackPointer >= div)
-            stackPointer = 0;
+        blurRow<Product, fixedStride> (out, incomingRow, leaving, next, sums, ins, outs, columns, pixelStride, multiplier, shift);
 
-        sumOut += stack[(size_t) stackPointer];
-        sumIn -= stack[(size_t) stackPointer];
+        stackPointer = nextPointer;
     }
+}
+
+// 32-bit products where they cannot overflow (every radius the editor uses),
+// and a contiguous channel for one-channel images and transposed rows.
+void stackBlurColumns (juce::uint8* data, int width, int height, int rowStride, int pixelStride,
+                       unsigned int radius, ColumnBlurState& state)
+{
+    const auto divisor = (juce::uint64) (radius + 1) * (radius + 1);
+    const bool narrow = 255 * divisor * stackBlurTables.multiplier[radius] < ((juce::uint64) 1 << 32);
+
+    if (narrow && pixelStride == 1)
+        stackBlurColumnsWith<juce::uint32, 1> (data, width, height, rowStride, 1, radius, state);
+    else if (narrow)
+        stackBlurColumnsWith<juce::uint32, 0> (data, width, height, rowStride, pixelStride, radius, state);
+    else
+        stackBlurColumnsWith<juce::uint64, 0> (data, width, height, rowStride, pixelStride, radius, state);
 }
 }
 
@@ -106,15 +194,31 @@ void stackBlurImage (juce::Image& image, unsigned int radius)
     radius = juce::jlimit (2u, maxBlurRadius, radius);
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    std::array<juce::uint8, 2 * maxBlurRadius + 1> stack;
+    ColumnBlurState state;
+    std::vector<juce::uint8> transposed ((size_t) data.width * (size_t) data.height);
 
     for (int channel = 0; channel < data.pixelStride; ++channel)
     {
+        // Along the rows: through a transposed copy, whose columns are the rows.
         for (int y = 0; y < data.height; ++y)
-            stackBlurLine (data.getLinePointer (y) + channel, data.width, data.pixelStride, radius, stack);
+        {
+            const auto* line = data.getLinePointer (y) + channel;
+            for (int x = 0; x < data.width; ++x)
+                transposed[(size_t) x * (size_t) data.height + (size_t) y] = line[x * data.pixelStride];
+        }
 
-        for (int x = 0; x < data.width; ++x)
-            stackBlurLine (data.getPixelPointer (x, 0) + channel, data.height, data.lineStride, radius, stack);
+        stackBlurColumns (transposed.data(), data.height, data.width, data.height, 1, radius, state);
+
+        for (int y = 0; y < data.height; ++y)
+        {
+            auto* line = data.getLinePointer (y) + channel;
+            for (int x = 0; x < data.width; ++x)
+                line[x * data.pixelStride] = transposed[(size_t) x * (size_t) data.height + (size_t) y];
+        }
+
+        // Down the columns, in place.
+        stackBlurColumns (data.getLinePointer (0) + channel, data.width, data.height, data.lineStride, data.pixelStride,
+                          radius, state);
     }
 }
 

@@ -58,3 +58,57 @@ TEST (ResizingAnimation, ItsDotsAdvanceEveryTickAndComeRound)
         EXPECT_EQ (notice.label.getText(), after[tick - 1]) << tick << " ticks";
     }
 }
+
+TEST (BackgroundDrawableComponent, OnScreenLeavesOutTheAreaOfAnOpaqueViewGivenToIt)
+{
+    auto picture = juce::Drawable::createFromSVG (*juce::parseXML (
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect width="100" height="100" fill="#ff0000"/></svg>)"));
+    ASSERT_NE (picture, nullptr);
+
+    // The view lies in a section beside the background, as the scope does.
+    struct Window : juce::Component
+    {
+        explicit Window (juce::Drawable* d) : background (d)
+        {
+            addAndMakeVisible (background);
+            addAndMakeVisible (section);
+            section.addAndMakeVisible (view);
+            background.bufferOnScreen();
+            background.leaveOut (view);
+        }
+        void resized() override
+        {
+            background.setBounds (getLocalBounds());
+            section.setBounds (20, 10, 60, 60);
+            view.setBounds (10, 10, 30, 30);
+        }
+        BackgroundDrawableComponent background;
+        juce::Component section, view;   // the view paints nothing
+    } window (picture.get());
+    window.setSize (100, 80);
+
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 250 && c.getGreen() < 5 && c.getAlpha() == 255; };
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const juce::Rectangle<int> viewArea (30, 20, 30, 30);
+
+        // Transparent, the view shows the picture; opaque, it is left to draw
+        // its area itself, and only there.
+        const auto redInView = [&] (const juce::Image& image) { return guitest::countPixels (image, viewArea * scale, isRed); };
+        const auto viewPixels = (int) ((float) (viewArea.getWidth() * viewArea.getHeight()) * scale * scale);
+        window.view.setOpaque (false);
+        const auto transparent = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+        EXPECT_EQ (redInView (transparent), viewPixels);
+
+        window.view.setOpaque (true);
+        auto image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+        EXPECT_EQ (redInView (image), 0);
+        EXPECT_EQ (guitest::countPixels (image, isRed), guitest::countPixels (transparent, isRed) - viewPixels);
+
+        window.view.setVisible (false);
+        image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+        EXPECT_EQ (guitest::countDifferentPixels (image, transparent), 0) << "a hidden view leaves nothing out";
+        window.view.setVisible (true);
+    }
+}

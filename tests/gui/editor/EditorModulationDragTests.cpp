@@ -26,7 +26,7 @@ protected:
     void advanceMs (int milliseconds) { now += (std::int64_t) milliseconds * 1'000'000; }
 
     // A drag event of one of the editor's components (or of another window's)
-    // as the desktop-wide listener hears it.
+    // as the editor's mouse listener hears it.
     void dragOver (juce::Component& component, juce::Point<int> localPoint)
     {
         const auto point = localPoint.toFloat();

@@ -1,6 +1,7 @@
 // The editor as a musician first sees it, and as it looks on the pages a
 // review asks for, written to <build>/screenshots/.
 #include "EditorTestSupport.h"
+#include "LiveViewTestSupport.h"
 
 using namespace editortest;
 
@@ -20,6 +21,33 @@ protected:
 TEST_F (EditorScreenshots, FreshEditor)
 {
     guitest::saveScreenshot (shot(), "editor-fresh");
+}
+
+// The scope drawing a chord-like figure over its grid, with the corner
+// brackets and the editor's picture beneath it, twice as large.
+TEST_F (EditorScreenshots, ScopeTracingAFigure)
+{
+    auto& scope = editor->rightSection.scope;
+    scope.stopTicks();
+    const auto length = (int) processor->blockSize.load();
+    for (auto* queue : { &processor->scopeQueueRight, &processor->scopeQueueLeft })
+        queue->prepare (length);
+    liveviews::sendPairs (processor->scopeQueueRight, processor->scopeQueueLeft, liveviews::sineBlock (length, 100.0, 0.8f),
+                          liveviews::sineBlock (length, 150.0, 0.6f, 1.0), 3);
+    scope.timerCallback (Scope::drainTimer);
+    scope.timerCallback (Scope::renderTimer);
+    runMessages (20);
+
+    const auto area = boundsInEditor (*editor, scope).expanded (4);
+    const auto image = editor->createComponentSnapshot (area, true, 2.0f);
+    guitest::saveScreenshot (image, "editor-scope-figure");
+
+    EXPECT_GT (guitest::countPixels (image, [] (juce::Colour c)
+    {
+        return c.getBlue() > c.getRed() + 60 && c.getGreen() > c.getRed() + 40;
+    }), 300) << "the trace";
+    // The top-left bracket lies inside the view's square.
+    EXPECT_GT (guitest::countPixels (image, { 8, 8, 12, 12 }, [] (juce::Colour c) { return c.getBrightness() > 0.3f; }), 4);
 }
 
 TEST_F (EditorScreenshots, ModMatrixPage)

@@ -3,7 +3,7 @@
 // The whole editor on a real processor whose preset folders live in the
 // test's own presets root (gui/presets/PresetViewTestSupport.h), as the host
 // opens it: on the test display (1600 × 1000) it opens at 1173 × 700. Mouse
-// events are made as the framework hands them to the editor's desktop-wide
+// events are made as the framework hands them to the editor's own mouse
 // listener, so overlays open and close as for a user; tests on the desktop
 // send them through the window, as a user's mouse does.
 
@@ -37,7 +37,7 @@ protected:
 };
 
 // A press and a release at a point of one of the editor's components, as
-// the editor's desktop-wide listener hears them.
+// the editor's mouse listener hears them.
 inline void pressAt (QuorvaneAudioProcessorEditor& editor, juce::Component& component, juce::Point<int> localPoint)
 {
     const auto point = localPoint.toFloat();

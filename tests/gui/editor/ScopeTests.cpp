@@ -503,3 +503,66 @@ TEST_F (ScopeFixture, TheTraceAndItsHalosStayWithinTheGridsCircle)
         }
     }
 }
+
+TEST_F (ScopeFixture, DrawingWhatLiesBeneathItselfTheOpaqueViewLooksAsTheTransparentOne)
+{
+    // What lies beneath: a gradient and marks that reach into the view, as
+    // the editor's picture and the corner brackets do.
+    struct Section : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setGradientFill ({ juce::Colours::darkred, 0.0f, 0.0f, juce::Colours::darkblue, 220.0f, 210.0f, false });
+            g.fillAll();
+            g.setColour (juce::Colours::lightgrey);
+            g.drawLine (12.0f, 14.0f, 40.0f, 14.0f, 2.0f);
+            g.drawLine (180.0f, 190.0f, 195.0f, 160.0f, 1.5f);
+        }
+    } section;
+    section.setSize (220, 210);
+    section.addAndMakeVisible (*scope);
+    scope->setTopLeftPosition (13, 14);
+    auto& view = scope->getView();
+
+    // Pixels that differ by more than a rounding step in any channel.
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                     std::abs (p.getBlue() - q.getBlue()) }) > 3 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto both = [&] (float scale)
+    {
+        view.setDrawsWhatLiesBeneath (false);
+        const auto transparent = section.createComponentSnapshot (section.getLocalBounds(), true, scale);
+        view.setDrawsWhatLiesBeneath (true);
+        const auto opaque = section.createComponentSnapshot (section.getLocalBounds(), true, scale);
+        return std::pair { transparent, opaque };
+    };
+
+    // The grid before the first frame, then a trace that runs along the rim.
+    for (const bool traced : { false, true })
+    {
+        if (traced)
+            show (sineBlock (blockLength, 100.0, 1.0f), sineBlock (blockLength, 100.0, 1.0f, juce::MathConstants<double>::halfPi), 2);
+
+        for (const auto scale : { 1.0f, 2.0f, 2.27f })
+        {
+            SCOPED_TRACE (juce::String (scale) + (traced ? " traced" : " grid"));
+            const auto [transparent, opaque] = both (scale);
+            EXPECT_TRUE (view.isOpaque());
+            // A scale that puts the view's corner between device pixels resamples the copy.
+            const auto allowed = scale == 2.27f ? transparent.getWidth() * transparent.getHeight() / 50 : 0;
+            EXPECT_LE (differing (transparent, opaque), allowed);
+        }
+    }
+
+    view.setDrawsWhatLiesBeneath (false);
+    EXPECT_FALSE (view.isOpaque());
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -39,6 +40,57 @@ juce::Image impulse (juce::Image::PixelFormat format, int width, int height)
 {
     juce::Image image (format, width, height, true);
     image.setPixelAt (width / 2, height / 2, juce::Colours::white);
+    return image;
+}
+
+// StackBlur written plainly, one line at a time, each channel along the rows
+// and then down the columns, the edge values repeated beyond the ends; each
+// weighted sum divided by (r + 1)² as (sum × m) >> s, with the smallest s that
+// keeps 2^s above 256 (r + 1)² and m rounded up.
+juce::Image plainStackBlur (const juce::Image& source, int r)
+{
+    auto image = source.createCopy();
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const juce::uint64 divisor = (juce::uint64) (r + 1) * (juce::uint64) (r + 1);
+    int s = 0;
+    while (((juce::uint64) 1 << s) <= 256 * divisor)
+        ++s;
+    const auto m = (((juce::uint64) 1 << s) + divisor - 1) / divisor;
+
+    const auto blurLine = [&] (std::vector<int> values)
+    {
+        const auto n = (int) values.size();
+        std::vector<int> result (values.size());
+        for (int i = 0; i < n; ++i)
+        {
+            juce::uint64 sum = 0;
+            for (int k = -r; k <= r; ++k)
+                sum += (juce::uint64) values[(size_t) juce::jlimit (0, n - 1, i + k)] * (juce::uint64) (r + 1 - std::abs (k));
+            result[(size_t) i] = (int) ((sum * m) >> s);
+        }
+        return result;
+    };
+
+    for (int channel = 0; channel < data.pixelStride; ++channel)
+    {
+        const auto at = [&] (int x, int y) -> juce::uint8& { return data.getPixelPointer (x, y)[channel]; };
+        // Each of lines lines of count values, value i of line j at pixel (i, j) or (j, i).
+        const auto blurLines = [&] (int count, int lines, bool alongRows)
+        {
+            for (int j = 0; j < lines; ++j)
+            {
+                const auto pixel = [&] (int i) -> juce::uint8& { return alongRows ? at (i, j) : at (j, i); };
+                std::vector<int> line;
+                for (int i = 0; i < count; ++i)
+                    line.push_back (pixel (i));
+                const auto done = blurLine (line);
+                for (int i = 0; i < count; ++i)
+                    pixel (i) = (juce::uint8) done[(size_t) i];
+            }
+        };
+        blurLines (data.width, data.height, true);
+        blurLines (data.height, data.width, false);
+    }
     return image;
 }
 
@@ -177,6 +229,37 @@ TEST (PathHalo, StackBlurSpreadsEachChannelAndKeepsAnEvenImage)
             EXPECT_EQ (copy.getPixelAt (29, 0), before) << radius;
             EXPECT_EQ (copy.getPixelAt (15, 15), before) << radius;
         }
+    }
+}
+
+TEST (PathHalo, StackBlurGivesThePlainAlgorithmsValuesForEveryFormatSizeAndRadius)
+{
+    // Noise over hard-edged blocks, in sizes below, near and far above the
+    // radius, wider than high and the other way round.
+    struct Case { juce::Image::PixelFormat format; int width, height; unsigned int radius; };
+    const Case cases[] {
+        { juce::Image::SingleChannel, 180, 180, 6 }, { juce::Image::SingleChannel, 181, 37, 8 },
+        { juce::Image::SingleChannel, 5, 90, 12 },   { juce::Image::SingleChannel, 90, 3, 2 },
+        { juce::Image::SingleChannel, 1, 1, 4 },     { juce::Image::SingleChannel, 40, 40, 254 },
+        { juce::Image::ARGB, 33, 21, 5 },            { juce::Image::RGB, 21, 33, 3 },
+    };
+
+    juce::Random random (26);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + ", radius " + juce::String (c.radius)
+                      + ", format " + juce::String ((int) c.format));
+        juce::Image image (c.format, c.width, c.height, true);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const auto block = ((x / 7 + y / 5) % 2) * 200;
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (block + random.nextInt (56)), (juce::uint8) random.nextInt (256),
+                                                      (juce::uint8) (block + random.nextInt (56)),
+                                                      (juce::uint8) (block + random.nextInt (56))));
+            }
+
+        EXPECT_EQ (guitest::countDifferentPixels (blurred (image, c.radius), plainStackBlur (image, (int) c.radius)), 0);
     }
 }
 
