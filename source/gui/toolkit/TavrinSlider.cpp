@@ -89,9 +89,13 @@ TavrinSlider::TavrinSlider (DragAndDropManager& manager, SliderCommunicationInte
     };
 
     setWantsKeyboardFocus (true);
+    addListener (this);
 }
 
-TavrinSlider::~TavrinSlider() = default;
+TavrinSlider::~TavrinSlider()
+{
+    removeListener (this);
+}
 
 //==============================================================================
 void TavrinSlider::setIsModulated (bool modulated)
@@ -140,7 +144,9 @@ void TavrinSlider::poll()
 void TavrinSlider::showStoredValues()
 {
     // Cleared before the read: a base written in between is taken next tick.
-    if (basePending.load())
+    // While a change of the slider's own is on its way, the base it will
+    // write is the one to show: an older one waits.
+    if (basePending.load() && ! changeInFlight)
     {
         basePending = false;
         setValue (baseValue.load(), juce::dontSendNotification);
@@ -157,7 +163,15 @@ void TavrinSlider::showStoredValues()
 
 void TavrinSlider::valueChanged()
 {
+    // Runs as the value changes; the listeners hear of it now or, for an
+    // asynchronous change, later.
+    changeInFlight = true;
     repaint();
+}
+
+void TavrinSlider::sliderValueChanged (juce::Slider*)
+{
+    changeInFlight = false;
 }
 
 void TavrinSlider::resized()

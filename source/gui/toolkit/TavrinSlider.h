@@ -25,7 +25,8 @@
 // editor. On the message thread they show at once. Everything else runs on
 // the message thread.
 class TavrinSlider : public juce::Slider,
-                     public ModDestinationComponent
+                     public ModDestinationComponent,
+                     private juce::Slider::Listener
 {
 public:
     enum KnobStyle : int
@@ -102,6 +103,7 @@ protected:
 private:
     // Moves the slider to a newly stored base and repaints if the picture changed.
     void showStoredValues();
+    void sliderValueChanged (juce::Slider*) override;
     void showIfOnMessageThread();
 
     void paintArc (juce::Graphics&, float width, float height);
@@ -126,6 +128,10 @@ private:
     juce::Image knobImage;
 
     RelaxedAtomic<bool> basePending { false };
+    // A value set with its notification still on the way (a panel's
+    // asynchronous change): until it arrives and is written, a base stored
+    // earlier must not move the slider back.
+    bool changeInFlight = false;
     // A right-button press belongs to the popup: its drag, release and double
     // click never reach the slider, whatever an earlier drag left behind.
     bool pressIsForPopup = false;

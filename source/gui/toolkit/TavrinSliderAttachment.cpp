@@ -75,7 +75,7 @@ TavrinSliderAttachment::TavrinSliderAttachment (AudioParameterConnectableValue& 
     parameter.syncKnobFromBase = true;
     attachment.sendInitialUpdate();
 
-    slider.valueChanged();
+    slider.repaint();
     slider.addListener (this);
 }
 

@@ -265,6 +265,37 @@ TEST_F (Attachment, AKnobInAnEditorShowsAutomationFromTheAudioThreadWithinTwoTic
     EXPECT_TRUE (knob.isModulated);
 }
 
+// A panel that sets knobs with an asynchronous notification (the voice pans'
+// double click) must not lose the change when a tick comes first and finds a
+// base written before it: a rewrite of the same value (the voice pans are all
+// written again when one changes) or a real older change alike.
+TEST_F (Attachment, AnAsynchronousChangeSurvivesATickThatFindsAnOlderBase)
+{
+    guitest::TestEditorFrame frame;
+    auto bound = bind ("V2PAN");
+    frame.hold (*bound.knob);
+    auto& knob = *bound.knob;
+    auto& value = *parameter ("V2PAN").getConnectableValue();
+
+    struct Case { const char* what; float olderBase; };
+    for (const auto& c : { Case { "the same base written again", 0.0f }, Case { "an older base", 0.2f } })
+    {
+        SCOPED_TRACE (c.what);
+        setPlain ("V2PAN", 0.0f);
+        frame.editorClock.tick();
+        ASSERT_NEAR (knob.getValue(), 0.0, 1.0e-6);
+
+        value.setBaseValue (c.olderBase);
+        knob.setValue (0.63, juce::sendNotificationAsync);
+        frame.editorClock.tick();   // before the knob's notification arrives
+        runMessages (20);
+        frame.editorClock.tick();
+
+        EXPECT_NEAR (plain ("V2PAN"), 0.63f, 1.0e-6f);
+        EXPECT_NEAR (knob.getValue(), 0.63, 1.0e-6);
+    }
+}
+
 TEST_F (Attachment, AMissingIdOrAnotherParameterClassIsRefused)
 {
     TavrinSlider knob (manager, communication, "X", true);
