@@ -248,15 +248,17 @@ QUORVANE_LADDER_INLINE __m128d ladderFinishPair (__m128d y, __m128 input, float 
 
 // One block of samples from the inputs into the outputs; tells whether every
 // result was finite (a non-finite one leaves a NaN in the running spread).
-template <LadderDrive drive, bool dry, typename Kernel>
-QUORVANE_LADDER_INLINE bool ladderRunBlock (Kernel& kernel, const float* leftIn, const float* rightIn, float* leftOut,
+template <LadderDrive drive, bool dry>
+QUORVANE_LADDER_INLINE bool ladderRunBlock (const LadderPairCoefficients& coefficients, LadderState<DoublePair>& z,
+                                            const float* leftIn, const float* rightIn, float* leftOut,
                                             float* rightOut, int numSamples, float k, float amount, float dryLevel) noexcept
 {
     __m128d spread = _mm_setzero_pd();
     for (int i = 0; i < numSamples; ++i)
     {
         const __m128 input = _mm_unpacklo_ps (_mm_load_ss (leftIn + i), _mm_load_ss (rightIn + i));
-        const __m128d output = ladderFinishPair<drive, dry> (kernel.step (_mm_cvtps_pd (input)), input, k, amount, dryLevel);
+        const __m128d output = ladderFinishPair<drive, dry> (LadderFilter::run (coefficients, z, DoublePair (_mm_cvtps_pd (input))).v,
+                                                                  input, k, amount, dryLevel);
         spread = _mm_add_pd (spread, _mm_sub_pd (output, output));
         const __m128 samples = _mm_cvtpd_ps (output);
         _mm_store_ss (leftOut + i, samples);
@@ -264,27 +266,6 @@ QUORVANE_LADDER_INLINE bool ladderRunBlock (Kernel& kernel, const float* leftIn,
     }
     return _mm_movemask_pd (_mm_cmpunord_pd (spread, spread)) == 0;
 }
-
-// The left and right channels in the two lanes of an SSE2 register, as
-// LadderFilter::run states a sample.
-struct LadderSse2Kernel
-{
-    LadderSse2Kernel (const LadderCoefficients& coefficients, const LadderState<DoublePair>& state) noexcept
-        : k (coefficients), z (state)
-    {
-    }
-
-    QUORVANE_LADDER_INLINE __m128d step (__m128d x) noexcept { return LadderFilter::run (k, z, DoublePair (x)).v; }
-
-    LadderState<DoublePair> save() const noexcept { return z; }
-    void restore (const LadderState<DoublePair>& saved) noexcept { z = saved; }
-    LadderState<DoublePair> state() const noexcept { return z; }
-    void setState (const LadderState<DoublePair>& newState) noexcept { z = newState; }
-    const LadderPairCoefficients& pairCoefficients() const noexcept { return k; }
-
-    LadderPairCoefficients k;
-    LadderState<DoublePair> z;
-};
 
 #endif
 } // namespace
@@ -347,11 +328,11 @@ struct LadderFilter::PairStretch
 #if QUORVANE_LADDER_LANES
     // Blocks of at most blockLength samples, each run into a scratch copy and
     // taken only when every result was finite.
-    template <typename Kernel>
-    static void runBlocks (Kernel& kernel, LadderFilter& left, LadderFilter& right,
-                                                  float* leftSamples, float* rightSamples, int numSamples,
-                                                  float dryLevel) noexcept
+    __attribute__ ((flatten)) static void runBlocks (LadderFilter& left, LadderFilter& right, float* leftSamples,
+                                                     float* rightSamples, int numSamples, float dryLevel) noexcept
     {
+        const LadderPairCoefficients k (left.coefficients);
+        auto z = loadState (left, right);
         const float amount = left.drive;
         const auto drive = ladderDriveOf (amount);
         const bool dry = dryLevel > 0.0f;
@@ -362,18 +343,18 @@ struct LadderFilter::PairStretch
             const int length = std::min (blockLength, numSamples - start);
             float* const l = leftSamples + start;
             float* const r = rightSamples + start;
-            const auto saved = kernel.save();
+            const auto saved = z;
 
             bool finite;
             if (drive == LadderDrive::none)
-                finite = dry ? ladderRunBlock<LadderDrive::none, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
-                             : ladderRunBlock<LadderDrive::none, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+                finite = dry ? ladderRunBlock<LadderDrive::none, true> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::none, false> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
             else if (drive == LadderDrive::partial)
-                finite = dry ? ladderRunBlock<LadderDrive::partial, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
-                             : ladderRunBlock<LadderDrive::partial, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+                finite = dry ? ladderRunBlock<LadderDrive::partial, true> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::partial, false> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
             else
-                finite = dry ? ladderRunBlock<LadderDrive::full, true> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
-                             : ladderRunBlock<LadderDrive::full, false> (kernel, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
+                finite = dry ? ladderRunBlock<LadderDrive::full, true> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel)
+                             : ladderRunBlock<LadderDrive::full, false> (k, z, l, r, leftOut, rightOut, length, outputSaturation, amount, dryLevel);
 
             if (finite)
             {
@@ -382,19 +363,10 @@ struct LadderFilter::PairStretch
                 continue;
             }
 
-            kernel.restore (saved);
-            auto z = kernel.state();
-            runChecked (left, right, z, kernel.pairCoefficients(), l, r, length, dryLevel);
-            kernel.setState (z);
+            z = saved;
+            runChecked (left, right, z, k, l, r, length, dryLevel);
         }
-    }
-
-    __attribute__ ((flatten)) static void runSse2 (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
-                         int numSamples, float dryLevel) noexcept
-    {
-        LadderSse2Kernel kernel (left.coefficients, loadState (left, right));
-        runBlocks (kernel, left, right, leftSamples, rightSamples, numSamples, dryLevel);
-        storeState (kernel.state(), left, right);
+        storeState (z, left, right);
     }
 #endif
 };
@@ -407,7 +379,7 @@ void LadderFilter::processPairRun (LadderFilter& left, LadderFilter& right, floa
     // drives differ still runs right, only sample by sample.
     if (sameBits (left.drive, right.drive))
     {
-        PairStretch::runSse2 (left, right, leftSamples, rightSamples, numSamples, dryLevel);
+        PairStretch::runBlocks (left, right, leftSamples, rightSamples, numSamples, dryLevel);
         return;
     }
 #endif
