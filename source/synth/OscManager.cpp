@@ -187,8 +187,14 @@ void OscManager::resetPhase() noexcept
 
 namespace
 {
-// Asked once: the processor does not change under a running process.
-const bool avxAvailable = __builtin_cpu_supports ("avx");
+// Asked once: the processor does not change under a running process. This
+// runs as the library loads, possibly before the compiler's own start-up code
+// has read the processor's features, so they are read here first.
+const bool avxAvailable = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
 std::atomic<bool> wideLanesAllowed { true };
 
 bool wideLanes() noexcept
