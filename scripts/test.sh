@@ -12,8 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# The display must not reset when its last client leaves: a test that connects
+# during the reset has its connection closed under it and dies of SIGPIPE.
 on_test_display() {
-    xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24" "$@"
+    xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24 -noreset" "$@"
 }
 
 # Runs the tests of a build folder. A test that hangs prints every thread's
