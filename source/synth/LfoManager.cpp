@@ -399,17 +399,7 @@ namespace
 
 float skipSmoother (LinearRamp& smoother, int numSamples) noexcept
 {
-    if (numSamples >= shortSkip)
-        return smoother.advance (numSamples);
-
-    // Stepped in a copy, which stays in registers: the member itself would
-    // be stored and loaded again on every step.
-    auto ramp = smoother;
-    float value = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        value = ramp.getNextValue();
-    smoother = ramp;
-    return value;
+    return smoother.advance (numSamples);
 }
 } // namespace
 
@@ -584,6 +574,28 @@ void sineRawsAlong (double start, double step, int count, double* raws) noexcept
     }
     sineRawsScalar (start, step, j, count, raws);
 }
+
+// The first j in [from, count) whose raw value moves the smoother's aim away
+// from held (the per-sample path's comparison, two at a time); count when
+// none does.
+int firstMovingRaw (const double* raws, int from, int count, double held) noexcept
+{
+    int j = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d helds = _mm_set1_pd (held), threshold = _mm_set1_pd (rawValueThreshold);
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    for (; j + 2 <= count; j += 2)
+    {
+        const __m128d distance = _mm_and_pd (_mm_sub_pd (helds, _mm_loadu_pd (raws + j)), magnitude);
+        if (const int moved = _mm_movemask_pd (_mm_cmpgt_pd (distance, threshold)); moved != 0)
+            return j + __builtin_ctz ((unsigned) moved);
+    }
+#endif
+    for (; j < count; ++j)
+        if (std::abs (held - raws[j]) > rawValueThreshold)
+            return j;
+    return count;
+}
 } // namespace
 
 float LfoManager::advanceSine (int numSamples) noexcept
@@ -626,14 +638,17 @@ float LfoManager::advanceSine (int numSamples) noexcept
                 sineRawsAlongWide (p + (double) done * run.rounded, run.rounded, count, raws.data());
             else
                 sineRawsAlong (p + (double) done * run.rounded, run.rounded, count, raws.data());
-            for (int j = 0; j < count; ++j)
+            for (int j = 0; j < count;)
             {
-                if (std::abs (static_cast<double> (held) - raws[(size_t) j]) > rawValueThreshold)
-                {
-                    held = static_cast<float> (raws[(size_t) j]);
-                    setSmoothedTarget (ramp, held);
-                }
+                const int moving = firstMovingRaw (raws.data(), j, count, static_cast<double> (held));
+                if (moving > j)
+                    value = skipSmoother (ramp, moving - j);
+                if (moving == count)
+                    break;
+                held = static_cast<float> (raws[(size_t) moving]);
+                setSmoothedTarget (ramp, held);
                 value = ramp.getNextValue();
+                j = moving + 1;
             }
             done += count;
         }

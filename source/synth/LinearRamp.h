@@ -62,23 +62,24 @@ public:
     }
 
     // numSamples steps of getNextValue; returns the last value. The ramp's
-    // sum is worked out in a few operations (repeatedSum), the same value
-    // the steps give.
+    // sum is worked out in a few operations (repeatedFloatSum), the same
+    // value the steps give; a ramp that ends within them lands on its
+    // target, as the last step sets it, so its remaining sums are skipped.
     float advance (int numSamples) noexcept
     {
         if (numSamples <= 0)
             return countdown <= 0 ? target : current;
-
-        const int steps = std::min (numSamples, std::max (0, countdown));
-        const int sums = steps == countdown ? steps - 1 : steps;
-        if (steps > 0)
+        if (countdown <= 0)
+            return target;
+        if (numSamples >= countdown)
         {
-            current = repeatedSum (current, step, sums);
-            countdown -= steps;
-            if (countdown == 0)
-                current = target;
+            countdown = 0;
+            current = target;
+            return target;
         }
-        return countdown <= 0 ? target : current;
+        current = repeatedFloatSum (current, step, numSamples);
+        countdown -= numSamples;
+        return current;
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // x + step + step + ... (n additions, each rounded to nearest as a loop of
@@ -110,4 +112,47 @@ double repeatedWrappedSum (double phase, double step, double period, int n, Wrap
         }
     }
     return phase;
+}
+
+// repeatedSum for a float, quick where x and every sum stay inside x's binade
+// (then the sum is x + n R, as above, worked out in a few double operations
+// whose every result is exact, with no library call and no loop); elsewhere
+// the additions one by one for a few of them, repeatedSum for more.
+inline float repeatedFloatSum (float x, float step, int n) noexcept
+{
+    constexpr std::uint64_t exponentField = 0x7ff0000000000000ull;
+    constexpr std::uint64_t one = 0x3ff0000000000000ull;   // 1.0's exponent field
+    const double xd = x, stepd = step;
+    const std::uint64_t field = std::bit_cast<std::uint64_t> (xd) & exponentField;
+
+    // x's binade is [2^E, 2^(E+1)), 2^E read from x as a double; its float
+    // ulp is 2^(E-23). Normal floats well above the subnormals only (the
+    // double's exponent field of 2^-100 and up), and below 2^100.
+    constexpr std::uint64_t lowest = (std::uint64_t) (1023 - 100) << 52, highest = (std::uint64_t) (1023 + 100) << 52;
+    if (field >= lowest && field <= highest && n > 0 && std::abs (stepd) >= 0x1p-100 && std::abs (stepd) <= 0x1p100)
+    {
+        const double binadeBottom = std::bit_cast<double> (field);
+        const double u = binadeBottom * 0x1p-23;
+        const double perUlp = std::bit_cast<double> (2 * one - field) * 0x1p23;   // 1 / u, a power of two
+        const double q = std::abs (stepd) * perUlp;                                // exact
+        if (q < 0x1p51)
+        {
+            const double whole = (q + 0x1p52) - 0x1p52;   // to nearest, ties to even
+            if (std::abs (q - whole) != 0.5 && whole > 0.0)
+            {
+                const double rounded = whole * u;
+                const double magnitude = std::abs (xd);
+                const bool up = std::signbit (xd) == std::signbit (stepd);
+                const double room = up ? (2.0 * binadeBottom - u - magnitude) : (magnitude - u - binadeBottom);
+                if ((double) (n + 1) * rounded <= room)
+                    return (float) (xd + (double) n * (std::signbit (stepd) ? -rounded : rounded));
+            }
+        }
+    }
+
+    if (n >= 32)
+        return repeatedSum (x, step, n);
+    for (int i = 0; i < n; ++i)
+        x += step;
+    return x;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 namespace
 {
@@ -30,6 +31,11 @@ void expectLoopSums (Real x, Real step, int n)
 {
     const Real expected = loopSum (x, step, n), got = repeatedSum (x, step, n);
     EXPECT_TRUE (sameBits (got, expected)) << "x " << x << " step " << step << " n " << n << ": " << got << " vs " << expected;
+    if constexpr (std::is_same_v<Real, float>)
+    {
+        const float quick = repeatedFloatSum (x, step, n);
+        EXPECT_TRUE (sameBits (quick, expected)) << "quick: x " << x << " step " << step << " n " << n << ": " << quick << " vs " << expected;
+    }
 }
 
 template <typename Real>
@@ -61,6 +67,9 @@ void runEdgeCases()
         { Real (1e-35), Real (1e-37), 100 },     { inf, Real (1), 5 },                 { std::numeric_limits<Real>::quiet_NaN(), one, 5 },
         { one, inf, 3 },                         { std::numeric_limits<Real>::max() / 2, std::numeric_limits<Real>::max() / 8, 10 },
         { Real (4095.3), Real (-0.17), 60 },     { Real (0.1), Real (0.17), 60 },      { Real (6.2), Real (3.9e-5), 64 },
+        // Sums that end on or next to a binade's edge, up and down.
+        { Real (2) - Real (8) * u, u, 8 },       { Real (2) - Real (9) * u, u, 7 },    { one + Real (3) * u, -u, 3 },
+        { one + Real (8) * u, -u, 7 },           { -(Real (2) - Real (8) * u), -u, 7 }, { Real (0.5), -u, 7 },
     };
     for (const auto& c : cases)
         for (int n : { 0, 1, 2, 7, c.n })
