@@ -308,10 +308,7 @@ float LfoManager::advance (int numSamples) noexcept
     {
         case off:      return advanceOff (numSamples);
         case square:   return advanceSquare (numSamples);
-        case sine:
-            if (skippingPays (phaseIncrement))   // sin climbs by at most 1 per radian
-                return advanceSine (numSamples);
-            break;
+        case sine:     return advanceSine (numSamples);
         case saw:
             if (skippingPays (2.0 * phaseIncrement / twoPi))
                 return advanceSaw (numSamples);

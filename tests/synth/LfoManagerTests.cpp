@@ -1,5 +1,7 @@
 #include "synth/LfoManager.h"
 
+#include "synth/OscManager.h"
+
 #include "synth/RunLengths.h"
 #include "GoldenOutput.h"
 
@@ -36,6 +38,22 @@ struct Lfo : LfoManager
     }
 };
 
+// The register widths the lane paths can take here: two lanes always, four
+// where the processor has AVX.
+std::vector<bool> registerWidths()
+{
+    std::vector<bool> widths { false };
+    if (OscManager::wideLanesAvailable())
+        widths.push_back (true);
+    return widths;
+}
+
+// Chooses the width for a scope; the wide one again after it.
+struct WidthInUse
+{
+    explicit WidthInUse (bool wide) { OscManager::allowWideLanes (wide); }
+    ~WidthInUse() { OscManager::allowWideLanes (true); }
+};
 } // namespace
 
 TEST (LfoManager, SquareAt441HzHolds49CallsThenAlternatesInRunsOf50)
@@ -374,12 +392,15 @@ TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
     // Free rates, and synced ones: a quarter, a dotted eighth and four bars at 120 BPM.
     const float rates[] = { 1.0f, 0.05f, 13.0f, 0.0f, 60.0f, 3.1f, 2.0f, 2.6666667f, 0.125f, 400.0f, 0.001f };
 
+    for (const bool wide : registerWidths())
     for (const auto& c : cases)
     {
         for (int type = 0; type <= LfoManager::lastTable; ++type)
         {
+            const WidthInUse width (wide);
             SCOPED_TRACE (testing::Message() << "shape " << type << ", rate " << c.sampleRate << ", offset " << c.offset
-                                             << ", ramp " << c.divisor << ", stretches up to " << c.longestStretch);
+                                             << ", ramp " << c.divisor << ", stretches up to " << c.longestStretch
+                                             << (wide ? ", AVX" : ", SSE2"));
             Lfo rendered (type, 1.0f, c.offset, c.sampleRate), advanced (type, 1.0f, c.offset, c.sampleRate);
             for (auto* lfo : { &rendered, &advanced })
                 lfo->setControlDivisor (c.divisor);
@@ -405,9 +426,9 @@ TEST (LfoManager, AdvanceGivesTheLastValueOfTheSamplesItSkips)
     }
 }
 
-// The sine's skips lean on how steep its curve is in each part of the cycle:
-// whole cycles at the rates that skip (up to where skipping stops paying),
-// in the voice's stretches and in uneven ones, with the ramps the quality
+// The sine works out its raw values side by side along exact phase steps
+// and sums its smoother between aims in one go: whole cycles at slow and
+// fast rates, in stretches of every kind, with the ramps the quality
 // settings give, end every stretch exactly where rendering every value does.
 TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
 {
@@ -419,14 +440,21 @@ TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
     };
     const Case cases[] = {
         { 1.0f, 0.0, 60 }, { 1.25f, 0.3, 60 }, { 0.3f, 0.75, 20 }, { 0.7f, 0.5, 600 }, { 1.1f, 0.9, 1 },
+        { 5.0f, 0.2, 60 }, { 40.0f, 0.6, 60 },
     };
 
+    // Stretches of one sample, of an odd length, the voice's, long ones, and
+    // uneven ones (0); both register widths where the processor has both.
+    const int stretches[] = { 1, 7, 64, 700, 0 };
+    for (const bool wide : registerWidths())
     for (const auto& c : cases)
     {
-        for (const bool uneven : { false, true })
+        for (const int stretch : stretches)
         {
-            SCOPED_TRACE (testing::Message() << c.hz << " Hz, offset " << c.offset << ", ramp " << c.divisor
-                                             << (uneven ? ", uneven stretches" : ", stretches of 64"));
+            const WidthInUse width (wide);
+            const bool uneven = stretch == 0;
+            SCOPED_TRACE (testing::Message() << c.hz << " Hz, offset " << c.offset << ", ramp " << c.divisor << ", stretches of "
+                                             << (uneven ? "uneven lengths" : std::to_string (stretch)) << (wide ? ", AVX" : ", SSE2"));
             Lfo rendered (LfoManager::sine, c.hz, c.offset, 48000.0), advanced (LfoManager::sine, c.hz, c.offset, 48000.0);
             for (auto* lfo : { &rendered, &advanced })
                 lfo->setControlDivisor (c.divisor);
@@ -435,7 +463,7 @@ TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
             const int total = (int) (48000.0 / c.hz) + 1000;
             for (int done = 0; done < total;)
             {
-                const int length = uneven ? 1 + (int) (lengths() % 200u) : 64;
+                const int length = uneven ? 1 + (int) (lengths() % 200u) : stretch;
                 const auto values = rendered.render (length);
                 ASSERT_EQ (advanced.advance (length), values.back()) << "at sample " << done;
                 ASSERT_EQ (advanced.getPhase(), rendered.getPhase()) << "at sample " << done;
