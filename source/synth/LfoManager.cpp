@@ -308,7 +308,12 @@ float LfoManager::advance (int numSamples) noexcept
     {
         case off:      return advanceOff (numSamples);
         case square:   return advanceSquare (numSamples);
-        case sine:     return advanceSine (numSamples);
+        case sine:
+            // Where the sine aims its smoother on most samples, finding
+            // those samples costs more than rendering every value.
+            if (skippingPays (phaseIncrement))   // sin climbs by at most 1 per radian
+                return advanceSine (numSamples);
+            break;
         case saw:
             if (skippingPays (2.0 * phaseIncrement / twoPi))
                 return advanceSaw (numSamples);
