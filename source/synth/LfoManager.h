@@ -89,11 +89,13 @@ public:
 
     // Moves on by numSamples values, exactly as render does, and gives the last
     // one: for owners that read nothing else. The shapes whose value follows
-    // from their phase or table position alone (off, sine, saw, triangle,
-    // square, the tables) work out their raw value only on the samples where
-    // it could have moved past the smoother's threshold, where their rate
-    // leaves several samples between those; the random and drifting shapes
-    // render every sample, as their draws depend on it.
+    // from their phase or table position alone (off, saw, triangle, square,
+    // the tables) work out their raw value only on the samples where it
+    // could have moved past the smoother's threshold, where their rate
+    // leaves several samples between those; at such rates the sine works out
+    // every raw value, but side by side along exact phase steps, and sums
+    // its smoother between the samples that aim it in one go. The random and
+    // drifting shapes render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
     // Restarts the LFO's and its core's random generators from a known seed.

@@ -87,8 +87,9 @@ public:
     static constexpr int minimumLaneSamples = 8;
 
     // Whether renderAll may run three or more saws four to a register, on
-    // processors that have the wider registers (on by default). Both ways
-    // give the same bits; the tests compare them.
+    // processors that have the wider registers (on by default); the sine
+    // LFOs' values follow the same switch. Both ways give the same bits;
+    // the tests compare them.
     static void allowWideLanes (bool allowed) noexcept;
     static bool wideLanesAvailable() noexcept;
     // Available and allowed: the voice's oscillator mix follows it too.
