@@ -59,6 +59,46 @@ void filterBankStretch (benchmark::State& state)
         benchmark::DoNotOptimize (right.data());
     }
 }
+
+// Two voices' banks with the same settings over their stretches of 60, side
+// by side (FilterBank::processStereoRuns, as two voices rendered together run
+// them): ns for both, to set against twice filterBankStretch.
+void filterBankStretchTwoVoices (benchmark::State& state)
+{
+    const auto& c = stretchCases[state.range (0)];
+    state.SetLabel ("type " + std::to_string (c.type) + ", mix " + std::to_string (c.mix) + ", drive " + std::to_string (c.drive));
+
+    FilterBank banks[2];
+    for (auto& bank : banks)
+    {
+        bank.prepare (512, 48000.0);
+        bank.setParameters (c.type, 0.0f, 2000.0f, 4.0f, c.mix, c.drive);
+    }
+
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    std::array<float, 4096> input;
+    for (auto& s : input)
+        s = distribution (engine);
+
+    std::array<std::array<float, stretchLength>, 4> samples;
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < stretchLength; ++i)
+        {
+            samples[0][i] = input[(at + i) & (input.size() - 1)];
+            samples[1][i] = -samples[0][i];
+            samples[2][i] = input[(at + 2048 + i) & (input.size() - 1)];
+            samples[3][i] = 0.5f * samples[2][i];
+        }
+        at += stretchLength;
+        FilterBank::processStereoRuns (banks[0], samples[0].data(), samples[1].data(), banks[1], samples[2].data(),
+                                       samples[3].data(), stretchLength);
+        benchmark::DoNotOptimize (samples.data());
+    }
+}
 } // namespace
 
 BENCHMARK (filterBankStretch)->DenseRange (0, (int) std::size (stretchCases) - 1)->ArgName ("case");
+BENCHMARK (filterBankStretchTwoVoices)->DenseRange (0, 3)->ArgName ("case");
