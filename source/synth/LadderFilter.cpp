@@ -391,10 +391,11 @@ struct LadderQuadCoefficients
 };
 
 // What the wide loop reads besides the coefficients: the four lanes'
-// samples and states, and each pair's drive and dry levels, lane by lane.
+// samples (in place), scratch outputs for a block and states, and each
+// pair's drive and dry levels, lane by lane.
 struct LadderQuadBlock
 {
-    const float* in[4];
+    float* samples[4];
     float* out[4];
     alignas (32) double state[4][4];   // by stage, then lane
     alignas (32) double amounts[4], remainders[4];
@@ -404,70 +405,87 @@ struct LadderQuadBlock
 // ladderRunTwoBlocks with the two pairs' four channels in the four lanes of
 // one AVX register: each lane's operations are LadderFilter::run's and
 // ladderFinishPair's, grouped as they are, so every lane gives what its
-// channel gives in the two-lane loop.
+// channel gives in the two-lane loop. Runs the samples from `start` on, block
+// by block, each into the scratch outputs and then in place; stops before a
+// block that had a non-finite result, with the states as they were before
+// it, and gives where that block starts (numSamples when none had one).
 template <LadderDrive drive, bool dry>
-__attribute__ ((target ("avx"))) bool ladderRunBlockWide (const LadderQuadCoefficients& k, LadderQuadBlock& block,
+__attribute__ ((target ("avx"))) int ladderRunBlocksWide (const LadderQuadCoefficients& k, LadderQuadBlock& block, int start,
                                                           int numSamples, float saturation) noexcept
 {
     __m256d z0 = _mm256_load_pd (block.state[0]), z1 = _mm256_load_pd (block.state[1]);
     __m256d z2 = _mm256_load_pd (block.state[2]), z3 = _mm256_load_pd (block.state[3]);
     const __m256d amounts = _mm256_load_pd (block.amounts), remainders = _mm256_load_pd (block.remainders);
     const __m128 dryLevels = _mm_load_ps (block.dryLevels), wetLevels = _mm_load_ps (block.wetLevels);
-    __m256d spread = _mm256_setzero_pd();
-
-    for (int i = 0; i < numSamples; ++i)
+    for (; start < numSamples; start += ladderBlockLength)
     {
-        const __m128 input = _mm_movelh_ps (_mm_unpacklo_ps (_mm_load_ss (block.in[0] + i), _mm_load_ss (block.in[1] + i)),
-                                            _mm_unpacklo_ps (_mm_load_ss (block.in[2] + i), _mm_load_ss (block.in[3] + i)));
-        const __m256d x = _mm256_cvtps_pd (input);
-
-        const __m256d sum = _mm256_add_pd (_mm256_add_pd (z0, z1), _mm256_add_pd (z2, z3));
-        const __m256d own = _mm256_load_pd (k.ownShare), l0 = _mm256_load_pd (k.lowerShare[0]), l1 = _mm256_load_pd (k.lowerShare[1]), l2 = _mm256_load_pd (k.lowerShare[2]);
-        __m256d y = _mm256_add_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.c[0]), z0), _mm256_mul_pd (_mm256_load_pd (k.c[1]), z1)),
-                                                  _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.c[2]), z2), _mm256_mul_pd (_mm256_load_pd (k.c[3]), z3))),
-                                   _mm256_mul_pd (_mm256_load_pd (k.d), x));
-        const __m256d n0 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[0]), sum), _mm256_mul_pd (own, z0)),
-                                          _mm256_mul_pd (_mm256_load_pd (k.b[0]), x));
-        const __m256d n1 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[1]), sum),
-                                                         _mm256_add_pd (_mm256_mul_pd (l0, z0), _mm256_mul_pd (own, z1))),
-                                          _mm256_mul_pd (_mm256_load_pd (k.b[1]), x));
-        const __m256d n2 = _mm256_add_pd (
-            _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[2]), sum),
-                           _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (l1, z0), _mm256_mul_pd (l0, z1)), _mm256_mul_pd (own, z2))),
-            _mm256_mul_pd (_mm256_load_pd (k.b[2]), x));
-        const __m256d n3 = _mm256_add_pd (
-            _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[3]), sum),
-                           _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (l2, z0), _mm256_mul_pd (l1, z1)),
-                                          _mm256_add_pd (_mm256_mul_pd (l0, z2), _mm256_mul_pd (own, z3)))),
-            _mm256_mul_pd (_mm256_load_pd (k.b[3]), x));
-        z0 = n0, z1 = n1, z2 = n2, z3 = n3;
-
-        if constexpr (drive == LadderDrive::partial)
+        const int length = std::min (ladderBlockLength, numSamples - start);
+        const __m256d saved[4] { z0, z1, z2, z3 };
+        __m256d spread = _mm256_setzero_pd();
+        for (int i = start; i < start + length; ++i)
         {
-            const __m128 t = ladderTanhPair (_mm_mul_ps (_mm_set1_ps (saturation), _mm256_cvtpd_ps (y)));
-            y = _mm256_add_pd (_mm256_mul_pd (remainders, y), _mm256_mul_pd (amounts, _mm256_cvtps_pd (t)));
-        }
-        else if constexpr (drive == LadderDrive::full)
-        {
-            y = _mm256_cvtps_pd (ladderTanhPair (_mm_mul_ps (_mm_set1_ps (saturation), _mm256_cvtpd_ps (_mm256_mul_pd (y, amounts)))));
-        }
-        if constexpr (dry)
-            y = _mm256_add_pd (_mm256_cvtps_pd (_mm_mul_ps (input, dryLevels)),
-                               _mm256_cvtps_pd (_mm_mul_ps (_mm256_cvtpd_ps (y), wetLevels)));
+            const __m128 input =
+                _mm_movelh_ps (_mm_unpacklo_ps (_mm_load_ss (block.samples[0] + i), _mm_load_ss (block.samples[1] + i)),
+                               _mm_unpacklo_ps (_mm_load_ss (block.samples[2] + i), _mm_load_ss (block.samples[3] + i)));
+            const __m256d x = _mm256_cvtps_pd (input);
 
-        spread = _mm256_add_pd (spread, _mm256_sub_pd (y, y));
-        const __m128 samples = _mm256_cvtpd_ps (y);
-        _mm_store_ss (block.out[0] + i, samples);
-        _mm_store_ss (block.out[1] + i, _mm_shuffle_ps (samples, samples, 1));
-        _mm_store_ss (block.out[2] + i, _mm_shuffle_ps (samples, samples, 2));
-        _mm_store_ss (block.out[3] + i, _mm_shuffle_ps (samples, samples, 3));
+            const __m256d sum = _mm256_add_pd (_mm256_add_pd (z0, z1), _mm256_add_pd (z2, z3));
+            const __m256d own = _mm256_load_pd (k.ownShare), l0 = _mm256_load_pd (k.lowerShare[0]);
+            const __m256d l1 = _mm256_load_pd (k.lowerShare[1]), l2 = _mm256_load_pd (k.lowerShare[2]);
+            __m256d y = _mm256_add_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.c[0]), z0), _mm256_mul_pd (_mm256_load_pd (k.c[1]), z1)),
+                                                      _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.c[2]), z2), _mm256_mul_pd (_mm256_load_pd (k.c[3]), z3))),
+                                       _mm256_mul_pd (_mm256_load_pd (k.d), x));
+            const __m256d n0 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[0]), sum), _mm256_mul_pd (own, z0)),
+                                              _mm256_mul_pd (_mm256_load_pd (k.b[0]), x));
+            const __m256d n1 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[1]), sum),
+                                                             _mm256_add_pd (_mm256_mul_pd (l0, z0), _mm256_mul_pd (own, z1))),
+                                              _mm256_mul_pd (_mm256_load_pd (k.b[1]), x));
+            const __m256d n2 = _mm256_add_pd (
+                _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[2]), sum),
+                               _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (l1, z0), _mm256_mul_pd (l0, z1)), _mm256_mul_pd (own, z2))),
+                _mm256_mul_pd (_mm256_load_pd (k.b[2]), x));
+            const __m256d n3 = _mm256_add_pd (
+                _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (k.loopShare[3]), sum),
+                               _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (l2, z0), _mm256_mul_pd (l1, z1)),
+                                              _mm256_add_pd (_mm256_mul_pd (l0, z2), _mm256_mul_pd (own, z3)))),
+                _mm256_mul_pd (_mm256_load_pd (k.b[3]), x));
+            z0 = n0, z1 = n1, z2 = n2, z3 = n3;
+
+            if constexpr (drive == LadderDrive::partial)
+            {
+                const __m128 t = ladderTanhPair (_mm_mul_ps (_mm_set1_ps (saturation), _mm256_cvtpd_ps (y)));
+                y = _mm256_add_pd (_mm256_mul_pd (remainders, y), _mm256_mul_pd (amounts, _mm256_cvtps_pd (t)));
+            }
+            else if constexpr (drive == LadderDrive::full)
+            {
+                y = _mm256_cvtps_pd (ladderTanhPair (_mm_mul_ps (_mm_set1_ps (saturation), _mm256_cvtpd_ps (_mm256_mul_pd (y, amounts)))));
+            }
+            if constexpr (dry)
+                y = _mm256_add_pd (_mm256_cvtps_pd (_mm_mul_ps (input, dryLevels)),
+                                   _mm256_cvtps_pd (_mm_mul_ps (_mm256_cvtpd_ps (y), wetLevels)));
+
+            spread = _mm256_add_pd (spread, _mm256_sub_pd (y, y));
+            const __m128 samples = _mm256_cvtpd_ps (y);
+            _mm_store_ss (block.out[0] + (i - start), samples);
+            _mm_store_ss (block.out[1] + (i - start), _mm_shuffle_ps (samples, samples, 1));
+            _mm_store_ss (block.out[2] + (i - start), _mm_shuffle_ps (samples, samples, 2));
+            _mm_store_ss (block.out[3] + (i - start), _mm_shuffle_ps (samples, samples, 3));
+        }
+
+        if (_mm256_movemask_pd (_mm256_cmp_pd (spread, spread, _CMP_UNORD_Q)) != 0)
+        {
+            z0 = saved[0], z1 = saved[1], z2 = saved[2], z3 = saved[3];
+            break;
+        }
+        for (size_t lane = 0; lane < 4; ++lane)
+            std::memcpy (block.samples[lane] + start, block.out[lane], (size_t) length * sizeof (float));
     }
 
     _mm256_store_pd (block.state[0], z0);
     _mm256_store_pd (block.state[1], z1);
     _mm256_store_pd (block.state[2], z2);
     _mm256_store_pd (block.state[3], z3);
-    return _mm256_movemask_pd (_mm256_cmp_pd (spread, spread, _CMP_UNORD_Q)) == 0;
+    return std::min (start, numSamples);
 }
 
 // Asked once: the processor does not change under a running process (read
@@ -615,11 +633,56 @@ struct LadderFilter::PairStretch
         LadderLane first (firstRun, firstRun.left.coefficients, loadState (firstRun.left, firstRun.right)),
             second (secondRun, secondRun.left.coefficients, loadState (secondRun.left, secondRun.right));
         const float firstAmount = first.pair.left.drive, secondAmount = second.pair.left.drive;
-        const bool wide = ladderWideLanes();
+
+        if (ladderWideLanes())
+        {
+            runWide<drive, dry> (first, second, firstAmount, secondAmount, numSamples);
+        }
+        else
+        {
+            for (int start = 0; start < numSamples; start += blockLength)
+            {
+                const int length = std::min (blockLength, numSamples - start);
+                const auto firstSaved = first.state, secondSaved = second.state;
+                if (ladderRunTwoBlocks<drive, dry> (first.coefficients, first.state, first.pair.leftSamples + start,
+                                                    first.pair.rightSamples + start, first.leftOut, first.rightOut, firstAmount,
+                                                    first.pair.dryLevel, second.coefficients, second.state,
+                                                    second.pair.leftSamples + start, second.pair.rightSamples + start,
+                                                    second.leftOut, second.rightOut, secondAmount, second.pair.dryLevel, length,
+                                                    outputSaturation))
+                {
+                    for (LadderLane* lane : { &first, &second })
+                    {
+                        std::memcpy (lane->pair.leftSamples + start, lane->leftOut, (size_t) length * sizeof (float));
+                        std::memcpy (lane->pair.rightSamples + start, lane->rightOut, (size_t) length * sizeof (float));
+                    }
+                    continue;
+                }
+
+                first.state = firstSaved;
+                second.state = secondSaved;
+                runCheckedApart (first, second, start, length);
+            }
+        }
+        storeState (first.state, first.pair.left, first.pair.right);
+        storeState (second.state, second.pair.left, second.pair.right);
+    }
+
+    // A block of both pairs with a non-finite result, again, each on its own.
+    static void runCheckedApart (LadderLane& first, LadderLane& second, int start, int length) noexcept
+    {
+        for (LadderLane* lane : { &first, &second })
+            runChecked (lane->pair.left, lane->pair.right, lane->state, lane->coefficients, lane->pair.leftSamples + start,
+                        lane->pair.rightSamples + start, length, lane->pair.dryLevel);
+    }
+
+    // The four-lane loop over the stretch, the states held in its lanes until
+    // a block with a non-finite result (which runs apart) or the end.
+    template <LadderDrive drive, bool dry>
+    static void runWide (LadderLane& first, LadderLane& second, float firstAmount, float secondAmount, int numSamples) noexcept
+    {
         const LadderQuadCoefficients quad (first.pair.left.coefficients, second.pair.left.coefficients);
-        const float* const inputs[4] { first.pair.leftSamples, first.pair.rightSamples, second.pair.leftSamples,
-                                       second.pair.rightSamples };
-        LadderQuadBlock block { { inputs[0], inputs[1], inputs[2], inputs[3] },
+        LadderQuadBlock block { { first.pair.leftSamples, first.pair.rightSamples, second.pair.leftSamples, second.pair.rightSamples },
                                 { first.leftOut, first.rightOut, second.leftOut, second.rightOut },
                                 {},
                                 { firstAmount, firstAmount, secondAmount, secondAmount },
@@ -628,56 +691,28 @@ struct LadderFilter::PairStretch
                                 { 1.0f - first.pair.dryLevel, 1.0f - first.pair.dryLevel, 1.0f - second.pair.dryLevel,
                                   1.0f - second.pair.dryLevel } };
 
-        for (int start = 0; start < numSamples; start += blockLength)
+        for (int start = 0; start < numSamples;)
         {
-            const int length = std::min (blockLength, numSamples - start);
-            const auto firstSaved = first.state, secondSaved = second.state;
-            bool finite;
-            if (wide)
+            for (size_t i = 0; i < 4; ++i)
             {
-                for (size_t i = 0; i < 4; ++i)
-                {
-                    block.state[i][0] = first.state[i].left();
-                    block.state[i][1] = first.state[i].right();
-                    block.state[i][2] = second.state[i].left();
-                    block.state[i][3] = second.state[i].right();
-                    block.in[i] = inputs[i] + start;
-                }
-                finite = ladderRunBlockWide<drive, dry> (quad, block, length, outputSaturation);
-                for (size_t i = 0; i < 4; ++i)
-                {
-                    first.state[i] = DoublePair (block.state[i][0], block.state[i][1]);
-                    second.state[i] = DoublePair (block.state[i][2], block.state[i][3]);
-                }
+                block.state[i][0] = first.state[i].left();
+                block.state[i][1] = first.state[i].right();
+                block.state[i][2] = second.state[i].left();
+                block.state[i][3] = second.state[i].right();
             }
-            else
+            start = ladderRunBlocksWide<drive, dry> (quad, block, start, numSamples, outputSaturation);
+            for (size_t i = 0; i < 4; ++i)
             {
-                finite = ladderRunTwoBlocks<drive, dry> (first.coefficients, first.state, first.pair.leftSamples + start,
-                                                         first.pair.rightSamples + start, first.leftOut, first.rightOut, firstAmount,
-                                                         first.pair.dryLevel, second.coefficients, second.state,
-                                                         second.pair.leftSamples + start, second.pair.rightSamples + start,
-                                                         second.leftOut, second.rightOut, secondAmount, second.pair.dryLevel,
-                                                         length, outputSaturation);
+                first.state[i] = DoublePair (block.state[i][0], block.state[i][1]);
+                second.state[i] = DoublePair (block.state[i][2], block.state[i][3]);
             }
-
-            if (finite)
+            if (start < numSamples)
             {
-                for (LadderLane* lane : { &first, &second })
-                {
-                    std::memcpy (lane->pair.leftSamples + start, lane->leftOut, (size_t) length * sizeof (float));
-                    std::memcpy (lane->pair.rightSamples + start, lane->rightOut, (size_t) length * sizeof (float));
-                }
-                continue;
+                const int length = std::min (blockLength, numSamples - start);
+                runCheckedApart (first, second, start, length);
+                start += length;
             }
-
-            first.state = firstSaved;
-            second.state = secondSaved;
-            for (LadderLane* lane : { &first, &second })
-                runChecked (lane->pair.left, lane->pair.right, lane->state, lane->coefficients, lane->pair.leftSamples + start,
-                            lane->pair.rightSamples + start, length, lane->pair.dryLevel);
         }
-        storeState (first.state, first.pair.left, first.pair.right);
-        storeState (second.state, second.pair.left, second.pair.right);
     }
 
     // Whether two pairs can share the joint loop: each pair's channels have
