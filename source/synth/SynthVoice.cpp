@@ -641,15 +641,18 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
 // A voice's part of renderPair: renderSamples taken apart at its filter
 // passes, so that the other voice's passes can run beside them. The voice
 // moves through its stretches exactly as renderSamples moves (the same
-// stretches, the same rest), one chunk of the run at a time; a chunk's output
-// goes to scratch first, since the two voices finish their stretches at
-// different samples and each sample must still get the first voice's output
-// before the second's.
+// stretches, the same rest), one chunk of the run at a time. The two voices
+// finish their stretches at different samples and each sample must still
+// get the first voice's output before the second's: the first adds its
+// output as it goes, the second into scratch, added once the chunk is done.
 struct SynthVoice::PairedRun
 {
     static constexpr int chunkLength = 256;
 
-    PairedRun (SynthVoice& v, int numSamples) noexcept : voice (v), settings (v.readRunSettings()), runLeft (numSamples) {}
+    PairedRun (SynthVoice& v, int numSamples, bool addsAsItGoes) noexcept
+        : voice (v), settings (v.readRunSettings()), runLeft (numSamples), direct (addsAsItGoes)
+    {
+    }
 
     // Whether filter samples wait in the current segment (else the chunk is done).
     bool busy() const noexcept { return length > 0; }
@@ -658,12 +661,20 @@ struct SynthVoice::PairedRun
     float* left() noexcept { return frame.left.data() + position; }
     float* right() noexcept { return frame.right.data() + position; }
 
-    void beginChunk (int numSamples) noexcept
+    // outLeft / outRight: the chunk's place in the mix (either may be null).
+    void beginChunk (int numSamples, float* outLeft, float* outRight) noexcept
     {
         chunk = numSamples;
         done = 0;
-        std::fill_n (scratchLeft.begin(), chunk, 0.0f);
-        std::fill_n (scratchRight.begin(), chunk, 0.0f);
+        targetLeft = outLeft;
+        targetRight = outRight;
+        if (! direct)
+        {
+            std::fill_n (scratchLeft.begin(), chunk, 0.0f);
+            std::fill_n (scratchRight.begin(), chunk, 0.0f);
+            targetLeft = outLeft != nullptr ? scratchLeft.data() : nullptr;
+            targetRight = outRight != nullptr ? scratchRight.data() : nullptr;
+        }
         settle();
     }
 
@@ -681,13 +692,14 @@ struct SynthVoice::PairedRun
         ran (remaining());
     }
 
-    // The chunk's output added to the mix; the run moves on past the chunk.
+    // The chunk's output in the mix; the run moves on past the chunk.
     void endChunk (float* outLeft, float* outRight) noexcept
     {
-        for (auto [scratch, out] : { std::pair (scratchLeft.data(), outLeft), std::pair (scratchRight.data(), outRight) })
-            if (out != nullptr)
-                for (int i = 0; i < done; ++i)
-                    out[i] += scratch[i];
+        if (! direct)
+            for (auto [scratch, out] : { std::pair (scratchLeft.data(), outLeft), std::pair (scratchRight.data(), outRight) })
+                if (out != nullptr)
+                    for (int i = 0; i < done; ++i)
+                        out[i] += scratch[i];
         runLeft -= chunk;
     }
 
@@ -767,7 +779,8 @@ private:
     void finishStretch() noexcept
     {
         voice.output.write (length, frame.left.data(), frame.right.data(), frame.panLeft.data(), frame.panRight.data(),
-                            scratchLeft.data() + done, scratchRight.data() + done);
+                            targetLeft != nullptr ? targetLeft + done : nullptr,
+                            targetRight != nullptr ? targetRight + done : nullptr);
         done += length;
         length = 0;
     }
@@ -775,6 +788,9 @@ private:
     SynthVoice& voice;
     const RunSettings settings;
     int runLeft;           // samples of the run from the chunk's start on
+    const bool direct;     // adds to the mix as it goes, rather than through scratch
+    float* targetLeft = nullptr;
+    float* targetRight = nullptr;
     int chunk = 0, done = 0;
     bool rested = false;
     int length = 0;        // the current stretch's; 0 between stretches
@@ -797,12 +813,14 @@ void SynthVoice::renderPair (SynthVoice& first, SynthVoice& second, float* outLe
         return;
     }
 
-    PairedRun a (first, numSamples), b (second, numSamples);
+    PairedRun a (first, numSamples, true), b (second, numSamples, false);
     for (int start = 0; start < numSamples; start += PairedRun::chunkLength)
     {
         const int length = std::min (PairedRun::chunkLength, numSamples - start);
-        a.beginChunk (length);
-        b.beginChunk (length);
+        float* const left = outLeft != nullptr ? outLeft + start : nullptr;
+        float* const right = outRight != nullptr ? outRight + start : nullptr;
+        a.beginChunk (length, left, right);
+        b.beginChunk (length, left, right);
         while (a.busy() || b.busy())
         {
             // Both pass through ladders: side by side for as long as both
@@ -821,8 +839,8 @@ void SynthVoice::renderPair (SynthVoice& first, SynthVoice& second, float* outLe
             auto& alone = ! b.busy() || (a.busy() && a.remaining() <= b.remaining()) ? a : b;
             alone.runAlone();
         }
-        a.endChunk (outLeft != nullptr ? outLeft + start : nullptr, outRight != nullptr ? outRight + start : nullptr);
-        b.endChunk (outLeft != nullptr ? outLeft + start : nullptr, outRight != nullptr ? outRight + start : nullptr);
+        a.endChunk (left, right);
+        b.endChunk (left, right);
     }
 }
 
