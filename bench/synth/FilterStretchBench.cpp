@@ -29,6 +29,17 @@ constexpr StretchCase stretchCases[] = {
 
 constexpr int stretchLength = 60;
 
+// The same noise for every run, read round and round.
+std::array<float, 4096> noiseInput()
+{
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    std::array<float, 4096> input;
+    for (auto& s : input)
+        s = distribution (engine);
+    return input;
+}
+
 void filterBankStretch (benchmark::State& state)
 {
     const auto& c = stretchCases[state.range (0)];
@@ -38,11 +49,7 @@ void filterBankStretch (benchmark::State& state)
     bank.prepare (512, 48000.0);
     bank.setParameters (c.type, 0.0f, 2000.0f, 4.0f, c.mix, c.drive);
 
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::array<float, 4096> input;
-    for (auto& s : input)
-        s = distribution (engine);
+    const auto input = noiseInput();
 
     std::array<float, stretchLength> left, right;
     size_t at = 0;
@@ -75,11 +82,7 @@ void filterBankStretchTwoVoices (benchmark::State& state)
         bank.setParameters (c.type, 0.0f, 2000.0f, 4.0f, c.mix, c.drive);
     }
 
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::array<float, 4096> input;
-    for (auto& s : input)
-        s = distribution (engine);
+    const auto input = noiseInput();
 
     std::array<std::array<float, stretchLength>, 4> samples;
     size_t at = 0;

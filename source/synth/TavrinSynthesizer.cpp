@@ -454,8 +454,8 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
 
     // A run wholly inside the buffer renders its sounding voices two by two,
     // their filters side by side (SynthVoice::renderPair); the voices still
-    // add to the mix in order, so a voice waits for its partner only while
-    // nothing else adds.
+    // add to the mix in order (the others only keep time or render outside
+    // the buffer), so a voice may wait for its partner.
     const bool inside = first >= 0 && end <= bufferLength && end > first;
     SynthVoice* waiting = nullptr;
     auto renderWaiting = [&]
@@ -487,8 +487,6 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
             waiting = nullptr;
             continue;
         }
-        if (synthVoice.canRenderInPair())
-            renderWaiting();
 
         // Before, inside and after the buffer.
         const int insideStart = std::clamp (first, 0, bufferLength);

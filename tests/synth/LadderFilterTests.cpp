@@ -14,6 +14,25 @@
 
 using namespace filter_test;
 
+namespace
+{
+// A bank's pair as the bank sets it up: the same settings on both, the
+// right one's coefficients copied from the left one's.
+void setUpPair (LadderFilter (&pair)[2], int mode, double resonance, float drive, double cutoff)
+{
+    for (auto& filter : pair)
+    {
+        filter.setSampleRate (48000.0);
+        filter.setMode (mode);
+        filter.setResonance (resonance);
+        filter.setDrive (drive);
+    }
+    pair[0].setCutoff (cutoff);
+    pair[0].updateCutoff();
+    pair[1].copyCoefficientsFrom (pair[0]);
+}
+} // namespace
+
 // Held input of 1.0, cutoff 1 kHz at 48 kHz. The low-pass modes pass DC (the
 // resonance, limited to K = 3.88, pulls the level down to about 0.951), every
 // band-pass and high-pass mode settles at 0.
@@ -260,19 +279,7 @@ TEST (LadderFilter, StretchOfPairsGivesThePerSamplePath)
     const int numSamples = 700;
     const auto leftInput = noise (numSamples, 1.0, 3), rightInput = noise (numSamples, 0.8, 4);
 
-    auto setUp = [] (LadderFilter (&pair)[2], const Case& c, double cutoff)
-    {
-        for (auto& filter : pair)
-        {
-            filter.setSampleRate (48000.0);
-            filter.setMode (c.mode);
-            filter.setResonance (c.resonance);
-            filter.setDrive (c.drive);
-        }
-        pair[0].setCutoff (cutoff);
-        pair[0].updateCutoff();
-        pair[1].copyCoefficientsFrom (pair[0]);
-    };
+    auto setUp = [] (LadderFilter (&pair)[2], const Case& c, double cutoff) { setUpPair (pair, c.mode, c.resonance, c.drive, cutoff); };
 
     for (const auto& c : cases)
     {
@@ -382,19 +389,7 @@ TEST (LadderFilter, TwoPairsTogetherGiveEachPairAlone)
     const std::vector<double> inputs[4] { noise (numSamples, 1.0, 3), noise (numSamples, 0.8, 4), noise (numSamples, 0.9, 5),
                                           noise (numSamples, 0.7, 6) };
 
-    auto setUp = [] (LadderFilter (&pair)[2], const PairSetting& p, double cutoff)
-    {
-        for (auto& filter : pair)
-        {
-            filter.setSampleRate (48000.0);
-            filter.setMode (p.mode);
-            filter.setResonance (p.resonance);
-            filter.setDrive (p.drive);
-        }
-        pair[0].setCutoff (cutoff);
-        pair[0].updateCutoff();
-        pair[1].copyCoefficientsFrom (pair[0]);
-    };
+    auto setUp = [] (LadderFilter (&pair)[2], const PairSetting& p, double cutoff) { setUpPair (pair, p.mode, p.resonance, p.drive, cutoff); };
 
     auto samplesOf = [&] (const PairSetting& p, size_t firstInput)
     {

@@ -720,9 +720,13 @@ TEST (SynthVoice, PairRenderGivesWhatEachVoiceGivesAlone)
             for (size_t r = 0; r < c.runs.size(); ++r)
             {
                 const int length = c.runs[r];
+                // What voices before these two left in the mix: the order of
+                // the additions shows.
                 juce::AudioBuffer<float> expected (2, length), actual (2, length);
-                expected.clear();
-                actual.clear();
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < length; ++i)
+                        expected.setSample (channel, i, 0.3f * std::sin (0.01f * (float) (i + 7 * channel)));
+                actual.makeCopyOf (expected);
                 alone.voice (0).renderSamples (expected.getWritePointer (0), expected.getWritePointer (1), length);
                 alone.voice (1).renderSamples (expected.getWritePointer (0), expected.getWritePointer (1), length);
                 SynthVoice::renderPair (paired.voice (0), paired.voice (1), actual.getWritePointer (0), actual.getWritePointer (1),
