@@ -69,11 +69,16 @@ void filterBankStretch (benchmark::State& state)
 
 // Two voices' banks with the same settings over their stretches of 60, side
 // by side (FilterBank::processStereoRuns, as two voices rendered together run
-// them): ns for both, to set against twice filterBankStretch.
+// them), in registers of four lanes where the processor has them (wide 1) or
+// in two of two lanes (wide 0): ns for both, to set against twice
+// filterBankStretch.
 void filterBankStretchTwoVoices (benchmark::State& state)
 {
     const auto& c = stretchCases[state.range (0)];
-    state.SetLabel ("type " + std::to_string (c.type) + ", mix " + std::to_string (c.mix) + ", drive " + std::to_string (c.drive));
+    const bool wide = state.range (1) != 0;
+    state.SetLabel ("type " + std::to_string (c.type) + ", mix " + std::to_string (c.mix) + ", drive " + std::to_string (c.drive)
+                    + (wide && ! LadderFilter::wideLanesAvailable() ? " (no AVX here)" : ""));
+    LadderFilter::allowWideLanes (wide);
 
     FilterBank banks[2];
     for (auto& bank : banks)
@@ -100,8 +105,9 @@ void filterBankStretchTwoVoices (benchmark::State& state)
                                        samples[3].data(), stretchLength);
         benchmark::DoNotOptimize (samples.data());
     }
+    LadderFilter::allowWideLanes (true);
 }
 } // namespace
 
 BENCHMARK (filterBankStretch)->DenseRange (0, (int) std::size (stretchCases) - 1)->ArgName ("case");
-BENCHMARK (filterBankStretchTwoVoices)->DenseRange (0, 3)->ArgName ("case");
+BENCHMARK (filterBankStretchTwoVoices)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "case", "wide" });
