@@ -8,6 +8,9 @@ namespace
 {
 constexpr unsigned int maxBlurRadius = 254;
 
+// The rows a halo's mask is filled and drawn in at a time (see drawPathHalo).
+constexpr int haloBandRows = 8;
+
 // The StackBlur tables: for radius r, (sum × multiplier) >> shift divides a
 // weighted sum by (r + 1)², with the smallest shift that keeps the multiplier
 // above 256 and the multiplier rounded up.
@@ -326,10 +329,20 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
     simplifyPath (outline, simplified, 5.0f);
 
     {
+        // In bands of a few rows: a trace's outline crosses each row many
+        // times, and one edge table for the whole mask grows (and copies
+        // itself) as it meets them. Each row's coverage depends only on the
+        // edges crossing it, so the bands give the same pixels.
         juce::Graphics maskGraphics (mask);
         maskGraphics.setColour (juce::Colours::white);
-        maskGraphics.fillPath (simplified, juce::AffineTransform::translation ((float) (offset.x - area.getX()),
-                                                                               (float) (offset.y - area.getY())));
+        const auto toMask = juce::AffineTransform::translation ((float) (offset.x - area.getX()),
+                                                               (float) (offset.y - area.getY()));
+        for (int top = 0; top < area.getHeight(); top += haloBandRows)
+        {
+            const juce::Graphics::ScopedSaveState band (maskGraphics);
+            maskGraphics.reduceClipRegion (0, top, area.getWidth(), std::min (haloBandRows, area.getHeight() - top));
+            maskGraphics.fillPath (simplified, toMask);
+        }
     }
 
     stackBlurImage (mask, (unsigned int) radius);
@@ -368,6 +381,24 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
         }
     }
 
+    // In bands too: drawn as an alpha mask, every pixel of a blurred mask is
+    // an edge of the clip the framework builds from it, so one table for the
+    // whole mask grows to hundreds of kilobytes (twice a frame); a band's
+    // table stays small. The clip works row by row, so at one pixel per unit
+    // the bands give the same pixels; a scaled context resamples the mask
+    // across rows and takes it whole.
     g.setColour (colour);
-    g.drawImageAt (mask, area.getX(), area.getY(), true);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImageAt (mask, area.getX(), area.getY(), true);
+        return;
+    }
+
+    for (int top = 0; top < area.getHeight(); top += haloBandRows)
+    {
+        const auto rows = std::min (haloBandRows, area.getHeight() - top);
+        const juce::Graphics::ScopedSaveState band (g);
+        if (g.reduceClipRegion (area.getX(), area.getY() + top, area.getWidth(), rows))
+            g.drawImageAt (mask.getClippedImage ({ 0, top, area.getWidth(), rows }), area.getX(), area.getY() + top, true);
+    }
 }
