@@ -8,7 +8,7 @@ namespace
 {
 constexpr unsigned int maxBlurRadius = 254;
 
-// The rows a halo's mask is filled and drawn in at a time (see drawPathHalo).
+// The rows of a halo's mask drawn at a time (see drawPathHalo).
 constexpr int haloBandRows = 8;
 
 // The StackBlur tables: for radius r, (sum × multiplier) >> shift divides a
@@ -329,20 +329,10 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
     simplifyPath (outline, simplified, 5.0f);
 
     {
-        // In bands of a few rows: a trace's outline crosses each row many
-        // times, and one edge table for the whole mask grows (and copies
-        // itself) as it meets them. Each row's coverage depends only on the
-        // edges crossing it, so the bands give the same pixels.
         juce::Graphics maskGraphics (mask);
         maskGraphics.setColour (juce::Colours::white);
-        const auto toMask = juce::AffineTransform::translation ((float) (offset.x - area.getX()),
-                                                               (float) (offset.y - area.getY()));
-        for (int top = 0; top < area.getHeight(); top += haloBandRows)
-        {
-            const juce::Graphics::ScopedSaveState band (maskGraphics);
-            maskGraphics.reduceClipRegion (0, top, area.getWidth(), std::min (haloBandRows, area.getHeight() - top));
-            maskGraphics.fillPath (simplified, toMask);
-        }
+        maskGraphics.fillPath (simplified, juce::AffineTransform::translation ((float) (offset.x - area.getX()),
+                                                                               (float) (offset.y - area.getY())));
     }
 
     stackBlurImage (mask, (unsigned int) radius);
@@ -381,7 +371,7 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
         }
     }
 
-    // In bands too: drawn as an alpha mask, every pixel of a blurred mask is
+    // In bands: drawn as an alpha mask, every pixel of a blurred mask is
     // an edge of the clip the framework builds from it, so one table for the
     // whole mask grows to hundreds of kilobytes (twice a frame); a band's
     // table stays small. The clip works row by row, so at one pixel per unit
