@@ -63,15 +63,18 @@ struct ReverbLine
     // same array) read at readIndices[n × stride] and fractions[n × stride].
     // With wipe, each sample written is set to 0 again right after its step.
     // Whether the ring is written all the way round is decided once.
+    // readsClear promises that every read slot lies inside the ring and is
+    // neither the slot its step writes nor the one before it, so that the
+    // write cannot change what the step reads.
     void run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
-              bool wipe) noexcept;
+              bool wipe, bool readsClear = false) noexcept;
 
     // The same steps with the input of step n taken from inputOf (n) and
     // its output handed to take (n, output), in that order, so that a loop
     // around the line (the first allpass line's damping) runs in step.
     template <typename InputOf, typename Take>
-    void runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, InputOf&& inputOf,
-                  Take&& take) noexcept;
+    void runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, bool readsClear,
+                  InputOf&& inputOf, Take&& take) noexcept;
 
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
@@ -192,6 +195,24 @@ public:
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
+
+    // The lines after the predelay (line 0) computed side by side.
+    static constexpr int numLanes = 8;
+
+    // Steps the read offset's glide and the modulation of a channel's lines
+    // 1 and up count times, each line exactly as its own steps would, and
+    // stores the read position of line k's n-th step at readIndices and
+    // fractions [n × numLanes + k − 1]. The second channel's modulation
+    // (quadraturePhase) takes the oscillator's other phase. True where every
+    // position stored lies inside the ring and reads neither the slot its
+    // step writes nor the one before it (see ReverbLine::run's readsClear).
+    static bool modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                          int* readIndices, float* fractions) noexcept;
+
+    // Whether the modulation may use AVX where the processor has it (on by
+    // default; the tests compare both), and whether it has it.
+    static void allowWideLanes (bool allowed) noexcept;
+    static bool wideLanesAvailable() noexcept;
     float getDecay() const noexcept  { return decay; }
 
 private:
@@ -199,16 +220,12 @@ private:
     static constexpr int stretchLength = 128;
     // The modulation of the lines after the predelay (line 0, which has
     // none) is computed in lanes of four, side by side: line k in lane k − 1.
-    static constexpr int numLanes = 8;
     static_assert (numLanes >= numLines - 1 && numLanes % 4 == 0);
 
-    // Steps the read offset's glide and the modulation of a channel's lines
-    // 1 and up count times, each line exactly as its own steps would, and
-    // stores the read position of line k's n-th step at readIndices and
-    // fractions [n × numLanes + k − 1]. The second channel's modulation
-    // (quadraturePhase) takes the oscillator's other phase.
-    static void modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
-                          int* readIndices, float* fractions) noexcept;
+    // modulate's steps with every unusual case (a runaway oscillator, a read
+    // outside the ring or touching the write) seen to at each step.
+    static void modulateChecked (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                                 int* readIndices, float* fractions) noexcept;
 
     // The same for the predelay line, whose read position is its glide
     // alone (no depth, no rate): positions at readIndices[n], fractions[n].
