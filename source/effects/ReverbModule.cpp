@@ -680,6 +680,30 @@ void ReverbModule::glidePredelay (ReverbLine& line, int count, int* readIndices,
     auto w = line.writeIndex;
     const auto settled = a * t + b * s == s;
 
+    // A settled glide gives every step the same offset, so the same whole
+    // part and fraction: only the write slot moves. With the whole part
+    // between 0 and one ring's length the slot wraps by one subtraction.
+    if (settled)
+    {
+        const auto exact = s + 0.0;
+        if (exact < 1.0e9 && exact > -1.0e9)
+        {
+            const auto whole = (int) exact;
+            const auto fraction = (float) (exact - (double) whole);
+            if (whole >= 0 && whole <= ringSize)
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    w = w + 1 == ringSize ? 0 : w + 1;
+                    const auto unwrapped = w + whole;
+                    readIndices[n] = unwrapped >= ringSize ? unwrapped - ringSize : unwrapped;
+                    fractions[n] = fraction;
+                }
+                return;
+            }
+        }
+    }
+
     for (int n = 0; n < count; ++n)
     {
         w = w + 1 == ringSize ? 0 : w + 1;

@@ -209,6 +209,10 @@ public:
     static bool modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
                           int* readIndices, float* fractions) noexcept;
 
+    // The same for the predelay line, whose read position is its glide
+    // alone (no depth, no rate): positions at readIndices[n], fractions[n].
+    static void glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept;
+
     // Whether the modulation may use AVX where the processor has it (on by
     // default; the tests compare both), and whether it has it.
     static void allowWideLanes (bool allowed) noexcept;
@@ -227,9 +231,6 @@ private:
     static void modulateChecked (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
                                  int* readIndices, float* fractions) noexcept;
 
-    // The same for the predelay line, whose read position is its glide
-    // alone (no depth, no rate): positions at readIndices[n], fractions[n].
-    static void glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept;
 
     struct ChannelFilters
     {

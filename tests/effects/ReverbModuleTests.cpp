@@ -510,3 +510,54 @@ TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
     }
     ReverbModule::allowWideLanes (true);
 }
+
+// The predelay line's read positions, a stretch at a time, are its plain
+// steps' (a glide and no sine) bit for bit: settled anywhere from no delay to
+// a whole ring, gliding, and for offsets outside the ring or not a number.
+TEST (ReverbModulation, PredelayStretchesGiveThePlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double smoothed, target;    // in rings
+    };
+    const Case cases[] = {
+        { "settled at no delay", 1.0, 1.0 },
+        { "settled at a whole ring", 0.0, 0.0 },
+        { "settled between slots", 0.37311, 0.37311 },
+        { "gliding toward a longer delay", 0.9, 0.25 },
+        { "settled beyond the ring", 1.75, 1.75 },
+        { "settled behind the write", -0.25, -0.25 },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), 0.5 },
+        { "far beyond every ring", 1.0e5, 1.0e5 },
+    };
+    constexpr int stretches[] = { 128, 1, 77, 128 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReverbLine line;
+        line.prepare (48000, 0.0f);
+        line.beginBlock (0.0f, 0.0f, 0.0f);
+        line.writeIndex = line.ringSize - 100;    // wraps in the first stretch
+        line.smoothedOffset = c.smoothed * line.ringSize;
+        line.targetOffset = c.target * line.ringSize;
+        PlainModulation plain (line);
+
+        for (const auto count : stretches)
+        {
+            int readIndices[128];
+            float fractions[128];
+            ReverbModule::glidePredelay (line, count, readIndices, fractions);
+            auto clear = true;
+            for (int n = 0; n < count; ++n)
+            {
+                const auto [index, fraction] = plain.step (false, clear);
+                ASSERT_EQ (readIndices[n], index) << "step " << n << " of " << count;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (fractions[n]), std::bit_cast<std::uint32_t> (fraction)) << "step " << n;
+            }
+            line.writeIndex = plain.writeIndex;
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (line.smoothedOffset), std::bit_cast<std::uint64_t> (plain.smoothed));
+        }
+    }
+}
