@@ -1,12 +1,12 @@
 #include "effects/ReverbModule.h"
 
 #include "effects/EffectMath.h"
+#include "effects/ModulationLanes.h"
 #include "synth/ReferenceRate.h"
 #include "synth/TwoPi.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 #include <immintrin.h>
 #include <tuple>
 #include <type_traits>
@@ -442,15 +442,6 @@ namespace
         return true;
     }
 
-    // Asked once: the processor does not change under a running process (read
-    // here first, as this may run before the compiler's own start-up code).
-    const bool reverbAvxAvailable = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
-    std::atomic<bool> reverbWideAllowed { true };
-
     template <bool wide>
     bool modulateUsual (ModulationLanes& lanes, int count, bool quadraturePhase, int* readIndices, float* fractions) noexcept
     {
@@ -467,16 +458,6 @@ namespace
             return quadraturePhase ? run (std::true_type {}, std::true_type {}) : run (std::true_type {}, std::false_type {});
         return quadraturePhase ? run (std::false_type {}, std::true_type {}) : run (std::false_type {}, std::false_type {});
     }
-}
-
-void ReverbModule::allowWideLanes (bool allowed) noexcept
-{
-    reverbWideAllowed.store (allowed, std::memory_order_relaxed);
-}
-
-bool ReverbModule::wideLanesAvailable() noexcept
-{
-    return reverbAvxAvailable;
 }
 
 bool ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase, int* readIndices,
@@ -508,7 +489,7 @@ bool ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count,
         }
 
         const auto usual = sameRing
-                        && (reverbAvxAvailable && reverbWideAllowed.load (std::memory_order_relaxed)
+                        && (modulationlanes::wideLanes()
                                 ? modulateUsual<true> (lanes, count, quadraturePhase, readIndices, fractions)
                                 : modulateUsual<false> (lanes, count, quadraturePhase, readIndices, fractions));
         if (usual)

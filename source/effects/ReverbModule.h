@@ -212,11 +212,6 @@ public:
     // The same for the predelay line, whose read position is its glide
     // alone (no depth, no rate): positions at readIndices[n], fractions[n].
     static void glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept;
-
-    // Whether the modulation may use AVX where the processor has it (on by
-    // default; the tests compare both), and whether it has it.
-    static void allowWideLanes (bool allowed) noexcept;
-    static bool wideLanesAvailable() noexcept;
     float getDecay() const noexcept  { return decay; }
 
 private:

@@ -1,4 +1,5 @@
 #include "EffectTestSupport.h"
+#include "effects/ModulationLanes.h"
 
 #include <gtest/gtest.h>
 #include <bit>
@@ -397,12 +398,12 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
     constexpr int stretches[] = { 128, 1, 77, 128, 128 };
 
     std::vector<bool> widths { false };
-    if (ReverbModule::wideLanesAvailable())
+    if (modulationlanes::avxAvailable)
         widths.push_back (true);
 
     for (const auto wide : widths)
     {
-        ReverbModule::allowWideLanes (wide);
+        modulationlanes::wideAllowed.store (wide);
         for (const auto& c : cases)
         {
             for (const auto quadrature : { false, true })
@@ -463,14 +464,14 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
             }
         }
     }
-    ReverbModule::allowWideLanes (true);
+    modulationlanes::wideAllowed.store (true);
 }
 
 // The reverb as a whole sounds the same, bit for bit, with its modulation
 // narrow or wide, at several rates and block sizes.
 TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
 {
-    if (! ReverbModule::wideLanesAvailable())
+    if (! modulationlanes::avxAvailable)
         GTEST_SKIP() << "no AVX on this processor";
 
     struct Case
@@ -491,7 +492,7 @@ TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
 
         const auto renderWith = [&] (bool wide)
         {
-            ReverbModule::allowWideLanes (wide);
+            modulationlanes::wideAllowed.store (wide);
             auto slot = makeSlot (EffectType::reverb, c.rate);
             auto audio = makeNoise (2, 40000, 0.5f);
             render (*slot, audio, c.blockSize, [&] (int start) {
@@ -508,7 +509,7 @@ TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
             ASSERT_EQ (std::memcmp (narrow.getReadPointer (channel), wide.getReadPointer (channel), sizeof (float) * 40000), 0) << channel;
         EXPECT_GT (narrow.getMagnitude (0, 40000), 1.0e-3f);
     }
-    ReverbModule::allowWideLanes (true);
+    modulationlanes::wideAllowed.store (true);
 }
 
 // The predelay line's read positions, a stretch at a time, are its plain
