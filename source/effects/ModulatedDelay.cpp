@@ -447,6 +447,19 @@ namespace
         __m128d depths, shifts, offsets;
     };
 
+    // One call's oscillator steps: one addition and wrap a step, exactly as
+    // the oscillators step.
+    [[gnu::always_inline]] inline void stepCall (double& phase1, double& phase2, double increment1, double increment2, int steps1,
+                                                 int steps2) noexcept
+    {
+        phase1 = modulationlanes::stepPhase (phase1, increment1);
+        if (steps1 == 2)
+            phase1 = modulationlanes::stepPhase (phase1, increment1);
+        phase2 = modulationlanes::stepPhase (phase2, increment2);
+        if (steps2 == 2)
+            phase2 = modulationlanes::stepPhase (phase2, increment2);
+    }
+
     // Two sines' calls with AVX, two calls a register: their phases first
     // (the same chain of steps), then the values of two calls at once, each
     // lane's arithmetic that of valuesAtPhases and the sums that of
@@ -467,12 +480,7 @@ namespace
             const auto count = std::min (chunk, numCalls - from);
             for (int i = 0; i < count; ++i)
             {
-                phase1 = modulationlanes::stepPhase (phase1, increment1);
-                if (steps1 == 2)
-                    phase1 = modulationlanes::stepPhase (phase1, increment1);
-                phase2 = modulationlanes::stepPhase (phase2, increment2);
-                if (steps2 == 2)
-                    phase2 = modulationlanes::stepPhase (phase2, increment2);
+                stepCall (phase1, phase2, increment1, increment2, steps1, steps2);
                 phases[2 * i] = phase1;
                 phases[2 * i + 1] = phase2;
             }
@@ -514,13 +522,7 @@ namespace
 
         for (int i = 0; i < numCalls; ++i)
         {
-            // (one addition and wrap a step, exactly as the oscillators step)
-            phase1 = modulationlanes::stepPhase (phase1, increment1);
-            if (steps1 == 2)
-                phase1 = modulationlanes::stepPhase (phase1, increment1);
-            phase2 = modulationlanes::stepPhase (phase2, increment2);
-            if (steps2 == 2)
-                phase2 = modulationlanes::stepPhase (phase2, increment2);
+            stepCall (phase1, phase2, increment1, increment2, steps1, steps2);
 
             __m128d values;
             if constexpr (shape1 == shape2)
