@@ -103,45 +103,6 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     }
 }
 
-namespace
-{
-    // One step of a line whose ring is written all the way round, on the
-    // line's ring, length, gain and (already advanced) write slot: the
-    // output for the input, reading at readIndex and the share fraction of
-    // the next slot. The two slots are read once, before the write; a slot
-    // that the write replaced takes the written value for the read after
-    // it, which is what reading the ring again would give, without making
-    // that read wait for the store.
-    // With readsClear the read is known to lie inside the ring and away from
-    // the slot written (see ReverbLine::run): what it reads is what it read.
-    template <bool readsClear>
-    [[gnu::always_inline]] inline float stepWholeRing (float* samples, int size, int writeIndex, float gain, float input,
-                                                       int readIndex, float fraction) noexcept
-    {
-        // (a read outside the ring gives 0, before and after the write)
-        if (! readsClear && (unsigned) readIndex >= (unsigned) size) [[unlikely]]
-        {
-            const auto written = gain * 0.0f + input;
-            samples[writeIndex] = written;
-            return 0.0f - gain * written;
-        }
-
-        const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
-        const auto a = samples[readIndex], b = samples[next];
-        const auto before = (1.0f - fraction) * a + fraction * b;
-        const auto written = gain * before + input;
-        samples[writeIndex] = written;
-
-        if constexpr (readsClear)
-            return before - gain * written;
-
-        const auto aAfter = readIndex == writeIndex ? written : a;
-        const auto bAfter = next == writeIndex ? written : b;
-        const auto after = (1.0f - fraction) * aAfter + fraction * bAfter;
-        return after - gain * written;
-    }
-}
-
 template <bool wholeRingLive>
 [[gnu::always_inline]] inline float ReverbLine::stepOn (float input, int readIndex, float fraction) noexcept
 {
@@ -851,19 +812,16 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     writtenLastBlock = numSamples;
     channelsWrittenLastBlock = channels;
 
+    if (clearRequest.exchange (false, std::memory_order_relaxed))
+    {
+        buffer.clear();
+        clearRings();
+    }
+
     for (int c = 0; c < channels; ++c)
     {
-        if (clearRequest.exchange (false, std::memory_order_relaxed))
-        {
-            buffer.clear();
-            clearRings();
-        }
-
         auto& channelLines = lines[(size_t) c];
-        auto& f = filters[(size_t) c];
         const auto controls = lineControls (c);
-        const auto quadrature = c != 0;
-        auto* data = buffer.getWritePointer (c);
 
         // The first block after construction is silent and leaves the rings
         // empty: each sample's writes are wiped again right after it.
@@ -873,18 +831,27 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
         for (int k = 0; k < numLines; ++k)
             channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+    }
 
-        // The network line by line over a stretch of samples: each line's
-        // per-sample chain (its ring, its modulation) does not wait for the
-        // others', only the first allpass line sits in a loop of one sample
-        // with the damping filter. Every ring and filter steps exactly as it
-        // would sample by sample through the whole network.
-        for (int start = 0; start < numSamples; start += stretchLength)
+    // The network line by line over a stretch of samples: each line's
+    // per-sample chain (its ring, its modulation) does not wait for the
+    // others', only the first allpass line sits in a loop of one sample
+    // with the damping filter; the two channels' loops step side by side,
+    // each waiting for itself only. Every ring and filter steps exactly as
+    // it would sample by sample through the whole network.
+    for (int start = 0; start < numSamples; start += stretchLength)
+    {
+        const auto count = juce::jmin (stretchLength, numSamples - start);
+        float input[numChannels][stretchLength], signal[numChannels][stretchLength];
+        int readIndices[numChannels][stretchLength * numLanes];
+        float fractions[numChannels][stretchLength * numLanes];
+        bool readsClear[numChannels] {};
+
+        for (int c = 0; c < channels; ++c)
         {
-            const auto count = juce::jmin (stretchLength, numSamples - start);
-            float input[stretchLength], signal[stretchLength];
-
-            std::copy (data + start, data + start + count, input);
+            auto& channelLines = lines[(size_t) c];
+            auto* data = buffer.getWritePointer (c);
+            std::copy (data + start, data + start + count, input[c]);
             if (firstBlock)
             {
                 // Only the first sample of the first channel reaches the
@@ -895,61 +862,75 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
                         juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
 
                     blockZeroed = true;
-                    std::fill (input + 1, input + count, 0.0f);
+                    std::fill (input[c] + 1, input[c] + count, 0.0f);
                 }
                 else
                 {
-                    std::fill (input, input + count, 0.0f);
+                    std::fill (input[c], input[c] + count, 0.0f);
                 }
             }
 
             // The read positions of every line first: the modulation touches
             // no ring, and its lines' chains go side by side.
-            int readIndices[stretchLength * numLanes];
-            float fractions[stretchLength * numLanes];
             int predelayIndices[stretchLength];
             float predelayFractions[stretchLength];
-            const auto readsClear = modulate (channelLines, count, quadrature, readIndices, fractions);
+            readsClear[c] = modulate (channelLines, count, c != 0, readIndices[c], fractions[c]);
             glidePredelay (channelLines[0], count, predelayIndices, predelayFractions);
-            const auto lineRun = [&] (int k)
-            {
-                channelLines[(size_t) k].run (signal, signal, count, readIndices + k - 1, fractions + k - 1, numLanes, firstBlock, readsClear);
-            };
 
             for (int n = 0; n < count; ++n)
-                signal[n] = 0.25f * wet * input[n];
-            channelLines[0].run (signal, signal, count, predelayIndices, predelayFractions, 1, firstBlock);
+                signal[c][n] = 0.25f * wet * input[c][n];
+            channelLines[0].run (signal[c], signal[c], count, predelayIndices, predelayFractions, 1, firstBlock);
+        }
 
-            // The filters' states in a local copy for the stretch: the ring's
-            // stores could be them for all the compiler knows.
-            auto loop = f;
-            channelLines[1].runWith (
-                count, readIndices, fractions, numLanes, firstBlock, readsClear,
-                [&loop, &signal] (int n)
-                {
-                    const auto predelayed = signal[n];
-                    loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
+        // The filters' states in local copies for the stretch: the rings'
+        // stores could be them for all the compiler knows.
+        ChannelFilters loops[numChannels];
+        for (int c = 0; c < channels; ++c)
+            loops[c] = filters[(size_t) c];
+        const auto inputOf = [&loops, &signal] (int c, int n)
+        {
+            auto& loop = loops[c];
+            const auto predelayed = signal[c][n];
+            loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
 
-                    const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
-                    loop.highPassInput = predelayed;
-                    loop.highPassOutput = high;
-                    loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
-                    return loop.lowPassState - loop.feedback;
-                },
-                [&loop, &signal] (int n, float y)
-                {
-                    loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
-                    loop.feedback = loop.dampingState;
-                    signal[n] = y;
-                });
-            f = loop;
+            const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
+            loop.highPassInput = predelayed;
+            loop.highPassOutput = high;
+            loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
+            return loop.lowPassState - loop.feedback;
+        };
+        const auto take = [&loops, &signal] (int c, int n, float y)
+        {
+            auto& loop = loops[c];
+            loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
+            loop.feedback = loop.dampingState;
+            signal[c][n] = y;
+        };
 
+        const auto paired = channels == 2 && ! firstBlock
+                         && ReverbLine::runPairWith (lines[0][1], lines[1][1], count, readIndices[0], readIndices[1], fractions[0],
+                                                     fractions[1], numLanes, readsClear[0] && readsClear[1], inputOf, take);
+        if (! paired)
+        {
+            for (int c = 0; c < channels; ++c)
+                lines[(size_t) c][1].runWith (count, readIndices[c], fractions[c], numLanes, firstBlock, readsClear[c],
+                                              [&inputOf, c] (int n) { return inputOf (c, n); },
+                                              [&take, c] (int n, float y) { take (c, n, y); });
+        }
+        for (int c = 0; c < channels; ++c)
+            filters[(size_t) c] = loops[c];
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& channelLines = lines[(size_t) c];
             for (int k = 2; k < numLines; ++k)
-                lineRun (k);
+                channelLines[(size_t) k].run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes,
+                                              firstBlock, readsClear[c]);
 
+            auto* data = buffer.getWritePointer (c);
             for (int n = 0; n < count; ++n)
             {
-                const auto result = (double) dry * (double) input[n] - (double) signal[n] * outputScale;
+                const auto result = (double) dry * (double) input[c][n] - (double) signal[c][n] * outputScale;
 
                 if (firstBlock)
                     data[start + n] = 0.0f;

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <type_traits>
 #include <vector>
 
 // One channel of one line of the reverb network.
@@ -76,6 +77,16 @@ struct ReverbLine
     void runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, bool readsClear,
                   InputOf&& inputOf, Take&& take) noexcept;
 
+    // runWith for the same line of both channels side by side (their steps
+    // interleaved, each line's in its own order), channel c's input taken
+    // from inputOf (c, n) and its output handed to take (c, n, output):
+    // false, having done nothing, unless both rings are written all the
+    // way round. readsClear holds for both lines' reads.
+    template <typename InputOf, typename Take>
+    static bool runPairWith (ReverbLine& first, ReverbLine& second, int count, const int* firstIndices, const int* secondIndices,
+                             const float* firstFractions, const float* secondFractions, int stride, bool readsClear,
+                             InputOf&& inputOf, Take&& take) noexcept;
+
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
     {
@@ -111,6 +122,42 @@ struct ReverbLine
     QuietWrites quietWrites;
 
 private:
+    // One step of a line whose ring is written all the way round, on the
+    // line's ring, length, gain and (already advanced) write slot: the
+    // output for the input, reading at readIndex and the share fraction of
+    // the next slot. The two slots are read once, before the write; a slot
+    // that the write replaced takes the written value for the read after
+    // it, which is what reading the ring again would give, without making
+    // that read wait for the store.
+    // With readsClear the read is known to lie inside the ring and away from
+    // the slot written (see run): what it reads is what it read.
+    template <bool readsClear>
+    [[gnu::always_inline]] static float stepWholeRing (float* samples, int size, int writeIndex, float gain, float input,
+                                                       int readIndex, float fraction) noexcept
+    {
+        // (a read outside the ring gives 0, before and after the write)
+        if (! readsClear && (unsigned) readIndex >= (unsigned) size) [[unlikely]]
+        {
+            const auto written = gain * 0.0f + input;
+            samples[writeIndex] = written;
+            return 0.0f - gain * written;
+        }
+
+        const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
+        const auto a = samples[readIndex], b = samples[next];
+        const auto before = (1.0f - fraction) * a + fraction * b;
+        const auto written = gain * before + input;
+        samples[writeIndex] = written;
+
+        if constexpr (readsClear)
+            return before - gain * written;
+
+        const auto aAfter = readIndex == writeIndex ? written : a;
+        const auto bAfter = next == writeIndex ? written : b;
+        const auto after = (1.0f - fraction) * aAfter + fraction * bAfter;
+        return after - gain * written;
+    }
+
     // step, for a ring known to be written all the way round (every slot
     // live) or not.
     template <bool wholeRingLive>
@@ -133,6 +180,49 @@ private:
         return age < liveSamples ? ring[(size_t) index] : 0.0f;
     }
 };
+
+template <typename InputOf, typename Take>
+inline bool ReverbLine::runPairWith (ReverbLine& first, ReverbLine& second, int count, const int* firstIndices, const int* secondIndices,
+                              const float* firstFractions, const float* secondFractions, int stride, bool readsClear,
+                              InputOf&& inputOf, Take&& take) noexcept
+{
+    if (first.liveSamples < first.ringSize || second.liveSamples < second.ringSize)
+        return false;
+
+    auto* const samples0 = first.ring.data();
+    auto* const samples1 = second.ring.data();
+    const auto size0 = first.ringSize, size1 = second.ringSize;
+    const auto gain0 = first.gain, gain1 = second.gain;
+    auto w0 = first.writeIndex, w1 = second.writeIndex;
+
+    const auto steps = [&] (auto clear)
+    {
+        constexpr auto usual = decltype (clear)::value;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto input0 = inputOf (0, n);
+            w0 = w0 + 1 == size0 ? 0 : w0 + 1;
+            take (0, n, stepWholeRing<usual> (samples0, size0, w0, gain0, input0, firstIndices[n * stride], firstFractions[n * stride]));
+
+            const auto input1 = inputOf (1, n);
+            w1 = w1 + 1 == size1 ? 0 : w1 + 1;
+            take (1, n, stepWholeRing<usual> (samples1, size1, w1, gain1, input1, secondIndices[n * stride], secondFractions[n * stride]));
+        }
+    };
+    if (readsClear)
+        steps (std::true_type {});
+    else
+        steps (std::false_type {});
+
+    first.writeIndex = w0;
+    second.writeIndex = w1;
+    if (count > 0)
+    {
+        first.lastWritten = w0;
+        second.lastWritten = w1;
+    }
+    return true;
+}
 
 class ReverbModule
 {

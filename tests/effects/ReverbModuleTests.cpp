@@ -562,3 +562,89 @@ TEST (ReverbModulation, PredelayStretchesGiveThePlainStepsBitForBit)
         }
     }
 }
+
+// The same line of both channels stepped side by side, each in a loop with
+// its own output (as the damping loop around the first allpass line), gives
+// each line's plain steps bit for bit: outputs, rings and write slots, for
+// reads far behind the write, touching it and outside the ring, with and
+// without the promise of clear reads where it holds.
+TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int (*readIndexFor) (int writeIndex, int n, int size);
+        bool readsClear;
+    };
+    const Case cases[] = {
+        { "far behind the write", [] (int w, int n, int size) { return (w + 1000 + n % 7) % size; }, true },
+        { "the slot being written now and then", [] (int w, int n, int size) { return n % 5 == 2 ? w : (w + 40) % size; }, false },
+        { "outside the ring now and then", [] (int w, int n, int size) { return n % 4 == 1 ? -3 : (w + 7) % size; }, false },
+    };
+    constexpr int stretches[] = { 128, 1, 99 };
+    constexpr float gains[] = { 0.62f, -0.4f };
+
+    std::mt19937 generator (29);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        for (const bool promise : { false, true })
+        {
+            if (promise && ! c.readsClear)
+                continue;
+            SCOPED_TRACE (std::string (c.name) + (promise ? ", reads promised clear" : ""));
+            std::array<ReverbLine, 2> lines;
+            std::array<std::vector<float>, 2> plainRings;
+            std::array<int, 2> plainWrites {};
+            std::array<float, 2> feedback {}, plainFeedback {};
+            for (int k = 0; k < 2; ++k)
+            {
+                lines[(size_t) k].prepare (48000, gains[k]);
+                for (auto& sample : lines[(size_t) k].ring)
+                    sample = noise (generator);
+                lines[(size_t) k].liveSamples = lines[(size_t) k].ringSize;
+                lines[(size_t) k].writeIndex = lines[(size_t) k].ringSize - 150 + 60 * k;    // each wraps in another stretch
+                plainRings[(size_t) k].assign (lines[(size_t) k].ring.begin(), lines[(size_t) k].ring.end());
+                plainWrites[(size_t) k] = lines[(size_t) k].writeIndex;
+            }
+            const auto size = lines[0].ringSize;
+
+            for (const auto count : stretches)
+            {
+                std::array<std::vector<float>, 2> input, output, plainOutput, stepFractions;
+                std::array<std::vector<int>, 2> readIndices;
+                for (int k = 0; k < 2; ++k)
+                {
+                    for (int n = 0; n < count; ++n)
+                    {
+                        input[(size_t) k].push_back (noise (generator));
+                        stepFractions[(size_t) k].push_back (0.125f * (float) ((n + k) % 9));
+                        readIndices[(size_t) k].push_back (c.readIndexFor ((plainWrites[(size_t) k] + 1) % size, n + 3 * k, size));
+                        const auto y = plainStep (plainRings[(size_t) k], plainWrites[(size_t) k], gains[k],
+                                                  input[(size_t) k].back() - 0.5f * plainFeedback[(size_t) k],
+                                                  readIndices[(size_t) k].back(), stepFractions[(size_t) k].back());
+                        plainFeedback[(size_t) k] = y;
+                        plainOutput[(size_t) k].push_back (y);
+                    }
+                    output[(size_t) k].assign ((size_t) count, 0.0f);
+                }
+
+                const auto ran = ReverbLine::runPairWith (
+                    lines[0], lines[1], count, readIndices[0].data(), readIndices[1].data(), stepFractions[0].data(),
+                    stepFractions[1].data(), 1, promise,
+                    [&] (int k, int n) { return input[(size_t) k][(size_t) n] - 0.5f * feedback[(size_t) k]; },
+                    [&] (int k, int n, float y) { feedback[(size_t) k] = y; output[(size_t) k][(size_t) n] = y; });
+                ASSERT_TRUE (ran);
+
+                for (int k = 0; k < 2; ++k)
+                {
+                    ASSERT_EQ (std::memcmp (output[(size_t) k].data(), plainOutput[(size_t) k].data(), (size_t) count * sizeof (float)), 0)
+                        << "channel " << k << ", a stretch of " << count;
+                    ASSERT_EQ (lines[(size_t) k].writeIndex, plainWrites[(size_t) k]);
+                    ASSERT_EQ (std::memcmp (lines[(size_t) k].ring.data(), plainRings[(size_t) k].data(), plainRings[(size_t) k].size() * sizeof (float)), 0);
+                }
+            }
+        }
+    }
+}
