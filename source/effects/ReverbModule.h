@@ -182,9 +182,9 @@ private:
 };
 
 template <typename InputOf, typename Take>
-inline bool ReverbLine::runPairWith (ReverbLine& first, ReverbLine& second, int count, const int* firstIndices, const int* secondIndices,
-                              const float* firstFractions, const float* secondFractions, int stride, bool readsClear,
-                              InputOf&& inputOf, Take&& take) noexcept
+inline bool ReverbLine::runPairWith (ReverbLine& first, ReverbLine& second, int count, const int* firstIndices,
+                                     const int* secondIndices, const float* firstFractions, const float* secondFractions,
+                                     int stride, bool readsClear, InputOf&& inputOf, Take&& take) noexcept
 {
     if (first.liveSamples < first.ringSize || second.liveSamples < second.ringSize)
         return false;
@@ -285,6 +285,7 @@ public:
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
+    float getDecay() const noexcept  { return decay; }
 
     // The lines after the predelay (line 0) computed side by side.
     static constexpr int numLanes = 8;
@@ -302,7 +303,6 @@ public:
     // The same for the predelay line, whose read position is its glide
     // alone (no depth, no rate): positions at readIndices[n], fractions[n].
     static void glidePredelay (ReverbLine& line, int count, int* readIndices, float* fractions) noexcept;
-    float getDecay() const noexcept  { return decay; }
 
 private:
     // Samples the network runs line by line at a time (on the stack).
@@ -315,7 +315,6 @@ private:
     // outside the ring or touching the write) seen to at each step.
     static void modulateChecked (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
                                  int* readIndices, float* fractions) noexcept;
-
 
     struct ChannelFilters
     {
