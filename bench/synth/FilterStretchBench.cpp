@@ -29,6 +29,17 @@ constexpr StretchCase stretchCases[] = {
 
 constexpr int stretchLength = 60;
 
+// The same noise for every run, read round and round.
+std::array<float, 4096> noiseInput()
+{
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    std::array<float, 4096> input;
+    for (auto& s : input)
+        s = distribution (engine);
+    return input;
+}
+
 void filterBankStretch (benchmark::State& state)
 {
     const auto& c = stretchCases[state.range (0)];
@@ -38,11 +49,7 @@ void filterBankStretch (benchmark::State& state)
     bank.prepare (512, 48000.0);
     bank.setParameters (c.type, 0.0f, 2000.0f, 4.0f, c.mix, c.drive);
 
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::array<float, 4096> input;
-    for (auto& s : input)
-        s = distribution (engine);
+    const auto input = noiseInput();
 
     std::array<float, stretchLength> left, right;
     size_t at = 0;
@@ -59,6 +66,48 @@ void filterBankStretch (benchmark::State& state)
         benchmark::DoNotOptimize (right.data());
     }
 }
+
+// Two voices' banks with the same settings over their stretches of 60, side
+// by side (FilterBank::processStereoRuns, as two voices rendered together run
+// them), in registers of four lanes where the processor has them (wide 1) or
+// in two of two lanes (wide 0): ns for both, to set against twice
+// filterBankStretch.
+void filterBankStretchTwoVoices (benchmark::State& state)
+{
+    const auto& c = stretchCases[state.range (0)];
+    const bool wide = state.range (1) != 0;
+    state.SetLabel ("type " + std::to_string (c.type) + ", mix " + std::to_string (c.mix) + ", drive " + std::to_string (c.drive)
+                    + (wide && ! LadderFilter::wideLanesAvailable() ? " (no AVX here)" : ""));
+    LadderFilter::allowWideLanes (wide);
+
+    FilterBank banks[2];
+    for (auto& bank : banks)
+    {
+        bank.prepare (512, 48000.0);
+        bank.setParameters (c.type, 0.0f, 2000.0f, 4.0f, c.mix, c.drive);
+    }
+
+    const auto input = noiseInput();
+
+    std::array<std::array<float, stretchLength>, 4> samples;
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < stretchLength; ++i)
+        {
+            samples[0][i] = input[(at + i) & (input.size() - 1)];
+            samples[1][i] = -samples[0][i];
+            samples[2][i] = input[(at + 2048 + i) & (input.size() - 1)];
+            samples[3][i] = 0.5f * samples[2][i];
+        }
+        at += stretchLength;
+        FilterBank::processStereoRuns (banks[0], samples[0].data(), samples[1].data(), banks[1], samples[2].data(),
+                                       samples[3].data(), stretchLength);
+        benchmark::DoNotOptimize (samples.data());
+    }
+    LadderFilter::allowWideLanes (true);
+}
 } // namespace
 
 BENCHMARK (filterBankStretch)->DenseRange (0, (int) std::size (stretchCases) - 1)->ArgName ("case");
+BENCHMARK (filterBankStretchTwoVoices)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "case", "wide" });

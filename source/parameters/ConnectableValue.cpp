@@ -13,6 +13,8 @@ bool namesAFastSource (const juce::String& valueId)
 }
 }
 
+std::atomic<std::uint32_t> ConnectableValue::shownWrites { 0 };
+
 ConnectableValue::ConnectableValue (juce::String valueId, float)
     : id (std::move (valueId))
 {
@@ -54,6 +56,7 @@ void ConnectableValue::setBaseValue (float newBase) noexcept
     deriveFinalValue (newBase);
     changed = true;
     baseWrites.fetch_add (1, std::memory_order_release);
+    countShownWrite();
 }
 
 bool ConnectableValue::deriveFinalValue (float base) noexcept
@@ -117,12 +120,14 @@ void ConnectableValue::setDisplayValue (float newDisplayValue) noexcept
 {
     displayValue = newDisplayValue;
     displayWrites.fetch_add (1, std::memory_order_release);
+    countShownWrite();
 }
 
 void ConnectableValue::noteModulationState (bool modulated) noexcept
 {
     notedModulationState.store (modulated, std::memory_order_relaxed);
     modulationStateWrites.fetch_add (1, std::memory_order_release);
+    countShownWrite();
 }
 
 void ConnectableValue::clearSum (bool fastPass) noexcept

@@ -72,6 +72,12 @@ public:
     std::uint32_t modulationStateCount() const noexcept { return modulationStateWrites.load (std::memory_order_acquire); }
     bool lastNotedModulationState() const noexcept { return notedModulationState.load (std::memory_order_relaxed); }
 
+    // Once a knob shows the value, every one of those writes also moves one
+    // count shared by all values, so an editor can look at that one count per
+    // tick instead of at each of its knobs' values.
+    void markShownByEditor() noexcept { shownByEditor.store (true, std::memory_order_relaxed); }
+    static std::uint32_t shownWriteCount() noexcept { return shownWrites.load (std::memory_order_acquire); }
+
     // One pass's sum: zeroed the first time the pass reaches the value, then
     // every contribution is added.
     void clearSum (bool fastPass) noexcept;
@@ -120,6 +126,14 @@ private:
     // sees the new count also sees the new value.
     std::atomic<std::uint32_t> baseWrites { 0 }, displayWrites { 0 }, modulationStateWrites { 0 };
     std::atomic<bool> notedModulationState { false };
+    std::atomic<bool> shownByEditor { false };
+    static std::atomic<std::uint32_t> shownWrites;
+
+    void countShownWrite() noexcept
+    {
+        if (shownByEditor.load (std::memory_order_relaxed))
+            shownWrites.fetch_add (1, std::memory_order_release);
+    }
 
     bool bothSumsUntouched() const noexcept { return slowUntouched && fastUntouched; }
 

@@ -83,8 +83,7 @@ public:
         // sample by sample: holding the states side by side would cost more.
         if (activePair == Pair::ladder && numSamples >= minimumRunSamples)
         {
-            LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples,
-                                          type < multiModeType && dryLevel > 0.0f ? dryLevel : 0.0f);
+            LadderFilter::processPairRun (ladderFilters[0], ladderFilters[1], left, right, numSamples, ladderDryLevel());
             return;
         }
 
@@ -98,6 +97,29 @@ public:
     }
 
     static constexpr int minimumRunSamples = 4;
+
+    // processStereoRun on two banks (two voices' filters) over stretches of
+    // the same length, each exactly as on its own; two ladders run side by
+    // side in one loop.
+    static void processStereoRuns (FilterBank& first, float* firstLeft, float* firstRight, FilterBank& second,
+                                   float* secondLeft, float* secondRight, int numSamples) noexcept
+    {
+        if (first.activePair == Pair::ladder && second.activePair == Pair::ladder && numSamples >= minimumRunSamples)
+        {
+            LadderFilter::processTwoPairRuns (
+                { first.ladderFilters[0], first.ladderFilters[1], firstLeft, firstRight, first.ladderDryLevel() },
+                { second.ladderFilters[0], second.ladderFilters[1], secondLeft, secondRight, second.ladderDryLevel() },
+                numSamples);
+            return;
+        }
+
+        first.processStereoRun (firstLeft, firstRight, numSamples);
+        second.processStereoRun (secondLeft, secondRight, numSamples);
+    }
+
+    // Whether processStereoRuns would run this bank side by side with
+    // another such bank.
+    bool runsSideBySide() const noexcept { return activePair == Pair::ladder; }
 
     // Whether setParameters with these arguments would change nothing.
     bool repeatsLastCall (int newType, float envelopeModulation, float cutoff, float resonance, float mix, float drive) const noexcept
@@ -133,6 +155,10 @@ private:
         diode,
         multiMode
     };
+
+    // The dry level the ladder's stretch mixes in (none for the types that
+    // do not mix).
+    float ladderDryLevel() const noexcept { return type < multiModeType && dryLevel > 0.0f ? dryLevel : 0.0f; }
 
     // The models are final classes, so these calls bind statically and inline.
     template <typename Model>

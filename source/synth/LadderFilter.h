@@ -147,6 +147,29 @@ public:
     static void processPairRun (LadderFilter& left, LadderFilter& right, float* leftSamples, float* rightSamples,
                                 int numSamples, float dryLevel) noexcept;
 
+    // One bank's pair and its stretch of samples, as processPairRun takes them.
+    struct PairRun
+    {
+        LadderFilter& left;
+        LadderFilter& right;
+        float* leftSamples;
+        float* rightSamples;
+        float dryLevel;
+    };
+
+    // processPairRun on two independent pairs (two voices' filters) over
+    // stretches of the same length, each exactly as it gives on its own. One
+    // pair's sample is a serial chain that leaves the processor idle between
+    // its steps; two chains in one loop fill those gaps.
+    static void processTwoPairRuns (const PairRun& first, const PairRun& second, int numSamples) noexcept;
+
+    // Whether processTwoPairRuns may put both pairs in one register of four
+    // lanes where the processor has them (AVX, looked for once); the tests
+    // switch it off to compare with the two-lane loop, which gives the same
+    // samples.
+    static void allowWideLanes (bool allowed) noexcept;
+    static bool wideLanesAvailable() noexcept;
+
     // Takes effect at the next updateCutoff (a changed mode forces a
     // recompute); unknown modes act as four-pole low-pass.
     void setMode (int newMode) noexcept;

@@ -126,6 +126,13 @@ public:
     // in output.lastLeft / output.lastRight.
     void setControllerSources (float modWheelValue, float pressureValue) noexcept;
     void renderSamples (float* outLeft, float* outRight, int numSamples) noexcept;
+    // renderSamples of two voices (first's output added before second's, as
+    // two calls in that order add them), with their filter passes run side by
+    // side where both are ladders: exactly the same samples and the same
+    // states afterwards. For voices that render (canRenderInPair).
+    static void renderPair (SynthVoice& first, SynthVoice& second, float* outLeft, float* outRight, int numSamples) noexcept;
+    // Whether renderSamples renders sound here rather than keeping time.
+    bool canRenderInPair() const noexcept { return ! resting; }
     void renderSample() noexcept;
 
     // A voice rests once its note has ended: released, its amplitude envelope
@@ -270,6 +277,17 @@ private:
     // The stages of a stretch, in the order renderStretch runs them.
     using StretchBuffer = std::array<float, maxStretch>;
     using EnvelopeBuffers = std::array<StretchBuffer, numEnvelopes>;
+    // A stretch's samples on their way: the voice pan's gains, the signal
+    // (the filters' input, then their output) and the envelopes' values.
+    struct StretchFrame
+    {
+        StretchBuffer panLeft, panRight, left, right;
+        EnvelopeBuffers envelopeValues;
+    };
+    // Everything of a stretch before its filters.
+    void prepareStretch (const RunSettings& settings, bool controlTick, int numSamples, StretchFrame& frame) noexcept;
+    // One voice's progress through renderPair, in SynthVoice.cpp.
+    struct PairedRun;
     // Every oscillator switched on, with its gain and pan, summed into left / right.
     void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
     // The stretch's values of every switched-on envelope, side by side.

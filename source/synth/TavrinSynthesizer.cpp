@@ -452,6 +452,19 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
     float* right = bufferLength > 0 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     const int first = startSample, end = startSample + std::max (0, numSamples);
 
+    // A run wholly inside the buffer renders its sounding voices two by two,
+    // their filters side by side (SynthVoice::renderPair); the voices still
+    // add to the mix in order (the others only keep time or render outside
+    // the buffer), so a voice may wait for its partner.
+    const bool inside = first >= 0 && end <= bufferLength && end > first;
+    SynthVoice* waiting = nullptr;
+    auto renderWaiting = [&]
+    {
+        if (waiting != nullptr)
+            waiting->renderSamples (left + first, right != nullptr ? right + first : nullptr, end - first);
+        waiting = nullptr;
+    };
+
     for (auto* voice : voices)
     {
         // The controllers only move with MIDI, which never arrives inside a run:
@@ -463,6 +476,18 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
         if (! (synthVoice.isVoiceActive() || synthVoice.isResting()) || ! synthVoice.isPrepared)
             continue;
 
+        if (inside && synthVoice.canRenderInPair())
+        {
+            if (waiting == nullptr)
+            {
+                waiting = &synthVoice;
+                continue;
+            }
+            SynthVoice::renderPair (*waiting, synthVoice, left + first, right != nullptr ? right + first : nullptr, end - first);
+            waiting = nullptr;
+            continue;
+        }
+
         // Before, inside and after the buffer.
         const int insideStart = std::clamp (first, 0, bufferLength);
         const int insideEnd = std::clamp (end, insideStart, bufferLength);
@@ -471,6 +496,7 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
             synthVoice.renderSamples (left + insideStart, right != nullptr ? right + insideStart : nullptr, insideEnd - insideStart);
         synthVoice.renderSamples (nullptr, nullptr, end - std::max (first, insideEnd));
     }
+    renderWaiting();
 
     if (tailRemaining > 0)
         addVoiceTail (left, right, bufferLength, first, end - first);

@@ -72,48 +72,66 @@ public:
     // Gives the working cutoff, which the voice shows on the filter display.
     float noteChange() noexcept;
 
-    // One stretch in place: takes the settings (and, where envelope is not
-    // null, the filter envelope's value for each sample; otherwise its first
-    // value serves the stretch) into the bank and runs the samples. Tells
-    // whether settings were taken.
+    // One stretch's pass through the bank, segment by segment: the bank's
+    // settings hold over the samples [start, end), and where sendAtEnd the
+    // cached settings go to the bank at end (the envelope term moved there).
+    // The samples between two settings the bank really takes (a moving
+    // envelope often changes nothing it hears: a working cutoff held at its
+    // ceiling, say) make one segment.
+    struct Pass
+    {
+        const float* envelope = nullptr;
+        float amount = 0.0f;
+        int numSamples = 0;
+        int start = 0, end = 0;
+        bool pending = false, changed = false, sendAtEnd = false;
+    };
+
+    // Takes the settings (and, where envelope is not null, the filter
+    // envelope's value for each sample; otherwise its first value serves the
+    // stretch) and finds the first segment.
+    Pass beginPass (const Settings& settings, const float* envelope, float firstEnvelopeValue, int numSamples) noexcept
+    {
+        Pass pass;
+        pass.envelope = envelope;
+        pass.amount = settings.envelopeAmount;
+        pass.numSamples = numSamples;
+        pass.pending = pass.changed = takeSettings (settings);
+        if (envelope != nullptr)
+        {
+            findSegmentEnd (pass, 0);
+            return pass;
+        }
+
+        if (applyEnvelopeTerm (firstEnvelopeValue, settings.envelopeAmount, pass.pending))
+            pass.changed = true;
+        pass.end = numSamples;
+        return pass;
+    }
+
+    // Once the segment's samples have run: the settings due at its end go to
+    // the bank and the next segment begins. False when the stretch is done.
+    bool nextSegment (Pass& pass) noexcept
+    {
+        if (! pass.sendAtEnd)
+            return false;
+
+        sendCachedSettings();
+        pass.start = pass.end;
+        findSegmentEnd (pass, pass.end + 1);
+        return true;
+    }
+
+    // One stretch in place, all its segments. Tells whether settings were
+    // taken.
     bool run (const Settings& settings, const float* envelope, float firstEnvelopeValue, int numSamples, float* left,
               float* right) noexcept
     {
-        bool pending = takeSettings (settings);
-        bool changed = pending;
-        if (envelope == nullptr)
-        {
-            if (applyEnvelopeTerm (firstEnvelopeValue, settings.envelopeAmount, pending))
-                changed = true;
-            bank.processStereoRun (left, right, numSamples);
-            return changed;
-        }
-
-        // The samples between two settings the bank really takes (a moving
-        // envelope often changes nothing it hears: a working cutoff held at
-        // its ceiling, say) run as one stretch.
-        // The samples whose term repeats the cached one are passed over four
-        // at a time: an envelope at rest, or an amount of 0, moves nothing.
-        int start = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (! pending)
-            {
-                i = stretchscan::firstMovedTerm (envelope, i, numSamples, settings.envelopeAmount, cachedEnvelopeModulation);
-                if (i >= numSamples)
-                    break;
-            }
-            if (! takeEnvelopeTerm (envelope[i], settings.envelopeAmount, pending))
-                continue;
-            changed = true, pending = false;
-            if (bankHasCachedSettings())
-                continue;
-            bank.processStereoRun (left + start, right + start, i - start);
-            start = i;
-            sendCachedSettings();
-        }
-        bank.processStereoRun (left + start, right + start, numSamples - start);
-        return changed;
+        auto pass = beginPass (settings, envelope, firstEnvelopeValue, numSamples);
+        do
+            bank.processStereoRun (left + pass.start, right + pass.start, pass.end - pass.start);
+        while (nextSegment (pass));
+        return pass.changed;
     }
 
     // What the cache holds (the envelope term kept rather than the raw
@@ -128,6 +146,33 @@ public:
     FilterBank bank;
 
 private:
+    // The end of the segment that begins before sample `from`.
+    void findSegmentEnd (Pass& pass, int from) noexcept
+    {
+        // The samples whose term repeats the cached one are passed over four
+        // at a time: an envelope at rest, or an amount of 0, moves nothing.
+        for (int i = from; i < pass.numSamples; ++i)
+        {
+            if (! pass.pending)
+            {
+                i = stretchscan::firstMovedTerm (pass.envelope, i, pass.numSamples, pass.amount, cachedEnvelopeModulation);
+                if (i >= pass.numSamples)
+                    break;
+            }
+            if (! takeEnvelopeTerm (pass.envelope[i], pass.amount, pass.pending))
+                continue;
+            pass.changed = true;
+            pass.pending = false;
+            if (bankHasCachedSettings())
+                continue;
+            pass.end = i;
+            pass.sendAtEnd = true;
+            return;
+        }
+        pass.end = pass.numSamples;
+        pass.sendAtEnd = false;
+    }
+
     float cachedEnvelopeModulation = 0.0f;
     Settings cached;
 };

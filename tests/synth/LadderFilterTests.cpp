@@ -4,6 +4,7 @@
 #include "FilterTestHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <limits>
@@ -12,6 +13,25 @@
 #include <vector>
 
 using namespace filter_test;
+
+namespace
+{
+// A bank's pair as the bank sets it up: the same settings on both, the
+// right one's coefficients copied from the left one's.
+void setUpPair (LadderFilter (&pair)[2], int mode, double resonance, float drive, double cutoff)
+{
+    for (auto& filter : pair)
+    {
+        filter.setSampleRate (48000.0);
+        filter.setMode (mode);
+        filter.setResonance (resonance);
+        filter.setDrive (drive);
+    }
+    pair[0].setCutoff (cutoff);
+    pair[0].updateCutoff();
+    pair[1].copyCoefficientsFrom (pair[0]);
+}
+} // namespace
 
 // Held input of 1.0, cutoff 1 kHz at 48 kHz. The low-pass modes pass DC (the
 // resonance, limited to K = 3.88, pulls the level down to about 0.951), every
@@ -259,19 +279,7 @@ TEST (LadderFilter, StretchOfPairsGivesThePerSamplePath)
     const int numSamples = 700;
     const auto leftInput = noise (numSamples, 1.0, 3), rightInput = noise (numSamples, 0.8, 4);
 
-    auto setUp = [] (LadderFilter (&pair)[2], const Case& c, double cutoff)
-    {
-        for (auto& filter : pair)
-        {
-            filter.setSampleRate (48000.0);
-            filter.setMode (c.mode);
-            filter.setResonance (c.resonance);
-            filter.setDrive (c.drive);
-        }
-        pair[0].setCutoff (cutoff);
-        pair[0].updateCutoff();
-        pair[1].copyCoefficientsFrom (pair[0]);
-    };
+    auto setUp = [] (LadderFilter (&pair)[2], const Case& c, double cutoff) { setUpPair (pair, c.mode, c.resonance, c.drive, cutoff); };
 
     for (const auto& c : cases)
     {
@@ -335,4 +343,117 @@ TEST (LadderFilter, StretchOfPairsGivesThePerSamplePath)
         if (c.nonFiniteSample >= 0)
             EXPECT_EQ (samples[c.nonFiniteChannel][(size_t) c.nonFiniteSample], 0.0f);
     }
+}
+
+// Two pairs (two voices' filters) run together in one loop give what each
+// gives on its own (processPairRun), bit for bit, in registers of two lanes
+// and of four: pairs with their own modes, resonances, drives and dry mixes,
+// one cutoff moving between stretches while the other holds, drives of one
+// kind or of two (which run apart), a large input (the saturation's other
+// branch) and a non-finite input on one channel of one pair, over stretches
+// of one sample, odd lengths and lengths around the checked blocks.
+TEST (LadderFilter, TwoPairsTogetherGiveEachPairAlone)
+{
+    struct PairSetting
+    {
+        int mode;
+        double resonance;
+        float drive, dryLevel;
+        double inputScale;
+        bool movingCutoff;
+        int nonFiniteSample;   // -1: none
+        int nonFiniteChannel;
+    };
+
+    struct Case
+    {
+        PairSetting first, second;
+    };
+
+    const Case cases[] = {
+        { { LadderFilter::lowPass4, 0.8, 0.0f, 0.0f, 1.0, false, -1, 0 }, { LadderFilter::lowPass4, 0.8, 0.0f, 0.0f, 1.0, false, -1, 0 } },
+        { { LadderFilter::lowPass2, 1.4, 0.0f, 0.0f, 1.0, true, -1, 0 }, { LadderFilter::highPass4, 0.2, 0.0f, 0.0f, 1.0, false, -1, 0 } },
+        { { LadderFilter::bandPass4, 1.0, 0.0f, 0.3f, 1.0, false, -1, 0 }, { LadderFilter::bandPass2, 0.6, 0.0f, 0.7f, 1.0, true, -1, 0 } },
+        { { LadderFilter::highPass2, 0.9, 0.3f, 0.0f, 1.0, true, -1, 0 }, { LadderFilter::lowPass4, 1.2, 0.8f, 0.0f, 1.0, false, -1, 0 } },
+        { { LadderFilter::lowPass4, 1.0, 0.6f, 0.2f, 3.0e6, false, -1, 0 }, { LadderFilter::bandPass4, 0.5, 0.9f, 0.5f, 1.0, true, -1, 0 } },
+        { { LadderFilter::lowPass4, 1.0, 1.0f, 0.0f, 1.0, true, -1, 0 }, { LadderFilter::highPass4, 0.7, 1.3f, 0.0f, 3.0e6, false, -1, 0 } },
+        { { LadderFilter::lowPass2, 0.4, 1.0f, 0.4f, 1.0, false, -1, 0 }, { LadderFilter::bandPass2, 1.1, 1.3f, 0.1f, 1.0, true, -1, 0 } },
+        { { LadderFilter::lowPass4, 0.9, 0.0f, 0.0f, 1.0, false, 77, 1 }, { LadderFilter::lowPass4, 0.9, 0.0f, 0.0f, 1.0, true, -1, 0 } },
+        { { LadderFilter::highPass4, 0.9, 0.7f, 0.4f, 1.0, true, -1, 0 }, { LadderFilter::lowPass4, 0.9, 0.7f, 0.4f, 1.0, false, 40, 0 } },
+        { { LadderFilter::lowPass4, 0.9, 0.5f, 0.0f, 1.0, false, -1, 0 }, { LadderFilter::lowPass4, 0.9, 1.2f, 0.0f, 1.0, false, -1, 0 } },
+        { { LadderFilter::lowPass4, 0.9, 0.0f, 0.0f, 1.0, false, -1, 0 }, { LadderFilter::lowPass4, 0.9, 0.0f, 0.6f, 1.0, true, -1, 0 } },
+    };
+
+    const int stretchLengths[] = { 1, 3, 4, 7, 31, 32, 33, 64, 97, 2, 5 };
+    const int numSamples = 700;
+    const std::vector<double> inputs[4] { noise (numSamples, 1.0, 3), noise (numSamples, 0.8, 4), noise (numSamples, 0.9, 5),
+                                          noise (numSamples, 0.7, 6) };
+
+    auto setUp = [] (LadderFilter (&pair)[2], const PairSetting& p, double cutoff) { setUpPair (pair, p.mode, p.resonance, p.drive, cutoff); };
+
+    auto samplesOf = [&] (const PairSetting& p, size_t firstInput)
+    {
+        std::array<std::vector<float>, 2> samples;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            samples[channel].resize ((size_t) numSamples);
+            for (size_t i = 0; i < (size_t) numSamples; ++i)
+                samples[channel][i] = (float) (inputs[firstInput + channel][i] * p.inputScale);
+        }
+        if (p.nonFiniteSample >= 0)
+            samples[(size_t) p.nonFiniteChannel][(size_t) p.nonFiniteSample] = std::numeric_limits<float>::quiet_NaN();
+        return samples;
+    };
+
+    for (bool wide : { false, true })
+    {
+        if (wide && ! LadderFilter::wideLanesAvailable())
+            continue;
+        LadderFilter::allowWideLanes (wide);
+
+        for (size_t n = 0; n < std::size (cases); ++n)
+        {
+            const auto& c = cases[n];
+            SCOPED_TRACE (testing::Message() << "case " << n << (wide ? ", four lanes" : ", two lanes"));
+            LadderFilter aloneFirst[2], aloneSecond[2], togetherFirst[2], togetherSecond[2];
+            auto expectedFirst = samplesOf (c.first, 0), expectedSecond = samplesOf (c.second, 2);
+            auto actualFirst = expectedFirst, actualSecond = expectedSecond;
+
+            for (int start = 0, s = 0; start < numSamples; ++s)
+            {
+                const int length = std::min (stretchLengths[(size_t) s % std::size (stretchLengths)], numSamples - start);
+                const double firstCutoff = c.first.movingCutoff ? 300.0 + 40.0 * s : 1500.0;
+                const double secondCutoff = c.second.movingCutoff ? 200.0 + 55.0 * s : 2500.0;
+                setUp (aloneFirst, c.first, firstCutoff);
+                setUp (togetherFirst, c.first, firstCutoff);
+                setUp (aloneSecond, c.second, secondCutoff);
+                setUp (togetherSecond, c.second, secondCutoff);
+
+                const auto at = (size_t) start;
+                LadderFilter::processPairRun (aloneFirst[0], aloneFirst[1], expectedFirst[0].data() + at, expectedFirst[1].data() + at,
+                                              length, c.first.dryLevel);
+                LadderFilter::processPairRun (aloneSecond[0], aloneSecond[1], expectedSecond[0].data() + at,
+                                              expectedSecond[1].data() + at, length, c.second.dryLevel);
+                LadderFilter::processTwoPairRuns (
+                    { togetherFirst[0], togetherFirst[1], actualFirst[0].data() + at, actualFirst[1].data() + at, c.first.dryLevel },
+                    { togetherSecond[0], togetherSecond[1], actualSecond[0].data() + at, actualSecond[1].data() + at, c.second.dryLevel },
+                    length);
+                start += length;
+            }
+
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                for (size_t i = 0; i < (size_t) numSamples; ++i)
+                {
+                    ASSERT_TRUE (sameBits (actualFirst[channel][i], expectedFirst[channel][i]))
+                        << "first pair, channel " << channel << ", sample " << i << ": " << actualFirst[channel][i] << " instead of "
+                        << expectedFirst[channel][i];
+                    ASSERT_TRUE (sameBits (actualSecond[channel][i], expectedSecond[channel][i]))
+                        << "second pair, channel " << channel << ", sample " << i << ": " << actualSecond[channel][i]
+                        << " instead of " << expectedSecond[channel][i];
+                }
+            }
+        }
+    }
+    LadderFilter::allowWideLanes (true);
 }

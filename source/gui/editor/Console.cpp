@@ -2,8 +2,50 @@
 
 #include "gui/toolkit/Palette.h"
 
+// The cursor's glyph, placed where the text editor would draw a "|" standing
+// alone on the line below the text: same font, colour and baseline, so the
+// picture is the one a "|" in the text gave.
+class Console::Cursor : public juce::Component
+{
+public:
+    Cursor()
+    {
+        setInterceptsMouseClicks (false, false);
+        setVisible (false);
+    }
+
+    // glyphOrigin: where the glyph's baseline starts, in the parent's coordinates.
+    void place (const juce::Font& newFont, juce::Colour newColour, juce::Point<float> glyphOrigin)
+    {
+        font = newFont;
+        colour = newColour;
+        juce::GlyphArrangement probe;
+        probe.addLineOfText (font, "|", glyphOrigin.x, glyphOrigin.y);
+        const auto area = probe.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (1);
+        origin = glyphOrigin - area.getPosition().toFloat();
+        if (area != getBounds())
+            setBounds (area);
+        else
+            repaint();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        juce::GlyphArrangement glyph;
+        glyph.addLineOfText (font, "|", origin.x, origin.y);
+        g.setColour (colour);
+        glyph.draw (g);
+    }
+
+private:
+    juce::Font font { 12.0f };
+    juce::Colour colour;
+    juce::Point<float> origin;
+};
+
 Console::Console()
     : textEditor (std::make_shared<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0)),
+      cursor (std::make_unique<Cursor>()),
       weakTextEditor (textEditor)
 {
     auto& editor = *textEditor;
@@ -17,6 +59,7 @@ Console::Console()
     editor.setFont (editor.getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
 
     addAndMakeVisible (editor);
+    addChildComponent (*cursor);
 }
 
 Console::~Console() = default;
@@ -24,7 +67,43 @@ Console::~Console() = default;
 void Console::resized()
 {
     textEditor->setBounds (getLocalBounds());
-    textEditor->setFont (textEditor->getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
+
+    // The text shown keeps the font it was added in: a new size lays it out again.
+    const auto font = textEditor->getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2);
+    if (font != textEditor->getFont())
+    {
+        textEditor->setFont (font);
+        textEditor->applyFontToAllText (font);
+    }
+    placeCursor();
+}
+
+void Console::placeCursor()
+{
+    // The text always ends a line (or is empty, when the cursor takes the
+    // second line): the cursor's line is the one the editor's caret stands on
+    // at the end of the text.
+    const auto& editor = *textEditor;
+    const auto font = editor.getFont();
+    const auto lineHeight = font.getHeight();
+    if (lineHeight <= 0.0f)
+        return;
+
+    const auto& text = editor.getText();
+    const auto border = editor.getBorder();
+    const auto caretTop = editor.getCaretRectangleForCharIndex (text.length()).getY() - border.getTop() - editor.getTopIndent();
+    auto line = text.isEmpty() ? 1 : juce::roundToInt ((float) caretTop / lineHeight);
+    if (text.isNotEmpty() && ! text.endsWithChar ('\n'))
+        ++line;
+
+    // As the editor lays its lines out: their tops added up, the baseline rounded.
+    auto lineY = 0.0f;
+    for (int i = 0; i < line; ++i)
+        lineY += lineHeight;
+    const auto baseline = (float) juce::roundToInt (lineY + lineHeight - font.getDescent());
+    cursor->place (font, editor.findColour (juce::TextEditor::textColourId),
+                   { (float) (border.getLeft() + editor.getLeftIndent()),
+                     (float) (border.getTop() + editor.getTopIndent()) + baseline });
 }
 
 void Console::paint (juce::Graphics& g)
@@ -56,12 +135,6 @@ void Console::paint (juce::Graphics& g)
         g.drawImageAt (gridImage, 0, 0);
 }
 
-void Console::showText()
-{
-    if (auto editor = weakTextEditor.lock())
-        editor->setText (consoleText, true);
-}
-
 void Console::blinkCursor()
 {
     const juce::ScopedLock lock (textLock);
@@ -69,22 +142,12 @@ void Console::blinkCursor()
     if (updatePending)
         return;
 
-    if (consoleText.endsWithChar ('|'))
-    {
-        consoleText = consoleText.dropLastCharacters (1);
-    }
-    else
-    {
-        if (! consoleText.endsWithChar ('\n'))
-            consoleText << "\n";
-        consoleText << "|";
-    }
+    cursor->setVisible (! cursor->isVisible());
+}
 
-    if (auto editor = weakTextEditor.lock())
-    {
-        editor->setText (consoleText, true);
-        editor->moveCaretToEnd (false);
-    }
+bool Console::isCursorShowing() const noexcept
+{
+    return cursor->isVisible();
 }
 
 void Console::updateConsole (const juce::String& name, float value)
@@ -92,15 +155,8 @@ void Console::updateConsole (const juce::String& name, float value)
     {
         const juce::ScopedLock lock (textLock);
 
-        if (consoleText.endsWithChar ('|'))
-            consoleText = consoleText.dropLastCharacters (1);
-
-        // What is left of the cursor's line in an otherwise empty console,
-        // whether the cursor was showing or not: the read-out takes the first line.
-        if (consoleText == "\n")
-            consoleText.clear();
-
-        showText();
+        // The cursor goes at once and stays away until the read-out is shown.
+        cursor->setVisible (false);
         updatePending = true;
     }
 
@@ -135,5 +191,6 @@ void Console::applyReadOut (const juce::String& line)
 
     editor.moveCaretToEnd (false);
     editor.repaint();
+    placeCursor();
     updatePending = false;
 }

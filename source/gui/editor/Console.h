@@ -9,7 +9,10 @@
 // The read-out box of the editor's right section: one line per parameter
 // change ("ID: value"), the newest at the bottom, the oldest dropped when the
 // box is full, a cursor "|" blinking on its own line below them and a faint
-// grid behind the text. The cursor blinks on the editor's clock.
+// grid behind the text. The cursor blinks on the editor's clock: it is drawn
+// by a small component of its own over the text, exactly where the text would
+// show it, so a blink repaints the cursor's few pixels and never lays the
+// text out again.
 //
 // Message thread only. The editor's clock reads the processor's record
 // of the last changed parameter and hands each new pair to updateConsole; the
@@ -40,12 +43,17 @@ public:
 
     // One cursor blink, as every blinkTicks-th tick does it.
     void blinkCursor();
+    bool isCursorShowing() const noexcept;
 
 private:
-    void showText();
+    class Cursor;
+
     void applyReadOut (const juce::String& line);
+    // Puts the cursor on the line below the text as it is laid out now.
+    void placeCursor();
 
     std::shared_ptr<juce::TextEditor> textEditor;
+    std::unique_ptr<Cursor> cursor;
     std::weak_ptr<juce::TextEditor> weakTextEditor;
     juce::Image gridImage;
     juce::String consoleText;

@@ -1,5 +1,7 @@
 #include "gui/toolkit/ConectableParameterAttachment.h"
 
+#include "gui/toolkit/ShownChanges.h"
+
 ConectableParameterAttachment::ConectableParameterAttachment (AudioParameterConnectableValue& parameterToUse,
                                                               std::function<void (float)> callback,
                                                               juce::UndoManager* undoManagerToUse)
@@ -26,6 +28,7 @@ void ConectableParameterAttachment::attachToValue()
     seenBaseWrites = value->baseWriteCount();
     seenDisplayWrites = value->displayWriteCount();
     seenModulationStates = value->modulationStateCount();
+    value->markShownByEditor();
     watchingValue = true;
 }
 
@@ -85,6 +88,7 @@ void ConectableParameterAttachment::parameterValueChanged (int, float newValue)
     else
     {
         parameterChangePending.store (true, std::memory_order_release);
+        ShownChanges::note();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gui/toolkit/EditorAsyncUpdater.h"
 
+#include "gui/toolkit/ShownChanges.h"
+
 EditorAsyncUpdater::EditorAsyncUpdater (juce::Component& owner)
     : tick (owner, [this]
       {
@@ -8,7 +10,7 @@ EditorAsyncUpdater::EditorAsyncUpdater (juce::Component& owner)
               juce::AsyncUpdater::cancelPendingUpdate();
               handleAsyncUpdate();
           }
-      })
+      }, ShownChanges::gate)
 {
 }
 
@@ -22,7 +24,10 @@ void EditorAsyncUpdater::triggerAsyncUpdate()
     if (juce::MessageManager::existsAndIsCurrentThread())
         juce::AsyncUpdater::triggerAsyncUpdate();
     else
+    {
         pendingFromOtherThread.store (true, std::memory_order_release);
+        ShownChanges::note();
+    }
 }
 
 void EditorAsyncUpdater::cancelPendingUpdate() noexcept

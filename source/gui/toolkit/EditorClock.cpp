@@ -10,12 +10,13 @@ EditorClock::~EditorClock()
     frames.reset();
 }
 
-EditorClock::Id EditorClock::add (Tick tickFunction)
+EditorClock::Id EditorClock::add (Tick tickFunction, ChangeCount runsWhenMoved)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     const auto id = nextId++;
-    (passesRunning > 0 ? added : ticks).push_back ({ id, std::move (tickFunction), true });
+    (passesRunning > 0 ? added : ticks).push_back ({ id, std::move (tickFunction), true, runsWhenMoved });
     ++registered;
+    openGate (runsWhenMoved);
 
     if (! isTimerRunning())
         pace (isRidingFrames() ? watchIntervalMs : intervalMs);
@@ -58,10 +59,25 @@ void EditorClock::tick()
     // A tick may add or remove registrations (a panel rebuilding its rows):
     // those added during the pass wait for the next, and those removed are
     // skipped.
+    // Each gate's count is read once, before any of its ticks: a write that
+    // lands during the pass moves it again and runs them next pass.
+    if (passesRunning == 0)
+    {
+        runningGates.clear();
+        for (auto& gate : gates)
+        {
+            const auto now = gate.count();
+            if (gate.open || now != gate.seen)
+                runningGates.push_back (gate.count);
+            gate.seen = now;
+            gate.open = false;
+        }
+    }
+
     ++passesRunning;
     const auto count = ticks.size();
     for (size_t i = 0; i < count; ++i)
-        if (ticks[i].live)
+        if (ticks[i].live && (ticks[i].gate == nullptr || gateRunsThisPass (ticks[i].gate)))
             ticks[i].function();
 
     if (--passesRunning > 0)
@@ -79,6 +95,23 @@ void EditorClock::tick()
             ticks.push_back (std::move (registration));
         added.clear();
     }
+}
+
+bool EditorClock::gateRunsThisPass (ChangeCount gate) const noexcept
+{
+    return std::find (runningGates.begin(), runningGates.end(), gate) != runningGates.end();
+}
+
+void EditorClock::openGate (ChangeCount gate)
+{
+    if (gate == nullptr)
+        return;
+
+    const auto known = std::find_if (gates.begin(), gates.end(), [gate] (const Gate& g) { return g.count == gate; });
+    if (known != gates.end())
+        known->open = true;
+    else
+        gates.push_back ({ gate, gate(), true });
 }
 
 void EditorClock::followFramesOf (juce::Component* editor)

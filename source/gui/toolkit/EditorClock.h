@@ -33,12 +33,19 @@ public:
     using Tick = std::function<void()>;
     using Id = std::uint64_t;
 
+    // A count that moves (any thread, lock-free) whenever something a group
+    // of ticks shows may have changed. A tick registered with one runs only in
+    // passes where its count moved since the clock's previous pass, and in the
+    // first pass after it was added: hundreds of controls polling values that
+    // sit still then cost one read a pass.
+    using ChangeCount = std::uint32_t (*)() noexcept;
+
     EditorClock();
     ~EditorClock() override;
 
     // Message thread. A registration calls its tick until removed; removing
     // one from inside any tick is safe.
-    Id add (Tick tick);
+    Id add (Tick tick, ChangeCount runsWhenMoved = nullptr);
     void remove (Id id);
 
     // Runs every registered tick once, as the timer does (tests pump it).
@@ -64,7 +71,22 @@ private:
         Id id;
         Tick function;
         bool live;
+        ChangeCount gate;
     };
+
+    // Each gate's count as the previous pass found it; a gate marked open
+    // runs its ticks in the next pass whatever its count says.
+    struct Gate
+    {
+        ChangeCount count;
+        std::uint32_t seen;
+        bool open;
+    };
+    bool gateRunsThisPass (ChangeCount gate) const noexcept;
+    void openGate (ChangeCount gate);
+    std::vector<Gate> gates;
+    // Gates that run in the pass under way.
+    std::vector<ChangeCount> runningGates;
 
     // In the order added (so by id). While a pass runs over them, new ones
     // wait in added and removed ones are only marked, so the pass never sees

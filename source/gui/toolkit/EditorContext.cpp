@@ -24,8 +24,8 @@ EditorScale EditorContext::scaleOf (const juce::Component& component)
     return { globalSize, globalSizeTimes7, globalSizeTimes2, displayDpi };
 }
 
-EditorTick::EditorTick (juce::Component& ownerToFollow, EditorClock::Tick tick)
-    : owner (&ownerToFollow), tickFunction (std::move (tick))
+EditorTick::EditorTick (juce::Component& ownerToFollow, EditorClock::Tick tick, EditorClock::ChangeCount runsWhenMoved)
+    : owner (&ownerToFollow), tickFunction (std::move (tick)), gate (runsWhenMoved)
 {
     owner->addComponentListener (this);
     attach();
@@ -62,7 +62,7 @@ void EditorTick::attach()
     if (clock != nullptr)
     {
         registeredClock = clock;
-        registration = clock->add (tickFunction);
+        registration = clock->add (tickFunction, gate);
     }
 }
 

@@ -48,11 +48,12 @@ public:
 // component sits in, for as long as both exist. It follows the component when
 // it is moved into another editor (or into none) and never calls it after
 // this object is destroyed: hold it as a member declared after what the tick
-// reads. Message thread.
+// reads. With a change count it runs only in passes where that count moved
+// (EditorClock::ChangeCount). Message thread.
 class EditorTick : private juce::ComponentListener
 {
 public:
-    EditorTick (juce::Component& owner, EditorClock::Tick tick);
+    EditorTick (juce::Component& owner, EditorClock::Tick tick, EditorClock::ChangeCount runsWhenMoved = nullptr);
     ~EditorTick() override;
 
     // The clock it is registered with now, if any.
@@ -66,6 +67,7 @@ private:
 
     juce::Component* owner;
     EditorClock::Tick tickFunction;
+    EditorClock::ChangeCount gate;
     EditorClock* registeredClock = nullptr;
     EditorClock::Id registration = 0;
 

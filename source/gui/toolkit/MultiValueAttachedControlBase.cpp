@@ -1,4 +1,6 @@
 #include "gui/toolkit/MultiValueAttachedControlBase.h"
+
+#include "gui/toolkit/ShownChanges.h"
 #include "parameters/EditorChange.h"
 
 MultiValueAttachedControlBase::MultiValueAttachedControlBase (juce::AudioProcessorValueTreeState& stateToUse,
@@ -7,7 +9,7 @@ MultiValueAttachedControlBase::MultiValueAttachedControlBase (juce::AudioProcess
     : state (stateToUse),
       paramIDs (parameterIds),
       lastValues (std::make_unique<std::atomic<float>[]> ((size_t) parameterIds.size())),
-      tick (control, [this] { poll(); })
+      tick (control, [this] { poll(); }, ShownChanges::gate)
 {
     for (int i = 0; i < paramIDs.size(); ++i)
         lastValues[(size_t) i].store (0.0f);
@@ -29,7 +31,10 @@ void MultiValueAttachedControlBase::parameterChanged (const juce::String& parame
     if (juce::MessageManager::existsAndIsCurrentThread())
         setValue (parameterID, newValue);
     else
+    {
         changePending.store (true, std::memory_order_release);
+        ShownChanges::note();
+    }
 }
 
 void MultiValueAttachedControlBase::poll()

@@ -8,6 +8,9 @@ namespace
 {
 constexpr unsigned int maxBlurRadius = 254;
 
+// The rows of a halo's mask drawn at a time (see drawPathHalo).
+constexpr int haloBandRows = 8;
+
 // The StackBlur tables: for radius r, (sum × multiplier) >> shift divides a
 // weighted sum by (r + 1)², with the smallest shift that keeps the multiplier
 // above 256 and the multiplier rounded up.
@@ -368,6 +371,24 @@ void drawPathHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colou
         }
     }
 
+    // In bands: drawn as an alpha mask, every pixel of a blurred mask is
+    // an edge of the clip the framework builds from it, so one table for the
+    // whole mask grows to hundreds of kilobytes (twice a frame); a band's
+    // table stays small. The clip works row by row, so at one pixel per unit
+    // the bands give the same pixels; a scaled context resamples the mask
+    // across rows and takes it whole.
     g.setColour (colour);
-    g.drawImageAt (mask, area.getX(), area.getY(), true);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImageAt (mask, area.getX(), area.getY(), true);
+        return;
+    }
+
+    for (int top = 0; top < area.getHeight(); top += haloBandRows)
+    {
+        const auto rows = std::min (haloBandRows, area.getHeight() - top);
+        const juce::Graphics::ScopedSaveState band (g);
+        if (g.reduceClipRegion (area.getX(), area.getY() + top, area.getWidth(), rows))
+            g.drawImageAt (mask.getClippedImage ({ 0, top, area.getWidth(), rows }), area.getX(), area.getY() + top, true);
+    }
 }

@@ -18,6 +18,7 @@ QuorToggleButton::QuorToggleButton (const juce::String& label, juce::AudioProces
             setState (value != 0.0f);
         else
             pendingState.store (value != 0.0f ? pendingOn : pendingOff, std::memory_order_release);
+            ShownChanges::note();
     };
     parameters.addParameterListener (parameterID, listener.get());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/ShownChanges.h"
 #include "gui/toolkit/TavrinParamListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,7 +57,7 @@ private:
 
     enum : int { nothingPending, pendingOff, pendingOn };
     std::atomic<int> pendingState { nothingPending };
-    EditorTick tick { *this, [this] { poll(); } };
+    EditorTick tick { *this, [this] { poll(); }, ShownChanges::gate };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorToggleButton)
 };

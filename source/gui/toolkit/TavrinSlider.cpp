@@ -131,6 +131,8 @@ void TavrinSlider::showIfOnMessageThread()
     // other threads wait for the clock.
     if (juce::MessageManager::existsAndIsCurrentThread())
         showStoredValues();
+    else
+        ShownChanges::note();
 }
 
 void TavrinSlider::poll()
@@ -172,6 +174,10 @@ void TavrinSlider::valueChanged()
 void TavrinSlider::sliderValueChanged (juce::Slider*)
 {
     changeInFlight = false;
+
+    // A base held back while the change was on its way shows at the next tick.
+    if (basePending.load())
+        ShownChanges::note();
 }
 
 void TavrinSlider::resized()

@@ -5,6 +5,7 @@
 #include "gui/toolkit/SliderCommunicationInterface.h"
 #include "gui/toolkit/ModDestinationComponent.h"
 #include "gui/toolkit/Palette.h"
+#include "gui/toolkit/ShownChanges.h"
 #include "parameters/RelaxedAtomic.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,7 +137,7 @@ private:
     // click never reach the slider, whatever an earlier drag left behind.
     bool pressIsForPopup = false;
 
-    EditorTick tick { *this, [this] { poll(); } };
+    EditorTick tick { *this, [this] { poll(); }, ShownChanges::gate };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSlider)
 };

@@ -1,5 +1,7 @@
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
 
+#include "gui/toolkit/ShownChanges.h"
+
 #include <mutex>
 
 TavrinSliderWithMatrix::TavrinSliderWithMatrix (DragAndDropManager& manager, juce::String name,
@@ -14,7 +16,11 @@ TavrinSliderWithMatrix::TavrinSliderWithMatrix (DragAndDropManager& manager, juc
 
     matrixInterface.setKnobCallbacks (parameterId,
                                       [this] (bool modulated) { setIsModulated (modulated); },
-                                      [this] { refreshRequested = true; });
+                                      [this]
+                                      {
+                                          refreshRequested = true;
+                                          ShownChanges::note();
+                                      });
 
     reopenRightClickMenu = [this]
     {

@@ -6,6 +6,9 @@
 #include "gui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -64,15 +67,16 @@ TEST_F (ConsoleFixture, EachReadOutAddsOneLineWithItsValueInSixSignificantDigits
     EXPECT_TRUE (shownText().endsWith ("SAVED: 0\nSAVED: 0\n"));
 }
 
-TEST_F (ConsoleFixture, TheCursorBlinksOnItsOwnLineAndAReadOutTakesItsPlace)
+TEST_F (ConsoleFixture, TheCursorBlinksAndAReadOutTakesItsPlace)
 {
     EXPECT_NEAR (Console::blinkTicks * EditorClock::intervalMs, 500, EditorClock::intervalMs);
 
-    // In an empty console the cursor stands on the second line.
+    // The cursor never enters the text.
     console.blinkCursor();
-    EXPECT_EQ (shownText(), "\n|");
+    EXPECT_TRUE (console.isCursorShowing());
+    EXPECT_EQ (shownText(), "");
     console.blinkCursor();
-    EXPECT_EQ (shownText(), "\n");
+    EXPECT_FALSE (console.isCursorShowing());
 
     // The first read-out becomes the first line, whether the cursor shows or not.
     readOut ("FILTERRES", 0.25f);
@@ -82,23 +86,94 @@ TEST_F (ConsoleFixture, TheCursorBlinksOnItsOwnLineAndAReadOutTakesItsPlace)
     other.blinkCursor();
     other.updateConsole ("FILTERRES", 0.25f);
     ASSERT_TRUE (runMessagesUntil ([&] { return other.getTextEditor().getText() == "FILTERRES: 0.25\n"; }));
+    EXPECT_FALSE (other.isCursorShowing());
 
     console.blinkCursor();
-    EXPECT_EQ (shownText(), "FILTERRES: 0.25\n|");
+    EXPECT_TRUE (console.isCursorShowing());
     console.blinkCursor();
-    EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
+    EXPECT_FALSE (console.isCursorShowing());
 
-    // The cursor is taken away at once; until the read-out is applied the
-    // cursor stays away, and the previous line keeps its end.
+    // The cursor is taken away at once and stays away until the read-out is
+    // applied; the previous line keeps its end.
     console.blinkCursor();
     console.updateConsole ("AMOUNT", 1.0f);
-    EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
+    EXPECT_FALSE (console.isCursorShowing());
     console.blinkCursor();
     console.blinkCursor();
+    EXPECT_FALSE (console.isCursorShowing());
     EXPECT_EQ (shownText(), "FILTERRES: 0.25\n");
     ASSERT_TRUE (runMessagesUntil ([&] { return shownText() == "FILTERRES: 0.25\nAMOUNT: 1\n"; }));
     console.blinkCursor();
-    EXPECT_EQ (shownText(), "FILTERRES: 0.25\nAMOUNT: 1\n|");
+    EXPECT_TRUE (console.isCursorShowing());
+    EXPECT_EQ (shownText(), "FILTERRES: 0.25\nAMOUNT: 1\n");
+}
+
+// The cursor looks as a "|" alone on the line below the text looks in the
+// text editor: wherever the cursor's drawing changes the picture, the console
+// with the cursor is the console without it under such a text editor's picture.
+TEST_F (ConsoleFixture, TheCursorIsDrawnAsABarOnTheLineBelowTheText)
+{
+    const std::pair<const char*, std::vector<std::pair<const char*, float>>> cases[] {
+        { "empty: the second line", {} },
+        { "one line", { { "FILTERRES", 0.25f } } },
+        { "three lines", { { "FILTERRES", 0.25f }, { "AMOUNT", 1.0f }, { "OUTGAIN", -0.5f } } },
+        { "a wrapped line", { { "AVERYLONGPARAMETERNAMETHATWRAPS", 1.0f } } },
+    };
+
+    for (const auto& [label, readOuts] : cases)
+    {
+        SCOPED_TRACE (label);
+        Console fresh;
+        fresh.setBounds (console.getBounds());
+        for (const auto& [name, value] : readOuts)
+        {
+            fresh.updateConsole (name, value);
+            const auto line = juce::String (name) + ": " + juce::String (value) + "\n";
+            ASSERT_TRUE (runMessagesUntil ([&] { return fresh.getTextEditor().getText().endsWith (line); }));
+        }
+
+        const auto without = guitest::snapshot (fresh);
+        fresh.blinkCursor();
+        const auto with = guitest::snapshot (fresh);
+
+        // The text editor as the console sets it up, the bar in its text.
+        juce::TextEditor reference (juce::String(), (juce::juce_wchar) 0);
+        reference.setMultiLine (true, true);
+        reference.setReadOnly (true);
+        reference.setScrollbarsShown (false);
+        reference.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+        reference.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
+        reference.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
+        reference.setFont (fresh.getTextEditor().getFont());
+        reference.setBounds (fresh.getLocalBounds());
+        auto text = fresh.getTextEditor().getText();
+        if (! text.endsWithChar ('\n'))
+            text << "\n";
+        reference.setText (text + "|", false);
+        const auto bar = guitest::snapshot (reference);
+
+        juce::Rectangle<int> changed;
+        for (int y = 0; y < with.getHeight(); ++y)
+            for (int x = 0; x < with.getWidth(); ++x)
+                if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                : changed.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (changed.isEmpty()) << "the cursor shows";
+        EXPECT_LT (changed.getHeight(), (int) fresh.getTextEditor().getFont().getHeight() + 2);
+
+        int mismatches = 0;
+        for (int y = changed.getY(); y < changed.getBottom(); ++y)
+            for (int x = changed.getX(); x < changed.getRight(); ++x)
+            {
+                const auto expected = without.getPixelAt (x, y).overlaidWith (bar.getPixelAt (x, y));
+                const auto found = with.getPixelAt (x, y);
+                const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 3; };
+                if (! (near (expected.getAlpha(), found.getAlpha()) && near (expected.getRed(), found.getRed())
+                       && near (expected.getGreen(), found.getGreen()) && near (expected.getBlue(), found.getBlue())))
+                    ++mismatches;
+            }
+        EXPECT_EQ (mismatches, 0) << "in " << changed.toString();
+    }
 }
 
 TEST_F (ConsoleFixture, TheOldestLinesGoWhenTheBoxIsFullAndAWrappedLineGoesWhole)

@@ -2,6 +2,8 @@
 #include "gui/toolkit/EditorContext.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,49 @@ TEST (EditorClock, ATickMayRemoveAnotherAndTheTimerRunsOnlyWhileSomethingListens
     calls = 0;
     runMessagesUntil ([&] { return calls >= 2; }, 2000);
     EXPECT_GE (calls, 2);
+}
+
+namespace
+{
+std::atomic<std::uint32_t> fakeChanges { 0 };
+std::uint32_t fakeChangeCount() noexcept { return fakeChanges.load(); }
+} // namespace
+
+// Ticks behind a change count run in the first pass after they were added and
+// then only in passes where the count moved, each once, in their place among
+// the others; a move during a pass runs them again in the next.
+TEST (EditorClock, TicksBehindAChangeCountRunOnlyWhenItMoved)
+{
+    EditorClock clock;
+    std::vector<char> order;
+    clock.add ([&] { order.push_back ('a'); });
+    clock.add ([&] { order.push_back ('g'); }, &fakeChangeCount);
+    clock.add ([&] { order.push_back ('b'); });
+
+    const auto pass = [&]
+    {
+        order.clear();
+        clock.tick();
+        return std::string (order.begin(), order.end());
+    };
+
+    EXPECT_EQ (pass(), "agb") << "the first pass after it was added";
+    EXPECT_EQ (pass(), "ab");
+    fakeChanges += 3;
+    EXPECT_EQ (pass(), "agb");
+    EXPECT_EQ (pass(), "ab");
+
+    // A second one added later runs once by itself, its elder stays quiet.
+    clock.add ([&] { order.push_back ('h'); }, &fakeChangeCount);
+    EXPECT_EQ (pass(), "agbh");
+    EXPECT_EQ (pass(), "ab");
+
+    // A write landing after the count was read, during the pass.
+    bool writeOnce = true;
+    clock.add ([&] { if (std::exchange (writeOnce, false)) ++fakeChanges; });
+    EXPECT_EQ (pass(), "ab") << "the new plain tick writes after the others ran";
+    EXPECT_EQ (pass(), "agbh");
+    EXPECT_EQ (pass(), "ab");
 }
 
 // On screen the clock ticks at its window's frames, at its own pace, and its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -335,4 +336,58 @@ TEST (PathHalo, ACoverageImageScalesTheHaloAsAClipOfItsShapeWould)
             ASSERT_NEAR (got, expected, 2) << x << ", " << y;
         }
     EXPECT_GT (compared, 1000);
+}
+
+// The mask is filled and drawn a few rows at a time: a dense figure (many
+// crossings a row) drawn under a clip of two rectangles, whose edges cut
+// bands in the middle, shows inside them what the whole halo shows (within
+// one level: the framework rounds a clip rectangle's first column apart).
+TEST (PathHalo, ADenseFigureDrawnUnderAClipOfSeveralRectanglesMatchesTheWholeHalo)
+{
+    juce::Path figure;
+    for (int k = 0; k < 400; ++k)
+    {
+        const auto t = juce::MathConstants<float>::twoPi * (float) k / 400.0f;
+        const juce::Point<float> point (60.0f + 40.0f * (std::sin (3.0f * t) + 0.3f * std::sin (7.0f * t)),
+                                        55.0f + 38.0f * std::sin (4.0f * t + 0.5f));
+        if (k == 0)
+            figure.startNewSubPath (point);
+        else
+            figure.lineTo (point);
+    }
+
+    // Their bounds hold the whole halo, so its mask is the same in both.
+    const juce::Rectangle<int> pieces[] { { 0, 0, 70, 45 }, { 80, 61, 50, 59 } };
+    for (const auto colour : { juce::Colour (0xff7a7a40), juce::Colour (0x1affffff) })
+    {
+        juce::Image whole (juce::Image::ARGB, 130, 120, true), clipped (juce::Image::ARGB, 130, 120, true);
+        {
+            juce::Graphics g (whole);
+            g.fillAll (juce::Colour (0xff202020));
+            drawPathHalo (g, figure, colour, 6, { 4, 3 }, 3, 1.6f);
+        }
+        {
+            juce::Graphics g (clipped);
+            g.fillAll (juce::Colour (0xff202020));
+            juce::RectangleList<int> region;
+            for (const auto& piece : pieces)
+                region.add (piece);
+            g.reduceClipRegion (region);
+            drawPathHalo (g, figure, colour, 6, { 4, 3 }, 3, 1.6f);
+        }
+
+        int differing = 0, lit = 0;
+        for (const auto& piece : pieces)
+            for (int y = piece.getY(); y < piece.getBottom(); ++y)
+                for (int x = piece.getX(); x < piece.getRight(); ++x)
+                {
+                    const auto a = whole.getPixelAt (x, y), b = clipped.getPixelAt (x, y);
+                    const auto off = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q) > 1; };
+                    if (off (a.getRed(), b.getRed()) || off (a.getGreen(), b.getGreen()) || off (a.getBlue(), b.getBlue()))
+                        ++differing;
+                    lit += whole.getPixelAt (x, y) != juce::Colour (0xff202020) ? 1 : 0;
+                }
+        EXPECT_EQ (differing, 0) << colour.toString();
+        EXPECT_GT (lit, 1000) << "the halo reaches into both pieces";
+    }
 }
