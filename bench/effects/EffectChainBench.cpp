@@ -1,4 +1,5 @@
 #include "effects/EffectChain.h"
+#include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -131,6 +132,15 @@ void effectSecond (benchmark::State& state)
     runSecond (state, onSwitches);
 }
 
+// The same with the effects' modulation kept to the baseline's registers:
+// what AVX gains where the processor has it.
+void effectSecondNarrow (benchmark::State& state)
+{
+    modulationlanes::wideAllowed.store (false);
+    effectSecond (state);
+    modulationlanes::wideAllowed.store (true);
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -143,6 +153,7 @@ void idleChainSecond (benchmark::State& state)
 } // namespace
 
 BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (effectSecondNarrow)->Arg (2)->Arg (3)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

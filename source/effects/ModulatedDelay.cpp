@@ -6,7 +6,7 @@
 #include "synth/ReferenceRate.h"
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -447,22 +447,82 @@ namespace
         __m128d depths, shifts, offsets;
     };
 
+    // One call's oscillator steps: one addition and wrap a step, exactly as
+    // the oscillators step.
+    [[gnu::always_inline]] inline void stepCall (double& phase1, double& phase2, double increment1, double increment2, int steps1,
+                                                 int steps2) noexcept
+    {
+        phase1 = modulationlanes::stepPhase (phase1, increment1);
+        if (steps1 == 2)
+            phase1 = modulationlanes::stepPhase (phase1, increment1);
+        phase2 = modulationlanes::stepPhase (phase2, increment2);
+        if (steps2 == 2)
+            phase2 = modulationlanes::stepPhase (phase2, increment2);
+    }
+
+    // Two sines' calls with AVX, two calls a register: their phases first
+    // (the same chain of steps), then the values of two calls at once, each
+    // lane's arithmetic that of valuesAtPhases and the sums that of
+    // targetsOfShapes, operation for operation.
+    [[gnu::target ("avx")]] void targetsOfSinesWide (TargetStreams& streams, int numCalls, double* targets) noexcept
+    {
+        auto phase1 = streams.phases[0], phase2 = streams.phases[1];
+        const auto increment1 = streams.increments[0], increment2 = streams.increments[1];
+        const auto steps1 = streams.stepsPerCall[0], steps2 = streams.stepsPerCall[1];
+        const auto shifts = _mm256_set_m128d (streams.shifts, streams.shifts);
+        const auto depths = _mm256_set_m128d (streams.depths, streams.depths);
+        const auto offsets = _mm256_set_m128d (streams.offsets, streams.offsets);
+
+        constexpr int chunk = 64;
+        alignas (32) double phases[2 * chunk];
+        for (int from = 0; from < numCalls; from += chunk)
+        {
+            const auto count = std::min (chunk, numCalls - from);
+            for (int i = 0; i < count; ++i)
+            {
+                stepCall (phase1, phase2, increment1, increment2, steps1, steps2);
+                phases[2 * i] = phase1;
+                phases[2 * i + 1] = phase2;
+            }
+
+            // (an odd last call alone, in the lower half)
+            for (int i = 0; i < count; i += 2)
+            {
+                const auto pair = i + 1 < count ? _mm256_load_pd (phases + 2 * i)
+                                                : _mm256_set_m128d (_mm_load_pd (phases + 2 * i), _mm_load_pd (phases + 2 * i));
+                const auto terms = _mm256_mul_pd (depths, _mm256_add_pd (modulationlanes::sineValuesWide (pair, shifts), offsets));
+                const auto first = _mm256_castpd256_pd128 (terms), second = _mm256_extractf128_pd (terms, 1);
+                const auto sums = _mm_add_pd (_mm_add_pd (_mm_setzero_pd(), _mm_unpacklo_pd (first, second)), _mm_unpackhi_pd (first, second));
+                if (i + 1 < count)
+                    _mm_storeu_pd (targets + from + i, sums);
+                else
+                    _mm_store_sd (targets + from + i, sums);
+            }
+        }
+
+        streams.phases[0] = phase1;
+        streams.phases[1] = phase2;
+    }
+
     template <int shape1, int shape2>
     void targetsOfShapes (TargetStreams& streams, int numCalls, double* targets) noexcept
     {
+        if constexpr (shape1 == ModulationOscillator::sine && shape2 == ModulationOscillator::sine)
+        {
+            if (modulationlanes::wideLanes())
+            {
+                targetsOfSinesWide (streams, numCalls, targets);
+                return;
+            }
+        }
+
         auto phase1 = streams.phases[0], phase2 = streams.phases[1];
         const auto increment1 = streams.increments[0], increment2 = streams.increments[1];
         const auto steps1 = streams.stepsPerCall[0], steps2 = streams.stepsPerCall[1];
 
         for (int i = 0; i < numCalls; ++i)
         {
-            // (one addition and wrap a step, exactly as the oscillators step)
-            phase1 = modulationlanes::stepPhase (phase1, increment1);
-            if (steps1 == 2)
-                phase1 = modulationlanes::stepPhase (phase1, increment1);
-            phase2 = modulationlanes::stepPhase (phase2, increment2);
-            if (steps2 == 2)
-                phase2 = modulationlanes::stepPhase (phase2, increment2);
+            stepCall (phase1, phase2, increment1, increment2, steps1, steps2);
 
             __m128d values;
             if constexpr (shape1 == shape2)

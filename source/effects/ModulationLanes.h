@@ -1,13 +1,15 @@
 #pragma once
 
 // The periodic modulation shapes' arithmetic a pair of oscillators at a time,
-// for the modulated delay's run of targets: each lane gives exactly what
+// for the modulated delay's run of targets (and which register widths the
+// effects' modulation may use): each lane gives exactly what
 // ModulationOscillator gives for one oscillator (same operations, same order).
 
 #include "synth/ModulationOscillator.h"
 #include "synth/OscillatorMath.h"
 
-#include <emmintrin.h>
+#include <atomic>
+#include <immintrin.h>
 
 namespace modulationlanes
 {
@@ -56,5 +58,42 @@ template <int shape>
         const auto below = _mm_cmplt_pd (shifted, _mm_set1_pd (0.5));
         return _mm_or_pd (_mm_and_pd (below, _mm_set1_pd (1.0)), _mm_andnot_pd (below, _mm_set1_pd (-1.0)));
     }
+}
+
+// constant + x2 × inner, a term of the sine's sums.
+[[gnu::target ("avx"), gnu::always_inline]] inline __m256d sineTermWide (__m256d x2, double constant, __m256d inner) noexcept
+{
+    return _mm256_add_pd (_mm256_set1_pd (constant), _mm256_mul_pd (x2, inner));
+}
+
+// The sine's values of valuesAtPhases, four lanes at once with AVX: each
+// lane's arithmetic the same, operation for operation (none fused).
+[[gnu::target ("avx"), gnu::always_inline]] inline __m256d sineValuesWide (__m256d phases, __m256d shifts) noexcept
+{
+    const auto shifted = _mm256_sub_pd (phases, shifts);
+    const auto x = _mm256_mul_pd (_mm256_set1_pd (oscmath::twoPi), shifted);
+    const auto x2 = _mm256_mul_pd (x, x);
+    const auto numeratorSum = sineTermWide (x2, -11511339840.0,
+                                            sineTermWide (x2, 1640635920.0, sineTermWide (x2, -52785432.0, _mm256_set1_pd (479249.0))));
+    const auto denominator = sineTermWide (x2, 11511339840.0,
+                                           sineTermWide (x2, 277920720.0, sineTermWide (x2, 3177720.0, _mm256_set1_pd (18361.0))));
+    const auto numerator = _mm256_mul_pd (_mm256_xor_pd (x, _mm256_set1_pd (-0.0)), numeratorSum);
+    return _mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_div_pd (numerator, denominator)));
+}
+
+// Whether the effects' modulation may run AVX code: where the processor has
+// it (asked once, as the library loads, reading the processor's features
+// first, as this may run before the compiler's own start-up code) and the
+// tests have not turned it off to compare both widths.
+inline const bool avxAvailable = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+inline std::atomic<bool> wideAllowed { true };
+
+inline bool wideLanes() noexcept
+{
+    return avxAvailable && wideAllowed.load (std::memory_order_relaxed);
 }
 } // namespace modulationlanes

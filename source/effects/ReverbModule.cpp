@@ -1,12 +1,13 @@
 #include "effects/ReverbModule.h"
 
 #include "effects/EffectMath.h"
+#include "effects/ModulationLanes.h"
 #include "synth/ReferenceRate.h"
 #include "synth/TwoPi.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <tuple>
 #include <type_traits>
 #include <juce_dsp/juce_dsp.h>
@@ -102,39 +103,6 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
     }
 }
 
-namespace
-{
-    // One step of a line whose ring is written all the way round, on the
-    // line's ring, length, gain and (already advanced) write slot: the
-    // output for the input, reading at readIndex and the share fraction of
-    // the next slot. The two slots are read once, before the write; a slot
-    // that the write replaced takes the written value for the read after
-    // it, which is what reading the ring again would give, without making
-    // that read wait for the store.
-    [[gnu::always_inline]] inline float stepWholeRing (float* samples, int size, int writeIndex, float gain, float input,
-                                                       int readIndex, float fraction) noexcept
-    {
-        // (a read outside the ring gives 0, before and after the write)
-        if ((unsigned) readIndex >= (unsigned) size) [[unlikely]]
-        {
-            const auto written = gain * 0.0f + input;
-            samples[writeIndex] = written;
-            return 0.0f - gain * written;
-        }
-
-        const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
-        const auto a = samples[readIndex], b = samples[next];
-        const auto before = (1.0f - fraction) * a + fraction * b;
-        const auto written = gain * before + input;
-        samples[writeIndex] = written;
-
-        const auto aAfter = readIndex == writeIndex ? written : a;
-        const auto bAfter = next == writeIndex ? written : b;
-        const auto after = (1.0f - fraction) * aAfter + fraction * bAfter;
-        return after - gain * written;
-    }
-}
-
 template <bool wholeRingLive>
 [[gnu::always_inline]] inline float ReverbLine::stepOn (float input, int readIndex, float fraction) noexcept
 {
@@ -144,7 +112,7 @@ template <bool wholeRingLive>
     if constexpr (wholeRingLive)
     {
         lastWritten = writeIndex;
-        return stepWholeRing (ring.data(), ringSize, writeIndex, gain, input, readIndex, fraction);
+        return stepWholeRing<false> (ring.data(), ringSize, writeIndex, gain, input, readIndex, fraction);
     }
     else
     {
@@ -164,8 +132,8 @@ template <bool wholeRingLive>
 }
 
 template <typename InputOf, typename Take>
-void ReverbLine::runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, InputOf&& inputOf,
-                          Take&& take) noexcept
+void ReverbLine::runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, bool readsClear,
+                          InputOf&& inputOf, Take&& take) noexcept
 {
     // A line once written all the way round stays so until it is emptied;
     // its state then lives in locals for the run (the ring's stores could
@@ -177,12 +145,20 @@ void ReverbLine::runWith (int count, const int* readIndices, const float* fracti
         const auto lineGain = gain;
         auto w = writeIndex;
 
-        for (int n = 0; n < count; ++n)
+        const auto steps = [&] (auto clear)
         {
-            const auto input = inputOf (n);
-            w = w + 1 == size ? 0 : w + 1;
-            take (n, stepWholeRing (samples, size, w, lineGain, input, readIndices[n * stride], fractions[n * stride]));
-        }
+            for (int n = 0; n < count; ++n)
+            {
+                const auto input = inputOf (n);
+                w = w + 1 == size ? 0 : w + 1;
+                take (n, stepWholeRing<decltype (clear)::value> (samples, size, w, lineGain, input, readIndices[n * stride],
+                                                                 fractions[n * stride]));
+            }
+        };
+        if (readsClear)
+            steps (std::true_type {});
+        else
+            steps (std::false_type {});
 
         writeIndex = w;
         if (count > 0)
@@ -199,9 +175,9 @@ void ReverbLine::runWith (int count, const int* readIndices, const float* fracti
 }
 
 void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
-                      bool wipe) noexcept
+                      bool wipe, bool readsClear) noexcept
 {
-    runWith (count, readIndices, fractions, stride, wipe, [input] (int n) { return input[n]; },
+    runWith (count, readIndices, fractions, stride, wipe, readsClear, [input] (int n) { return input[n]; },
              [output] (int n, float y) { output[n] = y; });
 }
 
@@ -238,8 +214,264 @@ namespace
     }
 }
 
-void ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
-                             int* readIndices, float* fractions) noexcept
+namespace
+{
+    constexpr int reverbLaneCount = 8;
+    using UnsignedInts = unsigned __attribute__ ((vector_size (16)));
+
+    // The lines' modulation state, line k in lane k − 1 (the spare lanes all 0).
+    struct ModulationLanes
+    {
+        alignas (32) double smoothingA[reverbLaneCount] {}, smoothingB[reverbLaneCount] {};
+        alignas (32) double smoothed[reverbLaneCount] {}, target[reverbLaneCount] {};
+        alignas (32) float oscillatorA[reverbLaneCount] {}, oscillatorB[reverbLaneCount] {};
+        alignas (32) float coefficient[reverbLaneCount] {}, amplitude[reverbLaneCount] {};
+        alignas (32) int writeIndex[reverbLaneCount] {};
+        int ringSize = 0;
+
+        // A glide whose next step gives back the offset it holds stays there
+        // (target and coefficients hold for the block).
+        bool settled() const noexcept
+        {
+            for (int lane = 0; lane < reverbLaneCount; ++lane)
+                if (! (smoothingA[lane] * target[lane] + smoothingB[lane] * smoothed[lane] == smoothed[lane]))
+                    return false;
+            return true;
+        }
+    };
+
+    // The usual run of the modulation: every oscillator keeps running (its
+    // value within ±2, never restarted) and every read offset's whole part
+    // lies between 1 and the ring's length − 2, so that the read falls inside
+    // the ring, one subtraction wraps it, and neither of its two slots is the
+    // one the step writes. Each lane's arithmetic is that of the checked run,
+    // operation for operation; the tests for the unusual are gathered over
+    // the run and asked once at its end: false (the lanes' state untouched,
+    // the positions written meaningless) if any step was not usual.
+    template <bool gliding, bool quadraturePhase>
+    bool modulateUsualNarrow (ModulationLanes& lanes, int count, int* readIndices, float* fractions) noexcept
+    {
+        constexpr int numGroups = reverbLaneCount / 4;
+
+        __m128d a[2 * numGroups], b[2 * numGroups], t[2 * numGroups], s[2 * numGroups];
+        Floats c[numGroups], depth[numGroups], oa[numGroups], ob[numGroups];
+        Ints w[numGroups], unusual[numGroups];
+        for (int g = 0; g < numGroups; ++g)
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto lane = 4 * g + 2 * half;
+                a[2 * g + half] = _mm_load_pd (lanes.smoothingA + lane);
+                b[2 * g + half] = _mm_load_pd (lanes.smoothingB + lane);
+                t[2 * g + half] = _mm_load_pd (lanes.target + lane);
+                s[2 * g + half] = _mm_load_pd (lanes.smoothed + lane);
+            }
+            std::memcpy (&c[g], lanes.coefficient + 4 * g, sizeof (Floats));
+            std::memcpy (&depth[g], lanes.amplitude + 4 * g, sizeof (Floats));
+            std::memcpy (&oa[g], lanes.oscillatorA + 4 * g, sizeof (Floats));
+            std::memcpy (&ob[g], lanes.oscillatorB + 4 * g, sizeof (Floats));
+            std::memcpy (&w[g], lanes.writeIndex + 4 * g, sizeof (Ints));
+            unusual[g] = Ints {};
+        }
+
+        const Ints zero {}, ring = zero + lanes.ringSize;
+        const UnsignedInts usualTop = UnsignedInts {} + (unsigned) (lanes.ringSize - 3);
+        const Ints magnitudeBits = zero + 0x7fffffff;
+        const auto two = _mm_set1_ps (2.0f);
+
+        for (int n = 0; n < count; ++n)
+        {
+            for (int g = 0; g < numGroups; ++g)
+            {
+                w[g] += 1;
+                w[g] = w[g] == ring ? zero : w[g];
+
+                const auto next = ob[g] - c[g] * oa[g];
+                oa[g] = oa[g] + c[g] * next;
+                ob[g] = next;
+                // (not within ±2, NaN included: the checked run restarts it)
+                unusual[g] |= (Ints) _mm_cmpnle_ps ((__m128) ((Ints) next & magnitudeBits), two);
+                const auto modulation = (__m128) (depth[g] * (quadraturePhase ? oa[g] : next));
+
+                __m128i whole[2];
+                __m128 fraction[2];
+                for (int half = 0; half < 2; ++half)
+                {
+                    auto& glide = s[2 * g + half];
+                    if constexpr (gliding)
+                        glide = _mm_add_pd (_mm_mul_pd (a[2 * g + half], t[2 * g + half]), _mm_mul_pd (b[2 * g + half], glide));
+                    const auto exact = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
+                    whole[half] = _mm_cvttpd_epi32 (exact);
+                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact, _mm_cvtepi32_pd (whole[half])));
+                }
+
+                const auto wholes = (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
+                unusual[g] |= (Ints) ((UnsignedInts) wholes - 1u > usualTop);
+                const auto unwrapped = (Ints) ((UnsignedInts) w[g] + (UnsignedInts) wholes);
+                const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
+                std::memcpy (readIndices + n * reverbLaneCount + 4 * g, &index, sizeof (index));
+                _mm_storeu_ps (fractions + n * reverbLaneCount + 4 * g, _mm_movelh_ps (fraction[0], fraction[1]));
+            }
+        }
+
+        auto anyUnusual = 0;
+        for (int g = 0; g < numGroups; ++g)
+            anyUnusual |= _mm_movemask_ps ((__m128) unusual[g]);
+        if (anyUnusual != 0)
+            return false;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            _mm_store_pd (lanes.smoothed + 4 * g, s[2 * g]);
+            _mm_store_pd (lanes.smoothed + 4 * g + 2, s[2 * g + 1]);
+            std::memcpy (lanes.oscillatorA + 4 * g, &oa[g], sizeof (Floats));
+            std::memcpy (lanes.oscillatorB + 4 * g, &ob[g], sizeof (Floats));
+        }
+        return true;
+    }
+
+    // The same with AVX: the oscillators eight lanes a register, the offsets
+    // four. Bit for bit the narrow run's values (the same operations, none fused).
+    template <bool gliding, bool quadraturePhase>
+    [[gnu::target ("avx")]] bool modulateUsualWide (ModulationLanes& lanes, int count, int* readIndices, float* fractions) noexcept
+    {
+        __m256d a[2], b[2], t[2], s[2];
+        __m128i w[2], unusualWhole[2];
+        for (int g = 0; g < 2; ++g)
+        {
+            a[g] = _mm256_load_pd (lanes.smoothingA + 4 * g);
+            b[g] = _mm256_load_pd (lanes.smoothingB + 4 * g);
+            t[g] = _mm256_load_pd (lanes.target + 4 * g);
+            s[g] = _mm256_load_pd (lanes.smoothed + 4 * g);
+            w[g] = _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.writeIndex + 4 * g));
+            unusualWhole[g] = _mm_setzero_si128();
+        }
+        const auto c = _mm256_load_ps (lanes.coefficient);
+        const auto depth = _mm256_load_ps (lanes.amplitude);
+        auto oa = _mm256_load_ps (lanes.oscillatorA);
+        auto ob = _mm256_load_ps (lanes.oscillatorB);
+        auto unusualOscillator = _mm256_setzero_ps();
+
+        const auto ring = _mm_set1_epi32 (lanes.ringSize);
+        const auto ringLess1 = _mm_set1_epi32 (lanes.ringSize - 1);
+        const auto one = _mm_set1_epi32 (1);
+        const auto magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        const auto two = _mm256_set1_ps (2.0f);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto next = _mm256_sub_ps (ob, _mm256_mul_ps (c, oa));
+            oa = _mm256_add_ps (oa, _mm256_mul_ps (c, next));
+            ob = next;
+            unusualOscillator = _mm256_or_ps (unusualOscillator, _mm256_cmp_ps (_mm256_and_ps (next, magnitudeBits), two, _CMP_NLE_UQ));
+            const auto modulation = _mm256_mul_ps (depth, quadraturePhase ? oa : next);
+
+            __m128 fraction[2];
+            for (int g = 0; g < 2; ++g)
+            {
+                if constexpr (gliding)
+                    s[g] = _mm256_add_pd (_mm256_mul_pd (a[g], t[g]), _mm256_mul_pd (b[g], s[g]));
+                const auto exact = _mm256_add_pd (s[g], _mm256_cvtps_pd (g == 0 ? _mm256_castps256_ps128 (modulation)
+                                                                                 : _mm256_extractf128_ps (modulation, 1)));
+                const auto whole = _mm256_cvttpd_epi32 (exact);
+                fraction[g] = _mm256_cvtpd_ps (_mm256_sub_pd (exact, _mm256_cvtepi32_pd (whole)));
+
+                // (unsigned: a whole part below 1 comes out above the top)
+                unusualWhole[g] = _mm_max_epu32 (unusualWhole[g], _mm_sub_epi32 (whole, one));
+
+                // The write slot steps and wraps, the read slot wraps: the
+                // smaller as unsigned of a slot and the slot less the ring.
+                const auto stepped = _mm_add_epi32 (w[g], one);
+                w[g] = _mm_andnot_si128 (_mm_cmpeq_epi32 (stepped, ring), stepped);
+                const auto unwrapped = _mm_add_epi32 (w[g], whole);
+                const auto index = _mm_min_epu32 (unwrapped, _mm_sub_epi32 (unwrapped, ring));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (readIndices + n * reverbLaneCount + 4 * g), index);
+            }
+            _mm256_storeu_ps (fractions + n * reverbLaneCount, _mm256_set_m128 (fraction[1], fraction[0]));
+        }
+
+        // Whole parts less 1 all at most the ring's length − 3, unsigned.
+        const auto top = _mm_sub_epi32 (ringLess1, _mm_set1_epi32 (2));
+        const auto highest = _mm_max_epu32 (_mm_max_epu32 (unusualWhole[0], unusualWhole[1]), top);
+        if (_mm256_movemask_ps (unusualOscillator) != 0 || _mm_movemask_epi8 (_mm_cmpeq_epi32 (highest, top)) != 0xffff)
+            return false;
+
+        _mm256_store_pd (lanes.smoothed, s[0]);
+        _mm256_store_pd (lanes.smoothed + 4, s[1]);
+        _mm256_store_ps (lanes.oscillatorA, oa);
+        _mm256_store_ps (lanes.oscillatorB, ob);
+        return true;
+    }
+
+    template <bool wide>
+    bool modulateUsual (ModulationLanes& lanes, int count, bool quadraturePhase, int* readIndices, float* fractions) noexcept
+    {
+        const auto gliding = ! lanes.settled();
+        const auto run = [&] (auto glide, auto quadrature)
+        {
+            if constexpr (wide)
+                return modulateUsualWide<decltype (glide)::value, decltype (quadrature)::value> (lanes, count, readIndices, fractions);
+            else
+                return modulateUsualNarrow<decltype (glide)::value, decltype (quadrature)::value> (lanes, count, readIndices, fractions);
+        };
+
+        if (gliding)
+            return quadraturePhase ? run (std::true_type {}, std::true_type {}) : run (std::true_type {}, std::false_type {});
+        return quadraturePhase ? run (std::false_type {}, std::true_type {}) : run (std::false_type {}, std::false_type {});
+    }
+}
+
+bool ReverbModule::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase, int* readIndices,
+                             float* fractions) noexcept
+{
+    static_assert (numLanes == reverbLaneCount);
+    const auto ringSize = lines[0].ringSize;
+
+    // (with fewer than three slots no read position avoids the write's)
+    if (ringSize >= 3)
+    {
+        ModulationLanes lanes;
+        lanes.ringSize = ringSize;
+        auto sameRing = true;
+        for (int k = 1; k < numLines; ++k)
+        {
+            const auto& line = lines[(size_t) k];
+            const auto lane = k - 1;
+            lanes.smoothingA[lane] = line.smoothingA;
+            lanes.smoothingB[lane] = line.smoothingB;
+            lanes.smoothed[lane] = line.smoothedOffset;
+            lanes.target[lane] = line.targetOffset;
+            lanes.oscillatorA[lane] = line.oscillatorA;
+            lanes.oscillatorB[lane] = line.oscillatorB;
+            lanes.coefficient[lane] = line.oscillatorCoefficient;
+            lanes.amplitude[lane] = line.amplitude;
+            lanes.writeIndex[lane] = line.writeIndex;
+            sameRing = sameRing && line.ringSize == ringSize;
+        }
+
+        const auto usual = sameRing
+                        && (modulationlanes::wideLanes()
+                                ? modulateUsual<true> (lanes, count, quadraturePhase, readIndices, fractions)
+                                : modulateUsual<false> (lanes, count, quadraturePhase, readIndices, fractions));
+        if (usual)
+        {
+            for (int k = 1; k < numLines; ++k)
+            {
+                auto& line = lines[(size_t) k];
+                line.smoothedOffset = lanes.smoothed[k - 1];
+                line.oscillatorA = lanes.oscillatorA[k - 1];
+                line.oscillatorB = lanes.oscillatorB[k - 1];
+            }
+            return true;
+        }
+    }
+
+    modulateChecked (lines, count, quadraturePhase, readIndices, fractions);
+    return false;
+}
+
+void ReverbModule::modulateChecked (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                                    int* readIndices, float* fractions) noexcept
 {
     // Each line's state in its lane; the spare lanes stand still at 0.
     alignas (16) double smoothingA[numLanes] {}, smoothingB[numLanes] {}, smoothed[numLanes] {}, target[numLanes] {};
@@ -389,6 +621,30 @@ void ReverbModule::glidePredelay (ReverbLine& line, int count, int* readIndices,
     auto s = line.smoothedOffset;
     auto w = line.writeIndex;
     const auto settled = a * t + b * s == s;
+
+    // A settled glide gives every step the same offset, so the same whole
+    // part and fraction: only the write slot moves. With the whole part
+    // between 0 and one ring's length the slot wraps by one subtraction.
+    if (settled)
+    {
+        const auto exact = s + 0.0;
+        if (exact < 1.0e9 && exact > -1.0e9)
+        {
+            const auto whole = (int) exact;
+            const auto fraction = (float) (exact - (double) whole);
+            if (whole >= 0 && whole <= ringSize)
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    w = w + 1 == ringSize ? 0 : w + 1;
+                    const auto unwrapped = w + whole;
+                    readIndices[n] = unwrapped >= ringSize ? unwrapped - ringSize : unwrapped;
+                    fractions[n] = fraction;
+                }
+                return;
+            }
+        }
+    }
 
     for (int n = 0; n < count; ++n)
     {
@@ -556,19 +812,16 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     writtenLastBlock = numSamples;
     channelsWrittenLastBlock = channels;
 
+    if (clearRequest.exchange (false, std::memory_order_relaxed))
+    {
+        buffer.clear();
+        clearRings();
+    }
+
     for (int c = 0; c < channels; ++c)
     {
-        if (clearRequest.exchange (false, std::memory_order_relaxed))
-        {
-            buffer.clear();
-            clearRings();
-        }
-
         auto& channelLines = lines[(size_t) c];
-        auto& f = filters[(size_t) c];
         const auto controls = lineControls (c);
-        const auto quadrature = c != 0;
-        auto* data = buffer.getWritePointer (c);
 
         // The first block after construction is silent and leaves the rings
         // empty: each sample's writes are wiped again right after it.
@@ -578,18 +831,27 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
         for (int k = 0; k < numLines; ++k)
             channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+    }
 
-        // The network line by line over a stretch of samples: each line's
-        // per-sample chain (its ring, its modulation) does not wait for the
-        // others', only the first allpass line sits in a loop of one sample
-        // with the damping filter. Every ring and filter steps exactly as it
-        // would sample by sample through the whole network.
-        for (int start = 0; start < numSamples; start += stretchLength)
+    // The network line by line over a stretch of samples: each line's
+    // per-sample chain (its ring, its modulation) does not wait for the
+    // others', only the first allpass line sits in a loop of one sample
+    // with the damping filter; the two channels' loops step side by side,
+    // each waiting for itself only. Every ring and filter steps exactly as
+    // it would sample by sample through the whole network.
+    for (int start = 0; start < numSamples; start += stretchLength)
+    {
+        const auto count = juce::jmin (stretchLength, numSamples - start);
+        float input[numChannels][stretchLength], signal[numChannels][stretchLength];
+        int readIndices[numChannels][stretchLength * numLanes];
+        float fractions[numChannels][stretchLength * numLanes];
+        bool readsClear[numChannels] {};
+
+        for (int c = 0; c < channels; ++c)
         {
-            const auto count = juce::jmin (stretchLength, numSamples - start);
-            float input[stretchLength], signal[stretchLength];
-
-            std::copy (data + start, data + start + count, input);
+            auto& channelLines = lines[(size_t) c];
+            auto* data = buffer.getWritePointer (c);
+            std::copy (data + start, data + start + count, input[c]);
             if (firstBlock)
             {
                 // Only the first sample of the first channel reaches the
@@ -600,58 +862,75 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
                         juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
 
                     blockZeroed = true;
-                    std::fill (input + 1, input + count, 0.0f);
+                    std::fill (input[c] + 1, input[c] + count, 0.0f);
                 }
                 else
                 {
-                    std::fill (input, input + count, 0.0f);
+                    std::fill (input[c], input[c] + count, 0.0f);
                 }
             }
 
             // The read positions of every line first: the modulation touches
             // no ring, and its lines' chains go side by side.
-            int readIndices[stretchLength * numLanes];
-            float fractions[stretchLength * numLanes];
             int predelayIndices[stretchLength];
             float predelayFractions[stretchLength];
-            modulate (channelLines, count, quadrature, readIndices, fractions);
+            readsClear[c] = modulate (channelLines, count, c != 0, readIndices[c], fractions[c]);
             glidePredelay (channelLines[0], count, predelayIndices, predelayFractions);
-            const auto lineRun = [&] (int k) { channelLines[(size_t) k].run (signal, signal, count, readIndices + k - 1, fractions + k - 1, numLanes, firstBlock); };
 
             for (int n = 0; n < count; ++n)
-                signal[n] = 0.25f * wet * input[n];
-            channelLines[0].run (signal, signal, count, predelayIndices, predelayFractions, 1, firstBlock);
+                signal[c][n] = 0.25f * wet * input[c][n];
+            channelLines[0].run (signal[c], signal[c], count, predelayIndices, predelayFractions, 1, firstBlock);
+        }
 
-            // The filters' states in a local copy for the stretch: the ring's
-            // stores could be them for all the compiler knows.
-            auto loop = f;
-            channelLines[1].runWith (
-                count, readIndices, fractions, numLanes, firstBlock,
-                [&loop, &signal] (int n)
-                {
-                    const auto predelayed = signal[n];
-                    loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
+        // The filters' states in local copies for the stretch: the rings'
+        // stores could be them for all the compiler knows.
+        ChannelFilters loops[numChannels];
+        for (int c = 0; c < channels; ++c)
+            loops[c] = filters[(size_t) c];
+        const auto inputOf = [&loops, &signal] (int c, int n)
+        {
+            auto& loop = loops[c];
+            const auto predelayed = signal[c][n];
+            loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
 
-                    const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
-                    loop.highPassInput = predelayed;
-                    loop.highPassOutput = high;
-                    loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
-                    return loop.lowPassState - loop.feedback;
-                },
-                [&loop, &signal] (int n, float y)
-                {
-                    loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
-                    loop.feedback = loop.dampingState;
-                    signal[n] = y;
-                });
-            f = loop;
+            const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
+            loop.highPassInput = predelayed;
+            loop.highPassOutput = high;
+            loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
+            return loop.lowPassState - loop.feedback;
+        };
+        const auto take = [&loops, &signal] (int c, int n, float y)
+        {
+            auto& loop = loops[c];
+            loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
+            loop.feedback = loop.dampingState;
+            signal[c][n] = y;
+        };
 
+        const auto paired = channels == 2 && ! firstBlock
+                         && ReverbLine::runPairWith (lines[0][1], lines[1][1], count, readIndices[0], readIndices[1], fractions[0],
+                                                     fractions[1], numLanes, readsClear[0] && readsClear[1], inputOf, take);
+        if (! paired)
+        {
+            for (int c = 0; c < channels; ++c)
+                lines[(size_t) c][1].runWith (count, readIndices[c], fractions[c], numLanes, firstBlock, readsClear[c],
+                                              [&inputOf, c] (int n) { return inputOf (c, n); },
+                                              [&take, c] (int n, float y) { take (c, n, y); });
+        }
+        for (int c = 0; c < channels; ++c)
+            filters[(size_t) c] = loops[c];
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& channelLines = lines[(size_t) c];
             for (int k = 2; k < numLines; ++k)
-                lineRun (k);
+                channelLines[(size_t) k].run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes,
+                                              firstBlock, readsClear[c]);
 
+            auto* data = buffer.getWritePointer (c);
             for (int n = 0; n < count; ++n)
             {
-                const auto result = (double) dry * (double) input[n] - (double) signal[n] * outputScale;
+                const auto result = (double) dry * (double) input[c][n] - (double) signal[c][n] * outputScale;
 
                 if (firstBlock)
                     data[start + n] = 0.0f;

@@ -2,6 +2,7 @@
 #include "effects/ModulationLanes.h"
 
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
@@ -256,4 +257,85 @@ TEST (ModulationLanes, AStepWrapsThePhaseAsTheOscillatorDoes)
     for (const auto& c : cases)
         EXPECT_EQ (bitsOfDouble (modulationlanes::stepPhase (c.phase, c.increment)), bitsOfDouble (oscmath::wrapUnitPhase (c.phase + c.increment)))
             << c.phase << " + " << c.increment;
+}
+
+// Two sines' modulation run with AVX (two calls a register) sounds exactly as
+// the narrow run: chorus and flutter, stereo and mono, with and without the
+// second channel's phase offsets (two oscillator steps a call), for blocks of
+// odd and even lengths, bit for bit, and skipped silence leaves both alike.
+TEST (ModulationLanes, TwoSinesSoundTheSameNarrowAndWide)
+{
+    if (! modulationlanes::avxAvailable)
+        GTEST_SKIP() << "no AVX on this processor";
+
+    struct Case
+    {
+        float rate1, rate2, phase1, phase2;
+        int channels, blockSize;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.37f, 0.0f, 0.0f, 2, 512 }, { 7.5f, 2.0f, 0.25f, 0.5f, 2, 301 },
+        { 300.0f, 40.0f, 0.0f, 0.75f, 1, 127 }, { 2000.0f, 0.1f, 0.5f, 0.0f, 2, 1 },
+    };
+    const auto input = makeNoise (2, 12000, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        for (const bool flutter : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " rates " << c.rate1 << ", " << c.rate2
+                                             << " channels " << c.channels << " blocks of " << c.blockSize);
+            const auto renderWith = [&] (bool wide)
+            {
+                modulationlanes::wideAllowed.store (wide);
+                ChorusModule::Settings chorusSettings;
+                FlutterModule::Settings flutterSettings;
+                for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+                {
+                    s->osc1Shape = s->osc2Shape = ModulationOscillator::sine;
+                    s->osc1Rate = c.rate1;
+                    s->osc2Rate = c.rate2;
+                    s->osc1Depth = 0.05f;
+                    s->osc2Depth = 0.03f;
+                    s->osc1Phase = c.phase1;
+                    s->osc2Phase = c.phase2;
+                }
+
+                Buffer audio (c.channels, input.getNumSamples());
+                for (int ch = 0; ch < c.channels; ++ch)
+                    audio.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
+                const auto run = [&] (auto& module, const auto& settings)
+                {
+                    module.prepare (48000.0, juce::jmax (c.blockSize, 64));
+                    render (module, audio, c.blockSize, [&] (int) { module.setParameters (settings); });
+                    module.skip (777, c.channels);
+                    Buffer after (c.channels, 600);
+                    after.clear();
+                    after.setSample (0, 10, 0.9f);
+                    render (module, after, c.blockSize, [&] (int) { module.setParameters (settings); });
+                    for (int ch = 0; ch < c.channels; ++ch)
+                        audio.addFrom (ch, 0, after, ch, 0, 600);
+                };
+                if (flutter)
+                {
+                    FlutterModule module;
+                    run (module, flutterSettings);
+                }
+                else
+                {
+                    ChorusModule module;
+                    run (module, chorusSettings);
+                }
+                return audio;
+            };
+
+            const auto narrow = renderWith (false);
+            const auto wide = renderWith (true);
+            for (int ch = 0; ch < c.channels; ++ch)
+                ASSERT_EQ (std::memcmp (narrow.getReadPointer (ch), wide.getReadPointer (ch), sizeof (float) * (size_t) narrow.getNumSamples()), 0)
+                    << "channel " << ch;
+            EXPECT_GT (peak (narrow), 0.1f);
+        }
+    }
+    modulationlanes::wideAllowed.store (true);
 }

@@ -1,10 +1,14 @@
 #include "EffectTestSupport.h"
+#include "effects/ModulationLanes.h"
 
 #include <gtest/gtest.h>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <array>
+#include <string>
 #include <limits>
 #include <random>
 #include <vector>
@@ -224,18 +228,20 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
         const char* name;
         float gain;
         int (*readIndexFor) (int writeIndex, int n, int size);
+        bool readsClear;    // no read outside the ring or of the written slot or the one before
     };
 
     const Case cases[] = {
-        { "far behind the write", 0.7f, [] (int w, int n, int size) { return (w + 1000 + n % 7) % size; } },
-        { "the slot being written", 0.45f, [] (int w, int, int) { return w; } },
-        { "the slot before the one written", -0.6f, [] (int w, int, int size) { return (w - 1 + size) % size; } },
-        { "the ring's last slot", 0.3f, [] (int, int, int size) { return size - 1; } },
-        { "outside the ring", 0.5f, [] (int, int n, int size) { return n % 3 == 0 ? -1 : (n % 3 == 1 ? size : -7); } },
-        { "sweeping across the write, no gain", 0.0f, [] (int w, int n, int size) { return (w + 2 - n % 5 + size) % size; } },
-        { "just past the next writes", 0.8f, [] (int w, int, int size) { return (w + 4) % size; } },
-        { "slots written a step or two before", -0.35f, [] (int w, int n, int size) { return (w - 1 - n % 2 + size) % size; } },
-        { "now and then the slot being written", 0.55f, [] (int w, int n, int size) { return n % 9 == 5 ? w : (w + 300 + n % 4) % size; } },
+        { "far behind the write", 0.7f, [] (int w, int n, int size) { return (w + 1000 + n % 7) % size; }, true },
+        { "the slot being written", 0.45f, [] (int w, int, int) { return w; }, false },
+        { "the slot before the one written", -0.6f, [] (int w, int, int size) { return (w - 1 + size) % size; }, false },
+        { "the ring's last slot", 0.3f, [] (int, int, int size) { return size - 1; }, false },
+        { "outside the ring", 0.5f, [] (int, int n, int size) { return n % 3 == 0 ? -1 : (n % 3 == 1 ? size : -7); }, false },
+        { "sweeping across the write, no gain", 0.0f, [] (int w, int n, int size) { return (w + 2 - n % 5 + size) % size; }, false },
+        { "just past the next writes", 0.8f, [] (int w, int, int size) { return (w + 4) % size; }, true },
+        { "slots written a step or two before", -0.35f, [] (int w, int n, int size) { return (w - 1 - n % 2 + size) % size; }, false },
+        { "now and then the slot being written", 0.55f, [] (int w, int n, int size) { return n % 9 == 5 ? w : (w + 300 + n % 4) % size; }, false },
+        { "two slots behind the write, at the ring's end", -0.9f, [] (int w, int, int size) { return (w + size - 2) % size; }, true },
     };
     constexpr float fractions[] = { 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.0001f };
     constexpr int stretches[] = { 1, 128, 171, 45 };
@@ -254,6 +260,7 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
 
         const auto size = line.ringSize;
         line.writeIndex = size - 200;    // wraps during the second stretch
+        auto clearLine = line;    // run with the promise of clear reads where the case keeps it
         std::vector<float> plainRing (line.ring.begin(), line.ring.end());
         auto plainWrite = line.writeIndex;
 
@@ -265,7 +272,8 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
             {
                 input[(size_t) n] = noise (generator);
                 stepFractions[(size_t) n] = fractions[(size_t) n % std::size (fractions)];
-                readIndices[(size_t) n] = c.readIndexFor ((plainWrite + 1 + n) % size, n, size);
+                // (plainWrite is the slot the step before wrote)
+                readIndices[(size_t) n] = c.readIndexFor ((plainWrite + 1) % size, n, size);
                 plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[(size_t) n],
                                                      stepFractions[(size_t) n]);
             }
@@ -277,6 +285,366 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
                     << "step " << n << " of a stretch of " << count;
             ASSERT_EQ (line.writeIndex, plainWrite);
             ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
+
+            if (c.readsClear)
+            {
+                std::vector<float> clearOutput ((size_t) count);
+                clearLine.run (input.data(), clearOutput.data(), count, readIndices.data(), stepFractions.data(), 1, false, true);
+                ASSERT_EQ (std::memcmp (clearOutput.data(), plainOutput.data(), (size_t) count * sizeof (float)), 0);
+                ASSERT_EQ (clearLine.writeIndex, plainWrite);
+                ASSERT_EQ (std::memcmp (clearLine.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
+            }
+        }
+    }
+}
+
+namespace
+{
+    // One line's read position for one step, as the network defines it on
+    // its own: the write slot steps, the offset glides toward its target,
+    // the coupled-form sine steps (restarted when it runs away past ±2) and
+    // the offset plus the sine times the depth is the read position behind
+    // the write, its whole part limited to ±1e9 (0 when not finite).
+    struct PlainModulation
+    {
+        double a, b, target, smoothed;
+        float coefficient, amplitude, oscillatorA, oscillatorB;
+        int writeIndex, ringSize;
+
+        explicit PlainModulation (const ReverbLine& line)
+            : a (line.smoothingA), b (line.smoothingB), target (line.targetOffset), smoothed (line.smoothedOffset),
+              coefficient (line.oscillatorCoefficient), amplitude (line.amplitude), oscillatorA (line.oscillatorA),
+              oscillatorB (line.oscillatorB), writeIndex (line.writeIndex), ringSize (line.ringSize)
+        {
+        }
+
+        // The read slot and fraction; clear when the slot lies inside the
+        // ring and is neither the one written nor the one before it.
+        std::pair<int, float> step (bool quadrature, bool& clear)
+        {
+            writeIndex = (writeIndex + 1) % ringSize;
+            smoothed = a * target + b * smoothed;
+
+            const auto next = oscillatorB - coefficient * oscillatorA;
+            auto modulation = 0.0f;
+            if (next >= -2.0f && next <= 2.0f)
+            {
+                oscillatorA = oscillatorA + coefficient * next;
+                oscillatorB = next;
+                modulation = amplitude * (quadrature ? oscillatorA : next);
+            }
+            else
+            {
+                oscillatorA = 1.0f;
+                oscillatorB = 0.0f;
+            }
+
+            const auto offset = smoothed + (double) modulation;
+            const auto whole = std::isfinite (offset) ? (int) std::clamp (offset, -1.0e9, 1.0e9) : 0;
+            const auto unwrapped = writeIndex + whole;
+            const auto index = unwrapped % ringSize;
+            clear = clear && index >= 0 && index < ringSize && index != writeIndex && (index + 1) % ringSize != writeIndex;
+            return { index, (float) (offset - (double) whole) };
+        }
+    };
+}
+
+// The modulation of a channel's lines, run a stretch at a time side by side
+// (narrow, and with AVX where the processor has it), gives every line's read
+// positions and leaves its glide and sine exactly as its plain steps one
+// after another: slots and fractions bit for bit, in the usual case and in
+// every unusual one, where one line is unusual among usual ones, with the
+// write slot wrapping inside a stretch, for both channels' phases. A run it
+// calls clear reads clear at every step of every line.
+TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        float lengthFraction, depth, modulationRate;
+        // Sets the lines' state after the block's settings (line k, 1 to 8).
+        void (*adjust) (ReverbLine& line, int k);
+        // Expected to take the usual run throughout, or else not in the
+        // first stretch (a restarted sine may be usual after it).
+        bool usual;
+    };
+
+    const auto settled = [] (ReverbLine& line, int) { line.smoothedOffset = line.targetOffset; };
+    const Case cases[] = {
+        { "settled, moderate depth", 48000, 0.06f, 16.5f, 0.75f, settled, true },
+        { "settled, 44.1 kHz", 44100, 0.09f, 30.0f, 1.5f, settled, true },
+        { "settled, 96 kHz, deep and fast", 96000, 0.2f, 120.0f, 5.0f, settled, true },
+        { "gliding toward a shorter length", 48000, 0.3f, 20.0f, 0.5f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset * (0.2 + 0.05 * k); }, true },
+        { "write slots wrapping at different steps", 48000, 0.1f, 10.0f, 2.0f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; line.writeIndex = line.ringSize - 3 - 40 * k; }, true },
+        { "oscillators well under way", 48000, 0.12f, 60.0f, 3.0f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; line.oscillatorA = std::cos (0.7f * (float) k); line.oscillatorB = std::sin (0.7f * (float) k); }, true },
+        { "reads sweeping across the write", 48000, 1.0f, 3.0f, 2000.0f,
+          [] (ReverbLine& line, int) { line.smoothedOffset = line.targetOffset = 0.0; }, false },
+        { "a whole ring behind: reading the write slot", 48000, 0.0f, 0.0f, 0.0f, settled, false },
+        { "one line's sine running away", 48000, 0.1f, 16.5f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; if (k == 5) line.oscillatorA = line.oscillatorB = 40.0f; }, false },
+        { "one line's offset not a number", 48000, 0.1f, 16.5f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = k == 3 ? std::numeric_limits<double>::quiet_NaN() : line.targetOffset; }, false },
+        { "one line's offset far beyond the ring", 48000, 0.1f, 16.5f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; if (k == 8) line.smoothedOffset = line.targetOffset = 3.0e9; }, false },
+        { "one line's offset negative", 48000, 0.1f, 16.5f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; if (k == 2) line.smoothedOffset = line.targetOffset = -2500.5; }, false },
+        { "one line's offset just over a ring", 48000, 0.1f, 16.5f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; if (k == 7) line.smoothedOffset = line.targetOffset = line.ringSize + 10.25; }, false },
+    };
+    constexpr int stretches[] = { 128, 1, 77, 128, 128 };
+
+    std::vector<bool> widths { false };
+    if (modulationlanes::avxAvailable)
+        widths.push_back (true);
+
+    for (const auto wide : widths)
+    {
+        modulationlanes::wideAllowed.store (wide);
+        for (const auto& c : cases)
+        {
+            for (const auto quadrature : { false, true })
+            {
+                SCOPED_TRACE (std::string (c.name) + (quadrature ? ", second phase" : ", first phase") + (wide ? ", wide" : ", narrow"));
+                std::array<ReverbLine, ReverbModule::numLines> lines;
+                std::vector<PlainModulation> plain;
+                for (int k = 0; k < ReverbModule::numLines; ++k)
+                {
+                    auto& line = lines[(size_t) k];
+                    line.prepare (c.rate, 0.5f);
+                    line.writeIndex = (1234 + 5 * k) % line.ringSize;
+                    line.beginBlock (c.lengthFraction * (1.0f - 0.03f * (float) k), c.depth * (0.5f + 0.2f * (float) k),
+                                     c.modulationRate * (1.0f + 0.1f * (float) k));
+                    if (k > 0)
+                        c.adjust (line, k);
+                    plain.emplace_back (line);
+                }
+
+                for (size_t stretch = 0; stretch < std::size (stretches); ++stretch)
+                {
+                    const auto count = stretches[stretch];
+                    int readIndices[128 * ReverbModule::numLanes];
+                    float fractions[128 * ReverbModule::numLanes];
+                    const auto usual = ReverbModule::modulate (lines, count, quadrature, readIndices, fractions);
+                    if (c.usual || stretch == 0)
+                    {
+                        EXPECT_EQ (usual, c.usual) << "stretch " << stretch;
+                    }
+
+                    auto clear = true;
+                    for (int n = 0; n < count; ++n)
+                    {
+                        for (int k = 1; k < ReverbModule::numLines; ++k)
+                        {
+                            const auto [index, fraction] = plain[(size_t) k].step (quadrature, clear);
+                            const auto at = (size_t) (n * ReverbModule::numLanes + k - 1);
+                            ASSERT_EQ (readIndices[at], index) << "line " << k << ", step " << n << " of " << count;
+                            ASSERT_EQ (std::bit_cast<std::uint32_t> (fractions[at]), std::bit_cast<std::uint32_t> (fraction))
+                                << "line " << k << ", step " << n << " of " << count;
+                        }
+                    }
+                    if (usual)
+                    {
+                        EXPECT_TRUE (clear);
+                    }
+
+                    for (int k = 1; k < ReverbModule::numLines; ++k)
+                    {
+                        // The line's own write slot moves with its run, not here.
+                        auto& line = lines[(size_t) k];
+                        line.writeIndex = plain[(size_t) k].writeIndex;
+                        ASSERT_EQ (std::bit_cast<std::uint64_t> (line.smoothedOffset), std::bit_cast<std::uint64_t> (plain[(size_t) k].smoothed)) << k;
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (line.oscillatorA), std::bit_cast<std::uint32_t> (plain[(size_t) k].oscillatorA)) << k;
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (line.oscillatorB), std::bit_cast<std::uint32_t> (plain[(size_t) k].oscillatorB)) << k;
+                    }
+                }
+            }
+        }
+    }
+    modulationlanes::wideAllowed.store (true);
+}
+
+// The reverb as a whole sounds the same, bit for bit, with its modulation
+// narrow or wide, at several rates and block sizes.
+TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
+{
+    if (! modulationlanes::avxAvailable)
+        GTEST_SKIP() << "no AVX on this processor";
+
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        float depth, modulationRate, size;
+    };
+    const Case cases[] = { { 48000.0, 512, 0.33f, 0.15f, 0.6f }, { 44100.0, 300, 1.0f, 1.0f, 0.2f }, { 96000.0, 1024, 0.6f, 0.8f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        ReverbModule::Settings settings;
+        settings.modulationDepth = c.depth;
+        settings.modulationFrequency = c.modulationRate;
+        settings.delay = c.size;
+
+        const auto renderWith = [&] (bool wide)
+        {
+            modulationlanes::wideAllowed.store (wide);
+            auto slot = makeSlot (EffectType::reverb, c.rate);
+            auto audio = makeNoise (2, 40000, 0.5f);
+            render (*slot, audio, c.blockSize, [&] (int start) {
+                auto moved = settings;
+                moved.delay = c.size * (start < 20000 ? 1.0f : 0.7f);
+                slot->reverb.setParameters (moved);
+            });
+            return audio;
+        };
+
+        const auto narrow = renderWith (false);
+        const auto wide = renderWith (true);
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (std::memcmp (narrow.getReadPointer (channel), wide.getReadPointer (channel), sizeof (float) * 40000), 0) << channel;
+        EXPECT_GT (narrow.getMagnitude (0, 40000), 1.0e-3f);
+    }
+    modulationlanes::wideAllowed.store (true);
+}
+
+// The predelay line's read positions, a stretch at a time, are its plain
+// steps' (a glide and no sine) bit for bit: settled anywhere from no delay to
+// a whole ring, gliding, and for offsets outside the ring or not a number.
+TEST (ReverbModulation, PredelayStretchesGiveThePlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double smoothed, target;    // in rings
+    };
+    const Case cases[] = {
+        { "settled at no delay", 1.0, 1.0 },
+        { "settled at a whole ring", 0.0, 0.0 },
+        { "settled between slots", 0.37311, 0.37311 },
+        { "gliding toward a longer delay", 0.9, 0.25 },
+        { "settled beyond the ring", 1.75, 1.75 },
+        { "settled behind the write", -0.25, -0.25 },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), 0.5 },
+        { "far beyond every ring", 1.0e5, 1.0e5 },
+    };
+    constexpr int stretches[] = { 128, 1, 77, 128 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReverbLine line;
+        line.prepare (48000, 0.0f);
+        line.beginBlock (0.0f, 0.0f, 0.0f);
+        line.writeIndex = line.ringSize - 100;    // wraps in the first stretch
+        line.smoothedOffset = c.smoothed * line.ringSize;
+        line.targetOffset = c.target * line.ringSize;
+        PlainModulation plain (line);
+
+        for (const auto count : stretches)
+        {
+            int readIndices[128];
+            float fractions[128];
+            ReverbModule::glidePredelay (line, count, readIndices, fractions);
+            auto clear = true;
+            for (int n = 0; n < count; ++n)
+            {
+                const auto [index, fraction] = plain.step (false, clear);
+                ASSERT_EQ (readIndices[n], index) << "step " << n << " of " << count;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (fractions[n]), std::bit_cast<std::uint32_t> (fraction)) << "step " << n;
+            }
+            line.writeIndex = plain.writeIndex;
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (line.smoothedOffset), std::bit_cast<std::uint64_t> (plain.smoothed));
+        }
+    }
+}
+
+// The same line of both channels stepped side by side, each in a loop with
+// its own output (as the damping loop around the first allpass line), gives
+// each line's plain steps bit for bit: outputs, rings and write slots, for
+// reads far behind the write, touching it and outside the ring, with and
+// without the promise of clear reads where it holds.
+TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int (*readIndexFor) (int writeIndex, int n, int size);
+        bool readsClear;
+    };
+    const Case cases[] = {
+        { "far behind the write", [] (int w, int n, int size) { return (w + 1000 + n % 7) % size; }, true },
+        { "the slot being written now and then", [] (int w, int n, int size) { return n % 5 == 2 ? w : (w + 40) % size; }, false },
+        { "outside the ring now and then", [] (int w, int n, int size) { return n % 4 == 1 ? -3 : (w + 7) % size; }, false },
+    };
+    constexpr int stretches[] = { 128, 1, 99 };
+    constexpr float gains[] = { 0.62f, -0.4f };
+
+    std::mt19937 generator (29);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        for (const bool promise : { false, true })
+        {
+            if (promise && ! c.readsClear)
+                continue;
+            SCOPED_TRACE (std::string (c.name) + (promise ? ", reads promised clear" : ""));
+            std::array<ReverbLine, 2> lines;
+            std::array<std::vector<float>, 2> plainRings;
+            std::array<int, 2> plainWrites {};
+            std::array<float, 2> feedback {}, plainFeedback {};
+            for (int k = 0; k < 2; ++k)
+            {
+                lines[(size_t) k].prepare (48000, gains[k]);
+                for (auto& sample : lines[(size_t) k].ring)
+                    sample = noise (generator);
+                lines[(size_t) k].liveSamples = lines[(size_t) k].ringSize;
+                lines[(size_t) k].writeIndex = lines[(size_t) k].ringSize - 150 + 60 * k;    // each wraps in another stretch
+                plainRings[(size_t) k].assign (lines[(size_t) k].ring.begin(), lines[(size_t) k].ring.end());
+                plainWrites[(size_t) k] = lines[(size_t) k].writeIndex;
+            }
+            const auto size = lines[0].ringSize;
+
+            for (const auto count : stretches)
+            {
+                std::array<std::vector<float>, 2> input, output, plainOutput, stepFractions;
+                std::array<std::vector<int>, 2> readIndices;
+                for (int k = 0; k < 2; ++k)
+                {
+                    for (int n = 0; n < count; ++n)
+                    {
+                        input[(size_t) k].push_back (noise (generator));
+                        stepFractions[(size_t) k].push_back (0.125f * (float) ((n + k) % 9));
+                        readIndices[(size_t) k].push_back (c.readIndexFor ((plainWrites[(size_t) k] + 1) % size, n + 3 * k, size));
+                        const auto y = plainStep (plainRings[(size_t) k], plainWrites[(size_t) k], gains[k],
+                                                  input[(size_t) k].back() - 0.5f * plainFeedback[(size_t) k],
+                                                  readIndices[(size_t) k].back(), stepFractions[(size_t) k].back());
+                        plainFeedback[(size_t) k] = y;
+                        plainOutput[(size_t) k].push_back (y);
+                    }
+                    output[(size_t) k].assign ((size_t) count, 0.0f);
+                }
+
+                const auto ran = ReverbLine::runPairWith (
+                    lines[0], lines[1], count, readIndices[0].data(), readIndices[1].data(), stepFractions[0].data(),
+                    stepFractions[1].data(), 1, promise,
+                    [&] (int k, int n) { return input[(size_t) k][(size_t) n] - 0.5f * feedback[(size_t) k]; },
+                    [&] (int k, int n, float y) { feedback[(size_t) k] = y; output[(size_t) k][(size_t) n] = y; });
+                ASSERT_TRUE (ran);
+
+                for (int k = 0; k < 2; ++k)
+                {
+                    ASSERT_EQ (std::memcmp (output[(size_t) k].data(), plainOutput[(size_t) k].data(), (size_t) count * sizeof (float)), 0)
+                        << "channel " << k << ", a stretch of " << count;
+                    ASSERT_EQ (lines[(size_t) k].writeIndex, plainWrites[(size_t) k]);
+                    ASSERT_EQ (std::memcmp (lines[(size_t) k].ring.data(), plainRings[(size_t) k].data(), plainRings[(size_t) k].size() * sizeof (float)), 0);
+                }
+            }
         }
     }
 }

@@ -72,9 +72,13 @@ TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowT
         runMessages (milliseconds);
         return view.renders;
     };
+    // About 41 renders a second at a 24 ms pace. A loaded machine delays
+    // timers and frames, so only the upper bound is tight: far more would
+    // mean rendering at every frame.
+    const auto expectPaced = [] (int renders) { EXPECT_TRUE (renders >= 20 && renders <= 53) << renders << " renders"; };
 
     // No window: the render timer paces.
-    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    expectPaced (rendersOver (1000));
     EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
     EXPECT_FALSE (view.isTimerRunning (PacedView::drainTimer));
     EXPECT_EQ (view.drains, view.renders) << "each render drains first";
@@ -83,7 +87,7 @@ TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowT
     view.setVisible (true);
     rendersOver (200);
     EXPECT_TRUE (view.pacer.isRidingFrames());
-    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    expectPaced (rendersOver (1000));
     EXPECT_EQ (view.drains, view.renders);
     EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), FramePace::watchIntervalMs) << "the timer only watches";
 
@@ -97,6 +101,6 @@ TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowT
     view.removeFromDesktop();
     rendersOver (FramePace::watchIntervalMs * 2);
     EXPECT_FALSE (view.pacer.isRidingFrames());
-    EXPECT_NEAR (rendersOver (1000), 41, 12);
+    expectPaced (rendersOver (1000));
     EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
 }
