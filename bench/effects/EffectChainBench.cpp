@@ -136,9 +136,9 @@ void effectSecond (benchmark::State& state)
 // what AVX gains where the processor has it.
 void effectSecondNarrow (benchmark::State& state)
 {
-    modulationlanes::wideAllowed.store (false);
+    modulationlanes::lanes.allow (false);
     effectSecond (state);
-    modulationlanes::wideAllowed.store (true);
+    modulationlanes::lanes.allow (true);
 }
 
 void wholeChainSecond (benchmark::State& state)

@@ -7,6 +7,7 @@
 
 #include "synth/ModulationOscillator.h"
 #include "synth/OscillatorMath.h"
+#include "synth/WideLanes.h"
 
 #include <atomic>
 #include <immintrin.h>
@@ -81,19 +82,11 @@ template <int shape>
     return _mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (_mm256_set1_pd (0.5), _mm256_div_pd (numerator, denominator)));
 }
 
-// Whether the effects' modulation may run AVX code: where the processor has
-// it (asked once, as the library loads, reading the processor's features
-// first, as this may run before the compiler's own start-up code) and the
-// tests have not turned it off to compare both widths.
-inline const bool avxAvailable = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-inline std::atomic<bool> wideAllowed { true };
+// Whether the effects' modulation may run AVX code.
+inline WideLanes lanes;
 
 inline bool wideLanes() noexcept
 {
-    return avxAvailable && wideAllowed.load (std::memory_order_relaxed);
+    return lanes.inUse();
 }
 } // namespace modulationlanes

@@ -1,6 +1,7 @@
 #include "synth/LadderFilter.h"
 
 #include "synth/TwoPi.h"
+#include "synth/WideLanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -488,19 +489,11 @@ __attribute__ ((target ("avx"))) int ladderRunBlocksWide (const LadderQuadCoeffi
     return std::min (start, numSamples);
 }
 
-// Asked once: the processor does not change under a running process (read
-// here first, as this may run before the compiler's own start-up code has
-// read the processor's features).
-const bool ladderAvxAvailable = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-std::atomic<bool> ladderWideLanesAllowed { true };
+WideLanes ladderLanes;
 
 bool ladderWideLanes() noexcept
 {
-    return ladderAvxAvailable && ladderWideLanesAllowed.load (std::memory_order_relaxed);
+    return ladderLanes.inUse();
 }
 #endif
 } // namespace
@@ -508,7 +501,7 @@ bool ladderWideLanes() noexcept
 void LadderFilter::allowWideLanes (bool allowed) noexcept
 {
 #if QUORVANE_LADDER_LANES
-    ladderWideLanesAllowed.store (allowed, std::memory_order_relaxed);
+    ladderLanes.allow (allowed);
 #else
     (void) allowed;
 #endif
@@ -517,7 +510,7 @@ void LadderFilter::allowWideLanes (bool allowed) noexcept
 bool LadderFilter::wideLanesAvailable() noexcept
 {
 #if QUORVANE_LADDER_LANES
-    return ladderAvxAvailable;
+    return WideLanes::processorHasAvx();
 #else
     return false;
 #endif

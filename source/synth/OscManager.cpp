@@ -1,6 +1,7 @@
 // The voice oscillator's set-up, settings and start phase; its per-sample
 // generators are inline in the header, which also says who calls what on which thread.
 #include "synth/OscManager.h"
+#include "synth/WideLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -187,30 +188,22 @@ void OscManager::resetPhase() noexcept
 
 namespace
 {
-// Asked once: the processor does not change under a running process. This
-// runs as the library loads, possibly before the compiler's own start-up code
-// has read the processor's features, so they are read here first.
-const bool avxAvailable = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-std::atomic<bool> wideLanesAllowed { true };
+WideLanes sawLanes;
 
 bool wideLanes() noexcept
 {
-    return avxAvailable && wideLanesAllowed.load (std::memory_order_relaxed);
+    return sawLanes.inUse();
 }
 } // namespace
 
 void OscManager::allowWideLanes (bool allowed) noexcept
 {
-    wideLanesAllowed.store (allowed, std::memory_order_relaxed);
+    sawLanes.allow (allowed);
 }
 
 bool OscManager::wideLanesAvailable() noexcept
 {
-    return avxAvailable;
+    return WideLanes::processorHasAvx();
 }
 
 bool OscManager::wideLanesInUse() noexcept

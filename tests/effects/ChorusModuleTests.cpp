@@ -265,7 +265,7 @@ TEST (ModulationLanes, AStepWrapsThePhaseAsTheOscillatorDoes)
 // odd and even lengths, bit for bit, and skipped silence leaves both alike.
 TEST (ModulationLanes, TwoSinesSoundTheSameNarrowAndWide)
 {
-    if (! modulationlanes::avxAvailable)
+    if (! WideLanes::processorHasAvx())
         GTEST_SKIP() << "no AVX on this processor";
 
     struct Case
@@ -287,7 +287,7 @@ TEST (ModulationLanes, TwoSinesSoundTheSameNarrowAndWide)
                                              << " channels " << c.channels << " blocks of " << c.blockSize);
             const auto renderWith = [&] (bool wide)
             {
-                modulationlanes::wideAllowed.store (wide);
+                modulationlanes::lanes.allow (wide);
                 ChorusModule::Settings chorusSettings;
                 FlutterModule::Settings flutterSettings;
                 for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
@@ -337,5 +337,5 @@ TEST (ModulationLanes, TwoSinesSoundTheSameNarrowAndWide)
             EXPECT_GT (peak (narrow), 0.1f);
         }
     }
-    modulationlanes::wideAllowed.store (true);
+    modulationlanes::lanes.allow (true);
 }

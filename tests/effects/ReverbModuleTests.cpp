@@ -398,12 +398,12 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
     constexpr int stretches[] = { 128, 1, 77, 128, 128 };
 
     std::vector<bool> widths { false };
-    if (modulationlanes::avxAvailable)
+    if (WideLanes::processorHasAvx())
         widths.push_back (true);
 
     for (const auto wide : widths)
     {
-        modulationlanes::wideAllowed.store (wide);
+        modulationlanes::lanes.allow (wide);
         for (const auto& c : cases)
         {
             for (const auto quadrature : { false, true })
@@ -464,14 +464,14 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
             }
         }
     }
-    modulationlanes::wideAllowed.store (true);
+    modulationlanes::lanes.allow (true);
 }
 
 // The reverb as a whole sounds the same, bit for bit, with its modulation
 // narrow or wide, at several rates and block sizes.
 TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
 {
-    if (! modulationlanes::avxAvailable)
+    if (! WideLanes::processorHasAvx())
         GTEST_SKIP() << "no AVX on this processor";
 
     struct Case
@@ -492,7 +492,7 @@ TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
 
         const auto renderWith = [&] (bool wide)
         {
-            modulationlanes::wideAllowed.store (wide);
+            modulationlanes::lanes.allow (wide);
             auto slot = makeSlot (EffectType::reverb, c.rate);
             auto audio = makeNoise (2, 40000, 0.5f);
             render (*slot, audio, c.blockSize, [&] (int start) {
@@ -509,7 +509,7 @@ TEST (ReverbModulation, NarrowAndWideRendersAreTheSame)
             ASSERT_EQ (std::memcmp (narrow.getReadPointer (channel), wide.getReadPointer (channel), sizeof (float) * 40000), 0) << channel;
         EXPECT_GT (narrow.getMagnitude (0, 40000), 1.0e-3f);
     }
-    modulationlanes::wideAllowed.store (true);
+    modulationlanes::lanes.allow (true);
 }
 
 // The predelay line's read positions, a stretch at a time, are its plain
