@@ -272,7 +272,6 @@ TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing
     // The window's first paint comes when the display gets to it (late under
     // the sanitizers); only the ticks after it count.
     ASSERT_TRUE (runMessagesUntil ([&] { return knob.paints > 0; }));
-    runMessages (100);
 
     const auto paintsWhile = [&] (int ms)
     {
@@ -280,6 +279,10 @@ TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing
         runMessages (ms);
         return knob.paints - before;
     };
+    // On a loaded machine the clock's first pass and the display's late
+    // exposures may still be on their way: wait for a quiet spell first (a
+    // knob that painted at every tick would never have one).
+    for (int tries = 0; tries < 20 && paintsWhile (100) > 0; ++tries) {}
     EXPECT_EQ (paintsWhile (200), 0) << "ticks that find nothing new paint nothing";
 
     // What an attachment stores when the audio thread writes: a burst of live
