@@ -127,6 +127,11 @@ void OutputGainComponent::drain()
 
 void OutputGainComponent::render()
 {
+    // Most ticks of an idle editor find nothing to draw: they stop here,
+    // before any geometry is worked out.
+    if (! clearPending && ! hasSignal)
+        return;
+
     const auto strip = getLocalBounds().removeFromBottom (stripHeight());
 
     // Only the columns whose picture moved: a steady level repaints nothing.

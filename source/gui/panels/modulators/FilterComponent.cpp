@@ -11,6 +11,7 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
                                   SliderCommunicationInterface& communication, QuorvaneAudioProcessor& owner)
     : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
       processor (owner),
+      liveCutoffSource (freq == "FILTERFREQ" ? &owner.liveCutoff1 : freq == "FILTER2FREQ" ? &owner.liveCutoff2 : nullptr),
       apvts (parameters),
       typeID (type),
       freqID (freq),
@@ -155,10 +156,8 @@ void FilterComponent::updateLastState()
 
 void FilterComponent::poll()
 {
-    if (freqID == "FILTERFREQ")
-        liveCutoff = processor.liveCutoff1.load();
-    else if (freqID == "FILTER2FREQ")
-        liveCutoff = processor.liveCutoff2.load();
+    if (liveCutoffSource != nullptr)
+        liveCutoff = liveCutoffSource->load();
 
     // Only a moved cutoff is worth a picture; an idle editor repaints nothing.
     if (liveCutoff != 0.0f && ! (liveCutoff == lastLiveCutoff))

@@ -8,6 +8,7 @@
 #include "gui/toolkit/TavrinParamListener.h"
 #include "gui/toolkit/TavrinSliderAttachment.h"
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
+#include "parameters/RelaxedAtomic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -69,6 +70,9 @@ private:
     float lastLiveCutoff = 0.0f;
     juce::Rectangle<int> linesArea;
     QuorvaneAudioProcessor& processor;
+    // Where the processor reports this filter's live cutoff (none for a
+    // filter it reports nothing for), found once rather than by name each tick.
+    const RelaxedAtomic<float>* liveCutoffSource = nullptr;
     juce::AudioProcessorValueTreeState& apvts;
     juce::String typeID, freqID, amountID, mixID, overdriveID, resID;
 
