@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    x11-xserver-utils x11-utils   # xrandr, xprop: bench/desktop-display.sh
     gdb
 )
 # The machine's own Node.js may not come from Debian; take Debian's only when none is there.
