@@ -23,6 +23,25 @@ double padeExp (double x) noexcept
     return numerator / denominator;
 }
 
+// The steady mix's samples from `from` on, one at a time: what the vector
+// loops leave over.
+template <typename SteadyGains>
+forcedinline void mixOneByOne (const SteadyGains* gains, const float* const* waves, int count, int from, int numSamples,
+                               float* left, float* right) noexcept
+{
+    for (int i = from; i < numSamples; ++i)
+    {
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int n = 0; n < count; ++n)
+        {
+            sumLeft += waves[n][i] * gains[n].left * gains[n].gain;
+            sumRight += waves[n][i] * gains[n].right * gains[n].gain;
+        }
+        left[i] = sumLeft;
+        right[i] = sumRight;
+    }
+}
+
 float limitFrequency (float hz) noexcept
 {
     // NaN and negative frequencies give 0.
@@ -123,18 +142,7 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
         _mm_storeu_ps (right + i, sumRight);
     }
 #endif
-    for (; i < numSamples; ++i)
-    {
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int n = 0; n < count; ++n)
-        {
-            const auto& g = gains[(size_t) n];
-            sumLeft += waves[n][i] * g.left * g.gain;
-            sumRight += waves[n][i] * g.right * g.gain;
-        }
-        left[i] = sumLeft;
-        right[i] = sumRight;
-    }
+    mixOneByOne (gains.data(), waves, count, i, numSamples, left, right);
 }
 
 void OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count, int numSamples,
@@ -178,17 +186,7 @@ void OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* co
         _mm_storeu_ps (right + i, sumRight);
         i += 4;
     }
-    for (; i < numSamples; ++i)
-    {
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int n = 0; n < count; ++n)
-        {
-            sumLeft += waves[n][i] * gains[n].left * gains[n].gain;
-            sumRight += waves[n][i] * gains[n].right * gains[n].gain;
-        }
-        left[i] = sumLeft;
-        right[i] = sumRight;
-    }
+    mixOneByOne (gains, waves, count, i, numSamples, left, right);
 }
 
 void OscillatorChannel::rest (int numSamples) noexcept
