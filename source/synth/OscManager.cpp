@@ -443,18 +443,52 @@ void OscManager::renderLanes (OscManager* const* oscillators, float* const* outs
     }
 }
 
+namespace
+{
+// sawValue (t, dt) * 0.5 in four lanes, each lane with the scalar code's
+// operations in its order (polyBlep's two corrections both worked out and
+// the one the lane's t asks for kept, 0 away from the edges), so each
+// lane's bits are the scalar ones wherever its t lies in [0, 1).
+[[gnu::target ("avx")]] forcedinline __m256d sawHalvesWide (__m256d t, __m256d dt, __m256d oneMinusDt) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0);
+    const __m256d rising = _mm256_cmp_pd (t, dt, _CMP_LT_OQ);
+    const __m256d falling = _mm256_andnot_pd (rising, _mm256_cmp_pd (t, oneMinusDt, _CMP_GT_OQ));
+    // t less 0 is t: the rising lanes divide t, the others t - 1.
+    const __m256d x = _mm256_div_pd (_mm256_sub_pd (t, _mm256_andnot_pd (rising, one)), dt);
+    const __m256d square = _mm256_mul_pd (x, x), twice = _mm256_mul_pd (two, x);
+    const __m256d risingBlep = _mm256_sub_pd (_mm256_sub_pd (twice, square), one);
+    const __m256d fallingBlep = _mm256_add_pd (_mm256_add_pd (square, twice), one);
+    const __m256d blep = _mm256_or_pd (_mm256_and_pd (rising, risingBlep), _mm256_and_pd (falling, fallingBlep));
+    const __m256d value = _mm256_xor_pd (_mm256_sub_pd (_mm256_sub_pd (_mm256_mul_pd (two, t), one), blep), _mm256_set1_pd (-0.0));
+    return _mm256_mul_pd (value, _mm256_set1_pd (0.5));
+}
+} // namespace
+
 // renderLanes' saw path with four lanes to a vector: lane l of vector v is
 // oscillator 4v + l, the lanes past the last oscillator repeating it (their
-// phases are not written back). Every operation is the one renderLanes does
-// on two lanes (multiplications, subtractions, comparisons and the rounding
-// to float, none fused), so each lane gets the bits the scalar saw gives.
+// phases are not written back, their values go where the last oscillator's
+// go). Every operation is the one renderLanes does on two lanes
+// (multiplications, subtractions, comparisons and the rounding to float,
+// none fused), so each lane gets the bits the scalar saw gives. One
+// branch a sample, rarely taken, finds the samples where any lane is near
+// an edge or wraps; there sawHalvesWide gives every lane its exact value
+// without leaving the registers, and the wrap subtracts its period (a lane
+// that does not wrap subtracts 0, which leaves its phase as it is). Each sample's four values go to a row at once and
+// every four samples' rows, turned, to the oscillators' buffers: four
+// scattered single stores a vector and sample bound the loop.
 template <int numVectors>
 void OscManager::renderSawLanesWide (OscManager* const* oscillators, float* const* outs, int count, int numSamples) noexcept
 {
     constexpr auto vectors = static_cast<size_t> (numVectors);
-    __m256d phase[vectors], increment[vectors], dt[vectors], oneMinusDt[vectors];
+    __m256d phase[vectors], increment[vectors], dt[vectors], oneMinusDt[vectors], edgeBound[vectors];
     float* out[vectors][4];
     const auto lane = [count] (int v, int l) { return std::min (4 * v + l, count - 1); };
+    // A lane is near an edge (t < dt or t > 1 - dt) only where |t - 1/2|,
+    // which the value needs anyway, passes 1/2 - dt; the margin, far above
+    // the roundings of either test, lets one comparison stand for both. A
+    // sample it flags in vain takes the exact values, which are its bits too.
+    constexpr double edgeMargin = 1.0e-9;
     for (int v = 0; v < numVectors; ++v)
     {
         const OscManager* o[4] = { oscillators[lane (v, 0)], oscillators[lane (v, 1)], oscillators[lane (v, 2)], oscillators[lane (v, 3)] };
@@ -462,35 +496,68 @@ void OscManager::renderSawLanesWide (OscManager* const* oscillators, float* cons
         increment[v] = _mm256_set_pd (o[3]->phaseIncrement, o[2]->phaseIncrement, o[1]->phaseIncrement, o[0]->phaseIncrement);
         dt[v] = _mm256_mul_pd (increment[v], _mm256_set1_pd (reciprocalTwoPi));
         oneMinusDt[v] = _mm256_sub_pd (_mm256_set1_pd (1.0), dt[v]);
+        edgeBound[v] = _mm256_sub_pd (_mm256_sub_pd (_mm256_set1_pd (0.5), dt[v]), _mm256_set1_pd (edgeMargin));
         for (int l = 0; l < 4; ++l)
             out[v][l] = outs[lane (v, l)];
     }
 
+    constexpr int rowsPerPass = 64;
+    alignas (16) float rows[rowsPerPass][vectors][4];
     const __m256d period = _mm256_set1_pd (oscmath::twoPi);
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += rowsPerPass)
     {
+        const int length = std::min (rowsPerPass, numSamples - start);
+        for (int i = 0; i < length; ++i)
+        {
+            __m256d half[vectors], stepped[vectors], unusual = _mm256_setzero_pd();
 #pragma GCC unroll 2
+            for (int v = 0; v < numVectors; ++v)
+            {
+                const __m256d t = _mm256_mul_pd (phase[v], _mm256_set1_pd (reciprocalTwoPi));
+                const __m256d fromMiddle = _mm256_sub_pd (t, _mm256_set1_pd (0.5));
+                const __m256d nearEdge = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), fromMiddle), edgeBound[v], _CMP_GT_OQ);
+                half[v] = _mm256_xor_pd (fromMiddle, _mm256_set1_pd (-0.0));
+                stepped[v] = _mm256_add_pd (phase[v], increment[v]);
+                unusual = _mm256_or_pd (unusual, _mm256_or_pd (nearEdge, _mm256_cmp_pd (stepped[v], period, _CMP_GE_OQ)));
+            }
+            // Lanes near an edge or at a wrap are rare (and mostly the same
+            // samples: a wrap comes next to an edge); where one is, every
+            // vector takes the exact values and the wrap, all lanes at once.
+            // Everywhere else the next phase is the sum alone, so the chain
+            // from sample to sample is one addition.
+            if (_mm256_movemask_pd (unusual) != 0) [[unlikely]]
+            {
+#pragma GCC unroll 2
+                for (int v = 0; v < numVectors; ++v)
+                {
+                    half[v] = sawHalvesWide (_mm256_mul_pd (phase[v], _mm256_set1_pd (reciprocalTwoPi)), dt[v], oneMinusDt[v]);
+                    stepped[v] = _mm256_sub_pd (stepped[v], _mm256_and_pd (_mm256_cmp_pd (stepped[v], period, _CMP_GE_OQ), period));
+                }
+            }
+#pragma GCC unroll 2
+            for (int v = 0; v < numVectors; ++v)
+            {
+                phase[v] = stepped[v];
+                _mm_store_ps (rows[i][v], _mm256_cvtpd_ps (half[v]));
+            }
+        }
+
         for (int v = 0; v < numVectors; ++v)
         {
-            const __m256d t = _mm256_mul_pd (phase[v], _mm256_set1_pd (reciprocalTwoPi));
-            const __m256d nearEdge = _mm256_or_pd (_mm256_cmp_pd (t, dt[v], _CMP_LT_OQ), _mm256_cmp_pd (t, oneMinusDt[v], _CMP_GT_OQ));
-            __m256d half = _mm256_xor_pd (_mm256_sub_pd (t, _mm256_set1_pd (0.5)), _mm256_set1_pd (-0.0));
-            if (_mm256_movemask_pd (nearEdge) != 0) [[unlikely]]
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
             {
-                alignas (32) double ts[4], dts[4], values[4];
-                _mm256_store_pd (ts, t);
-                _mm256_store_pd (dts, dt[v]);
-                for (size_t l = 0; l < 4; ++l)
-                    values[l] = sawValue (ts[l], dts[l]) * 0.5;
-                half = _mm256_load_pd (values);
+                __m128 r0 = _mm_load_ps (rows[i][v]), r1 = _mm_load_ps (rows[i + 1][v]);
+                __m128 r2 = _mm_load_ps (rows[i + 2][v]), r3 = _mm_load_ps (rows[i + 3][v]);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (out[v][0] + start + i, r0);
+                _mm_storeu_ps (out[v][1] + start + i, r1);
+                _mm_storeu_ps (out[v][2] + start + i, r2);
+                _mm_storeu_ps (out[v][3] + start + i, r3);
             }
-            const __m256d stepped = _mm256_add_pd (phase[v], increment[v]);
-            phase[v] = _mm256_sub_pd (stepped, _mm256_and_pd (_mm256_cmp_pd (stepped, period, _CMP_GE_OQ), period));
-            const __m128 values = _mm256_cvtpd_ps (half);
-            _mm_store_ss (out[v][0] + i, values);
-            _mm_store_ss (out[v][1] + i, _mm_shuffle_ps (values, values, 1));
-            _mm_store_ss (out[v][2] + i, _mm_shuffle_ps (values, values, 2));
-            _mm_store_ss (out[v][3] + i, _mm_shuffle_ps (values, values, 3));
+            for (; i < length; ++i)
+                for (int l = 0; l < 4; ++l)
+                    out[v][l][start + i] = rows[i][v][l];
         }
     }
 
@@ -503,4 +570,3 @@ void OscManager::renderSawLanesWide (OscManager* const* oscillators, float* cons
                 oscillators[4 * v + l]->phase = phases[l];
     }
 }
-

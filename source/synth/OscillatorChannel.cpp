@@ -23,6 +23,25 @@ double padeExp (double x) noexcept
     return numerator / denominator;
 }
 
+// The steady mix's samples from `from` on, one at a time: what the vector
+// loops leave over.
+template <typename SteadyGains>
+forcedinline void mixOneByOne (const SteadyGains* gains, const float* const* waves, int count, int from, int numSamples,
+                               float* left, float* right) noexcept
+{
+    for (int i = from; i < numSamples; ++i)
+    {
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int n = 0; n < count; ++n)
+        {
+            sumLeft += waves[n][i] * gains[n].left * gains[n].gain;
+            sumRight += waves[n][i] * gains[n].right * gains[n].gain;
+        }
+        left[i] = sumLeft;
+        right[i] = sumRight;
+    }
+}
+
 float limitFrequency (float hz) noexcept
 {
     // NaN and negative frequencies give 0.
@@ -95,9 +114,13 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
     for (int n = 0; n < count; ++n)
         gains[(size_t) n] = steadyChannels[n]->takeSteadyGains();
 
+    if (OscManager::wideLanesInUse())
+    {
+        mixSteadyWide (gains.data(), waves, count, numSamples, left, right);
+        return;
+    }
+
     int i = 0;
-    if (numSamples >= 8 && OscManager::wideLanesInUse())
-        i = mixSteadyWide (gains.data(), waves, count, numSamples, left, right);
 #if defined(__SSE2__) || defined(_M_X64)
     __m128 leftGains[maxChannels], rightGains[maxChannels], channelGains[maxChannels];
     for (int n = 0; n < count; ++n)
@@ -119,23 +142,14 @@ void OscillatorChannel::mixSteady (OscillatorChannel* const* steadyChannels, con
         _mm_storeu_ps (right + i, sumRight);
     }
 #endif
-    for (; i < numSamples; ++i)
-    {
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int n = 0; n < count; ++n)
-        {
-            const auto& g = gains[(size_t) n];
-            sumLeft += waves[n][i] * g.left * g.gain;
-            sumRight += waves[n][i] * g.right * g.gain;
-        }
-        left[i] = sumLeft;
-        right[i] = sumRight;
-    }
+    mixOneByOne (gains.data(), waves, count, i, numSamples, left, right);
 }
 
-int OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count, int numSamples,
-                                      float* left, float* right) noexcept
+void OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count, int numSamples,
+                                       float* left, float* right) noexcept
 {
+    // Eight samples at a time, then four, then one: a stretch of the usual
+    // length between two control ticks leaves a few over.
     constexpr int maxChannels = 8;
     __m256 leftGains[maxChannels], rightGains[maxChannels], channelGains[maxChannels];
     for (int n = 0; n < count; ++n)
@@ -157,7 +171,22 @@ int OscillatorChannel::mixSteadyWide (const SteadyGains* gains, const float* con
         _mm256_storeu_ps (left + i, sumLeft);
         _mm256_storeu_ps (right + i, sumRight);
     }
-    return i;
+    if (i + 4 <= numSamples)
+    {
+        __m128 sumLeft = _mm_setzero_ps(), sumRight = _mm_setzero_ps();
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 wave = _mm_loadu_ps (waves[n] + i);
+            sumLeft = _mm_add_ps (sumLeft, _mm_mul_ps (_mm_mul_ps (wave, _mm256_castps256_ps128 (leftGains[n])),
+                                                       _mm256_castps256_ps128 (channelGains[n])));
+            sumRight = _mm_add_ps (sumRight, _mm_mul_ps (_mm_mul_ps (wave, _mm256_castps256_ps128 (rightGains[n])),
+                                                         _mm256_castps256_ps128 (channelGains[n])));
+        }
+        _mm_storeu_ps (left + i, sumLeft);
+        _mm_storeu_ps (right + i, sumRight);
+        i += 4;
+    }
+    mixOneByOne (gains, waves, count, i, numSamples, left, right);
 }
 
 void OscillatorChannel::rest (int numSamples) noexcept

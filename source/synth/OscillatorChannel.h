@@ -58,9 +58,8 @@ private:
         float left, right, gain;
     };
     SteadyGains takeSteadyGains() noexcept;
-    // mixSteady's samples eight at a time, for processors with AVX: the same
-    // products and sums sample by sample, so the same bits. Returns how many
-    // samples it mixed (a multiple of eight).
-    [[gnu::target ("avx")]] static int mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count,
+    // mixSteady for processors with AVX: the same products and sums sample
+    // by sample, so the same bits.
+    [[gnu::target ("avx")]] static void mixSteadyWide (const SteadyGains* gains, const float* const* waves, int count,
                                                       int numSamples, float* left, float* right) noexcept;
 };

@@ -509,6 +509,7 @@ TEST (OscManager, RenderingTogetherGivesEachOscillatorItsOwnBits)
         { "rates past the wrap's ordinary step", { O::saw, O::saw, O::square, O::sawSquare, O::square, O::saw, O::sawSquare },
           { 60000.0, -700.0, 130000.0, -48000.0, 0.0, 500.0, 47999.0 } },
         { "three saws, edges every few samples", { O::saw, O::saw, O::saw }, { 15000.0, 9100.0, 23999.0 } },
+        { "four saws, one standing", { O::saw, O::saw, O::saw, O::saw }, { 7000.0, 0.0, 440.0, 16000.0 } },
         { "five saws among squares", { O::saw, O::square, O::saw, O::saw, O::triangle, O::saw, O::saw },
           { 55.0, 880.0, 3520.0, 12000.0, 220.0, 0.0, 47000.0 } },
         { "eight saws", { O::saw, O::saw, O::saw, O::saw, O::saw, O::saw, O::saw, O::saw },
