@@ -424,7 +424,7 @@ float SynthVoice::writeSource (size_t source, ModulationTargetSlot& slot, float 
     // kept here spares a visit to the value itself, which only the render writes.
     if (base != writtenSourceBases[source])
     {
-        slot->setBaseValue (base);
+        slot->setOwnBaseValue (base);
         writtenSourceBases[source] = slot->baseValue;
     }
     return writtenSourceBases[source];
