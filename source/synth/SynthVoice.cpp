@@ -44,6 +44,12 @@ void SynthVoice::registerModulationTarget (const std::shared_ptr<ConnectableValu
     value->isVoiceValue = true;
     value->voiceNumber = voiceNumber;
     modulationTargets[id] = DestinationBinding { value, true };
+
+    numRegisteredValues = modulationTargets.size() <= registeredValues.size() ? 0 : -1;
+    if (numRegisteredValues < 0)
+        return;
+    for (auto& [registeredId, binding] : modulationTargets)
+        registeredValues[(size_t) numRegisteredValues++] = binding.value.lock();
 }
 
 //==============================================================================
@@ -130,9 +136,18 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
 
 void SynthVoice::markNewest (bool newest)
 {
-    for (auto& [id, binding] : modulationTargets)
-        if (auto value = binding.value.lock())
-            value->isLatestVoiceValue = newest;
+    if (numRegisteredValues >= 0)
+    {
+        for (int n = 0; n < numRegisteredValues; ++n)
+            if (auto* value = registeredValues[(size_t) n].get())
+                value->isLatestVoiceValue = newest;
+    }
+    else
+    {
+        for (auto& [id, binding] : modulationTargets)
+            if (auto value = binding.value.lock())
+                value->isLatestVoiceValue = newest;
+    }
     isNewestVoice = newest;
 }
 

@@ -318,5 +318,12 @@ private:
     RelaxedAtomic<bool> resting { false };
     int restingChannel = 0;
 
+    // The values modulationTargets holds, kept in step with it by
+    // registerModulationTarget: markNewest runs for every voice at every
+    // note, and a walk of the map locks a weak reference per value. -1 when
+    // the map holds more than fit here (markNewest then walks the map).
+    std::array<std::shared_ptr<ConnectableValue>, numModulationTargets> registeredValues;
+    int numRegisteredValues = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };
