@@ -47,7 +47,8 @@ float ConnectableValue::clampedModulatedValue (float base, float sum) const noex
     return std::min (range.end.load(), x);
 }
 
-void ConnectableValue::setBaseValue (float newBase) noexcept
+template <bool soleWriter>
+void ConnectableValue::takeBase (float newBase) noexcept
 {
     if (! std::isfinite (newBase))
         return;
@@ -55,8 +56,21 @@ void ConnectableValue::setBaseValue (float newBase) noexcept
     baseValue = newBase;
     deriveFinalValue (newBase);
     changed = true;
-    baseWrites.fetch_add (1, std::memory_order_release);
+    if constexpr (soleWriter)
+        baseWrites.store (baseWrites.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    else
+        baseWrites.fetch_add (1, std::memory_order_release);
     countShownWrite();
+}
+
+void ConnectableValue::setBaseValue (float newBase) noexcept
+{
+    takeBase<false> (newBase);
+}
+
+void ConnectableValue::setOwnBaseValue (float newBase) noexcept
+{
+    takeBase<true> (newBase);
 }
 
 bool ConnectableValue::deriveFinalValue (float base) noexcept

@@ -42,6 +42,12 @@ public:
     // what it had and no callback runs, so it can never reach the sound engine.
     void setBaseValue (float newBase) noexcept;
 
+    // setBaseValue for a value that only one thread ever writes (a voice's
+    // own sources, which only its render writes): the same effects, with the
+    // write counted without the locked add that writers on several threads
+    // need, which would otherwise be a good part of the cost of a write.
+    void setOwnBaseValue (float newBase) noexcept;
+
     // Derives the final value from base and sums as the matrix passes need it.
     void recomputeFinalValue() noexcept;
 
@@ -136,6 +142,9 @@ private:
     }
 
     bool bothSumsUntouched() const noexcept { return slowUntouched && fastUntouched; }
+
+    template <bool soleWriter>
+    void takeBase (float newBase) noexcept;
 
     // Final value from this base and the current sums, noting the sum it used;
     // tells the processor when modulation shaped it. True when modulated.

@@ -44,6 +44,12 @@ void SynthVoice::registerModulationTarget (const std::shared_ptr<ConnectableValu
     value->isVoiceValue = true;
     value->voiceNumber = voiceNumber;
     modulationTargets[id] = DestinationBinding { value, true };
+
+    numRegisteredValues = modulationTargets.size() <= registeredValues.size() ? 0 : -1;
+    if (numRegisteredValues < 0)
+        return;
+    for (auto& [registeredId, binding] : modulationTargets)
+        registeredValues[(size_t) numRegisteredValues++] = binding.value.lock();
 }
 
 //==============================================================================
@@ -130,9 +136,18 @@ void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthe
 
 void SynthVoice::markNewest (bool newest)
 {
-    for (auto& [id, binding] : modulationTargets)
-        if (auto value = binding.value.lock())
-            value->isLatestVoiceValue = newest;
+    if (numRegisteredValues >= 0)
+    {
+        for (int n = 0; n < numRegisteredValues; ++n)
+            if (auto* value = registeredValues[(size_t) n].get())
+                value->isLatestVoiceValue = newest;
+    }
+    else
+    {
+        for (auto& [id, binding] : modulationTargets)
+            if (auto value = binding.value.lock())
+                value->isLatestVoiceValue = newest;
+    }
     isNewestVoice = newest;
 }
 
@@ -424,7 +439,7 @@ float SynthVoice::writeSource (size_t source, ModulationTargetSlot& slot, float 
     // kept here spares a visit to the value itself, which only the render writes.
     if (base != writtenSourceBases[source])
     {
-        slot->setBaseValue (base);
+        slot->setOwnBaseValue (base);
         writtenSourceBases[source] = slot->baseValue;
     }
     return writtenSourceBases[source];
@@ -636,212 +651,6 @@ void SynthVoice::renderStretch (const RunSettings& settings, bool controlTick, i
     runFilters (settings, numSamples, frame.envelopeValues[1], frame.left, frame.right);
     output.write (numSamples, frame.left.data(), frame.right.data(), frame.panLeft.data(), frame.panRight.data(), outLeft,
                   outRight);
-}
-
-// A voice's part of renderPair: renderSamples taken apart at its filter
-// passes, so that the other voice's passes can run beside them. The voice
-// moves through its stretches exactly as renderSamples moves (the same
-// stretches, the same rest), one chunk of the run at a time. The two voices
-// finish their stretches at different samples and each sample must still
-// get the first voice's output before the second's: the first adds its
-// output as it goes, the second into scratch, added once the chunk is done.
-struct SynthVoice::PairedRun
-{
-    static constexpr int chunkLength = 256;
-
-    PairedRun (SynthVoice& v, int numSamples, bool addsAsItGoes) noexcept
-        : voice (v), settings (v.readRunSettings()), runLeft (numSamples), direct (addsAsItGoes)
-    {
-    }
-
-    // Whether filter samples wait in the current segment (else the chunk is done).
-    bool busy() const noexcept { return length > 0; }
-    int remaining() const noexcept { return pass.end - position; }
-    FilterBank& bank() noexcept { return voice.filters[(size_t) filter].bank; }
-    float* left() noexcept { return frame.left.data() + position; }
-    float* right() noexcept { return frame.right.data() + position; }
-
-    // outLeft / outRight: the chunk's place in the mix (either may be null).
-    void beginChunk (int numSamples, float* outLeft, float* outRight) noexcept
-    {
-        chunk = numSamples;
-        done = 0;
-        targetLeft = outLeft;
-        targetRight = outRight;
-        if (! direct)
-        {
-            std::fill_n (scratchLeft.begin(), chunk, 0.0f);
-            std::fill_n (scratchRight.begin(), chunk, 0.0f);
-            targetLeft = outLeft != nullptr ? scratchLeft.data() : nullptr;
-            targetRight = outRight != nullptr ? scratchRight.data() : nullptr;
-        }
-        settle();
-    }
-
-    // The current segment's samples have run as far as position + numSamples.
-    void ran (int numSamples) noexcept
-    {
-        position += numSamples;
-        settle();
-    }
-
-    // The current segment's remaining samples on their own.
-    void runAlone() noexcept
-    {
-        bank().processStereoRun (left(), right(), remaining());
-        ran (remaining());
-    }
-
-    // The chunk's output in the mix; the run moves on past the chunk.
-    void endChunk (float* outLeft, float* outRight) noexcept
-    {
-        if (! direct)
-            for (auto [scratch, out] : { std::pair (scratchLeft.data(), outLeft), std::pair (scratchRight.data(), outRight) })
-                if (out != nullptr)
-                    for (int i = 0; i < done; ++i)
-                        out[i] += scratch[i];
-        runLeft -= chunk;
-    }
-
-private:
-    // Moves on until filter samples wait or the chunk is done: the next
-    // segment, the next filter switched on, the stretch's output and the
-    // next stretch, in renderStretch's order.
-    void settle() noexcept
-    {
-        for (;;)
-        {
-            if (length == 0 && ! startStretch())
-                return;
-            if (position < pass.end)
-                return;
-            if (filter >= 0)
-            {
-                if (voice.filters[(size_t) filter].nextSegment (pass))
-                {
-                    position = pass.start;
-                    continue;
-                }
-                if (pass.changed)
-                    voice.noteFilterChange (filter);
-            }
-            if (! beginNextFilter())
-                finishStretch();
-        }
-    }
-
-    // renderSamples' next stretch up to its filters; false when the chunk is
-    // done or the voice begins resting (which keeps time for the whole run).
-    bool startStretch() noexcept
-    {
-        if (rested || done >= chunk)
-            return false;
-
-        bool controlTick = false;
-        const int longest = voice.glidingUp || voice.glidingDown ? 1 : std::min (maxStretch, chunk - done);
-        const int numSamples = voice.controlTicks.nextStretch (settings.controlDivisor, longest, controlTick);
-        if (controlTick && voice.hasRungOut (settings))
-        {
-            voice.beginRest();
-            voice.runControlTick (settings);
-            voice.restFor (settings, numSamples);
-            voice.keepTimeWhileResting (runLeft - done - numSamples);
-            rested = true;
-            return false;
-        }
-
-        voice.prepareStretch (settings, controlTick, numSamples, frame);
-        length = numSamples;
-        filter = -1;
-        pass = {};
-        position = 0;
-        return true;
-    }
-
-    bool beginNextFilter() noexcept
-    {
-        for (int f = filter + 1; f < numFilters; ++f)
-        {
-            if (! settings.filterOn[(size_t) f])
-                continue;
-
-            auto& voiceFilter = voice.filters[(size_t) f];
-            const auto& envelope = frame.envelopeValues[1];
-            filter = f;
-            pass = voiceFilter.beginPass (voiceFilter.readSettings (voice.cutoffOffset, voice.resonanceOffset),
-                                          settings.envelopeOn[1] ? envelope.data() : nullptr, envelope[0], length);
-            position = pass.start;
-            return true;
-        }
-        return false;
-    }
-
-    void finishStretch() noexcept
-    {
-        voice.output.write (length, frame.left.data(), frame.right.data(), frame.panLeft.data(), frame.panRight.data(),
-                            targetLeft != nullptr ? targetLeft + done : nullptr,
-                            targetRight != nullptr ? targetRight + done : nullptr);
-        done += length;
-        length = 0;
-    }
-
-    SynthVoice& voice;
-    const RunSettings settings;
-    int runLeft;           // samples of the run from the chunk's start on
-    const bool direct;     // adds to the mix as it goes, rather than through scratch
-    float* targetLeft = nullptr;
-    float* targetRight = nullptr;
-    int chunk = 0, done = 0;
-    bool rested = false;
-    int length = 0;        // the current stretch's; 0 between stretches
-    int filter = -1;       // the filter whose pass runs; -1 before the first
-    VoiceFilter::Pass pass;
-    int position = 0;      // in the current stretch, within the current segment
-    StretchFrame frame;
-    std::array<float, chunkLength> scratchLeft, scratchRight;
-};
-
-void SynthVoice::renderPair (SynthVoice& first, SynthVoice& second, float* outLeft, float* outRight, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    if (! first.canRenderInPair() || ! second.canRenderInPair())
-    {
-        first.renderSamples (outLeft, outRight, numSamples);
-        second.renderSamples (outLeft, outRight, numSamples);
-        return;
-    }
-
-    PairedRun a (first, numSamples, true), b (second, numSamples, false);
-    for (int start = 0; start < numSamples; start += PairedRun::chunkLength)
-    {
-        const int length = std::min (PairedRun::chunkLength, numSamples - start);
-        float* const left = outLeft != nullptr ? outLeft + start : nullptr;
-        float* const right = outRight != nullptr ? outRight + start : nullptr;
-        a.beginChunk (length, left, right);
-        b.beginChunk (length, left, right);
-        while (a.busy() || b.busy())
-        {
-            // Both pass through ladders: side by side for as long as both
-            // segments last (a run of a few samples costs more side by side).
-            const int common = std::min (a.remaining(), b.remaining());
-            if (a.busy() && b.busy() && common >= FilterBank::minimumRunSamples && a.bank().runsSideBySide()
-                && b.bank().runsSideBySide())
-            {
-                FilterBank::processStereoRuns (a.bank(), a.left(), a.right(), b.bank(), b.left(), b.right(), common);
-                a.ran (common);
-                b.ran (common);
-                continue;
-            }
-
-            // Otherwise the segment that ends first runs on its own.
-            auto& alone = ! b.busy() || (a.busy() && a.remaining() <= b.remaining()) ? a : b;
-            alone.runAlone();
-        }
-        a.endChunk (left, right);
-        b.endChunk (left, right);
-    }
 }
 
 void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples) noexcept

@@ -126,12 +126,8 @@ public:
     // in output.lastLeft / output.lastRight.
     void setControllerSources (float modWheelValue, float pressureValue) noexcept;
     void renderSamples (float* outLeft, float* outRight, int numSamples) noexcept;
-    // renderSamples of two voices (first's output added before second's, as
-    // two calls in that order add them), with their filter passes run side by
-    // side where both are ladders: exactly the same samples and the same
-    // states afterwards. For voices that render (canRenderInPair).
-    static void renderPair (SynthVoice& first, SynthVoice& second, float* outLeft, float* outRight, int numSamples) noexcept;
-    // Whether renderSamples renders sound here rather than keeping time.
+    // Whether renderSamples renders sound here rather than keeping time (and
+    // the voice may render beside another: VoicePairRender).
     bool canRenderInPair() const noexcept { return ! resting; }
     void renderSample() noexcept;
 
@@ -286,8 +282,8 @@ private:
     };
     // Everything of a stretch before its filters.
     void prepareStretch (const RunSettings& settings, bool controlTick, int numSamples, StretchFrame& frame) noexcept;
-    // One voice's progress through renderPair, in SynthVoice.cpp.
-    struct PairedRun;
+    // Runs renderSamples' stages of two voices side by side.
+    friend class VoicePairRender;
     // Every oscillator switched on, with its gain and pan, summed into left / right.
     void renderOscillators (const RunSettings& settings, int numSamples, StretchBuffer& left, StretchBuffer& right) noexcept;
     // The stretch's values of every switched-on envelope, side by side.
@@ -321,6 +317,13 @@ private:
 
     RelaxedAtomic<bool> resting { false };
     int restingChannel = 0;
+
+    // The values modulationTargets holds, kept in step with it by
+    // registerModulationTarget: markNewest runs for every voice at every
+    // note, and a walk of the map locks a weak reference per value. -1 when
+    // the map holds more than fit here (markNewest then walks the map).
+    std::array<std::shared_ptr<ConnectableValue>, numModulationTargets> registeredValues;
+    int numRegisteredValues = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

@@ -2,6 +2,8 @@
 // per-sample render; see the header for threads and locks.
 #include "synth/TavrinSynthesizer.h"
 
+#include "synth/VoicePairRender.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -453,7 +455,7 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
     const int first = startSample, end = startSample + std::max (0, numSamples);
 
     // A run wholly inside the buffer renders its sounding voices two by two,
-    // their filters side by side (SynthVoice::renderPair); the voices still
+    // their filters side by side (VoicePairRender); the voices still
     // add to the mix in order (the others only keep time or render outside
     // the buffer), so a voice may wait for its partner.
     const bool inside = first >= 0 && end <= bufferLength && end > first;
@@ -483,7 +485,7 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
                 waiting = &synthVoice;
                 continue;
             }
-            SynthVoice::renderPair (*waiting, synthVoice, left + first, right != nullptr ? right + first : nullptr, end - first);
+            VoicePairRender::render (*waiting, synthVoice, left + first, right != nullptr ? right + first : nullptr, end - first);
             waiting = nullptr;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "parameters/ConnectableValue.h"
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -259,4 +260,55 @@ TEST (ConnectableValue, ExponentialModeStaysDefinedForExtremeSums)
     EXPECT_EQ (nanFactor, 0.0f);
     EXPECT_TRUE (std::signbit (nanFactor));
     EXPECT_EQ (ConnectableValue::exponentialFactor (0.125f), 2.0f);
+}
+
+TEST (ConnectableValue, OwnBaseWritesDoWhatSharedOnesDo)
+{
+    // The writer-alone path against the shared one: the same base, final
+    // value, change mark, counted writes and hook calls, modulated or not,
+    // and a non-finite base ignored by both.
+    struct Case
+    {
+        const char* what;
+        bool exponential, modulated;
+        float base;
+    };
+    const Case cases[] = {
+        { "unmodulated", false, false, 0.25f },
+        { "linear modulation, clamped", false, true, 7.0f },
+        { "exponential modulation", true, true, 3.0f },
+        { "not finite", false, true, notANumber },
+        { "infinite, unmodulated", false, false, infinity },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::array<ConnectableValue, 2> values { ConnectableValue ("ADSR1"), ConnectableValue ("ADSR1") };
+        std::array<CallbackCounts, 2> counts;
+        for (size_t k = 0; k < 2; ++k)
+        {
+            auto& value = values[k];
+            value.setRange ({ -10.0f, 10.0f });
+            value.setExponential (c.exponential);
+            if (c.modulated)
+                value.addToSum (false, 0.125f);
+            value.setBaseValue (1.0f);
+            value.readFinalValue();
+            counts[k].attachTo (value);
+            for (int write = 0; write < 3; ++write)
+            {
+                if (k == 0)
+                    value.setBaseValue (c.base + (float) write);
+                else
+                    value.setOwnBaseValue (c.base + (float) write);
+            }
+        }
+
+        EXPECT_EQ (values[1].baseValue, values[0].baseValue);
+        EXPECT_EQ (values[1].finalValue, values[0].finalValue);
+        EXPECT_EQ (values[1].changed, values[0].changed);
+        EXPECT_EQ (counts[1].base(), counts[0].base());
+        EXPECT_EQ (counts[1].modulated, counts[0].modulated);
+    }
 }
