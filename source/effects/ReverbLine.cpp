@@ -52,10 +52,3 @@ void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noex
         cachedRate = rate;
     }
 }
-
-void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
-                      bool wipe, bool readsClear) noexcept
-{
-    runWith (count, readIndices, fractions, stride, wipe, readsClear, [input] (int n) { return input[n]; },
-             [output] (int n, float y) { output[n] = y; });
-}

@@ -288,3 +288,12 @@ inline void ReverbLine::runWith (int count, const int* readIndices, const float*
             ring[(size_t) writeIndex] = 0.0f;
     }
 }
+
+// (inline: the module's loop over its lines then runs each line's steps with
+// the stride and the promise of clear reads it knows)
+inline void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions,
+                             int stride, bool wipe, bool readsClear) noexcept
+{
+    runWith (count, readIndices, fractions, stride, wipe, readsClear, [input] (int n) { return input[n]; },
+             [output] (int n, float y) { output[n] = y; });
+}
