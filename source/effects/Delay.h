@@ -62,32 +62,7 @@ public:
     // reads inside the ring.
     SampleType read() const noexcept
     {
-        const auto size = (long long) samples.size();
-
-        if (size == 0)
-            return SampleType();
-
-        const auto position = (double) writeIndex - currentDelay;
-
-        // A delay within the line reads less than a length behind the write:
-        // truncation corrected downwards is the floor there, and one addition
-        // or subtraction the modulo (the same slot, without a division a sample).
-        if (position > -1.0e9 && position < 1.0e9) [[likely]]
-        {
-            auto whole = (long long) position;
-            whole -= (double) whole > position ? 1 : 0;
-            const auto next = whole + 1;
-            if (next >= -size && next < 2 * size)
-                return samples[(size_t) (next < 0 ? next + size : (next >= size ? next - size : next))];
-        }
-
-        auto index = std::isfinite (position) ? (long long) std::floor (position) + 1 : (long long) writeIndex;
-        index %= size;
-
-        if (index < 0)
-            index += size;
-
-        return samples[(size_t) index];
+        return readAt (samples.data(), (long long) samples.size(), writeIndex, currentDelay);
     }
 
     void write (SampleType sample) noexcept
@@ -124,6 +99,35 @@ public:
     int getLength() const noexcept              { return maximumLength; }
 
 protected:
+    // read, for a ring of size slots whose next write is at writeIndex.
+    static SampleType readAt (const SampleType* ring, long long size, int writeIndex, double currentDelay) noexcept
+    {
+        if (size == 0)
+            return SampleType();
+
+        const auto position = (double) writeIndex - currentDelay;
+
+        // A delay within the line reads less than a length behind the write:
+        // truncation corrected downwards is the floor there, and one addition
+        // or subtraction the modulo (the same slot, without a division a sample).
+        if (position > -1.0e9 && position < 1.0e9) [[likely]]
+        {
+            auto whole = (long long) position;
+            whole -= (double) whole > position ? 1 : 0;
+            const auto next = whole + 1;
+            if (next >= -size && next < 2 * size)
+                return ring[(size_t) (next < 0 ? next + size : (next >= size ? next - size : next))];
+        }
+
+        auto index = std::isfinite (position) ? (long long) std::floor (position) + 1 : (long long) writeIndex;
+        index %= size;
+
+        if (index < 0)
+            index += size;
+
+        return ring[(size_t) index];
+    }
+
     int maximumLength = 48000;
     double lengthFactor = 0.0;
     double currentDelay = 0.0;

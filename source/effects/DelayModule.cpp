@@ -3,6 +3,7 @@
 #include "effects/EffectMath.h"
 #include "synth/ReferenceRate.h"
 #include <cmath>
+#include <type_traits>
 
 bool DelayModule::isUsableTempo (double beatsPerMinute) noexcept
 {
@@ -66,31 +67,52 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto wet = mix;
     const auto dry = 1.0f - mix;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // (in locals: the stores into the block could be the members, for all
+    // the compiler knows)
+    const auto frozen = freeze, crossed = pingPong;
+    const auto feedbackGain = feedback;
+    const auto numSamples = buffer.getNumSamples();
+    const auto run = [&] (auto steady)
     {
-        const auto delayedLeft = leftLine.read();
-        const auto delayedRight = rightLine.read();
+        using Steps = HDL::SpeedDelay<float>::Steps<decltype (steady)::value>;
+        Steps leftSteps (leftLine), rightSteps (rightLine);
 
-        if (freeze)
+        for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = delayedLeft;
-            right[i] = delayedRight;
+            const auto delayedLeft = leftSteps.read();
+            const auto delayedRight = rightSteps.read();
+
+            if (frozen)
+            {
+                left[i] = delayedLeft;
+                right[i] = delayedRight;
+            }
+            else
+            {
+                const auto toLeft = delayedLeft * feedbackGain + left[i];
+                const auto toRight = delayedRight * feedbackGain + right[i];
+
+                leftSteps.write (crossed ? toRight : toLeft);
+                rightSteps.write (crossed ? toLeft : toRight);
+
+                left[i] = delayedLeft * wet + left[i] * dry;
+                right[i] = delayedRight * wet + right[i] * dry;
+            }
+
+            leftSteps.advance();
+            rightSteps.advance();
         }
-        else
-        {
-            const auto toLeft = delayedLeft * feedback + left[i];
-            const auto toRight = delayedRight * feedback + right[i];
 
-            leftLine.write (pingPong ? toRight : toLeft);
-            rightLine.write (pingPong ? toLeft : toRight);
+        leftSteps.keep();
+        rightSteps.keep();
+    };
 
-            left[i] = delayedLeft * wet + left[i] * dry;
-            right[i] = delayedRight * wet + right[i] * dry;
-        }
-
-        leftLine.advance();
-        rightLine.advance();
-    }
+    // Once a time has been still for a while its glide stands: the block's
+    // steps then skip it.
+    if (leftLine.glideHolds() && rightLine.glideHolds())
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 }
 
 void DelayModule::reset() noexcept

@@ -1,9 +1,14 @@
 #include "EffectTestSupport.h"
 #include "effects/SpeedDelay.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <utility>
 
 using namespace effecttest;
 
@@ -223,6 +228,111 @@ TEST (Delay, ReadsTheSlotOneAfterTheFloorOfItsPositionWrappedIntoTheLine)
                 expected += length;
 
             EXPECT_EQ (line.read(), (float) expected) << "share " << share << ", " << steps << " steps, delay " << line.getCurrentDelay();
+        }
+    }
+}
+
+// A block through the delay gives what its lines' own steps give sample by
+// sample, bit for bit (outputs, rings, write positions and delays): with the
+// glides standing, moving, or one of each, with ping-pong, freeze, feedback,
+// no delay and the whole line, over blocks that wrap the lines.
+TEST (Delay, BlocksGiveTheLinesOwnStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        float timeLeft, timeRight;
+        bool leftStands, rightStands;
+        bool pingPong, freeze;
+        float feedback;
+    };
+    const Case cases[] = {
+        { "both glides standing", 0.25f, 0.4f, true, true, false, false, 0.5f },
+        { "both standing, ping-pong", 0.1f, 0.37f, true, true, true, false, 0.7f },
+        { "both gliding", 0.25f, 0.4f, false, false, false, false, 0.3f },
+        { "left standing, right gliding", 0.3f, 0.6f, true, false, true, false, 0.4f },
+        { "left gliding, right standing", 0.45f, 0.05f, false, true, false, false, -0.6f },
+        { "frozen, standing", 0.2f, 0.7f, true, true, false, true, 0.0f },
+        { "frozen, gliding", 0.2f, 0.7f, false, false, false, true, 0.0f },
+        { "no delay", 0.0f, 0.0f, true, true, false, false, 0.9f },
+        { "the whole line", 1.0f, 1.0f, true, true, true, false, 0.2f },
+    };
+    constexpr int blocks[] = { 512, 1, 3001, 4096, 77 };    // lines of 8,000 samples at 4 kHz
+
+    std::mt19937 generator (41);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayModule delay;
+        delay.prepare (4000.0);
+        delay.pingPong = c.pingPong;
+        delay.freeze = c.freeze;
+        delay.feedback = c.feedback;
+        delay.mix = 0.6f;
+        // Each side's glide from a time of 0.5 toward its own, either moved
+        // all the way (standing there) or just started.
+        delay.timeLeft = delay.timeRight = 0.5f;
+        delay.glideOver (1 << 30);
+        delay.timeLeft = c.timeLeft;
+        delay.timeRight = c.timeRight;
+        delay.leftLine.setTime (c.timeLeft);
+        delay.rightLine.setTime (c.timeRight);
+        if (c.leftStands)
+            delay.leftLine.glideOver (1 << 30);
+        if (c.rightStands)
+            delay.rightLine.glideOver (1 << 30);
+        ASSERT_EQ (delay.leftLine.glideHolds(), c.leftStands);
+        ASSERT_EQ (delay.rightLine.glideHolds(), c.rightStands);
+
+        auto plain = delay;
+        for (const auto count : blocks)
+        {
+            Buffer audio (2, count);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < count; ++i)
+                    audio.setSample (ch, i, noise (generator));
+            auto expected = audio;
+
+            delay.process (audio);
+
+            // The lines' own steps, one sample at a time.
+            auto& l = plain.leftLine;
+            auto& r = plain.rightLine;
+            l.setTime (plain.timeLeft);
+            r.setTime (plain.timeRight);
+            auto* left = expected.getWritePointer (0);
+            auto* right = expected.getWritePointer (1);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto delayedLeft = l.read(), delayedRight = r.read();
+                if (c.freeze)
+                {
+                    left[i] = delayedLeft;
+                    right[i] = delayedRight;
+                }
+                else
+                {
+                    const auto toLeft = delayedLeft * c.feedback + left[i], toRight = delayedRight * c.feedback + right[i];
+                    l.write (c.pingPong ? toRight : toLeft);
+                    r.write (c.pingPong ? toLeft : toRight);
+                    left[i] = delayedLeft * 0.6f + left[i] * (1.0f - 0.6f);
+                    right[i] = delayedRight * 0.6f + right[i] * (1.0f - 0.6f);
+                }
+                l.advance();
+                r.advance();
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (audio.getReadPointer (ch), expected.getReadPointer (ch), (size_t) count * sizeof (float)), 0)
+                    << "channel " << ch << ", a block of " << count;
+            for (auto [line, plainLine] : { std::pair { &delay.leftLine, &l }, std::pair { &delay.rightLine, &r } })
+            {
+                ASSERT_EQ (line->getWriteIndex(), plainLine->getWriteIndex());
+                ASSERT_EQ (std::bit_cast<std::uint64_t> (line->getCurrentDelay()), std::bit_cast<std::uint64_t> (plainLine->getCurrentDelay()));
+                ASSERT_EQ (std::memcmp (line->getSamples(), plainLine->getSamples(), (size_t) line->getLength() * sizeof (float)), 0);
+            }
         }
     }
 }

@@ -21,7 +21,7 @@ Real loopSum (Real x, Real step, int n)
 }
 
 template <typename Real>
-bool sameBits (Real a, Real b)
+bool identicalBits (Real a, Real b)
 {
     return std::memcmp (&a, &b, sizeof (Real)) == 0;
 }
@@ -30,11 +30,11 @@ template <typename Real>
 void expectLoopSums (Real x, Real step, int n)
 {
     const Real expected = loopSum (x, step, n), got = repeatedSum (x, step, n);
-    EXPECT_TRUE (sameBits (got, expected)) << "x " << x << " step " << step << " n " << n << ": " << got << " vs " << expected;
+    EXPECT_TRUE (identicalBits (got, expected)) << "x " << x << " step " << step << " n " << n << ": " << got << " vs " << expected;
     if constexpr (std::is_same_v<Real, float>)
     {
         const float quick = repeatedFloatSum (x, step, n);
-        EXPECT_TRUE (sameBits (quick, expected)) << "quick: x " << x << " step " << step << " n " << n << ": " << quick << " vs " << expected;
+        EXPECT_TRUE (identicalBits (quick, expected)) << "quick: x " << x << " step " << step << " n " << n << ": " << quick << " vs " << expected;
     }
 }
 
@@ -121,7 +121,7 @@ TEST (RepeatedSum, WrappedSumGivesTheSteppedPhase)
                 for (int i = 0; i < n; ++i)
                     stepped = wrap (stepped + step);
                 const double summed = repeatedWrappedSum (start, step, period, n, wrap);
-                ASSERT_TRUE (sameBits (summed, stepped)) << "step " << step << " start " << start << " n " << n;
+                ASSERT_TRUE (identicalBits (summed, stepped)) << "step " << step << " start " << start << " n " << n;
             }
         }
     }

@@ -13,7 +13,7 @@ bool isCyanish (juce::Colour c)
     return c.getAlpha() > 40 && c.getBlue() > 120 && c.getGreen() > 100 && c.getRed() < 140;
 }
 
-bool isWhitish (juce::Colour c)
+bool isWhitishText (juce::Colour c)
 {
     return c.getAlpha() > 40 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200;
 }
@@ -111,12 +111,12 @@ TEST (BasicLAF, ATickedMenuItemWithoutIconShowsACyanDotAndCyanTextAlsoWhenHighli
 
         EXPECT_TRUE (guitest::pixelNear (image, menuDotCentre.x, menuDotCentre.y, Palette::cyan, 10));
         EXPECT_GT (guitest::countPixels (image, menuTextArea, isCyanish), 20);
-        EXPECT_EQ (guitest::countPixels (image, menuTextArea, isWhitish), 0);
+        EXPECT_EQ (guitest::countPixels (image, menuTextArea, isWhitishText), 0);
     }
 
     const auto unticked = drawMenuItem (look, true, false, false);
     EXPECT_FALSE (isCyanish (unticked.getPixelAt (menuDotCentre.x, menuDotCentre.y)));
-    EXPECT_GT (guitest::countPixels (unticked, menuTextArea, isWhitish), 20);
+    EXPECT_GT (guitest::countPixels (unticked, menuTextArea, isWhitishText), 20);
     EXPECT_EQ (guitest::countPixels (unticked, menuTextArea, isCyanish), 0);
 }
 
@@ -239,18 +239,18 @@ TEST (BasicLAF, ALabelShowsWhatItHoldsNowAndNeverItsBackground)
     const auto isRed = [] (juce::Colour c) { return c.getAlpha() > 40 && c.getRed() > 150 && c.getGreen() < 80; };
 
     auto image = guitest::snapshot (label, 120, 24);
-    EXPECT_GT (guitest::countPixels (image, isWhitish), 20);
+    EXPECT_GT (guitest::countPixels (image, isWhitishText), 20);
     EXPECT_EQ (guitest::countPixels (image, isGreen), 0) << "the background colour is never painted";
 
     label.setText ("", juce::dontSendNotification);
     image = guitest::snapshot (label);
-    EXPECT_EQ (guitest::countPixels (image, isWhitish), 0) << "a changed text shows at once";
+    EXPECT_EQ (guitest::countPixels (image, isWhitishText), 0) << "a changed text shows at once";
 
     label.setText ("QUORVANE", juce::dontSendNotification);
     label.setColour (juce::Label::textColourId, juce::Colours::red);
     image = guitest::snapshot (label);
     EXPECT_GT (guitest::countPixels (image, isRed), 20) << "so does a changed colour";
-    EXPECT_EQ (guitest::countPixels (image, isWhitish), 0);
+    EXPECT_EQ (guitest::countPixels (image, isWhitishText), 0);
 
     label.setLookAndFeel (nullptr);
 
@@ -279,9 +279,9 @@ TEST (BasicLAF, ALabelAtADeletedLabelsAddressGetsItsOwnPicture)
         return image;
     };
 
-    EXPECT_GT (guitest::countPixels (paintLabelIn ("QUORVANE"), isWhitish), 20);
+    EXPECT_GT (guitest::countPixels (paintLabelIn ("QUORVANE"), isWhitishText), 20);
     EXPECT_EQ (look.getNumCachedLabels(), 0u) << "a deleted label leaves no picture behind";
-    EXPECT_EQ (guitest::countPixels (paintLabelIn (""), isWhitish), 0);
+    EXPECT_EQ (guitest::countPixels (paintLabelIn (""), isWhitishText), 0);
 }
 
 TEST (BasicLAF, ALabelBeforeTheFirstLayoutDrawsNoTextAndSurvives)
@@ -291,8 +291,8 @@ TEST (BasicLAF, ALabelBeforeTheFirstLayoutDrawsNoTextAndSurvives)
     label.setLookAndFeel (&look);
     label.setColour (juce::Label::textColourId, juce::Colours::white);
 
-    EXPECT_EQ (guitest::countPixels (guitest::snapshot (label, 120, 24), isWhitish), 0);
-    EXPECT_EQ (guitest::countPixels (guitest::snapshot (label, 0, 0), isWhitish), 0);
+    EXPECT_EQ (guitest::countPixels (guitest::snapshot (label, 120, 24), isWhitishText), 0);
+    EXPECT_EQ (guitest::countPixels (guitest::snapshot (label, 0, 0), isWhitishText), 0);
     label.setLookAndFeel (nullptr);
 }
 
