@@ -16,13 +16,13 @@
 
 namespace
 {
-constexpr double fs = 44100.0;
+constexpr double oscTestRate = 44100.0;
 constexpr double twoPi = 6.283185307179586;
 
 struct Oscillator : OscManager
 {
     // Starts at phase 0 with a fixed noise seed; 441 Hz gives exactly 100 samples a cycle.
-    explicit Oscillator (int type, double hz = 441.0, double rate = fs)
+    explicit Oscillator (int type, double hz = 441.0, double rate = oscTestRate)
     {
         setWaveType (type);
         prepareToPlay (rate);
@@ -45,7 +45,7 @@ struct Oscillator : OscManager
 double amplitudeAt (const std::vector<float>& samples, double frequency)
 {
     std::complex<double> sum;
-    const double step = twoPi * frequency / fs;
+    const double step = twoPi * frequency / oscTestRate;
     for (size_t n = 0; n < samples.size(); ++n)
         sum += static_cast<double> (samples[n]) * std::polar (1.0, -step * static_cast<double> (n));
     return 2.0 * std::abs (sum) / static_cast<double> (samples.size());
@@ -166,7 +166,7 @@ TEST (OscManager, SawSpectrumHasItsEnergyAtTheHarmonicsWithAliasesFarBelow)
     // everything folded back from above 22.05 kHz on odd multiples of 100 Hz, so each
     // component is measured without leakage.
     Oscillator osc (OscManager::saw, 1000.0);
-    const auto samples = osc.render (static_cast<int> (fs));
+    const auto samples = osc.render (static_cast<int> (oscTestRate));
 
     const double fundamental = amplitudeAt (samples, 1000.0);
     EXPECT_NEAR (fundamental, 0.5 * 2.0 / juce::MathConstants<double>::pi, 0.002);
@@ -337,7 +337,7 @@ TEST (OscManager, NoiseColourRunsFromWhiteToARandomWalk)
 TEST (OscManager, ResetPhaseStartsAtZeroOrAnywhereBelowAboutSixPointTwoRadians)
 {
     OscManager osc;
-    osc.prepareToPlay (fs);
+    osc.prepareToPlay (oscTestRate);
     osc.randomPhase = false;
     osc.getNextSample();
     osc.resetPhase();
@@ -370,7 +370,7 @@ TEST (OscManager, UnusableSampleRatesAndFrequenciesLeaveItStandingOrUnchanged)
         for (float s : samples)
             ASSERT_EQ (s, samples.front());
         EXPECT_EQ (osc.getPhase(), 0.0);
-        osc.prepareToPlay (fs);
+        osc.prepareToPlay (oscTestRate);
         EXPECT_DOUBLE_EQ (osc.getPhaseIncrement(), twoPi / 100.0);
     }
 

@@ -41,7 +41,7 @@ protected:
     int consoleLinesStartingWith (const juce::String& start)
     {
         int count = 0;
-        for (const auto& line : juce::StringArray::fromLines (editor->rightSection.console->getTextEditor().getText()))
+        for (const auto& line : juce::StringArray::fromLines (editor->rightSection.console->getReadOut().getText()))
             count += line.startsWith (start) ? 1 : 0;
         return count;
     }
