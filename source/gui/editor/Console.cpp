@@ -2,9 +2,9 @@
 
 #include "gui/toolkit/Palette.h"
 
-// The cursor's glyph, placed where the text editor would draw a "|" standing
+// The cursor's glyph, placed where the read-out would draw a "|" standing
 // alone on the line below the text: same font, colour and baseline, so the
-// picture is the one a "|" in the text gave.
+// picture is the one a "|" in the text gives.
 class Console::Cursor : public juce::Component
 {
 public:
@@ -44,21 +44,10 @@ private:
 };
 
 Console::Console()
-    : textEditor (std::make_shared<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0)),
-      cursor (std::make_unique<Cursor>()),
-      weakTextEditor (textEditor)
+    : cursor (std::make_unique<Cursor>())
 {
-    auto& editor = *textEditor;
-    editor.setMultiLine (true, true);
-    editor.setReadOnly (true);
-    editor.setScrollbarsShown (false);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
-    editor.setMouseCursor (juce::MouseCursor::NormalCursor);
-    editor.setFont (editor.getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
-
-    addAndMakeVisible (editor);
+    readOut.setFont (juce::Font (EditorContext::scaleOf (*this).unitTimes2));
+    addAndMakeVisible (readOut);
     addChildComponent (*cursor);
 }
 
@@ -66,44 +55,18 @@ Console::~Console() = default;
 
 void Console::resized()
 {
-    textEditor->setBounds (getLocalBounds());
-
-    // The text shown keeps the font it was added in: a new size lays it out again.
-    const auto font = textEditor->getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2);
-    if (font != textEditor->getFont())
-    {
-        textEditor->setFont (font);
-        textEditor->applyFontToAllText (font);
-    }
+    // The text shown takes the new size's font and is laid out again.
+    readOut.setFont (readOut.getFont().withHeight (EditorContext::scaleOf (*this).unitTimes2));
+    readOut.setBounds (getLocalBounds());
     placeCursor();
 }
 
 void Console::placeCursor()
 {
-    // The text always ends a line (or is empty, when the cursor takes the
-    // second line): the cursor's line is the one the editor's caret stands on
-    // at the end of the text.
-    const auto& editor = *textEditor;
-    const auto font = editor.getFont();
-    const auto lineHeight = font.getHeight();
-    if (lineHeight <= 0.0f)
+    if (readOut.getFont().getHeight() <= 0.0f)
         return;
 
-    const auto& text = editor.getText();
-    const auto border = editor.getBorder();
-    const auto caretTop = editor.getCaretRectangleForCharIndex (text.length()).getY() - border.getTop() - editor.getTopIndent();
-    auto line = text.isEmpty() ? 1 : juce::roundToInt ((float) caretTop / lineHeight);
-    if (text.isNotEmpty() && ! text.endsWithChar ('\n'))
-        ++line;
-
-    // As the editor lays its lines out: their tops added up, the baseline rounded.
-    auto lineY = 0.0f;
-    for (int i = 0; i < line; ++i)
-        lineY += lineHeight;
-    const auto baseline = (float) juce::roundToInt (lineY + lineHeight - font.getDescent());
-    cursor->place (font, editor.findColour (juce::TextEditor::textColourId),
-                   { (float) (border.getLeft() + editor.getLeftIndent()),
-                     (float) (border.getTop() + editor.getTopIndent()) + baseline });
+    cursor->place (readOut.getFont(), findColour (juce::TextEditor::textColourId), readOut.getLineBelowOrigin());
 }
 
 void Console::paint (juce::Graphics& g)
@@ -161,36 +124,30 @@ void Console::updateConsole (const juce::String& name, float value)
     }
 
     const auto line = name + ": " + juce::String (value) + "\n";
-    juce::MessageManager::callAsync ([console = juce::Component::SafePointer<Console> (this), editor = weakTextEditor, line]
+    juce::MessageManager::callAsync ([console = juce::Component::SafePointer<Console> (this), line]
     {
-        if (editor.expired() || console == nullptr)
-            return;
-
-        console->applyReadOut (line);
+        if (console != nullptr)
+            console->applyReadOut (line);
     });
 }
 
 void Console::applyReadOut (const juce::String& line)
 {
     const juce::ScopedLock lock (textLock);
-    auto& editor = *textEditor;
 
     consoleText << line;
-    editor.setText (consoleText, true);
-    editor.moveCaretToEnd (false);
+    readOut.setText (consoleText);
 
     // Whole lines go, oldest first, until the rest fits (a wrapped line counts
     // as one); the laid-out height counts the line after the last newline.
-    while (editor.getTextHeight() > editor.getHeight() && consoleText.isNotEmpty())
+    while (readOut.getTextHeight() > readOut.getHeight() && consoleText.isNotEmpty())
     {
-        auto lines = juce::StringArray::fromLines (editor.getText());
+        auto lines = juce::StringArray::fromLines (consoleText);
         lines.remove (0);
         consoleText = lines.joinIntoString ("\n");
-        editor.setText (consoleText, true);
+        readOut.setText (consoleText);
     }
 
-    editor.moveCaretToEnd (false);
-    editor.repaint();
     placeCursor();
     updatePending = false;
 }

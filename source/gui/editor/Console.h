@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/ConsoleText.h"
 #include "gui/toolkit/EditorContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,10 @@
 // by a small component of its own over the text, exactly where the text would
 // show it, so a blink repaints the cursor's few pixels and never lays the
 // text out again.
+//
+// The text is drawn by a component of our own, not by a text box of the
+// framework: the console lives as long as the editor, and such a box would
+// keep the framework polling the pointer all that time.
 //
 // Message thread only. The editor's clock reads the processor's record
 // of the last changed parameter and hands each new pair to updateConsole; the
@@ -39,7 +44,8 @@ public:
     bool needsGridRedraw = true;
 
     const juce::Image& getGridImage() const noexcept { return gridImage; }
-    const juce::TextEditor& getTextEditor() const noexcept { return *textEditor; }
+    // The lines shown, as laid out now.
+    const ConsoleText& getReadOut() const noexcept { return readOut; }
 
     // One cursor blink, as every blinkTicks-th tick does it.
     void blinkCursor();
@@ -52,9 +58,8 @@ private:
     // Puts the cursor on the line below the text as it is laid out now.
     void placeCursor();
 
-    std::shared_ptr<juce::TextEditor> textEditor;
+    ConsoleText readOut;
     std::unique_ptr<Cursor> cursor;
-    std::weak_ptr<juce::TextEditor> weakTextEditor;
     juce::Image gridImage;
     juce::String consoleText;
     juce::CriticalSection textLock;

@@ -62,18 +62,6 @@ PresetsWindow::PresetsWindow (QuorvaneAudioProcessor& processorToUse)
     for (auto* label : { &patchCaption, &nameLabel, &typeCaption, &authorCaption, &ratingCaption, &notesCaption })
         addAndMakeVisible (*label);
 
-    typeEditor.setInputRestrictions (PresetData::maximumFieldLength);
-    authorEditor.setInputRestrictions (PresetData::maximumFieldLength);
-    notesEditor.setInputRestrictions (PresetData::maximumNotesLength);
-    for (auto* editor : { &typeEditor, &authorEditor, &notesEditor })
-    {
-        editor->setMultiLine (false);
-        editor->setReadOnly (false);
-        editor->setCaretVisible (isVisible());
-        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-        addAndMakeVisible (*editor);
-    }
-
     ratingSlider.setSliderStyle (juce::Slider::LinearBar);
     ratingSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 50, 25);
     ratingSlider.setPopupDisplayEnabled (true, false, this, 50);
@@ -112,10 +100,16 @@ PresetsWindow::~PresetsWindow()
 //==============================================================================
 void PresetsWindow::visibilityChanged()
 {
-    // A text box's caret blinks on a timer of its own, also while hidden:
-    // the boxes of a closed browser keep none.
-    for (auto* editor : { &typeEditor, &authorEditor, &notesEditor })
-        editor->setCaretVisible (isVisible());
+    // A closed browser holds no text box: each keeps the framework polling
+    // the pointer, and its caret blinks on a timer of its own. They go in
+    // below the rating, as the details read, and under the overlay.
+    for (auto* field : { &typeField, &authorField, &notesField })
+    {
+        if (isVisible())
+            field->open (*this, getIndexOfChildComponent (&ratingSlider));
+        else
+            field->close();
+    }
 
     // Opened with nothing shown: the details are those of the preset playing,
     // so a save from here starts from what that file holds.
@@ -174,14 +168,19 @@ void PresetsWindow::resized()
     details.templateColumns = { Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (3)) };
     for (int row = 0; row < 5; ++row)
         details.templateRows.add (Track (juce::Grid::Px (3.0f * fontSize)));
-    for (juce::Component* item : { (juce::Component*) &patchCaption, (juce::Component*) &nameLabel,
-                                   (juce::Component*) &typeCaption, (juce::Component*) &typeEditor,
-                                   (juce::Component*) &authorCaption, (juce::Component*) &authorEditor,
-                                   (juce::Component*) &ratingCaption, (juce::Component*) &ratingSlider,
-                                   (juce::Component*) &notesCaption, (juce::Component*) &notesEditor })
-        details.items.add (juce::GridItem (*item));
+    // A field's cell is kept for its text box, which may not exist now.
+    const std::pair<juce::Component*, PresetDetailField*> cells[] {
+        { &patchCaption, nullptr }, { &nameLabel, nullptr }, { &typeCaption, nullptr }, { nullptr, &typeField },
+        { &authorCaption, nullptr }, { nullptr, &authorField }, { &ratingCaption, nullptr }, { &ratingSlider, nullptr },
+        { &notesCaption, nullptr }, { nullptr, &notesField },
+    };
+    for (const auto& [component, field] : cells)
+        details.items.add (component != nullptr ? juce::GridItem (*component) : juce::GridItem());
     const auto gridHeight = juce::jmin (H - bandHeight, (int) (3.0f * fontSize * 5.0f));
     details.performLayout ({ x0, bandHeight, rightWidth, gridHeight });
+    for (int i = 0; i < details.items.size(); ++i)
+        if (auto* field = cells[i].second)
+            field->setBounds (details.items.getReference (i).currentBounds.getSmallestIntegerContainer());
 
     auto rest = H - bandHeight - gridHeight;
     const auto gapBelowDetails = juce::jmin (rest, (int) (4.0f * unit * 4.0f));
@@ -251,9 +250,9 @@ void PresetsWindow::showPresetByName (const juce::String& name)
 void PresetsWindow::showDetails (const PresetData& record)
 {
     nameLabel.setText (record.name, juce::dontSendNotification);
-    authorEditor.setText (record.author, false);
-    notesEditor.setText (record.notes, false);
-    typeEditor.setText (record.type, false);
+    authorField.setText (record.author);
+    notesField.setText (record.notes);
+    typeField.setText (record.type);
     ratingSlider.setValue (record.rating, juce::sendNotificationAsync);
 
     infoName = record.name;
@@ -266,16 +265,16 @@ void PresetsWindow::showDetails (const PresetData& record)
 void PresetsWindow::clearDetails()
 {
     nameLabel.setText ({}, juce::dontSendNotification);
-    authorEditor.setText ({}, false);
-    notesEditor.setText ({}, false);
-    typeEditor.setText ({}, false);
+    authorField.setText ({});
+    notesField.setText ({});
+    typeField.setText ({});
     ratingSlider.setValue (PresetData::newPresetRating, juce::sendNotificationAsync);
     shownDetails = { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
 }
 
 PresetData PresetsWindow::detailsToSave (const juce::String& name) const
 {
-    PresetData details { name, authorEditor.getText(), typeEditor.getText(), currentRating(), notesEditor.getText(), {}, {} };
+    PresetData details { name, authorField.getText(), typeField.getText(), currentRating(), notesField.getText(), {}, {} };
     const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, *presetManager));
     if (! existing)
         return details;
@@ -322,9 +321,9 @@ void PresetsWindow::savePreset()
 
     const auto name = nameLabel.getText();
     const auto target = PresetFileDialog::presetFileFor (name, *presetManager);
-    infoAuthor = authorEditor.getText();
-    infoType = typeEditor.getText();
-    infoNotes = notesEditor.getText();
+    infoAuthor = authorField.getText();
+    infoType = typeField.getText();
+    infoNotes = notesField.getText();
 
     if (saveAsRequested || ! target.existsAsFile())
     {

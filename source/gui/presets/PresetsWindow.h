@@ -2,6 +2,7 @@
 
 #include "gui/presets/AlertWindowComponent.h"
 #include "gui/presets/MyListBox.h"
+#include "gui/presets/PresetDetailField.h"
 #include "gui/presets/PresetFileDialog.h"
 #include "gui/presets/SaveButtonWithLineLAF.h"
 #include "gui/presets/SavePresetLookAndFeel.h"
@@ -29,8 +30,9 @@ class QuorvaneAudioProcessor;
 // preset bar) from its first save dialog on, through the manager's
 // presetSavedHook, never through the processor's name handler: the notice is
 // posted to the message thread and loads nothing, so a state restore on the
-// host's thread never reaches the browser. Everything else runs on the
-// message thread.
+// host's thread never reaches the browser. The text boxes of the details
+// are made when the browser shows and released when it hides, their text
+// kept. Everything else runs on the message thread.
 class PresetsWindow : public juce::Component
 {
 public:
@@ -102,7 +104,9 @@ public:
     juce::Label patchCaption { {}, "PATCH: " }, nameLabel, authorCaption { {}, "AUTHOR: " },
         ratingCaption { {}, "RATING: " }, notesCaption { {}, "NOTES: " }, typeCaption { {}, "TYPE: " };
 
-    juce::TextEditor authorEditor, notesEditor, typeEditor;
+    // Their text boxes exist only while the browser is visible.
+    PresetDetailField typeField { PresetData::maximumFieldLength }, authorField { PresetData::maximumFieldLength },
+        notesField { PresetData::maximumNotesLength };
     juce::Slider ratingSlider;
 
     juce::String infoName, infoAuthor, infoNotes, infoType;

@@ -21,7 +21,7 @@ struct ConsoleFixture : testing::Test
         console.setBounds (0, 0, 180, 219);
     }
 
-    juce::String shownText() const { return console.getTextEditor().getText(); }
+    juce::String shownText() const { return console.getReadOut().getText(); }
 
     void readOut (const juce::String& name, float value)
     {
@@ -85,7 +85,7 @@ TEST_F (ConsoleFixture, TheCursorBlinksAndAReadOutTakesItsPlace)
     other.setBounds (console.getBounds());
     other.blinkCursor();
     other.updateConsole ("FILTERRES", 0.25f);
-    ASSERT_TRUE (runMessagesUntil ([&] { return other.getTextEditor().getText() == "FILTERRES: 0.25\n"; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return other.getReadOut().getText() == "FILTERRES: 0.25\n"; }));
     EXPECT_FALSE (other.isCursorShowing());
 
     console.blinkCursor();
@@ -129,27 +129,21 @@ TEST_F (ConsoleFixture, TheCursorIsDrawnAsABarOnTheLineBelowTheText)
         {
             fresh.updateConsole (name, value);
             const auto line = juce::String (name) + ": " + juce::String (value) + "\n";
-            ASSERT_TRUE (runMessagesUntil ([&] { return fresh.getTextEditor().getText().endsWith (line); }));
+            ASSERT_TRUE (runMessagesUntil ([&] { return fresh.getReadOut().getText().endsWith (line); }));
         }
 
         const auto without = guitest::snapshot (fresh);
         fresh.blinkCursor();
         const auto with = guitest::snapshot (fresh);
 
-        // The text editor as the console sets it up, the bar in its text.
-        juce::TextEditor reference (juce::String(), (juce::juce_wchar) 0);
-        reference.setMultiLine (true, true);
-        reference.setReadOnly (true);
-        reference.setScrollbarsShown (false);
-        reference.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        reference.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
-        reference.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
-        reference.setFont (fresh.getTextEditor().getFont());
+        // The console's own text drawing, the bar in its text.
+        ConsoleText reference;
+        reference.setFont (fresh.getReadOut().getFont());
         reference.setBounds (fresh.getLocalBounds());
-        auto text = fresh.getTextEditor().getText();
+        auto text = fresh.getReadOut().getText();
         if (! text.endsWithChar ('\n'))
             text << "\n";
-        reference.setText (text + "|", false);
+        reference.setText (text + "|");
         const auto bar = guitest::snapshot (reference);
 
         juce::Rectangle<int> changed;
@@ -159,7 +153,7 @@ TEST_F (ConsoleFixture, TheCursorIsDrawnAsABarOnTheLineBelowTheText)
                     changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
                                                 : changed.getUnion ({ x, y, 1, 1 });
         ASSERT_FALSE (changed.isEmpty()) << "the cursor shows";
-        EXPECT_LT (changed.getHeight(), (int) fresh.getTextEditor().getFont().getHeight() + 2);
+        EXPECT_LT (changed.getHeight(), (int) fresh.getReadOut().getFont().getHeight() + 2);
 
         int mismatches = 0;
         for (int y = changed.getY(); y < changed.getBottom(); ++y)
@@ -178,7 +172,7 @@ TEST_F (ConsoleFixture, TheCursorIsDrawnAsABarOnTheLineBelowTheText)
 
 TEST_F (ConsoleFixture, TheOldestLinesGoWhenTheBoxIsFullAndAWrappedLineGoesWhole)
 {
-    const auto& editor = console.getTextEditor();
+    const auto& editor = console.getReadOut();
     EXPECT_FLOAT_EQ (editor.getFont().getHeight(), globalSizeTimes2);
 
     for (int i = 1; i <= 40; ++i)

@@ -41,7 +41,7 @@ TEST (LiveViewsScreenshots, ConsoleWithSeveralLines)
     {
         console.updateConsole (name, value);
         const auto line = juce::String (name) + ": " + juce::String (value) + "\n";
-        ASSERT_TRUE (runMessagesUntil ([&] { return console.getTextEditor().getText().endsWith (line); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return console.getReadOut().getText().endsWith (line); }));
     }
     console.blinkCursor();   // the cursor showing
 

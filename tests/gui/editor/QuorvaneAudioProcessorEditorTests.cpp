@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
 
 using namespace editortest;
@@ -41,7 +42,7 @@ protected:
     int consoleLinesStartingWith (const juce::String& start)
     {
         int count = 0;
-        for (const auto& line : juce::StringArray::fromLines (editor->rightSection.console->getTextEditor().getText()))
+        for (const auto& line : juce::StringArray::fromLines (editor->rightSection.console->getReadOut().getText()))
             count += line.startsWith (start) ? 1 : 0;
         return count;
     }
@@ -257,6 +258,58 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheOverlaysCloseThroughTheirOwnHooks)
     click (e.leftSection.leftTopSection.settingsPanel.creditsButton);
     click (e.creditsComponent.closeButton);
     EXPECT_FALSE (e.creditsComponent.isVisible());
+}
+
+// A text box of the framework keeps the desktop polling the pointer for as
+// long as it exists: an open, idle editor holds none, and the browser holds
+// its three only while it shows, what was typed in them kept.
+TEST_F (QuorvaneAudioProcessorEditorTest, HoldsNoTextBoxWhileIdleAndTheBrowsersOnlyWhileItShows)
+{
+    auto& e = *editor;
+    const auto textBoxes = [&]
+    {
+        std::vector<juce::Component*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& component)
+        {
+            if (dynamic_cast<juce::TextEditor*> (&component) != nullptr)
+                found.push_back (&component);
+            for (auto* child : component.getChildren())
+                walk (*child);
+        };
+        walk (e);
+        return found;
+    };
+    EXPECT_TRUE (textBoxes().empty());
+
+    auto& browser = e.presetsWindow;
+    const std::pair<const char*, std::function<void()>> closings[] {
+        { "CLOSE", [&] { click (browser.closeButton); } },
+        { "a press outside", [&] { pressAt (e, *e.backgroundComponent, { 4, 4 }); } },
+    };
+    std::optional<juce::String> typed;
+    for (const auto& [how, close] : closings)
+    {
+        SCOPED_TRACE (how);
+        click (e.rightSection.mainPresetBar.patchesButton);
+        ASSERT_TRUE (browser.isVisible());
+        const auto boxes = textBoxes();
+        ASSERT_EQ (boxes.size(), 3u);
+        for (auto* field : { &browser.typeField, &browser.authorField, &browser.notesField })
+            EXPECT_NE (std::find (boxes.begin(), boxes.end(), field->getEditor()), boxes.end());
+
+        auto& author = *browser.authorField.getEditor();
+        if (typed)
+            EXPECT_EQ (author.getText(), *typed) << "what was typed before it closed";
+        author.moveCaretToEnd();
+        author.insertTextAtCaret ("Typed");
+        typed = author.getText();
+
+        close();
+        EXPECT_FALSE (browser.isVisible());
+        EXPECT_TRUE (textBoxes().empty());
+        EXPECT_EQ (browser.authorField.getText(), *typed);
+    }
+    EXPECT_TRUE (typed->endsWith ("TypedTyped"));
 }
 
 TEST_F (QuorvaneAudioProcessorEditorTest, VoiceVarianceCopiesTheOscillatorSwitchesAndTheVoiceCountIntoTheWindow)

@@ -32,7 +32,7 @@ protected:
 
         // Each asker holds details of its own.
         mainBar->author = "Bar";
-        browser->authorEditor.setText ("Browser");
+        browser->authorField.setText ("Browser");
         browser->ratingSlider.setValue (2.0);
     }
 

@@ -79,6 +79,7 @@ TEST_F (PresetViewsScreenshots, TheBrowserWithFivePresets)
 
     PresetsWindow browser (*processor);
     browser.setSize (1000, 600);
+    browser.setVisible (true);   // as the editor opens it: the details' text boxes exist only then
     browser.selectPresetByName ("Glass Keys");
     runMessages (30);
 
@@ -95,6 +96,13 @@ TEST_F (PresetViewsScreenshots, TheBrowserWithFivePresets)
         EXPECT_TRUE (guitest::pixelNear (image, left + k * step, middle,
                                          Palette::nearBlack.overlaidWith (Palette::red.withAlpha ((juce::uint8) (k < 3 ? 0xcc : 0x33))), 4))
             << "star " << k;
+    // The details' text in their boxes.
+    for (auto* field : { &browser.typeField, &browser.authorField, &browser.notesField })
+    {
+        ASSERT_NE (field->getEditor(), nullptr);
+        EXPECT_GT (guitest::countPixels (image, field->getEditor()->getBounds(),
+                                         [] (juce::Colour c) { return c.getBrightness() > 0.6f; }), 20);
+    }
 }
 
 TEST_F (PresetViewsScreenshots, TheOverlayWithEachMessage)

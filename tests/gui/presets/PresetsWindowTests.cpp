@@ -67,6 +67,7 @@ TEST_F (PresetsWindowTest, LaysOutTheTableTheButtonsTheDetailsAndTheOverlayOnThe
 {
     auto browser = makeBrowser();
     auto& b = *browser;
+    b.setVisible (true);   // the details' text boxes exist only while it shows
 
     struct Case { juce::Component* child; juce::Rectangle<int> bounds; };
     const Case cases[] {
@@ -77,13 +78,13 @@ TEST_F (PresetsWindowTest, LaysOutTheTableTheButtonsTheDetailsAndTheOverlayOnThe
         { &b.patchCaption, { 544, 82, 114, 33 } },
         { &b.nameLabel, { 658, 82, 342, 33 } },
         { &b.typeCaption, { 544, 115, 114, 33 } },
-        { &b.typeEditor, { 658, 115, 342, 33 } },
+        { b.typeField.getEditor(), { 658, 115, 342, 33 } },
         { &b.authorCaption, { 544, 148, 114, 33 } },
-        { &b.authorEditor, { 658, 148, 342, 33 } },
+        { b.authorField.getEditor(), { 658, 148, 342, 33 } },
         { &b.ratingCaption, { 544, 181, 114, 33 } },
         { &b.ratingSlider, { 658, 181, 342, 33 } },
         { &b.notesCaption, { 544, 214, 114, 33 } },
-        { &b.notesEditor, { 658, 214, 342, 33 } },
+        { b.notesField.getEditor(), { 658, 214, 342, 33 } },
         { &b.findButton, { 544, 335, 456, 22 } },
         { &b.rescanButton, { 544, 357, 456, 22 } },
         { &b.alertOverlay, { 300, 200, 400, 200 } },
@@ -159,9 +160,9 @@ TEST_F (PresetsWindowTest, ARowClickShowsAndLoadsThatPresetAndReportsItOnce)
     EXPECT_FLOAT_EQ (marker(), 0.1f);
     EXPECT_EQ (highlighted (*browser), "Cello");
     EXPECT_EQ (browser->nameLabel.getText(), "Cello");
-    EXPECT_EQ (browser->authorEditor.getText(), "Ann");
-    EXPECT_EQ (browser->typeEditor.getText(), "Strings");
-    EXPECT_EQ (browser->notesEditor.getText(), "warm");
+    EXPECT_EQ (browser->authorField.getText(), "Ann");
+    EXPECT_EQ (browser->typeField.getText(), "Strings");
+    EXPECT_EQ (browser->notesField.getText(), "warm");
     ASSERT_TRUE (runMessagesUntil ([&] { return browser->ratingSlider.getValue() == 2.0; }));
 
     clickRow (*browser, "Bass");
@@ -191,7 +192,7 @@ TEST_F (PresetsWindowTest, SelectingANameHighlightsAndLoadsItShowingOneOnlyShows
     browser->selectPresetByName ("bass");
     EXPECT_EQ (highlighted (*browser), "Cello") << "the highlight stays";
     EXPECT_TRUE (browser->nameLabel.getText().isEmpty());
-    EXPECT_TRUE (browser->authorEditor.getText().isEmpty());
+    EXPECT_TRUE (browser->authorField.getText().isEmpty());
     EXPECT_FLOAT_EQ (marker(), 0.9f) << "nothing is loaded";
     EXPECT_EQ (presetsLoaded, 1);
 }
@@ -206,8 +207,8 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetKeepsTheHeadersOrderAndShow
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Cello", "Bass" }));
 
     clickRow (*browser, "Cello");
-    browser->authorEditor.setText ("Ann Again");
-    browser->notesEditor.setText ("warmer");
+    browser->authorField.setText ("Ann Again");
+    browser->notesField.setText ("warmer");
     browser->ratingSlider.setValue (4.0);
     setMarker (0.45f);
     const auto loadsBefore = presetsLoaded;
@@ -224,7 +225,7 @@ TEST_F (PresetsWindowTest, SaveRewritesTheShownPresetKeepsTheHeadersOrderAndShow
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Cello", "Bass" })) << "by the new rating, as the header shows";
     EXPECT_EQ (browser->presetTable.getHeader().getSortColumnId(), 3);
     EXPECT_EQ (highlighted (*browser), "Cello");
-    EXPECT_EQ (browser->authorEditor.getText(), "Ann Again");
+    EXPECT_EQ (browser->authorField.getText(), "Ann Again");
     EXPECT_EQ (presetsLoaded, loadsBefore + 1) << "the saved preset is loaded again";
     EXPECT_FLOAT_EQ (marker(), 0.45f);
 }
@@ -237,7 +238,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     int asked = 0;
     browser->onOverwriteRequested = [&] { ++asked; };
     clickRow (*browser, "Bass");
-    browser->typeEditor.setText ("Sub");
+    browser->typeField.setText ("Sub");
     const auto bassText = mainFolder().getChildFile ("Bass.qv").loadFileAsString();
 
     // Onto an existing file, chosen in another folder: asked about the library's own.
@@ -382,7 +383,7 @@ TEST_F (PresetsWindowTest, AnOverwriteKeepsEveryDetailTheUserDidNotChangeFromThe
 
     // Another preset shown and only its type changed: only the type reaches the file.
     clickRow (*browser, "Cello");
-    browser->typeEditor.setText ("Solo");
+    browser->typeField.setText ("Solo");
     click (browser->saveAsButton);
     dialog.answer (mainFolder().getChildFile ("Bass.qv"));
     ASSERT_EQ (browser->savePendingOverwrite(), PresetStatus::ok);
@@ -427,28 +428,82 @@ TEST_F (PresetsWindowTest, OpenedWithNothingShownTheDetailsAreThoseOfThePresetPl
 
     browser->setVisible (true);
     EXPECT_EQ (browser->nameLabel.getText(), "Cello");
-    EXPECT_EQ (browser->authorEditor.getText(), "Ann");
-    EXPECT_EQ (browser->notesEditor.getText(), "warm");
+    EXPECT_EQ (browser->authorField.getText(), "Ann");
+    EXPECT_EQ (browser->notesField.getText(), "warm");
     EXPECT_EQ (highlighted (*browser), "Cello");
     EXPECT_EQ (presetsLoaded, loadsBefore) << "shown, not loaded again";
 }
 
-TEST_F (PresetsWindowTest, OnlyAnOpenBrowsersTextBoxesHaveACaret)
+TEST_F (PresetsWindowTest, OnlyAnOpenBrowserHoldsTextBoxesAndWhatWasTypedOutlivesThem)
 {
     auto browser = makeBrowser();
-    const auto carets = [&]
+    struct Field
+    {
+        const char* name;
+        PresetDetailField& field;
+        int maximumLength;
+    };
+    const Field fields[] {
+        { "type", browser->typeField, PresetData::maximumFieldLength },
+        { "author", browser->authorField, PresetData::maximumFieldLength },
+        { "notes", browser->notesField, PresetData::maximumNotesLength },
+    };
+    const auto boxes = [&]
     {
         int count = 0;
-        for (auto* editor : { &browser->typeEditor, &browser->authorEditor, &browser->notesEditor })
-            count += editor->isCaretVisible() ? 1 : 0;
+        for (auto* child : browser->getChildren())
+            count += dynamic_cast<juce::TextEditor*> (child) != nullptr ? 1 : 0;
         return count;
     };
+
     ASSERT_FALSE (browser->isVisible());
-    EXPECT_EQ (carets(), 0);
+    EXPECT_EQ (boxes(), 0);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        browser->setVisible (true);
+        EXPECT_EQ (boxes(), 3);
+        for (const auto& f : fields)
+        {
+            SCOPED_TRACE (f.name);
+            auto* box = f.field.getEditor();
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (box->getParentComponent(), browser.get());
+            EXPECT_TRUE (box->isCaretVisible());
+            EXPECT_FALSE (box->isMultiLine());
+            EXPECT_FALSE (box->isReadOnly());
+            EXPECT_EQ (box->getText(), round == 0 ? juce::String() : juce::String (f.name) + "!");
+
+            // Typing stops at the field's limit.
+            box->setText ({}, false);
+            box->insertTextAtCaret (juce::String::repeatedString (juce::String (f.name) + " ", f.maximumLength));
+            EXPECT_EQ (box->getText().length(), f.maximumLength);
+            box->setText (juce::String (f.name) + "!", false);
+        }
+
+        // Below the overlay, which stays in front of them.
+        EXPECT_GT (browser->getIndexOfChildComponent (&browser->alertOverlay),
+                   browser->getIndexOfChildComponent (browser->notesField.getEditor()));
+
+        browser->setVisible (false);
+        EXPECT_EQ (boxes(), 0);
+        for (const auto& f : fields)
+        {
+            EXPECT_EQ (f.field.getEditor(), nullptr);
+            EXPECT_EQ (f.field.getText(), juce::String (f.name) + "!") << "kept while closed";
+        }
+    }
+
+    // Shown details reach the fields while closed and the boxes when they open.
+    saveLibrary();
+    browser->refreshPresets();
+    clickRow (*browser, "Bass");
+    EXPECT_EQ (browser->authorField.getText(), "Bob");
     browser->setVisible (true);
-    EXPECT_EQ (carets(), 3);
-    browser->setVisible (false);
-    EXPECT_EQ (carets(), 0);
+    EXPECT_EQ (browser->authorField.getEditor()->getText(), "Bob");
+    EXPECT_EQ (browser->typeField.getEditor()->getText(), "Bass");
+    EXPECT_EQ (browser->notesField.getEditor()->getText(), "deep");
 }
 
 TEST_F (PresetsWindowTest, ARowClickReadsNoPresetFileAgain)
@@ -611,7 +666,7 @@ TEST_F (PresetsWindowTest, AfterItsFirstSaveDialogTheBrowserFollowsOtherSavesOnT
     setMarker (0.2f);
     ASSERT_TRUE (runMessagesUntil ([&] { return browser->nameLabel.getText() == "Elsewhere"; }));
     EXPECT_EQ (highlighted (*browser), "Elsewhere");
-    EXPECT_EQ (browser->authorEditor.getText(), "Fay");
+    EXPECT_EQ (browser->authorField.getText(), "Fay");
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Bass", "Elsewhere", "Cello", "Before", "Arp" }))
         << "still in the order the header shows: rating, descending";
     EXPECT_FLOAT_EQ (marker(), 0.2f) << "nothing is loaded from the notice";

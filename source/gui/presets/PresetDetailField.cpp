@@ -1,0 +1,51 @@
+#include "gui/presets/PresetDetailField.h"
+
+PresetDetailField::PresetDetailField (int maximumLengthToUse)
+    : maximumLength (maximumLengthToUse)
+{
+}
+
+PresetDetailField::~PresetDetailField() = default;
+
+void PresetDetailField::open (juce::Component& parent, int zOrder)
+{
+    if (editor != nullptr)
+        return;
+
+    editor = std::make_unique<juce::TextEditor>();
+    editor->setInputRestrictions (maximumLength);
+    editor->setMultiLine (false);
+    editor->setReadOnly (false);
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor->setText (text, false);
+    editor->setBounds (bounds);
+    parent.addAndMakeVisible (*editor, zOrder);
+}
+
+void PresetDetailField::close()
+{
+    if (editor == nullptr)
+        return;
+
+    text = editor->getText();
+    editor.reset();
+}
+
+juce::String PresetDetailField::getText() const
+{
+    return editor != nullptr ? editor->getText() : text;
+}
+
+void PresetDetailField::setText (const juce::String& newText)
+{
+    text = newText;
+    if (editor != nullptr)
+        editor->setText (newText, false);
+}
+
+void PresetDetailField::setBounds (juce::Rectangle<int> newBounds)
+{
+    bounds = newBounds;
+    if (editor != nullptr)
+        editor->setBounds (newBounds);
+}
