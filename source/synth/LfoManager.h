@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/AdsrLookupTableGenerator.h"
+#include "synth/LfoSineLanes.h"
 #include "synth/LinearRamp.h"
 #include "synth/ModulationOscillator.h"
 #include "synth/PendingValue.h"
@@ -93,8 +94,9 @@ public:
     // the tables) work out their raw value only on the samples where it
     // could have moved past the smoother's threshold, where their rate
     // leaves several samples between those; at such rates the sine works out
-    // every raw value, but side by side along exact phase steps, and sums
-    // its smoother between the samples that aim it in one go. The random and
+    // its raw values side by side along exact phase steps, only where its
+    // slope lets them reach past the threshold, and sums its smoother between
+    // the samples that aim it in one go. The random and
     // drifting shapes render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
@@ -137,6 +139,9 @@ private:
     float skipAlongPhase (int numSamples, InOneGo&& inOneGo, OneStep&& oneStep) noexcept;
     float advanceOff (int numSamples) noexcept;
     float advanceSine (int numSamples) noexcept;
+    // The run of exact phase steps (at most maxSteps of it) from a phase.
+    LfoSineLanes::ExactRun exactSineRun (double from, int maxSteps) noexcept;
+    void useSineRun (int steps) noexcept;
     float advanceSaw (int numSamples) noexcept;
     float advanceTriangle (int numSamples) noexcept;
     float advanceSquare (int numSamples) noexcept;
@@ -170,6 +175,13 @@ private:
     int tableDirection = 1;
     double tableStep = 440.0 * tableSize / 44100.0 * 2.0;
     std::atomic<float> lastFrequency;
+    // The sine's current run of exact phase steps: `steps` more from `from`,
+    // each of `rounded`, at this increment; none until it is first found.
+    struct SineRun
+    {
+        double from = -1.0, increment = 0.0, rounded = 0.0;
+        int steps = 0;
+    } sineRun;
 
     PendingValue<float> pendingFrequency;
     PendingValue<int> pendingControlDivisor;
