@@ -94,9 +94,8 @@ public:
     // the tables) work out their raw value only on the samples where it
     // could have moved past the smoother's threshold, where their rate
     // leaves several samples between those; at such rates the sine works out
-    // its raw values side by side along exact phase steps, only where its
-    // slope lets them reach past the threshold, and sums its smoother between
-    // the samples that aim it in one go. The random and
+    // every raw value, but side by side along exact phase steps, and sums
+    // its smoother between the samples that aim it in one go. The random and
     // drifting shapes render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
