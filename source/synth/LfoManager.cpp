@@ -1,6 +1,7 @@
 // One LFO of a voice (or of the processor); see the header for owners and threads.
 #include "synth/LfoManager.h"
 
+#include "synth/LfoSineLanes.h"
 #include "synth/OscManager.h"
 #include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
@@ -9,14 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
-
-#include <immintrin.h>
 
 namespace
 {
@@ -454,151 +451,25 @@ float LfoManager::advanceOff (int numSamples) noexcept
         [this] (int n) { return skipAlongPhase (n, [] {}, [] {}); });
 }
 
-namespace
+LfoSineLanes::ExactRun LfoManager::exactSineRun (double from, int maxSteps) noexcept
 {
-// Where the phase runs by exact steps: `phase = wrap (phase + increment)`
-// from a phase in [2^(e-1), 2^e) adds the increment rounded to a multiple of
-// that binade's ulp (`rounded`) for as long as the sums stay inside the
-// binade and below the wrap (the reasoning of repeatedSum), so the phase
-// after j of those steps is phase + j * rounded, exactly, and the phases of
-// a whole run can be worked out side by side instead of one after another.
-// steps is 0 where that cannot be shown.
-struct ExactPhaseRun
-{
-    double rounded = 0.0;
-    int steps = 0;
-};
-
-ExactPhaseRun exactPhaseRun (double phase, double increment, double period, int maxSteps) noexcept
-{
-    // The binade's ulp, its top and the scale that turns the increment into
-    // ulps are powers of two, built from the phase's exponent field; below
-    // about 1e-288 the phase is stepped one by one.
-    constexpr int mantissaBits = std::numeric_limits<double>::digits - 1;
-    constexpr int bias = std::numeric_limits<double>::max_exponent - 1;
-    constexpr std::int64_t lowestExponent = 64;
-    if (! (phase > 0.0 && phase < period && increment > 0.0 && increment < period))
-        return {};
-    const auto exponent = (std::int64_t) (std::bit_cast<std::uint64_t> (phase) >> mantissaBits);
-    if (exponent < lowestExponent)
-        return {};
-    const auto powerOfTwo = [] (std::int64_t biased) { return std::bit_cast<double> ((std::uint64_t) biased << mantissaBits); };
-    const double u = powerOfTwo (exponent - mantissaBits);
-    const double hi = powerOfTwo (exponent + 1);
-    const double q = increment * powerOfTwo (2 * bias + mantissaBits - exponent);   // increment / u, exact
-
-    // Rounded to the nearest whole number of ulps (ties to even, as the
-    // additions round); a tie depends on the phase itself and is left to the
-    // additions one by one.
-    constexpr double wholeFrom = 4503599627370496.0;   // 2^52: every double from here is whole
-    const double whole = q < wholeFrom ? (q + wholeFrom) - wholeFrom : q;
-    if (std::abs (q - whole) == 0.5)
-        return {};
-    const double rounded = whole * u;
-    if (! (rounded > 0.0))
-        return {};
-
-    // Steps 1 … k end at phase + k * rounded, which must lie below the
-    // binade's top and the period with a step to spare for their rounding.
-    const double room = std::min (hi, period) - u - phase;
-    const double fit = room / rounded;
-    if (! (fit >= 3.0))
-        return {};
-    return { rounded, fit >= (double) maxSteps + 1.0 ? maxSteps : (int) fit - 1 };
-}
-
-// The sine shape's raw value, as the per-sample path works it out.
-inline double sineRaw (double phase) noexcept
-{
-    return (double) juce::dsp::FastMathApproximations::sin (phase);
-}
-
-// The curve's coefficients (whole numbers, exact as doubles), for the
-// lanes below: they take the same operations in the same order as
-// sineRaw, so they give the same bits.
-constexpr double sineNumerator[] = { -11511339840.0, 1640635920.0, -52785432.0, 479249.0 };
-constexpr double sineDenominator[] = { 11511339840.0, 277920720.0, 3177720.0, 18361.0 };
-
-void sineRawsScalar (double start, double step, int from, int count, double* raws) noexcept
-{
-    for (int j = from; j < count; ++j)
-        raws[j] = sineRaw (start + (double) j * step);
-}
-
-// The raw values at phases start + j * step, j = 0 … count - 1, into raws.
-// The phases are exact (ExactPhaseRun), so no value waits on the one before.
-void sineRawsAlong (double start, double step, int count, double* raws) noexcept
-{
-    int j = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128d starts = _mm_set1_pd (start), steps = _mm_set1_pd (step), two = _mm_set1_pd (2.0);
-    __m128d index = _mm_set_pd (1.0, 0.0);
-    for (; j + 2 <= count; j += 2)
+    // Consecutive stretches continue the same run: what was found for it
+    // holds for as long as the phase goes on from where the last one left
+    // it, at the same increment, so it is worked out once per run.
+    if (from != sineRun.from || phaseIncrement != sineRun.increment)
     {
-        const __m128d x = _mm_add_pd (starts, _mm_mul_pd (index, steps));
-        const __m128d x2 = _mm_mul_pd (x, x);
-        const auto n = [&] (int k) { return _mm_set1_pd (sineNumerator[k]); };
-        const auto d = [&] (int k) { return _mm_set1_pd (sineDenominator[k]); };
-        const __m128d numerator = _mm_mul_pd (
-            _mm_xor_pd (x, _mm_set1_pd (-0.0)),
-            _mm_add_pd (n (0), _mm_mul_pd (x2, _mm_add_pd (n (1), _mm_mul_pd (x2, _mm_add_pd (n (2), _mm_mul_pd (x2, n (3))))))));
-        const __m128d denominator =
-            _mm_add_pd (d (0), _mm_mul_pd (x2, _mm_add_pd (d (1), _mm_mul_pd (x2, _mm_add_pd (d (2), _mm_mul_pd (x2, d (3)))))));
-        _mm_storeu_pd (raws + j, _mm_div_pd (numerator, denominator));
-        index = _mm_add_pd (index, two);
+        constexpr int longestRun = 1 << 30;
+        const auto run = LfoSineLanes::exactRun (from, phaseIncrement, twoPi, longestRun);
+        sineRun = { from, phaseIncrement, run.rounded, run.steps };
     }
-#endif
-    sineRawsScalar (start, step, j, count, raws);
+    return { sineRun.rounded, std::min (sineRun.steps, maxSteps) };
 }
 
-// Four to a register, on processors with AVX.
-[[gnu::target ("avx")]] void sineRawsAlongWide (double start, double step, int count, double* raws) noexcept
+void LfoManager::useSineRun (int steps) noexcept
 {
-    int j = 0;
-    const __m256d starts = _mm256_set1_pd (start), steps = _mm256_set1_pd (step), four = _mm256_set1_pd (4.0);
-    __m256d index = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
-    const __m256d minusZero = _mm256_set1_pd (-0.0);
-    const __m256d n0 = _mm256_set1_pd (sineNumerator[0]), n1 = _mm256_set1_pd (sineNumerator[1]),
-                  n2 = _mm256_set1_pd (sineNumerator[2]), n3 = _mm256_set1_pd (sineNumerator[3]);
-    const __m256d d0 = _mm256_set1_pd (sineDenominator[0]), d1 = _mm256_set1_pd (sineDenominator[1]),
-                  d2 = _mm256_set1_pd (sineDenominator[2]), d3 = _mm256_set1_pd (sineDenominator[3]);
-    for (; j + 4 <= count; j += 4)
-    {
-        const __m256d x = _mm256_add_pd (starts, _mm256_mul_pd (index, steps));
-        const __m256d x2 = _mm256_mul_pd (x, x);
-        const __m256d numerator = _mm256_mul_pd (
-            _mm256_xor_pd (x, minusZero),
-            _mm256_add_pd (n0, _mm256_mul_pd (x2, _mm256_add_pd (n1, _mm256_mul_pd (x2, _mm256_add_pd (n2, _mm256_mul_pd (x2, n3)))))));
-        const __m256d denominator =
-            _mm256_add_pd (d0, _mm256_mul_pd (x2, _mm256_add_pd (d1, _mm256_mul_pd (x2, _mm256_add_pd (d2, _mm256_mul_pd (x2, d3))))));
-        _mm256_storeu_pd (raws + j, _mm256_div_pd (numerator, denominator));
-        index = _mm256_add_pd (index, four);
-    }
-    sineRawsScalar (start, step, j, count, raws);
+    sineRun.from += (double) steps * sineRun.rounded;   // exact along the run
+    sineRun.steps -= steps;
 }
-
-// The first j in [from, count) whose raw value moves the smoother's aim away
-// from held (the per-sample path's comparison, two at a time); count when
-// none does.
-int firstMovingRaw (const double* raws, int from, int count, double held) noexcept
-{
-    int j = from;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128d helds = _mm_set1_pd (held), threshold = _mm_set1_pd (rawValueThreshold);
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-    for (; j + 2 <= count; j += 2)
-    {
-        const __m128d distance = _mm_and_pd (_mm_sub_pd (helds, _mm_loadu_pd (raws + j)), magnitude);
-        if (const int moved = _mm_movemask_pd (_mm_cmpgt_pd (distance, threshold)); moved != 0)
-            return j + __builtin_ctz ((unsigned) moved);
-    }
-#endif
-    for (; j < count; ++j)
-        if (std::abs (held - raws[j]) > rawValueThreshold)
-            return j;
-    return count;
-}
-} // namespace
 
 float LfoManager::advanceSine (int numSamples) noexcept
 {
@@ -606,6 +477,7 @@ float LfoManager::advanceSine (int numSamples) noexcept
     // through each run of exact phase steps, the samples whose raw value
     // could aim the smoother are found side by side, and the smoother steps
     // only between them.
+    using Lanes = LfoSineLanes;
     auto ramp = smoother;
     float held = lastRawValue;
     float value = lastValue;
@@ -615,10 +487,10 @@ float LfoManager::advanceSine (int numSamples) noexcept
 
     for (int i = 0; i < numSamples;)
     {
-        const auto run = exactPhaseRun (p, increment, twoPi, numSamples - i);
+        const auto run = exactSineRun (p, numSamples - i);
         if (run.steps < 2)
         {
-            const double raw = sineRaw (p);
+            const double raw = Lanes::raw (p);
             if (std::abs (static_cast<double> (held) - raw) > rawValueThreshold)
             {
                 held = static_cast<float> (raw);
@@ -636,13 +508,10 @@ float LfoManager::advanceSine (int numSamples) noexcept
         for (int done = 0; done < run.steps;)
         {
             const int count = std::min ((int) raws.size(), run.steps - done);
-            if (wide)
-                sineRawsAlongWide (p + (double) done * run.rounded, run.rounded, count, raws.data());
-            else
-                sineRawsAlong (p + (double) done * run.rounded, run.rounded, count, raws.data());
+            Lanes::rawsAlong (p + (double) done * run.rounded, run.rounded, count, raws.data(), wide);
             for (int j = 0; j < count;)
             {
-                const int moving = firstMovingRaw (raws.data(), j, count, static_cast<double> (held));
+                const int moving = j + Lanes::firstBeyond (raws.data() + j, count - j, static_cast<double> (held), rawValueThreshold);
                 if (moving > j)
                     value = skipSmoother (ramp, moving - j);
                 if (moving == count)
@@ -654,6 +523,7 @@ float LfoManager::advanceSine (int numSamples) noexcept
             }
             done += count;
         }
+        useSineRun (run.steps);
         p += (double) run.steps * run.rounded;
         i += run.steps;
     }

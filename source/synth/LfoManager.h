@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/AdsrLookupTableGenerator.h"
+#include "synth/LfoSineLanes.h"
 #include "synth/LinearRamp.h"
 #include "synth/ModulationOscillator.h"
 #include "synth/PendingValue.h"
@@ -137,6 +138,9 @@ private:
     float skipAlongPhase (int numSamples, InOneGo&& inOneGo, OneStep&& oneStep) noexcept;
     float advanceOff (int numSamples) noexcept;
     float advanceSine (int numSamples) noexcept;
+    // The run of exact phase steps (at most maxSteps of it) from a phase.
+    LfoSineLanes::ExactRun exactSineRun (double from, int maxSteps) noexcept;
+    void useSineRun (int steps) noexcept;
     float advanceSaw (int numSamples) noexcept;
     float advanceTriangle (int numSamples) noexcept;
     float advanceSquare (int numSamples) noexcept;
@@ -170,6 +174,13 @@ private:
     int tableDirection = 1;
     double tableStep = 440.0 * tableSize / 44100.0 * 2.0;
     std::atomic<float> lastFrequency;
+    // The sine's current run of exact phase steps: `steps` more from `from`,
+    // each of `rounded`, at this increment; none until it is first found.
+    struct SineRun
+    {
+        double from = -1.0, increment = 0.0, rounded = 0.0;
+        int steps = 0;
+    } sineRun;
 
     PendingValue<float> pendingFrequency;
     PendingValue<int> pendingControlDivisor;

@@ -440,7 +440,7 @@ TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
     };
     const Case cases[] = {
         { 1.0f, 0.0, 60 }, { 1.25f, 0.3, 60 }, { 0.3f, 0.75, 20 }, { 0.7f, 0.5, 600 }, { 1.1f, 0.9, 1 },
-        { 5.0f, 0.2, 60 }, { 40.0f, 0.6, 60 },
+        { 5.0f, 0.2, 60 }, { 40.0f, 0.6, 60 }, { 0.02f, 0.25, 60 }, { 1.27f, 0.45, 1000 },
     };
 
     // Stretches of one sample, of an odd length, the voice's, long ones, and
