@@ -56,6 +56,45 @@ bool AdsrEnvelope::readsScaledCurveAt (int counter, int readMask) const noexcept
     return false;
 }
 
+namespace
+{
+// The first whole number from `from` on whose bits miss the mask: while one of
+// its bits is in the mask, every number up to the next multiple of that bit's
+// value has it too.
+unsigned long long firstMissingMask (unsigned long long from, unsigned long long mask) noexcept
+{
+    while ((from & mask) != 0)
+    {
+        const int bit = 63 - __builtin_clzll (from & mask);
+        from = ((from >> bit) + 1u) << bit;
+    }
+    return from;
+}
+} // namespace
+
+long long AdsrEnvelope::firstReadFrom (int counter, int readMask) const noexcept
+{
+    if (readMask <= 0)
+        return counter;
+    if (referenceSamplesPerSample == 1.0)
+        return (long long) firstMissingMask ((unsigned long long) counter, (unsigned long long) readMask);
+
+    // The reference sample read next is the first past the previous sample's
+    // that misses the mask; it is read at the first sample that reaches it.
+    // The reference index only grows with the counter, so a guess from the
+    // ratio is moved to that first sample by the same products the per-sample
+    // test takes.
+    const auto referenceIndex = [this] (long long c) { return static_cast<long long> (static_cast<double> (c) * referenceSamplesPerSample); };
+    const auto from = counter == 0 ? 0LL : referenceIndex (counter - 1) + 1;
+    const auto target = (long long) firstMissingMask ((unsigned long long) from, (unsigned long long) readMask);
+    auto c = std::max ((long long) counter, (long long) std::ceil ((double) target / referenceSamplesPerSample));
+    while (c > counter && referenceIndex (c - 1) >= target)
+        --c;
+    while (referenceIndex (c) < target)
+        ++c;
+    return c;
+}
+
 void AdsrEnvelope::updateAttackRate() noexcept
 {
     attackRate = attack > 0.0f ? static_cast<float> (1.0 / (static_cast<double> (attack) * sampleRate)) : 1.0f;
@@ -388,6 +427,7 @@ struct AdsrEnvelope::DecayRun
         height = e.peakLevel - e.sustain;
         sustain = e.sustain;
         step = e.decayStep;
+        nextRead = e.decayReads.firstFrom (e, counter, readMask);
         return counter < end;
     }
 
@@ -395,10 +435,11 @@ struct AdsrEnvelope::DecayRun
 
     forcedinline float next() noexcept
     {
-        if (envelope->readsCurveAt (counter, readMask))
+        if (counter == nextRead)
         {
             envelope->decayIndex = envelope->decayIndexAt (counter);
             level = readCurve (*table, envelope->decayIndex);
+            nextRead = envelope->firstReadFrom (counter + 1, readMask);
         }
         else
         {
@@ -412,36 +453,21 @@ struct AdsrEnvelope::DecayRun
     // are plain steps of the level.
     int samplesBeforeRead (int limit) const noexcept
     {
-        if (readMask > 0 && envelope->referenceSamplesPerSample == 1.0)
-        {
-            // The first counter from here whose bits miss the mask: while one
-            // of its bits is in the mask, every counter up to the next
-            // multiple of that bit's value has it too.
-            unsigned int c = (unsigned int) counter;
-            const auto mask = (unsigned int) readMask;
-            while ((c & mask) != 0)
-            {
-                const int bit = 31 - __builtin_clz (c & mask);
-                c = ((c >> bit) + 1u) << bit;
-            }
-            return (int) std::min ((long long) limit, (long long) c - counter);
-        }
-        int n = 0;
-        while (n < limit && ! envelope->readsCurveAt (counter + n, readMask))
-            ++n;
-        return n;
+        return (int) std::min ((long long) limit, nextRead - counter);
     }
 
     void finish (float last) noexcept
     {
         envelope->curveValue = level;
         envelope->decayCounter = counter;
+        envelope->decayReads.keep (*envelope, counter, readMask, nextRead);
         envelope->value = envelope->stageStartLevel = last;
     }
 
     AdsrEnvelope* envelope = nullptr;
     const Table* table = nullptr;
     int readMask = 0, counter = 0, end = 0;
+    long long nextRead = 0;
     float level = 0.0f, height = 0.0f, sustain = 0.0f, step = 0.0f;
 };
 
@@ -574,10 +600,12 @@ void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
             float level = curveValue, last = value;
             int counter = releaseCounter;
             const float start = stageStartLevel;
+            auto nextRead = releaseReads.firstFrom (*this, counter, readMask);
             for (; i < numSamples && counter < releaseSamples; ++counter)
             {
-                if (readsCurveAt (counter, readMask))
+                if (counter == nextRead)
                 {
+                    nextRead = firstReadFrom (counter + 1, readMask);
                     releaseIndex = tableSize - 1 - static_cast<int> (static_cast<float> (tableSize - 1) * static_cast<float> (counter) * releaseStep);
                     level = readCurve (*table, releaseIndex);
                 }
@@ -596,6 +624,7 @@ void AdsrEnvelope::renderSamples (float* out, int numSamples) noexcept
             }
             curveValue = level;
             releaseCounter = counter;
+            releaseReads.keep (*this, counter, readMask, nextRead);
             value = last;
             continue;
         }

@@ -137,6 +137,32 @@ private:
     }
 
     bool readsScaledCurveAt (int counter, int readMask) const noexcept;
+    // The first stage counter from this one on at which the curve is read.
+    long long firstReadFrom (int counter, int readMask) const noexcept;
+
+    // A decay or release run stops at every stretch's end and the next one
+    // starts where it stopped: the read it was heading for is kept, with what
+    // it holds for.
+    struct NextRead
+    {
+        long long firstFrom (const AdsrEnvelope& e, int counter, int readMask) const noexcept
+        {
+            if (counter == from && readMask == mask && e.referenceSamplesPerSample == scale)
+                return next;
+            return e.firstReadFrom (counter, readMask);
+        }
+        void keep (const AdsrEnvelope& e, int counter, int readMask, long long nextRead) noexcept
+        {
+            from = counter;
+            mask = readMask;
+            scale = e.referenceSamplesPerSample;
+            next = nextRead;
+        }
+        int from = -1, mask = 0;
+        double scale = 0.0;
+        long long next = 0;
+    };
+    NextRead decayReads, releaseReads;
     struct DecayRun;
     // Below this many samples a stretch goes sample by sample.
     static constexpr int minimumTogetherSamples = 4;

@@ -670,6 +670,9 @@ TEST (AdsrEnvelope, StretchesRenderExactlyTheSamplesOneAtATimeWould)
         { 0.0001f, 0.0001f, 0.5f, 0.0001f, easeOutElastic, 500, 96000.0 },
         { 0.2f, 0.05f, 1.0f, 0.5f, easeInOutElastic, 7, rate },
         { 0.15f, 0.4f, 0.3f, 0.1f, easeInBounce, 500, 22050.0 },
+        { 0.05f, 0.5f, 0.3f, 0.3f, easeInCubic, 500, 88200.0 },
+        { 0.02f, 0.3f, 0.6f, 0.4f, easeOutExpo, 37, 192000.0 },
+        { 0.02f, 0.3f, 0.6f, 0.4f, linearCurve, 500, 47999.0 },
     };
     const int stretchLengths[] = { 1, 7, 64, 13, 500, 2 };
 
