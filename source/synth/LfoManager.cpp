@@ -293,6 +293,11 @@ void LfoManager::render (float* out, int numSamples) noexcept
 
 float LfoManager::advance (int numSamples) noexcept
 {
+    return advance (numSamples, nullptr);
+}
+
+float LfoManager::advance (int numSamples, SineAdvances* shared) noexcept
+{
     if (numSamples <= 0)
         return lastValue;
 
@@ -309,7 +314,7 @@ float LfoManager::advance (int numSamples) noexcept
             // Where the sine aims its smoother on most samples, finding
             // those samples costs more than rendering every value.
             if (skippingPays (phaseIncrement))   // sin climbs by at most 1 per radian
-                return advanceSine (numSamples);
+                return shared != nullptr ? advanceSineShared (numSamples, *shared) : advanceSine (numSamples);
             break;
         case saw:
             if (skippingPays (2.0 * phaseIncrement / twoPi))
@@ -532,6 +537,32 @@ float LfoManager::advanceSine (int numSamples) noexcept
     smoother = ramp;
     lastRawValue = held;
     lastValue = value;
+    return value;
+}
+
+float LfoManager::advanceSineShared (int numSamples, SineAdvances& shared) noexcept
+{
+    SineAdvances::Before before;
+    before.phase = phase;
+    before.increment = phaseIncrement;
+    before.smoother = smoother;
+    before.held = lastRawValue;
+    before.value = lastValue;
+    before.numSamples = numSamples;
+
+    auto& entry = shared.entryFor (before);
+    if (entry.filled && entry.before.sameAs (before))
+    {
+        phase = entry.phase;
+        smoother = entry.smoother;
+        lastRawValue = entry.held;
+        lastValue = entry.value;
+        sineRun = entry.run;   // a run is kept for the phase it starts from
+        return lastValue;
+    }
+
+    const auto value = advanceSine (numSamples);
+    entry = { before, phase, smoother, lastRawValue, lastValue, sineRun, true };
     return value;
 }
 

@@ -7,7 +7,10 @@
 #include "synth/PendingValue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 // One low-frequency oscillator. Every voice holds three, whose outputs become the
 // voice's "LFO1" … "LFO3" modulation sources; the processor holds three more that
@@ -99,6 +102,14 @@ public:
     // drifting shapes render every sample, as their draws depend on it.
     float advance (int numSamples) noexcept;
 
+    // Voices struck together run their LFOs in step: the same state, the
+    // same stretch. A sine's advance from a state is then worked out once and
+    // handed to every LFO standing in that state (all of it compared bit for
+    // bit, so what each gets is what its own advance would give). The
+    // synthesiser holds one per LFO slot, used on the audio thread only.
+    class SineAdvances;
+    float advance (int numSamples, SineAdvances* shared) noexcept;
+
     // Restarts the LFO's and its core's random generators from a known seed.
     void setRandomSeed (juce::int64 seed);
 
@@ -138,6 +149,7 @@ private:
     float skipAlongPhase (int numSamples, InOneGo&& inOneGo, OneStep&& oneStep) noexcept;
     float advanceOff (int numSamples) noexcept;
     float advanceSine (int numSamples) noexcept;
+    float advanceSineShared (int numSamples, SineAdvances& shared) noexcept;
     // The run of exact phase steps (at most maxSteps of it) from a phase.
     LfoSineLanes::ExactRun exactSineRun (double from, int maxSteps) noexcept;
     void useSineRun (int steps) noexcept;
@@ -184,4 +196,44 @@ private:
 
     PendingValue<float> pendingFrequency;
     PendingValue<int> pendingControlDivisor;
+};
+
+class LfoManager::SineAdvances
+{
+private:
+    friend class LfoManager;
+
+    // Everything a sine's advance reads, and everything it leaves.
+    struct Before
+    {
+        double phase = 0.0, increment = 0.0;
+        LinearRamp smoother;
+        float held = 0.0f, value = 0.0f;
+        int numSamples = 0;
+
+        bool sameAs (const Before& other) const noexcept { return std::memcmp (this, &other, sizeof (Before)) == 0; }
+    };
+    static_assert (sizeof (Before) == 2 * sizeof (double) + sizeof (LinearRamp) + 2 * sizeof (float) + sizeof (int),
+                   "compared byte for byte: no padding");
+
+    struct Entry
+    {
+        Before before;
+        double phase = 0.0;
+        LinearRamp smoother;
+        float held = 0.0f, value = 0.0f;
+        SineRun run;
+        bool filled = false;
+    };
+
+    // A few stretches' worth, placed by state: voices in step find the
+    // entry the first of them left; others only overwrite.
+    Entry& entryFor (const Before& before) noexcept
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &before.phase, sizeof (bits));
+        return entries[(size_t) ((bits ^ (bits >> 29) ^ (std::uint64_t) before.numSamples) % entries.size())];
+    }
+
+    std::array<Entry, 16> entries {};
 };

@@ -712,7 +712,8 @@ void SynthVoice::advanceLfos (const RunSettings& settings, int numSamples) noexc
             lfos[j].setFrequency (rate.readFinalValue());
 
         if (settings.lfoDrives[j])
-            writeSource (firstLfoSource + j, lfoOutputs[j], lfos[j].advance (numSamples));
+            writeSource (firstLfoSource + j, lfoOutputs[j],
+                         lfos[j].advance (numSamples, sharedLfoAdvances != nullptr ? &(*sharedLfoAdvances)[j] : nullptr));
     }
 }
 

@@ -168,6 +168,9 @@ public:
     // ---- Owned units -------------------------------------------------------
     std::array<AdsrEnvelope, numEnvelopes> envelopes;     // amplitude, filter, third
     std::array<LfoManager, numLfos> lfos;
+    // Shared with the other voices of the synthesiser that set it (none: each
+    // LFO works its advance out alone).
+    std::array<LfoManager::SineAdvances, numLfos>* sharedLfoAdvances = nullptr;
     std::array<OscillatorChannel, numOscillators> channels;
     VoiceOutput output;
 

@@ -92,6 +92,7 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
         auto& voice = asSynthVoice (voices[i]);
         voice.voiceMode = voiceMode.load();
         voice.voiceNumber = i + 1;
+        voice.sharedLfoAdvances = &lfoAdvances;
         for (size_t k = 0; k < savedWaveTypes.size(); ++k)
             voice.channels[k].oscillator.setWaveType (savedWaveTypes[k]);
     }

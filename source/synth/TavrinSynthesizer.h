@@ -193,6 +193,8 @@ private:
 
     // The keys down on each MIDI channel, by note-ons and note-offs.
     std::array<KeySet, 16> keysDown {};
+    // The voices' LFO advances, for the voices in step to share.
+    std::array<LfoManager::SineAdvances, SynthVoice::numLfos> lfoAdvances {};
     const KeySet noKeys {};
 
     // Renders the voices' next length samples (only the given voice's, when

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -469,6 +472,67 @@ TEST (LfoManager, SineSkipsMatchEveryValueRenderedOverWholeCycles)
                 ASSERT_EQ (advanced.getPhase(), rendered.getPhase()) << "at sample " << done;
                 done += length;
             }
+        }
+    }
+}
+
+// Voices struck together share their sines' advances. Each LFO must still
+// get exactly what it works out alone: LFOs in step, LFOs a phase, a rate or
+// a ramp apart, one that drops out of step (a retrigger, a rate change, a
+// stretch of its own length) and comes back, all handing advances through
+// one table.
+TEST (LfoManager, SharedSineAdvancesGiveWhatEachLfoWorksOutAlone)
+{
+    struct Member
+    {
+        float hz;
+        double offset;
+        int divisor;
+    };
+    const Member members[] = {
+        { 1.0f, 0.0, 60 }, { 1.0f, 0.0, 60 }, { 1.0f, 0.0, 60 },   // in step
+        { 1.0f, 0.25, 60 },                                        // a phase apart
+        { 1.1f, 0.0, 60 },                                         // a rate apart
+        { 1.0f, 0.0, 600 },                                        // a ramp apart
+    };
+    constexpr size_t drifter = 2;
+
+    for (const bool wide : registerWidths())
+    {
+        const WidthInUse width (wide);
+        SCOPED_TRACE (wide ? "AVX" : "SSE2");
+        std::vector<std::unique_ptr<Lfo>> shared, alone;
+        for (const auto& m : members)
+            for (auto* set : { &shared, &alone })
+            {
+                set->push_back (std::make_unique<Lfo> (LfoManager::sine, m.hz, m.offset, 48000.0));
+                set->back()->setControlDivisor (m.divisor);
+            }
+
+        LfoManager::SineAdvances advances;
+        std::minstd_rand lengths (7u);
+        for (int round = 0, done = 0; done < 3 * 48000; ++round)
+        {
+            const int length = 1 + (int) (lengths() % 96u);
+            for (auto* set : { &shared, &alone })
+            {
+                auto& lfo = *(*set)[drifter];
+                if (round == 200 || round == 900)
+                    lfo.resetPhase();
+                if (round == 400)
+                    lfo.setFrequency (1.05f);
+                if (round == 420)
+                    lfo.setFrequency (1.0f);
+            }
+            for (size_t k = 0; k < std::size (members); ++k)
+            {
+                const int own = k == drifter && round % 50 == 7 ? length / 2 + 1 : length;
+                const auto expected = alone[k]->advance (own);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (shared[k]->advance (own, &advances)), std::bit_cast<std::uint32_t> (expected))
+                    << "LFO " << k << ", round " << round;
+                ASSERT_EQ (shared[k]->getPhase(), alone[k]->getPhase()) << "LFO " << k << ", round " << round;
+            }
+            done += length;
         }
     }
 }
