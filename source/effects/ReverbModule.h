@@ -88,6 +88,7 @@ public:
 private:
     // Samples the network runs line by line at a time (on the stack).
     static constexpr int stretchLength = 128;
+    static_assert (stretchLength <= ReverbLine::maxBehindCount);
 
     struct ChannelFilters
     {
