@@ -24,6 +24,7 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
     std::fill (ring.begin(), ring.end(), 0.0f);
     quietWrites.markEmpty (ringSize);
     liveSamples = ringSize;
+    zeroedAhead = 0;
     writeIndex = lastWritten = 0;
 
     const auto p = std::exp (-(double) twopi::sixDigits / (double) rate);
@@ -36,6 +37,30 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
 
     // A new rate needs a new oscillator coefficient at the next sample.
     cachedDepth = cachedRate = -1.0f;
+}
+
+void ReverbLine::zeroEmptySlots (int maxSlots) noexcept
+{
+    if (liveSamples >= ringSize)
+        return;
+
+    const auto empty = ringSize - liveSamples;
+    auto remaining = std::min (maxSlots, empty - zeroedAhead);
+    auto slot = (lastWritten + 1 + zeroedAhead) % ringSize;
+    while (remaining > 0)
+    {
+        const auto run = std::min (remaining, ringSize - slot);
+        std::fill_n (ring.data() + slot, run, 0.0f);
+        zeroedAhead += run;
+        remaining -= run;
+        slot = 0;
+    }
+
+    if (zeroedAhead >= empty)
+    {
+        liveSamples = ringSize;
+        zeroedAhead = 0;
+    }
 }
 
 void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noexcept

@@ -30,8 +30,16 @@ struct ReverbLine
     void clear() noexcept
     {
         liveSamples = 0;
+        zeroedAhead = 0;
         quietWrites.markEmpty (ringSize);
     }
+
+    // While the ring is not written all the way round since it was emptied:
+    // writes 0 into up to maxSlots more of the slots not written since
+    // (which read as 0 all the same), those the writes reach first first.
+    // Once every such slot holds 0 the ring counts as written all the way
+    // round, and its steps take the quicker paths that read it as it is.
+    void zeroEmptySlots (int maxSlots) noexcept;
 
     // After a block of numSamples steps (see QuietWrites).
     void followWrites (int numSamples, bool quietInput, float level) noexcept
@@ -181,6 +189,8 @@ struct ReverbLine
     // writes, the last of them at lastWritten (ringSize and more: every slot).
     int liveSamples = 0;
     int lastWritten = 0;
+    // The slots after lastWritten that are not live but already hold 0.
+    int zeroedAhead = 0;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;
@@ -299,7 +309,10 @@ template <bool wholeRingLive>
         ring[(size_t) writeIndex] = written;
         lastWritten = writeIndex;
         if (liveSamples < ringSize)
+        {
             ++liveSamples;
+            zeroedAhead = zeroedAhead > 0 ? zeroedAhead - 1 : 0;    // (it wrote the first of them)
+        }
 
         // Only a read that touches the slot just written sees the new value.
         // (readIndex is below ringSize, so its successor only wraps at the end)

@@ -216,7 +216,15 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 line.clear();
 
         for (int k = 0; k < numLines; ++k)
-            channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+        {
+            // An emptied ring is zeroed a little every block rather than all
+            // at once (that took a tenth of a block), so that after a few
+            // blocks its steps no longer ask of every read whether its slot
+            // was written since.
+            auto& line = channelLines[(size_t) k];
+            line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+            line.zeroEmptySlots (emptySlotsZeroedPerSample * numSamples);
+        }
     }
 
     // The network line by line over a stretch of samples: each line's

@@ -31,6 +31,18 @@ namespace
         ring[(size_t) writeIndex] = written;
         return readNow() - gain * written;
     }
+
+    // A line at 48 kHz written all the way round with noise.
+    ReverbLine noisyLine (float gain, std::mt19937& generator)
+    {
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        ReverbLine line;
+        line.prepare (48000, gain);
+        for (auto& sample : line.ring)
+            sample = noise (generator);
+        line.liveSamples = line.ringSize;
+        return line;
+    }
 }
 
 // A line written all the way round runs a stretch of steps exactly as its
@@ -71,12 +83,7 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ReverbLine line;
-        line.prepare (48000, c.gain);
-        for (auto& sample : line.ring)
-            sample = noise (generator);
-        line.liveSamples = line.ringSize;    // as a line written all the way round
-
+        auto line = noisyLine (c.gain, generator);
         const auto size = line.ringSize;
         line.writeIndex = size - 200;    // wraps during the second stretch
         auto clearLine = line;    // run with the promise of clear reads where the case keeps it
@@ -166,10 +173,7 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
             std::array<float, 2> feedback {}, plainFeedback {};
             for (int k = 0; k < 2; ++k)
             {
-                lines[(size_t) k].prepare (48000, gains[k]);
-                for (auto& sample : lines[(size_t) k].ring)
-                    sample = noise (generator);
-                lines[(size_t) k].liveSamples = lines[(size_t) k].ringSize;
+                lines[(size_t) k] = noisyLine (gains[k], generator);
                 lines[(size_t) k].writeIndex = lines[(size_t) k].ringSize - 150 + 60 * k;    // each wraps in another stretch
                 plainRings[(size_t) k].assign (lines[(size_t) k].ring.begin(), lines[(size_t) k].ring.end());
                 plainWrites[(size_t) k] = lines[(size_t) k].writeIndex;
@@ -248,10 +252,7 @@ TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ReverbLine line;
-        line.prepare (48000, c.gain);
-        for (auto& sample : line.ring)
-            sample = noise (generator);
+        auto line = noisyLine (c.gain, generator);
         const auto size = line.ringSize;
         line.writeIndex = (c.writeIndex + size) % size;
         std::vector<float> plainRing (line.ring.begin(), line.ring.end());
@@ -277,5 +278,60 @@ TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
             ASSERT_EQ (line.writeIndex, plainWrite) << "a stretch of " << count;
             ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0) << "a stretch of " << count;
         }
+    }
+}
+
+// An emptied line whose empty slots are zeroed a stretch at a time between
+// its steps gives exactly the steps of a line that was all 0 (outputs, ring
+// from the write on, write slot), whether little or all is zeroed at a time,
+// with reads among the slots written since, among those still empty and
+// across the boundary, and the write wrapping; once all of its empty slots
+// are zeroed it counts as written all the way round.
+TEST (ReverbLine, ZeroingAnEmptiedRingKeepsItsStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int zeroedAtATime;
+        int (*behindFor) (int n);    // how far behind the step's write it reads
+    };
+    const Case cases[] = {
+        { "a little at a time, reading far behind", 700, [] (int n) { return 2000 + n % 5; } },
+        { "all at once", 1 << 30, [] (int n) { return 300 + n % 3; } },
+        { "a few slots at a time, reading just behind", 3, [] (int n) { return 2 + n % 4; } },
+        { "across the boundary of the written slots", 2048, [] (int n) { return n % 900 + 1; } },
+    };
+    constexpr int stretchLength = 128;
+
+    std::mt19937 generator (53);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto line = noisyLine (0.6f, generator);
+        line.writeIndex = line.lastWritten = line.ringSize - 5000;
+        line.clear();
+        const auto size = line.ringSize;
+        std::vector<float> plainRing ((size_t) size, 0.0f);
+        auto plainWrite = line.writeIndex;
+
+        for (int start = 0; start < size + 3 * stretchLength; start += stretchLength)
+        {
+            line.zeroEmptySlots (c.zeroedAtATime);
+            for (int n = 0; n < stretchLength; ++n)
+            {
+                const auto input = noise (generator);
+                const auto fraction = 0.125f * (float) (n % 9);
+                const auto readIndex = ((plainWrite + 1) % size - c.behindFor (start + n) + size) % size;
+                const auto expected = plainStep (plainRing, plainWrite, 0.6f, input, readIndex, fraction);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (line.step (input, readIndex, fraction)), std::bit_cast<std::uint32_t> (expected))
+                    << "step " << start + n;
+            }
+            ASSERT_EQ (line.writeIndex, plainWrite);
+        }
+
+        EXPECT_GE (line.liveSamples, size);
+        EXPECT_EQ (std::memcmp (line.ring.data(), plainRing.data(), (size_t) size * sizeof (float)), 0);
     }
 }
