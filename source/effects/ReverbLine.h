@@ -30,8 +30,16 @@ struct ReverbLine
     void clear() noexcept
     {
         liveSamples = 0;
+        zeroedAhead = 0;
         quietWrites.markEmpty (ringSize);
     }
+
+    // While the ring is not written all the way round since it was emptied:
+    // writes 0 into up to maxSlots more of the slots not written since
+    // (which read as 0 all the same), those the writes reach first first.
+    // Once every such slot holds 0 the ring counts as written all the way
+    // round, and its steps take the quicker paths that read it as it is.
+    void zeroEmptySlots (int maxSlots) noexcept;
 
     // After a block of numSamples steps (see QuietWrites).
     void followWrites (int numSamples, bool quietInput, float level) noexcept
@@ -64,6 +72,16 @@ struct ReverbLine
     void run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
               bool wipe, bool readsClear = false) noexcept;
 
+    // run for a line written all the way round (and not wiped) whose every
+    // read lies inside the ring and more than count slots behind its step's
+    // write (ReverbModulation::modulate's linesReadingBehind), so that no
+    // step reads a slot the stretch writes: all reads are taken first, then
+    // the steps' arithmetic goes four samples a register. count is at most
+    // maxBehindCount.
+    static constexpr int maxBehindCount = 256;
+    void runBehind (const float* input, float* output, int count, const int* readIndices, const float* fractions,
+                    int stride) noexcept;
+
     // The same steps with the input of step n taken from inputOf (n) and
     // its output handed to take (n, output), in that order, so that a loop
     // around the line (the first allpass line's damping) runs in step.
@@ -80,6 +98,74 @@ struct ReverbLine
     static bool runPairWith (ReverbLine& first, ReverbLine& second, int count, const int* firstIndices, const int* secondIndices,
                              const float* firstFractions, const float* secondFractions, int stride, bool readsClear,
                              InputOf&& inputOf, Take&& take) noexcept;
+
+    // A line written all the way round stepped one sample at a time by its
+    // owner, in a loop with other lines' steps: its ring, gain and write slot
+    // in locals (the ring's stores could be the members' for all the
+    // compiler knows) until finish writes the slot back. Each step is the
+    // line's own step, bit for bit.
+    class Stepper
+    {
+    public:
+        explicit Stepper (ReverbLine& steppedLine) noexcept
+            : line (steppedLine), samples (steppedLine.ring.data()), size (steppedLine.ringSize), lineGain (steppedLine.gain),
+              w (steppedLine.writeIndex), lastValue (size > 0 ? samples[w] : 0.0f)
+        {
+            jassert (steppedLine.liveSamples >= steppedLine.ringSize);
+        }
+
+        // A step whose reads are clear or not (see run's readsClear).
+        template <bool readsClear>
+        [[gnu::always_inline]] float step (float input, int readIndex, float fraction) noexcept
+        {
+            w = w + 1 == size ? 0 : w + 1;
+            return stepWholeRing<readsClear> (samples, size, w, lineGain, input, readIndex, fraction);
+        }
+
+        // A step for reads anywhere, made for a line that reads the slot the
+        // step before wrote (the predelay at its shortest): that slot's value
+        // comes from here, not back from memory behind the store.
+        [[gnu::always_inline]] float stepNearWrite (float input, int readIndex, float fraction) noexcept
+        {
+            const auto previous = w;
+            w = w + 1 == size ? 0 : w + 1;
+            if ((unsigned) readIndex >= (unsigned) size) [[unlikely]]
+            {
+                const auto output = stepWholeRing<false> (samples, size, w, lineGain, input, readIndex, fraction);
+                lastValue = samples[w];
+                return output;
+            }
+
+            const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
+            const auto a = readIndex == previous ? lastValue : samples[readIndex];
+            const auto b = next == previous ? lastValue : samples[next];
+            const auto before = (1.0f - fraction) * a + fraction * b;
+            const auto written = lineGain * before + input;
+            samples[w] = written;
+            lastValue = written;
+
+            const auto aAfter = readIndex == w ? written : a;
+            const auto bAfter = next == w ? written : b;
+            const auto after = (1.0f - fraction) * aAfter + fraction * bAfter;
+            return after - lineGain * written;
+        }
+
+        // After count steps.
+        void finish (int count) noexcept
+        {
+            line.writeIndex = w;
+            if (count > 0)
+                line.lastWritten = w;
+        }
+
+    private:
+        ReverbLine& line;
+        float* const samples;
+        const int size;
+        const float lineGain;
+        int w;
+        float lastValue;    // the value of slot w
+    };
 
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
@@ -103,6 +189,8 @@ struct ReverbLine
     // writes, the last of them at lastWritten (ringSize and more: every slot).
     int liveSamples = 0;
     int lastWritten = 0;
+    // The slots after lastWritten that are not live but already hold 0.
+    int zeroedAhead = 0;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;
@@ -183,24 +271,14 @@ inline bool ReverbLine::runPairWith (ReverbLine& first, ReverbLine& second, int 
     if (first.liveSamples < first.ringSize || second.liveSamples < second.ringSize)
         return false;
 
-    auto* const samples0 = first.ring.data();
-    auto* const samples1 = second.ring.data();
-    const auto size0 = first.ringSize, size1 = second.ringSize;
-    const auto gain0 = first.gain, gain1 = second.gain;
-    auto w0 = first.writeIndex, w1 = second.writeIndex;
-
+    Stepper line0 (first), line1 (second);
     const auto steps = [&] (auto clear)
     {
         constexpr auto usual = decltype (clear)::value;
         for (int n = 0; n < count; ++n)
         {
-            const auto input0 = inputOf (0, n);
-            w0 = w0 + 1 == size0 ? 0 : w0 + 1;
-            take (0, n, stepWholeRing<usual> (samples0, size0, w0, gain0, input0, firstIndices[n * stride], firstFractions[n * stride]));
-
-            const auto input1 = inputOf (1, n);
-            w1 = w1 + 1 == size1 ? 0 : w1 + 1;
-            take (1, n, stepWholeRing<usual> (samples1, size1, w1, gain1, input1, secondIndices[n * stride], secondFractions[n * stride]));
+            take (0, n, line0.step<usual> (inputOf (0, n), firstIndices[n * stride], firstFractions[n * stride]));
+            take (1, n, line1.step<usual> (inputOf (1, n), secondIndices[n * stride], secondFractions[n * stride]));
         }
     };
     if (readsClear)
@@ -208,13 +286,8 @@ inline bool ReverbLine::runPairWith (ReverbLine& first, ReverbLine& second, int 
     else
         steps (std::false_type {});
 
-    first.writeIndex = w0;
-    second.writeIndex = w1;
-    if (count > 0)
-    {
-        first.lastWritten = w0;
-        second.lastWritten = w1;
-    }
+    line0.finish (count);
+    line1.finish (count);
     return true;
 }
 
@@ -236,7 +309,10 @@ template <bool wholeRingLive>
         ring[(size_t) writeIndex] = written;
         lastWritten = writeIndex;
         if (liveSamples < ringSize)
+        {
             ++liveSamples;
+            zeroedAhead = zeroedAhead > 0 ? zeroedAhead - 1 : 0;    // (it wrote the first of them)
+        }
 
         // Only a read that touches the slot just written sees the new value.
         // (readIndex is below ringSize, so its successor only wraps at the end)
@@ -255,29 +331,18 @@ inline void ReverbLine::runWith (int count, const int* readIndices, const float*
     // be the members' for all the compiler knows).
     if (liveSamples >= ringSize && ! wipe)
     {
-        auto* const samples = ring.data();
-        const auto size = ringSize;
-        const auto lineGain = gain;
-        auto w = writeIndex;
-
+        Stepper stepper (*this);
         const auto steps = [&] (auto clear)
         {
             for (int n = 0; n < count; ++n)
-            {
-                const auto input = inputOf (n);
-                w = w + 1 == size ? 0 : w + 1;
-                take (n, stepWholeRing<decltype (clear)::value> (samples, size, w, lineGain, input, readIndices[n * stride],
-                                                                 fractions[n * stride]));
-            }
+                take (n, stepper.step<decltype (clear)::value> (inputOf (n), readIndices[n * stride], fractions[n * stride]));
         };
         if (readsClear)
             steps (std::true_type {});
         else
             steps (std::false_type {});
 
-        writeIndex = w;
-        if (count > 0)
-            lastWritten = w;
+        stepper.finish (count);
         return;
     }
 

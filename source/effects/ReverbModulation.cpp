@@ -54,6 +54,8 @@ namespace
         alignas (32) float oscillatorA[reverbLaneCount] {}, oscillatorB[reverbLaneCount] {};
         alignas (32) float coefficient[reverbLaneCount] {}, amplitude[reverbLaneCount] {};
         alignas (32) int writeIndex[reverbLaneCount] {};
+        // After a usual run: each lane's largest whole part of an offset.
+        alignas (32) int largestWhole[reverbLaneCount] {};
         int ringSize = 0;
 
         // A glide whose next step gives back the offset it holds stays there
@@ -82,7 +84,7 @@ namespace
 
         __m128d a[2 * numGroups], b[2 * numGroups], t[2 * numGroups], s[2 * numGroups];
         Floats c[numGroups], depth[numGroups], oa[numGroups], ob[numGroups];
-        Ints w[numGroups], unusual[numGroups];
+        Ints w[numGroups], unusual[numGroups], largest[numGroups];
         for (int g = 0; g < numGroups; ++g)
         {
             for (int half = 0; half < 2; ++half)
@@ -99,6 +101,7 @@ namespace
             std::memcpy (&ob[g], lanes.oscillatorB + 4 * g, sizeof (Floats));
             std::memcpy (&w[g], lanes.writeIndex + 4 * g, sizeof (Ints));
             unusual[g] = Ints {};
+            largest[g] = Ints {};
         }
 
         const Ints zero {}, ring = zero + lanes.ringSize;
@@ -134,6 +137,7 @@ namespace
 
                 const auto wholes = (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
                 unusual[g] |= (Ints) ((UnsignedInts) wholes - 1u > usualTop);
+                largest[g] = wholes > largest[g] ? wholes : largest[g];
                 const auto unwrapped = (Ints) ((UnsignedInts) w[g] + (UnsignedInts) wholes);
                 const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
                 std::memcpy (readIndices + n * reverbLaneCount + 4 * g, &index, sizeof (index));
@@ -153,6 +157,7 @@ namespace
             _mm_store_pd (lanes.smoothed + 4 * g + 2, s[2 * g + 1]);
             std::memcpy (lanes.oscillatorA + 4 * g, &oa[g], sizeof (Floats));
             std::memcpy (lanes.oscillatorB + 4 * g, &ob[g], sizeof (Floats));
+            std::memcpy (lanes.largestWhole + 4 * g, &largest[g], sizeof (Ints));
         }
         return true;
     }
@@ -227,6 +232,10 @@ namespace
         _mm256_store_pd (lanes.smoothed + 4, s[1]);
         _mm256_store_ps (lanes.oscillatorA, oa);
         _mm256_store_ps (lanes.oscillatorB, ob);
+        // (every whole part at least 1 here, so its largest less 1 is what
+        // the test above kept)
+        for (int g = 0; g < 2; ++g)
+            _mm_store_si128 (reinterpret_cast<__m128i*> (lanes.largestWhole + 4 * g), _mm_add_epi32 (unusualWhole[g], one));
         return true;
     }
 
@@ -249,10 +258,11 @@ namespace
 }
 
 bool ReverbModulation::modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase, int* readIndices,
-                             float* fractions) noexcept
+                                 float* fractions, unsigned& linesReadingBehind) noexcept
 {
     static_assert (numLanes == reverbLaneCount);
     const auto ringSize = lines[0].ringSize;
+    linesReadingBehind = 0;
 
     // (with fewer than three slots no read position avoids the write's)
     if (ringSize >= 3)
@@ -288,6 +298,11 @@ bool ReverbModulation::modulate (std::array<ReverbLine, numLines>& lines, int co
                 line.smoothedOffset = lanes.smoothed[k - 1];
                 line.oscillatorA = lanes.oscillatorA[k - 1];
                 line.oscillatorB = lanes.oscillatorB[k - 1];
+
+                // The step n reads ringSize − whole slots behind its write;
+                // the stretch wrote the n slots behind that write.
+                if (lanes.largestWhole[k - 1] < ringSize - count)
+                    linesReadingBehind |= 1u << (k - 1);
             }
             return true;
         }

@@ -27,8 +27,18 @@ public:
     // (quadraturePhase) takes the oscillator's other phase. True where every
     // position stored lies inside the ring and reads neither the slot its
     // step writes nor the one before it (see ReverbLine::run's readsClear).
+    // Where it is true, bit k − 1 of linesReadingBehind is set for every line
+    // k whose reads all lie more than count slots behind their step's write,
+    // so that no read of the stretch meets a slot the stretch writes (see
+    // ReverbLine::runBehind); where it is false, no bit is set.
     static bool modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
-                          int* readIndices, float* fractions) noexcept;
+                          int* readIndices, float* fractions, unsigned& linesReadingBehind) noexcept;
+    static bool modulate (std::array<ReverbLine, numLines>& lines, int count, bool quadraturePhase,
+                          int* readIndices, float* fractions) noexcept
+    {
+        unsigned linesReadingBehind = 0;
+        return modulate (lines, count, quadraturePhase, readIndices, fractions, linesReadingBehind);
+    }
 
     // The same for the predelay line, whose read position is its glide
     // alone (no depth, no rate): positions at readIndices[n], fractions[n].

@@ -216,7 +216,15 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 line.clear();
 
         for (int k = 0; k < numLines; ++k)
-            channelLines[(size_t) k].beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+        {
+            // An emptied ring is zeroed a little every block rather than all
+            // at once (that took a tenth of a block), so that after a few
+            // blocks its steps no longer ask of every read whether its slot
+            // was written since.
+            auto& line = channelLines[(size_t) k];
+            line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
+            line.zeroEmptySlots (emptySlotsZeroedPerSample * numSamples);
+        }
     }
 
     // The network line by line over a stretch of samples: each line's
@@ -225,13 +233,27 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     // with the damping filter; the two channels' loops step side by side,
     // each waiting for itself only. Every ring and filter steps exactly as
     // it would sample by sample through the whole network.
+    // Where both channels' predelay and first allpass lines are written all
+    // the way round, those four lines step together sample by sample: the
+    // predelay's chain (at its shortest each step reads what the step before
+    // wrote) then overlaps the damping loop's instead of running before it.
+    const auto frontTogether = channels == 2 && ! firstBlock
+                            && std::all_of (lines.begin(), lines.end(), [] (const auto& channelLines)
+                                            {
+                                                return channelLines[0].liveSamples >= channelLines[0].ringSize
+                                                    && channelLines[1].liveSamples >= channelLines[1].ringSize;
+                                            });
+
     for (int start = 0; start < numSamples; start += stretchLength)
     {
         const auto count = juce::jmin (stretchLength, numSamples - start);
         float input[numChannels][stretchLength], signal[numChannels][stretchLength];
         int readIndices[numChannels][stretchLength * numLanes];
         float fractions[numChannels][stretchLength * numLanes];
+        int predelayIndices[numChannels][stretchLength];
+        float predelayFractions[numChannels][stretchLength];
         bool readsClear[numChannels] {};
+        unsigned linesReadingBehind[numChannels] {};
 
         for (int c = 0; c < channels; ++c)
         {
@@ -258,14 +280,14 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
             // The read positions of every line first: the modulation touches
             // no ring, and its lines' chains go side by side.
-            int predelayIndices[stretchLength];
-            float predelayFractions[stretchLength];
-            readsClear[c] = ReverbModulation::modulate (channelLines, count, c != 0, readIndices[c], fractions[c]);
-            ReverbModulation::glidePredelay (channelLines[0], count, predelayIndices, predelayFractions);
+            readsClear[c] = ReverbModulation::modulate (channelLines, count, c != 0, readIndices[c], fractions[c],
+                                                        linesReadingBehind[c]);
+            ReverbModulation::glidePredelay (channelLines[0], count, predelayIndices[c], predelayFractions[c]);
 
             for (int n = 0; n < count; ++n)
                 signal[c][n] = 0.25f * wet * input[c][n];
-            channelLines[0].run (signal[c], signal[c], count, predelayIndices, predelayFractions, 1, firstBlock);
+            if (! frontTogether)
+                channelLines[0].run (signal[c], signal[c], count, predelayIndices[c], predelayFractions[c], 1, firstBlock);
         }
 
         // The filters' states in local copies for the stretch: the rings'
@@ -293,9 +315,36 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             signal[c][n] = y;
         };
 
-        const auto paired = channels == 2 && ! firstBlock
-                         && ReverbLine::runPairWith (lines[0][1], lines[1][1], count, readIndices[0], readIndices[1], fractions[0],
-                                                     fractions[1], numLanes, readsClear[0] && readsClear[1], inputOf, take);
+        if (frontTogether)
+        {
+            ReverbLine::Stepper predelays[] { ReverbLine::Stepper (lines[0][0]), ReverbLine::Stepper (lines[1][0]) };
+            ReverbLine::Stepper firsts[] { ReverbLine::Stepper (lines[0][1]), ReverbLine::Stepper (lines[1][1]) };
+            const auto steps = [&] (auto clear)
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    for (int c = 0; c < numChannels; ++c)
+                    {
+                        signal[c][n] = predelays[c].stepNearWrite (signal[c][n], predelayIndices[c][n], predelayFractions[c][n]);
+                        const auto firstInput = inputOf (c, n);
+                        take (c, n, firsts[c].template step<decltype (clear)::value> (firstInput, readIndices[c][n * numLanes],
+                                                                                     fractions[c][n * numLanes]));
+                    }
+                }
+            };
+            if (readsClear[0] && readsClear[1])
+                steps (std::true_type {});
+            else
+                steps (std::false_type {});
+
+            for (auto* stepper : { &predelays[0], &predelays[1], &firsts[0], &firsts[1] })
+                stepper->finish (count);
+        }
+
+        const auto paired = frontTogether
+                         || (channels == 2 && ! firstBlock
+                             && ReverbLine::runPairWith (lines[0][1], lines[1][1], count, readIndices[0], readIndices[1], fractions[0],
+                                                     fractions[1], numLanes, readsClear[0] && readsClear[1], inputOf, take));
         if (! paired)
         {
             for (int c = 0; c < channels; ++c)
@@ -310,8 +359,14 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto& channelLines = lines[(size_t) c];
             for (int k = 2; k < numLines; ++k)
-                channelLines[(size_t) k].run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes,
-                                              firstBlock, readsClear[c]);
+            {
+                auto& line = channelLines[(size_t) k];
+                if (! firstBlock && line.liveSamples >= line.ringSize && ((linesReadingBehind[c] >> (k - 1)) & 1u) != 0)
+                    line.runBehind (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes);
+                else
+                    line.run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes, firstBlock,
+                              readsClear[c]);
+            }
 
             auto* data = buffer.getWritePointer (c);
             for (int n = 0; n < count; ++n)

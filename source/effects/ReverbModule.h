@@ -88,6 +88,9 @@ public:
 private:
     // Samples the network runs line by line at a time (on the stack).
     static constexpr int stretchLength = 128;
+    static_assert (stretchLength <= ReverbLine::maxBehindCount);
+    // How many of an emptied ring's slots are zeroed per sample processed.
+    static constexpr int emptySlotsZeroedPerSample = 16;
 
     struct ChannelFilters
     {

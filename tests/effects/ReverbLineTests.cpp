@@ -31,6 +31,18 @@ namespace
         ring[(size_t) writeIndex] = written;
         return readNow() - gain * written;
     }
+
+    // A line at 48 kHz written all the way round with noise.
+    ReverbLine noisyLine (float gain, std::mt19937& generator)
+    {
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        ReverbLine line;
+        line.prepare (48000, gain);
+        for (auto& sample : line.ring)
+            sample = noise (generator);
+        line.liveSamples = line.ringSize;
+        return line;
+    }
 }
 
 // A line written all the way round runs a stretch of steps exactly as its
@@ -38,7 +50,8 @@ namespace
 // for reads far behind the write, of the slot being written and of the one
 // before it (whose successor is written), at the ring's end, outside the
 // ring, of slots the same stretch wrote a step or a few before, and with the
-// write slot wrapping during the stretch.
+// write slot wrapping during the stretch; the same for the line stepped by
+// hand with the slot written last kept at hand (Stepper::stepNearWrite).
 TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
 {
     struct Case
@@ -70,15 +83,11 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ReverbLine line;
-        line.prepare (48000, c.gain);
-        for (auto& sample : line.ring)
-            sample = noise (generator);
-        line.liveSamples = line.ringSize;    // as a line written all the way round
-
+        auto line = noisyLine (c.gain, generator);
         const auto size = line.ringSize;
         line.writeIndex = size - 200;    // wraps during the second stretch
         auto clearLine = line;    // run with the promise of clear reads where the case keeps it
+        auto nearLine = line;     // stepped by hand
         std::vector<float> plainRing (line.ring.begin(), line.ring.end());
         auto plainWrite = line.writeIndex;
 
@@ -103,6 +112,17 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
                     << "step " << n << " of a stretch of " << count;
             ASSERT_EQ (line.writeIndex, plainWrite);
             ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
+
+            {
+                ReverbLine::Stepper stepper (nearLine);
+                std::vector<float> nearOutput ((size_t) count);
+                for (int n = 0; n < count; ++n)
+                    nearOutput[(size_t) n] = stepper.stepNearWrite (input[(size_t) n], readIndices[(size_t) n], stepFractions[(size_t) n]);
+                stepper.finish (count);
+                ASSERT_EQ (std::memcmp (nearOutput.data(), plainOutput.data(), (size_t) count * sizeof (float)), 0);
+                ASSERT_EQ (nearLine.writeIndex, plainWrite);
+                ASSERT_EQ (std::memcmp (nearLine.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
+            }
 
             if (c.readsClear)
             {
@@ -153,10 +173,7 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
             std::array<float, 2> feedback {}, plainFeedback {};
             for (int k = 0; k < 2; ++k)
             {
-                lines[(size_t) k].prepare (48000, gains[k]);
-                for (auto& sample : lines[(size_t) k].ring)
-                    sample = noise (generator);
-                lines[(size_t) k].liveSamples = lines[(size_t) k].ringSize;
+                lines[(size_t) k] = noisyLine (gains[k], generator);
                 lines[(size_t) k].writeIndex = lines[(size_t) k].ringSize - 150 + 60 * k;    // each wraps in another stretch
                 plainRings[(size_t) k].assign (lines[(size_t) k].ring.begin(), lines[(size_t) k].ring.end());
                 plainWrites[(size_t) k] = lines[(size_t) k].writeIndex;
@@ -199,5 +216,122 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
                 }
             }
         }
+    }
+}
+
+// A line whose reads all lie more than a stretch behind its writes runs the
+// stretch with every read taken first and its arithmetic in lanes, exactly
+// as its plain steps: outputs, ring and write slot bit for bit, for stretches
+// not a multiple of the lanes, its longest, reads just far enough behind,
+// reads and writes wrapping round the ring's end, and positions in the
+// modulation's lanes (a stride) or on their own.
+TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        float gain;
+        int writeIndex;    // before the first stretch
+        // How far behind step n's write the read lies, for a stretch of count.
+        int (*behindFor) (int n, int count);
+        int stride;
+    };
+    const Case cases[] = {
+        { "far behind, the write wrapping", 0.7f, -150, [] (int n, int) { return 3000 + n % 3; }, 1 },
+        { "just far enough behind", -0.45f, 1000, [] (int, int count) { return count + 1; }, 1 },
+        { "reads wrapping round the ring's end", 0.3f, 120, [] (int n, int count) { return count + 50 - n % 2; }, 8 },
+        { "the read's next slot at the ring's start", 0.9f, 40, [] (int n, int) { return 42 + n; }, 1 },
+        { "no gain, moving about", 0.0f, 5000, [] (int n, int count) { return count + 1 + (n * 7) % 50; }, 8 },
+    };
+    constexpr int stretches[] = { 128, 1, 3, 77, ReverbLine::maxBehindCount, 130 };
+    constexpr float fractions[] = { 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.0001f, 0.7f };
+
+    std::mt19937 generator (41);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto line = noisyLine (c.gain, generator);
+        const auto size = line.ringSize;
+        line.writeIndex = (c.writeIndex + size) % size;
+        std::vector<float> plainRing (line.ring.begin(), line.ring.end());
+        auto plainWrite = line.writeIndex;
+
+        for (const auto count : stretches)
+        {
+            std::vector<float> input ((size_t) count), output ((size_t) count), plainOutput ((size_t) count);
+            std::vector<float> stepFractions ((size_t) (count * c.stride), -9.0f);
+            std::vector<int> readIndices ((size_t) (count * c.stride), -9);
+            for (int n = 0; n < count; ++n)
+            {
+                input[(size_t) n] = noise (generator);
+                const auto at = (size_t) (n * c.stride);
+                stepFractions[at] = fractions[(size_t) n % std::size (fractions)];
+                readIndices[at] = ((plainWrite + 1) % size - c.behindFor (n, count) + size) % size;
+                plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[at], stepFractions[at]);
+            }
+
+            line.runBehind (input.data(), output.data(), count, readIndices.data(), stepFractions.data(), c.stride);
+
+            ASSERT_EQ (std::memcmp (output.data(), plainOutput.data(), (size_t) count * sizeof (float)), 0) << "a stretch of " << count;
+            ASSERT_EQ (line.writeIndex, plainWrite) << "a stretch of " << count;
+            ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0) << "a stretch of " << count;
+        }
+    }
+}
+
+// An emptied line whose empty slots are zeroed a stretch at a time between
+// its steps gives exactly the steps of a line that was all 0 (outputs, ring
+// from the write on, write slot), whether little or all is zeroed at a time,
+// with reads among the slots written since, among those still empty and
+// across the boundary, and the write wrapping; once all of its empty slots
+// are zeroed it counts as written all the way round.
+TEST (ReverbLine, ZeroingAnEmptiedRingKeepsItsStepsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int zeroedAtATime;
+        int (*behindFor) (int n);    // how far behind the step's write it reads
+    };
+    const Case cases[] = {
+        { "a little at a time, reading far behind", 700, [] (int n) { return 2000 + n % 5; } },
+        { "all at once", 1 << 30, [] (int n) { return 300 + n % 3; } },
+        { "a few slots at a time, reading just behind", 3, [] (int n) { return 2 + n % 4; } },
+        { "across the boundary of the written slots", 2048, [] (int n) { return n % 900 + 1; } },
+    };
+    constexpr int stretchLength = 128;
+
+    std::mt19937 generator (53);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto line = noisyLine (0.6f, generator);
+        line.writeIndex = line.lastWritten = line.ringSize - 5000;
+        line.clear();
+        const auto size = line.ringSize;
+        std::vector<float> plainRing ((size_t) size, 0.0f);
+        auto plainWrite = line.writeIndex;
+
+        for (int start = 0; start < size + 3 * stretchLength; start += stretchLength)
+        {
+            line.zeroEmptySlots (c.zeroedAtATime);
+            for (int n = 0; n < stretchLength; ++n)
+            {
+                const auto input = noise (generator);
+                const auto fraction = 0.125f * (float) (n % 9);
+                const auto readIndex = ((plainWrite + 1) % size - c.behindFor (start + n) + size) % size;
+                const auto expected = plainStep (plainRing, plainWrite, 0.6f, input, readIndex, fraction);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (line.step (input, readIndex, fraction)), std::bit_cast<std::uint32_t> (expected))
+                    << "step " << start + n;
+            }
+            ASSERT_EQ (line.writeIndex, plainWrite);
+        }
+
+        EXPECT_GE (line.liveSamples, size);
+        EXPECT_EQ (std::memcmp (line.ring.data(), plainRing.data(), (size_t) size * sizeof (float)), 0);
     }
 }

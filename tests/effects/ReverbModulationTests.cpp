@@ -73,7 +73,10 @@ namespace
 // after another: slots and fractions bit for bit, in the usual case and in
 // every unusual one, where one line is unusual among usual ones, with the
 // write slot wrapping inside a stretch, for both channels' phases. A run it
-// calls clear reads clear at every step of every line.
+// calls clear reads clear at every step of every line; a line it finds
+// reading behind the stretch reads no slot the stretch wrote before the
+// read, and every line whose reads all lie more than the stretch's length
+// behind their writes is found so.
 TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
 {
     struct Case
@@ -93,6 +96,7 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
         { "settled, moderate depth", 48000, 0.06f, 16.5f, 0.75f, settled, true },
         { "settled, 44.1 kHz", 44100, 0.09f, 30.0f, 1.5f, settled, true },
         { "settled, 96 kHz, deep and fast", 96000, 0.2f, 120.0f, 5.0f, settled, true },
+        { "settled, lines about a stretch long", 48000, 0.002f, 3.0f, 0.75f, settled, true },
         { "gliding toward a shorter length", 48000, 0.3f, 20.0f, 0.5f,
           [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset * (0.2 + 0.05 * k); }, true },
         { "write slots wrapping at different steps", 48000, 0.1f, 10.0f, 2.0f,
@@ -146,18 +150,34 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
                     const auto count = stretches[stretch];
                     int readIndices[128 * ReverbModulation::numLanes];
                     float fractions[128 * ReverbModulation::numLanes];
-                    const auto usual = ReverbModulation::modulate (lines, count, quadrature, readIndices, fractions);
+                    unsigned linesReadingBehind = 0xffffu;
+                    const auto usual = ReverbModulation::modulate (lines, count, quadrature, readIndices, fractions, linesReadingBehind);
                     if (c.usual || stretch == 0)
                     {
                         EXPECT_EQ (usual, c.usual) << "stretch " << stretch;
                     }
+                    if (! usual)
+                    {
+                        EXPECT_EQ (linesReadingBehind, 0u);
+                    }
 
                     auto clear = true;
+                    std::array<int, ReverbModulation::numLines> nearest;
+                    nearest.fill (std::numeric_limits<int>::max());
                     for (int n = 0; n < count; ++n)
                     {
                         for (int k = 1; k < ReverbModulation::numLines; ++k)
                         {
                             const auto [index, fraction] = plain[(size_t) k].step (quadrature, clear);
+                            // (how far behind this step's write the read lies; the
+                            // stretch wrote the n slots before that write)
+                            const auto size = plain[(size_t) k].ringSize;
+                            const auto behind = index >= 0 && index < size ? (plain[(size_t) k].writeIndex - index + size) % size : -1;
+                            nearest[(size_t) k] = std::min (nearest[(size_t) k], behind);
+                            if (((linesReadingBehind >> (k - 1)) & 1u) != 0)
+                            {
+                                ASSERT_GE (behind, n + 2) << "line " << k << ", step " << n << " of " << count;
+                            }
                             const auto at = (size_t) (n * ReverbModulation::numLanes + k - 1);
                             ASSERT_EQ (readIndices[at], index) << "line " << k << ", step " << n << " of " << count;
                             ASSERT_EQ (std::bit_cast<std::uint32_t> (fractions[at]), std::bit_cast<std::uint32_t> (fraction))
@@ -167,6 +187,9 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
                     if (usual)
                     {
                         EXPECT_TRUE (clear);
+                        for (int k = 1; k < ReverbModulation::numLines; ++k)
+                            EXPECT_EQ (((linesReadingBehind >> (k - 1)) & 1u) != 0, nearest[(size_t) k] > count)
+                                << "line " << k << ", stretch " << stretch;
                     }
 
                     for (int k = 1; k < ReverbModulation::numLines; ++k)
