@@ -1,6 +1,7 @@
 #include "effects/WaveshaperData.h"
 
 #include "effects/EffectMath.h"
+#include "effects/LaneTanh.h"
 #include "parameters/FloatCompare.h"
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
@@ -50,7 +51,6 @@ namespace curves
     using Fast = juce::dsp::FastMathApproximations;
 
     inline float hardClip (float x) noexcept                         { return juce::jlimit (-0.5f, 0.5f, x); }
-    inline float hyperbolicTangent (float x) noexcept                { return std::tanh (x); }
     inline float sine (float x, float k) noexcept                    { return std::sin (clampUnit (x) * k * 3.14159274f * 0.5f); }
     inline float logistic (float x, float k) noexcept                { return 2.0f / (Fast::exp (-k * clampUnit (x)) + 1.0f) - 1.0f; }
     inline float normalisedTanh (float x, float k, float t) noexcept { return std::abs (t) < smallestNormaliser ? x : Fast::tanh (k * x) / t; }
@@ -72,7 +72,7 @@ void WaveshaperData::shape (float* samples, int numSamples) const noexcept
 
     switch (curve)
     {
-        case hyperbolicTangent: applyCurve (samples, numSamples, [] (float x) { return curves::hyperbolicTangent (x); }); break;
+        case hyperbolicTangent: LaneTanh::apply (samples, numSamples); break;   // std::tanh, several samples at a time
         case sine:              applyCurve (samples, numSamples, [k] (float x) { return curves::sine (x, k); }); break;
         case logistic:          applyCurve (samples, numSamples, [k] (float x) { return curves::logistic (x, k); }); break;
         case normalisedTanh:    applyCurve (samples, numSamples, [k, t] (float x) { return curves::normalisedTanh (x, k, t); }); break;

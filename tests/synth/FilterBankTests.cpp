@@ -14,10 +14,10 @@ using namespace filter_test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double bankRate = 48000.0;
 
 std::unique_ptr<FilterBank> makeBank (int type, float envelopeModulation, float cutoff, float resonance,
-                                      float mix, float drive, double rate = sampleRate)
+                                      float mix, float drive, double rate = bankRate)
 {
     auto bank = std::make_unique<FilterBank>();
     bank->prepare (512, rate);
@@ -75,7 +75,7 @@ TEST (FilterBank, TypeSelectsItsModelAndSetting)
         for (int channel = 0; channel < 2; ++channel)
         {
             auto expected = c.expectedModel();
-            configure (*expected, sampleRate, FilterBank::workingCutoff (900.0f, 0.2f), 4.0f * 0.2f, 0.4f);
+            configure (*expected, bankRate, FilterBank::workingCutoff (900.0f, 0.2f), 4.0f * 0.2f, 0.4f);
             EXPECT_EQ (renderChannel (*bank, channel, input), render (*expected, input));
         }
     }
@@ -177,7 +177,7 @@ TEST (FilterBank, SwitchingModelsResumesTheEarlierModelsState)
     EXPECT_EQ (renderChannel (*bank, 0, last), renderChannel (*uninterrupted, 0, last));
 
     // After prepare every pair starts from silence again.
-    bank->prepare (512, sampleRate);
+    bank->prepare (512, bankRate);
     bank->setParameters (7, 0.0f, 1000.0f, 5.0f, 1.0f, 0.0f);
     auto fresh = makeBank (7, 0.0f, 1000.0f, 5.0f, 1.0f, 0.0f);
     EXPECT_EQ (renderChannel (*bank, 0, first), renderChannel (*fresh, 0, first));
@@ -214,17 +214,17 @@ TEST (FilterBank, SettingsTakeEffectAsIfGivenToAFreshBank)
     };
 
     const Case cases[] = {
-        { "same call again", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, sampleRate, { 1, 2000.0f, 4.0f, 1.0f, 0.3f } },
-        { "ladder mode alone", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, sampleRate, { 2, 2000.0f, 4.0f, 1.0f, 0.3f } },
-        { "ladder high-pass", { { 2, 20000.0f, 0.0f, 1.0f, 0.0f } }, sampleRate, { 6, 20000.0f, 0.0f, 1.0f, 0.0f } },
-        { "Korg-35 network alone", { { 7, 900.0f, 6.0f, 1.0f, 0.0f } }, sampleRate, { 8, 900.0f, 6.0f, 1.0f, 0.0f } },
+        { "same call again", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, bankRate, { 1, 2000.0f, 4.0f, 1.0f, 0.3f } },
+        { "ladder mode alone", { { 1, 2000.0f, 4.0f, 1.0f, 0.3f } }, bankRate, { 2, 2000.0f, 4.0f, 1.0f, 0.3f } },
+        { "ladder high-pass", { { 2, 20000.0f, 0.0f, 1.0f, 0.0f } }, bankRate, { 6, 20000.0f, 0.0f, 1.0f, 0.0f } },
+        { "Korg-35 network alone", { { 7, 900.0f, 6.0f, 1.0f, 0.0f } }, bankRate, { 8, 900.0f, 6.0f, 1.0f, 0.0f } },
         { "resonance there and back", { { 2, 900.0f, 4.0f, 1.0f, 0.0f }, { 2, 900.0f, 9.0f, 1.0f, 0.0f } },
-          sampleRate, { 2, 900.0f, 4.0f, 1.0f, 0.0f } },
+          bankRate, { 2, 900.0f, 4.0f, 1.0f, 0.0f } },
         { "Korg-35 resonance there and back", { { 7, 900.0f, 4.0f, 1.0f, 0.0f }, { 7, 900.0f, 9.0f, 1.0f, 0.0f } },
-          sampleRate, { 7, 900.0f, 4.0f, 1.0f, 0.0f } },
+          bankRate, { 7, 900.0f, 4.0f, 1.0f, 0.0f } },
         { "multi-mode resonance and mix", { { 10, 900.0f, 4.0f, 0.2f, 0.0f }, { 10, 900.0f, 9.0f, 0.7f, 0.0f } },
-          sampleRate, { 10, 900.0f, 4.0f, 0.7f, 0.0f } },
-        { "dry level and drive alone", { { 9, 1500.0f, 5.0f, 1.0f, 0.0f } }, sampleRate, { 9, 1500.0f, 5.0f, 0.6f, 0.8f } },
+          bankRate, { 10, 900.0f, 4.0f, 0.7f, 0.0f } },
+        { "dry level and drive alone", { { 9, 1500.0f, 5.0f, 1.0f, 0.0f } }, bankRate, { 9, 1500.0f, 5.0f, 0.6f, 0.8f } },
         { "new sample rate", { { 2, 5000.0f, 4.0f, 1.0f, 0.0f } }, 96000.0, { 2, 5000.0f, 4.0f, 1.0f, 0.0f } },
     };
 
@@ -240,8 +240,8 @@ TEST (FilterBank, SettingsTakeEffectAsIfGivenToAFreshBank)
         bank.prepare (512, c.earlierRate);
         for (const auto& s : c.earlier)
             bank.setParameters (s.type, 0.0f, s.cutoff, s.resonance, s.mix, s.drive);
-        if (c.earlierRate != sampleRate)
-            bank.prepare (512, sampleRate);
+        if (c.earlierRate != bankRate)
+            bank.prepare (512, bankRate);
         bank.setParameters (c.last.type, 0.0f, c.last.cutoff, c.last.resonance, c.last.mix, c.last.drive);
 
         auto fresh = makeBank (c.last.type, 0.0f, c.last.cutoff, c.last.resonance, c.last.mix, c.last.drive);
@@ -267,7 +267,7 @@ TEST (FilterBank, OutOfRangeTypeKeepsTheActiveModel)
         EXPECT_EQ (bank->getLeftFilter().getCurrentCutoff(), 1000.0);
 
         Korg35Filter expected;
-        configure (expected, sampleRate, 1000.0, 2.0f * 0.2f, 0.5f);
+        configure (expected, bankRate, 1000.0, 2.0f * 0.2f, 0.5f);
         for (double x : input)
         {
             const double y = expected.processSample (x);

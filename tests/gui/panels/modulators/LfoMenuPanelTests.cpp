@@ -7,9 +7,9 @@
 
 namespace
 {
-struct MenuBench
+struct LfoMenuBench
 {
-    explicit MenuBench (int w = 1003, int h = 502)
+    explicit LfoMenuBench (int w = 1003, int h = 502)
     {
         frame.editorScale.unit = 5.0f;
         menu.setBounds (0, 0, w, h);
@@ -33,7 +33,7 @@ struct MenuBench
 
 TEST (LfoMenuPanel, CellsReportTheirShapeAndTheEdgeStripNothing)
 {
-    MenuBench bench;
+    LfoMenuBench bench;
     EXPECT_EQ (bench.menu.cells.itemBounds[0], juce::Rectangle<int> (0, 0, 250, 100));
 
     struct Case
@@ -52,7 +52,7 @@ TEST (LfoMenuPanel, CellsReportTheirShapeAndTheEdgeStripNothing)
 
 TEST (LfoMenuPanel, FramesTheCurrentShapeAfterRendering)
 {
-    MenuBench bench (800, 500);
+    LfoMenuBench bench (800, 500);
 
     for (int current : { 4, 0, 21 })
     {
@@ -70,7 +70,7 @@ TEST (LfoMenuPanel, FramesTheCurrentShapeAfterRendering)
 
 TEST (LfoMenuPanel, HoverShadeStaysOnTheLastCell)
 {
-    MenuBench bench (800, 500);
+    LfoMenuBench bench (800, 500);
     const juce::Point<float> p (300.0f, 150.0f);
     bench.menu.mouseMove (knobtest::mouseEvent (bench.menu, p, {}, p));
     EXPECT_EQ (bench.menu.cells.hoveredItem, 5);
