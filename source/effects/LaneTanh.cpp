@@ -36,6 +36,10 @@ constexpr float tanhTiny = 0x1p-55f;   // below, x × (1 + x)
 // every float), so larger inputs, infinities among them, are computed as this.
 constexpr float saturated = 10.0f;
 
+// Every lane's comparison true.
+template <typename Ints>
+constexpr Ints allLanes = Ints {} - 1;
+
 // Lane for lane the library's tanhf (x) with its expm1f inline. tanh takes
 // expm1 (-2 |x|) below |x| = 1, where the reduction's k is 0, -1, -2 or -3,
 // and expm1 (2 |x|) from there on, where k is 3 or more; every path of those
@@ -51,6 +55,15 @@ template <typename Floats, typename Ints>
     const Floats zero {};
     const auto sign = (Ints) x & (int) 0x80000000;
     const auto a = (Floats) ((Ints) x & 0x7fffffff);
+
+    // Silence (and what is as good as silence) takes the library's first
+    // exit in every lane: none of the work below is needed.
+    if (const auto tiny = a < tanhTiny; std::memcmp (&tiny, &allLanes<Ints>, sizeof (tiny)) == 0)
+    {
+        const auto result = x * (1.0f + x);
+        std::memcpy (values, &result, sizeof (result));
+        return;
+    }
     const auto large = a >= 1.0f;
     const auto limited = a < saturated ? a : zero + saturated;
 
