@@ -48,9 +48,8 @@ bool AdsrEnvelope::readsScaledCurveAt (int counter, int readMask) const noexcept
     // The reference samples this sample reaches: those after the previous
     // sample's, up to its own. At a higher rate that is one or none, at a lower
     // rate one or more.
-    const auto referenceIndex = [this] (int c) { return static_cast<long long> (static_cast<double> (c) * referenceSamplesPerSample); };
     const auto last = referenceIndex (counter);
-    for (auto m = counter == 0 ? 0LL : referenceIndex (counter - 1) + 1; m <= last; ++m)
+    for (auto m = firstReferenceIndex (counter); m <= last; ++m)
         if ((m & readMask) == 0)
             return true;
     return false;
@@ -84,8 +83,7 @@ long long AdsrEnvelope::firstReadFrom (int counter, int readMask) const noexcept
     // The reference index only grows with the counter, so a guess from the
     // ratio is moved to that first sample by the same products the per-sample
     // test takes.
-    const auto referenceIndex = [this] (long long c) { return static_cast<long long> (static_cast<double> (c) * referenceSamplesPerSample); };
-    const auto from = counter == 0 ? 0LL : referenceIndex (counter - 1) + 1;
+    const auto from = firstReferenceIndex (counter);
     const auto target = (long long) firstMissingMask ((unsigned long long) from, (unsigned long long) readMask);
     auto c = std::max ((long long) counter, (long long) std::ceil ((double) target / referenceSamplesPerSample));
     while (c > counter && referenceIndex (c - 1) >= target)

@@ -137,6 +137,13 @@ private:
     }
 
     bool readsScaledCurveAt (int counter, int readMask) const noexcept;
+    // The last reference sample a sample at this stage counter reaches, and
+    // the first (the one after the previous sample's last).
+    long long referenceIndex (long long counter) const noexcept
+    {
+        return static_cast<long long> (static_cast<double> (counter) * referenceSamplesPerSample);
+    }
+    long long firstReferenceIndex (long long counter) const noexcept { return counter == 0 ? 0LL : referenceIndex (counter - 1) + 1; }
     // The first stage counter from this one on at which the curve is read.
     long long firstReadFrom (int counter, int readMask) const noexcept;
 
