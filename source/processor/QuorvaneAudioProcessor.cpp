@@ -12,6 +12,7 @@
 #include "parameters/VoiceVarianceLayout.h"
 #include "presets/PresetFolder.h"
 #include "processor/EffectListeners.h"
+#include "processor/EffectSettingsFeed.h"
 #include "processor/GlobalListeners.h"
 #include "processor/ModulationDisplay.h"
 #include "processor/OscillatorListeners.h"
@@ -25,26 +26,6 @@
 
 namespace
 {
-// Rate, depth and phase of one modulation oscillator of the chorus or flutter.
-using OscillatorValues = std::array<ConnectableValue*, 3>;
-
-void readModulatedDelaySettings (ModulatedDelay::Settings& settings, ConnectableValue& feedback, float lowPass,
-                                 float highPass, const OscillatorValues& first, const OscillatorValues& second,
-                                 const std::array<RelaxedAtomic<int>, 2>& shapes)
-{
-    settings.feedback = feedback.readFinalValue();
-    settings.lowPass = lowPass;
-    settings.highPass = highPass;
-    settings.osc1Rate = first[0]->readFinalValue();
-    settings.osc1Depth = first[1]->readFinalValue();
-    settings.osc1Shape = shapes[0];
-    settings.osc1Phase = first[2]->readFinalValue();
-    settings.osc2Rate = second[0]->readFinalValue();
-    settings.osc2Depth = second[1]->readFinalValue();
-    settings.osc2Shape = shapes[1];
-    settings.osc2Phase = second[2]->readFinalValue();
-}
-
 // The effects in the order the constructor assigns their slots.
 constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
     { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
@@ -605,67 +586,6 @@ void QuorvaneAudioProcessor::runVoicePass()
     }
 }
 
-void QuorvaneAudioProcessor::updateEffectModules()
-{
-    SaturationModule::Settings saturation;
-    saturation.type = saturationType;
-    saturation.input = satIn->readFinalValue();
-    saturation.output = satOut->readFinalValue();
-    saturation.frequency = satFreq->readFinalValue();
-    saturation.amount = satAmount->readFinalValue();
-    saturation.q = satQ->readFinalValue();
-    saturation.dryWet = satDryWet->readFinalValue();
-    effectChain.updateSaturation (saturation);
-
-    ReverbModule::Settings reverb;
-    reverb.dryWet = reverbDryWet->readFinalValue();
-    reverb.lowPass = reverbLowPass;
-    reverb.highPass = reverbHighPass;
-    reverb.delay = reverbDelay->readFinalValue();
-    reverb.delayMultiplier = reverbDelMult->readFinalValue();
-    reverb.feedback = reverbFeedback->readFinalValue();
-    reverb.predelay = reverbPreDelay->readFinalValue();
-    reverb.modulationDepth = reverbModDepth->readFinalValue();
-    reverb.modulationFrequency = reverbModFreq->readFinalValue();
-    effectChain.updateReverb (reverb);
-
-    ChorusModule::Settings chorus;
-    chorus.mix = chorusMix->readFinalValue();
-    readModulatedDelaySettings (chorus, *chorusFeedback, chorusLowPass, chorusHighPass,
-                                { chorusOsc1Freq.get(), chorusOsc1Depth.get(), chorusOsc1Phase.get() },
-                                { chorusOsc2Freq.get(), chorusOsc2Depth.get(), chorusOsc2Phase.get() },
-                                chorusOscShapeIndex);
-    effectChain.updateChorus (chorus);
-
-    FlutterModule::Settings flutter;
-    flutter.totalDepth = flutterTotalDepth->readFinalValue();
-    readModulatedDelaySettings (flutter, *flutterFeedback, flutterLowPass, flutterHighPass,
-                                { flutterOsc1Freq.get(), flutterOsc1Depth.get(), flutterOsc1Phase.get() },
-                                { flutterOsc2Freq.get(), flutterOsc2Depth.get(), flutterOsc2Phase.get() },
-                                flutterOscShape);
-    effectChain.updateFlutter (flutter);
-
-    DelayModule::Settings delay;
-    delay.rateLeft = delayRateL->readFinalValue();
-    delay.rateRight = delayRateR->readFinalValue();
-    delay.syncRateLeft = delaySyncRate[0];
-    delay.syncRateRight = delaySyncRate[1];
-    delay.dryWet = delayDryWet->readFinalValue();
-    delay.lowPass = delayLowPass;
-    delay.highPass = delayHighPass;
-    delay.feedback = delayFeedback->readFinalValue();
-    delay.freeze = delayFreeze;
-    effectChain.updateDelay (delay, bpm.load());
-
-    EffectFilterModule::Settings filter;
-    filter.type = wholePart (fxFilterType);
-    filter.frequency = fxFilterFreq->readFinalValue();
-    filter.resonance = fxFilterRes->readFinalValue();
-    filter.mix = fxFilterMix->readFinalValue();
-    filter.overdrive = fxFilterOverdrive->readFinalValue();
-    effectChain.updateFilter (filter);
-}
-
 void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     readHostPosition();
@@ -708,7 +628,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         s = runEnd;
     }
 
-    updateEffectModules();
+    EffectSettingsFeed (*this).pushIntoEffects();
     if (effectChain.isOrderReady() && ! initialising)
         effectChain.process (buffer);
 

@@ -403,7 +403,6 @@ private:
 
     void readHostPosition();
     void runVoicePass();
-    void updateEffectModules();
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     // The positions and on switches of the six effects, in parameter order.
