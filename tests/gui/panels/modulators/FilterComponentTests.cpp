@@ -1,6 +1,7 @@
 #include "ModulatorTestSupport.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/panels/modulators/FilterComponent.h"
+#include "gui/toolkit/Palette.h"
 
 #include <limits>
 
@@ -87,12 +88,11 @@ TEST (FilterComponent, CurveFollowsTheLiveCutoffOfItsOwnFilter)
     EditorBench bench;
     auto& drawing = bench.editor.filterSelectButton.drawing;
 
-    // Before any note the picture sits at the painters' lower limit,
-    // whatever the knob shows.
+    // Before any note the picture shows the knob's cutoff.
     bench.set ("FILTERFREQ", 5000.0f);
     bench.settle();
     guitest::snapshot (bench.editor);
-    EXPECT_FLOAT_EQ (drawing.cutoff, 20.0f);
+    EXPECT_FLOAT_EQ (drawing.cutoff, 5000.0f);
 
     bench.processor.liveCutoff2 = 9000.0f;   // the other filter's
     bench.settle();
@@ -106,6 +106,58 @@ TEST (FilterComponent, CurveFollowsTheLiveCutoffOfItsOwnFilter)
     bench.processor.liveCutoff1 = std::numeric_limits<float>::quiet_NaN();
     bench.settle();
     EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.cutoff, 1234.0f);
+}
+
+TEST (FilterComponent, WithNoVoiceSoundingTheCurveShowsTheKnobsOwnCutoff)
+{
+    EditorBench bench;
+    auto& button = bench.editor.filterSelectButton;
+    bench.set ("FILTERTYPE", 1.0f);   // LP2: a flat pass band up to the cutoff
+    bench.set ("FILTERMIX", 1.0f);
+    bench.set ("FILTERRES", 0.0f);
+    bench.set ("FILTERFREQ", 2821.0f);
+    bench.settle();
+    const auto knobCutoff = bench.raw ("FILTERFREQ");
+
+    // Cyan under the curve in the upper part of the picture, well right of
+    // the left edge: the pass band reaches across to the cutoff (about 0.57
+    // of the width for 2,821 Hz), not a sliver at the left edge.
+    const auto passBandShows = [&]
+    {
+        const auto picture = guitest::snapshot (button);
+        const auto x = (int) (0.45f * (float) picture.getWidth());
+        const auto y = picture.getHeight() / 2;
+        return guitest::coloursNear (picture.getPixelAt (x, y).withAlpha (1.0f), Palette::cyan, 40)
+               && picture.getPixelAt (x, y).getAlpha() > 0x40;
+    };
+
+    SCOPED_TRACE ("before the first note");
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    EXPECT_TRUE (passBandShows());
+
+    // A voice sounds: its live cutoff wins.
+    bench.processor.liveCutoff1 = 300.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, 300.0f);
+    EXPECT_FALSE (passBandShows());
+
+    // Its note rings out: back to the knob's cutoff, also while RES turns.
+    bench.processor.liveCutoff1 = 0.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    bench.set ("FILTERRES", 3.0f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    EXPECT_FLOAT_EQ (button.drawing.resonance, 3.0f);
+    EXPECT_TRUE (passBandShows());
+
+    // A connection moves the knob's live value: the picture follows it.
+    auto* freq = childNamed<TavrinSlider> (bench.editor, "FILTERFREQ");
+    ASSERT_NE (freq, nullptr);
+    freq->setIsModulated (true);
+    freq->setModulatedValue (800.0f, 0.3f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, 800.0f);
 }
 
 TEST (FilterComponent, EditorsOfOtherFrequencyIdsNeverReadALiveCutoff)
