@@ -29,12 +29,12 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     setupRotaryKnob (resSlider, resLabel, apvts, resID, resAttachment, *this);
     setupRotaryKnob (amountSlider, amountLabel, apvts, amountID, amountAttachment, *this);
     // Most envelope amounts in use are small: the knob's centre reads 20.
-    // The attachment's range maps the knob to the parameter, so both take it.
+    // Drag, arc and host values all take this mapping; the host keeps the
+    // parameter's linear one.
     {
         juce::NormalisableRange<double> amountRange (0.0, 100.0, 0.01);
         amountRange.setSkewForCentre (20.0);
-        amountSlider.setNormalisableRange (amountRange);
-        amountAttachment->range = amountRange;
+        amountAttachment->setKnobRange (amountRange);
     }
     setupRotaryKnob (overdriveSlider, overdriveLabel, apvts, overdriveID, overdriveAttachment, *this);
     setupRotaryKnob (mixSlider, mixLabel, apvts, mixID, mixAttachment, *this);

@@ -3,6 +3,7 @@
 #include "gui/panels/modulators/FilterComponent.h"
 #include "gui/toolkit/Palette.h"
 
+#include <cmath>
 #include <limits>
 
 using namespace modtest;
@@ -52,6 +53,60 @@ TEST (FilterComponent, CaptionsAndTheAmountKnobsCentre)
     auto* amount = childNamed<juce::Slider> (bench.editor, "AMOUNT");
     ASSERT_NE (amount, nullptr);
     EXPECT_NEAR (amount->proportionOfLengthToValue (0.5), 20.0, 0.01);
+}
+
+TEST (FilterComponent, AmountKnobDrawsDragsAndTakesHostValuesOnOneScale)
+{
+    EditorBench bench;
+    auto* amount = childNamed<TavrinSlider> (bench.editor, "AMOUNT");
+    ASSERT_NE (amount, nullptr);
+    auto* parameter = bench.processor.parameters.getParameter ("AMOUNT");
+
+    // Whether the value arc ends at this angle (radians clockwise from
+    // twelve o'clock): lit just before it, bare track just after.
+    const auto arcEndsAt = [&] (float angle)
+    {
+        const auto picture = guitest::snapshot (*amount);
+        const auto unit = bench.frame.editorScale.unit;
+        const auto radius = (float) juce::jmin (picture.getWidth(), picture.getHeight()) / 2.0f - unit;
+        const auto centre = picture.getBounds().toFloat().getCentre();
+        const auto litAt = [&] (float a)
+        {
+            const auto p = centre + juce::Point<float> (std::sin (a), -std::cos (a)) * radius;
+            return picture.getPixelAt ((int) p.x, (int) p.y).getGreen() > 0x80;
+        };
+        return litAt (angle - 0.3f) && ! litAt (angle + 0.3f);
+    };
+
+    // The host's 20 sits at the centre of the sweep; the host keeps its own
+    // linear scale.
+    bench.set ("AMOUNT", 20.0f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (parameter->getValue(), 0.2f);
+    EXPECT_NEAR (amount->baseProportion.load(), 0.5f, 1.0e-4f);
+    EXPECT_TRUE (arcEndsAt (0.0f));
+
+    // A drag starts where the arc is and moves on the same scale: the arc
+    // stays put at the press and follows the knob, also at the next ticks.
+    const auto centre = amount->getLocalBounds().getCentre().toFloat();
+    amount->mouseDown (knobtest::mouseEvent (*amount, centre, knobtest::leftButton, centre));
+    amount->mouseDrag (knobtest::mouseEvent (*amount, centre, knobtest::leftButton, centre, 1, true));
+    bench.settle();
+    EXPECT_NEAR (amount->baseProportion.load(), 0.5f, 1.0e-4f);
+    EXPECT_TRUE (arcEndsAt (0.0f));
+
+    for (const auto dy : { -6.0f, -20.0f, 15.0f })
+    {
+        SCOPED_TRACE (dy);
+        const auto to = centre.translated (0.0f, dy);
+        amount->mouseDrag (knobtest::mouseEvent (*amount, to, knobtest::leftButton, centre, 1, true));
+        const auto onKnob = (float) amount->valueToProportionOfLength (amount->getValue());
+        EXPECT_NEAR (amount->baseProportion.load(), onKnob, 1.0e-4f);
+        bench.settle();
+        EXPECT_NEAR (amount->baseProportion.load(), onKnob, 1.0e-4f) << "after the attachment's tick";
+        EXPECT_NEAR (bench.raw ("AMOUNT"), amount->getValue(), 0.01);
+    }
+    amount->mouseUp (knobtest::mouseEvent (*amount, centre, {}, centre, 1, true));
 }
 
 TEST (FilterComponent, TypeMenuChoiceWritesTheParameterAndAutomationDoesNotWriteBack)
