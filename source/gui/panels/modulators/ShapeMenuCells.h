@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 #include <vector>
 
 // The four-by-five cells of a picture menu (the envelope curve and LFO shape
@@ -31,6 +32,11 @@ public:
 
     // Draws picture into cell k, scaled to fit and centred; skips an empty one.
     void paintPicture (juce::Graphics&, const juce::Image& picture, int k) const;
+
+    // A menu's answer to a key press: Escape asks its owner, through dismiss,
+    // to close it without a choice (as it closes every popup menu) and is
+    // used up; any other key goes on to the menu's parents.
+    static bool dismissOnEscape (const juce::KeyPress&, const std::function<void()>& dismiss);
 
     std::vector<juce::Rectangle<int>> itemBounds;
     int hoveredItem = -1;
