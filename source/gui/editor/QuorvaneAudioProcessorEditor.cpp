@@ -612,6 +612,15 @@ void QuorvaneAudioProcessorEditor::setupRightClickComponent (juce::Point<int> po
     popup.setBounds (x, y, width, height);
     popup.valueEditor.grabKeyboardFocus();
 
+    // A knob of names (a tempo division) reads in the popup as in its bubble.
+    if (auto* knob = currentSlider.getComponent(); knob != nullptr && knob->valuesAreNames)
+    {
+        popup.useValueNames ([knob = currentSlider] (float v)
+                             { return knob != nullptr ? knob->getTextFromValue (v) : RightClickComponent::valueText (v); },
+                             [knob = currentSlider] (const juce::String& text)
+                             { return knob != nullptr ? (float) knob->getValueFromText (text) : 0.0f; });
+    }
+
     popup.onValueEntered = [this] (float entered)
     {
         // The knob may have gone while the popup was open.
