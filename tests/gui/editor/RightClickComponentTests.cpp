@@ -25,6 +25,22 @@ juce::Component* findChildNamed (juce::Component& parent, const juce::String& na
     return nullptr;
 }
 
+// The message box shown on the test display, once it shows (null if none
+// does within two seconds).
+juce::AlertWindow* waitForAlertWindow()
+{
+    juce::AlertWindow* box = nullptr;
+    runMessagesUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                box = alert;
+        return box != nullptr && box->isShowing();
+    }, 2000);
+    return box != nullptr && box->isShowing() ? box : nullptr;
+}
+
 // Types a text into the popup's field and presses a key there, as a user
 // does; the field reports Return and Escape asynchronously.
 void typeAndPress (RightClickComponent& popup, const juce::String& text, int keyCode)
@@ -549,15 +565,8 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     // Text that is no number: the warning box, and the popup stays as typed.
     popup.valueEditor.setText ("1e5", juce::dontSendNotification);
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    juce::AlertWindow* box = nullptr;
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                box = alert;
-        return box != nullptr && box->isShowing();
-    }, 2000));
+    auto* box = waitForAlertWindow();
+    ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Value Error");
     EXPECT_EQ (box->getNumButtons(), 1);
     EXPECT_TRUE (popup.isVisible());
@@ -644,15 +653,8 @@ TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision
     // "3" is a number but no division: the warning, and nothing changes.
     popup.valueEditor.setText ("3", juce::dontSendNotification);
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    juce::Component::SafePointer<juce::AlertWindow> box;
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                box = alert;
-        return box != nullptr && box->isShowing();
-    }, 2000));
+    const juce::Component::SafePointer<juce::AlertWindow> box (waitForAlertWindow());
+    ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Value Error");
     EXPECT_TRUE (popup.isVisible());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("LFO2SYNCMULT")->load(), 3.0f);
