@@ -5,9 +5,9 @@
 #include <vector>
 
 // The four-by-five cells of a picture menu (the envelope curve and LFO shape
-// overlays), the cell under the mouse and the menus' answer to Escape. Cells are whole-pixel divisions of
-// the menu, so the strip a division leaves at the right and bottom edges
-// belongs to no cell. Message thread.
+// overlays), the cell under the mouse and the menus' answer to Escape. Cells
+// are whole-pixel divisions of the menu, so the strip a division leaves at the
+// right and bottom edges belongs to no cell. Message thread.
 class ShapeMenuCells
 {
 public:
