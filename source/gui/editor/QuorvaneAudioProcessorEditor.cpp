@@ -160,8 +160,7 @@ void QuorvaneAudioProcessorEditor::buildShapeMenus()
     for (size_t i = 0; i < lfoMenus.size(); ++i)
         lfoMenus[i] = std::make_unique<LfoMenuPanel> ([this, i] (int shape)
         {
-            lfoMenus[i]->setVisible (false);
-            shadowBackground.setVisible (false);
+            hideShapeMenu (*lfoMenus[i]);
             auto& bottom = rightSection.rightBottomSection;
             LfoComponent* const panels[] = { &bottom.lfoPanel1, &bottom.lfoPanel2, &bottom.lfoPanel3 };
             panels[i]->shapeButton.setShape (shape);
@@ -171,8 +170,7 @@ void QuorvaneAudioProcessorEditor::buildShapeMenus()
     for (size_t i = 0; i < adsrMenus.size(); ++i)
         adsrMenus[i] = std::make_unique<AdsrMenuPanel> ([this, i] (int shape)
         {
-            adsrMenus[i]->setVisible (false);
-            shadowBackground.setVisible (false);
+            hideShapeMenu (*adsrMenus[i]);
             if (shape > lastCurveShape)
                 return;
 
@@ -181,6 +179,12 @@ void QuorvaneAudioProcessorEditor::buildShapeMenus()
             panels[i]->setShape (shape);
             setParameterFromMenu (envelopeShapeIds[i], (float) shape / maxCurveShapeIndex);
         }, &audioProcessor.envelopeMenuSnapshots[i]);
+
+    // Escape closes a menu without a choice, as a press outside it does.
+    for (auto& menu : lfoMenus)
+        menu->onDismissed = [this, m = menu.get()] { hideShapeMenu (*m); };
+    for (auto& menu : adsrMenus)
+        menu->onDismissed = [this, m = menu.get()] { hideShapeMenu (*m); };
 }
 
 void QuorvaneAudioProcessorEditor::installSectionHooks()
@@ -308,6 +312,14 @@ void QuorvaneAudioProcessorEditor::showShapeMenu (juce::Component& menu)
 {
     menu.setVisible (true);
     shadowBackground.setVisible (true);
+    // The keys go to the menu while it is open: Escape closes it.
+    menu.grabKeyboardFocus();
+}
+
+void QuorvaneAudioProcessorEditor::hideShapeMenu (juce::Component& menu)
+{
+    menu.setVisible (false);
+    shadowBackground.setVisible (false);
 }
 
 void QuorvaneAudioProcessorEditor::setParameterFromMenu (const juce::String& parameterId, float normalisedValue)
@@ -599,6 +611,15 @@ void QuorvaneAudioProcessorEditor::setupRightClickComponent (juce::Point<int> po
     addAndMakeVisible (popup);
     popup.setBounds (x, y, width, height);
     popup.valueEditor.grabKeyboardFocus();
+
+    // A knob of names (a tempo division) reads in the popup as in its bubble.
+    if (auto* knob = currentSlider.getComponent(); knob != nullptr && knob->valuesAreNames)
+    {
+        popup.useValueNames ([knob = currentSlider] (float v)
+                             { return knob != nullptr ? knob->getTextFromValue (v) : RightClickComponent::valueText (v); },
+                             [knob = currentSlider] (const juce::String& text)
+                             { return knob != nullptr ? (float) knob->getValueFromText (text) : 0.0f; });
+    }
 
     popup.onValueEntered = [this] (float entered)
     {

@@ -163,6 +163,7 @@ private:
 
     void buildShapeMenus();
     void showShapeMenu (juce::Component& menu);
+    void hideShapeMenu (juce::Component& menu);
     void installSectionHooks();
     void installBrowserHooks();
     void installProcessorHooks();

@@ -26,7 +26,8 @@ RightClickComponent::RightClickComponent (ModMatrixInterface* matrixInterfaceToU
                                           float value, float start, float end)
     : matrixInterface (matrixInterfaceToUse),
       rangeStart (start),
-      rangeEnd (end)
+      rangeEnd (end),
+      openingValue (value)
 {
     addAndMakeVisible (valueEditor);
     valueEditor.setText (valueText (value), juce::dontSendNotification);
@@ -224,19 +225,46 @@ void RightClickComponent::buttonClicked (juce::Button* button)
     repaint();
 }
 
-void RightClickComponent::acceptEntry()
+void RightClickComponent::useValueNames (std::function<juce::String (float)> nameOf,
+                                        std::function<float (const juce::String&)> valueOf)
+{
+    nameOfValue = std::move (nameOf);
+    valueOfName = std::move (valueOf);
+    valueEditor.setText (nameOfValue (openingValue), juce::dontSendNotification);
+}
+
+std::optional<float> RightClickComponent::readEntry() const
 {
     const auto text = valueEditor.getText();
 
+    if (valueOfName != nullptr)
+    {
+        const auto name = text.trim();
+        const auto value = valueOfName (name);
+        if (nameOfValue (value) != name)
+            return std::nullopt;
+        return value;
+    }
+
     if (! text.containsOnly ("0123456789.-"))
+        return std::nullopt;
+
+    // Read as far as the text forms a number (nothing readable is 0).
+    return text.getFloatValue();
+}
+
+void RightClickComponent::acceptEntry()
+{
+    const auto entry = readEntry();
+
+    if (! entry.has_value())
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Value Error",
                                                 "Please enter a numeric value!", "OK");
         return;
     }
 
-    // Read as far as the text forms a number (nothing readable is 0).
-    const auto number = text.getFloatValue();
+    const auto number = *entry;
     enteredValue = number < rangeStart ? rangeStart : (number > rangeEnd ? rangeEnd : number);
 
     if (onValueEntered)

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class ModMatrixInterface;
@@ -55,6 +56,12 @@ public:
     // decimal places when that would show five or more after the point.
     static juce::String valueText (float value);
 
+    // For a knob whose values are names (a tempo division): the field shows
+    // nameOf (value) in place of the number, and a typed text is taken when
+    // it is one of the names (spaces around it aside), valueOf giving its
+    // value; any other text gets the warning a text that is no number gets.
+    void useValueNames (std::function<juce::String (float)> nameOf, std::function<float (const juce::String&)> valueOf);
+
     // Called with the typed value, clamped to the knob's range.
     std::function<void (float)> onValueEntered;
     // Called when the entry is cancelled (Escape).
@@ -75,6 +82,8 @@ public:
     juce::String destinationId;
     float enteredValue = 0.0f;
     float rangeStart, rangeEnd;
+    // The value the popup opened with.
+    float openingValue;
     juce::TextButton okButton { "OK" };
     juce::TextButton cancelButton { "Cancel" };
 
@@ -86,6 +95,12 @@ private:
     void buildRows (std::vector<Connection> connections);
     void clearRows();
     void acceptEntry();
+    // The value the field's text stands for, or none when it is no number
+    // (or, for a knob of names, no name).
+    std::optional<float> readEntry() const;
+
+    std::function<juce::String (float)> nameOfValue;
+    std::function<float (const juce::String&)> valueOfName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightClickComponent)
 };

@@ -79,6 +79,10 @@ public:
     virtual void openRightClickMenu();
 
     int knobStyle = KnobStyle::arc;
+    // Set by a knob whose values read as names rather than numbers (a tempo
+    // division): the right-click popup then shows the knob's own text for
+    // its value, as the drag bubble does, and takes a typed name back.
+    bool valuesAreNames = false;
     SliderCommunicationInterface& communication;
     RelaxedAtomic<bool> needsRedraw { false };
     bool isBipolar = false;

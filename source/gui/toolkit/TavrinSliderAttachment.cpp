@@ -43,8 +43,8 @@ TavrinSliderAttachment::TavrinSliderAttachment (AudioParameterConnectableValue& 
     slider.onValueChange = [this]
     {
         parameter.syncKnobFromBase = false;
-        const auto value = slider.getValue();
-        slider.setBaseValue ((float) value, (float) range.convertTo0to1 (value));
+        const auto value = (float) slider.getValue();
+        slider.setBaseValue (value, proportionOf (value));
     };
 
     // These three run at the knob's ticks, when the value's counts moved.
@@ -53,11 +53,7 @@ TavrinSliderAttachment::TavrinSliderAttachment (AudioParameterConnectableValue& 
         parameter.syncKnobFromBase = true;
         copyBaseIntoKnob();
     };
-    attachment.onDisplayValueChanged = [this]
-    {
-        const float display = parameter.getConnectableValue()->displayValue;
-        slider.setModulatedValue (display, parameter.convertTo0to1 (display));
-    };
+    attachment.onDisplayValueChanged = [this] { copyDisplayIntoKnob(); };
     attachment.onModulatedChanged = [this] (bool modulated)
     {
         slider.setIsModulated (modulated);
@@ -86,10 +82,31 @@ TavrinSliderAttachment::~TavrinSliderAttachment()
     slider.onPoll = nullptr;
 }
 
+void TavrinSliderAttachment::setKnobRange (juce::NormalisableRange<double> knobRange)
+{
+    range = std::move (knobRange);
+    slider.setNormalisableRange (range);
+
+    // What the knob shows was placed on the old mapping.
+    copyBaseIntoKnob();
+    copyDisplayIntoKnob();
+}
+
+float TavrinSliderAttachment::proportionOf (float value) const
+{
+    return (float) range.convertTo0to1 (range.snapToLegalValue ((double) value));
+}
+
 void TavrinSliderAttachment::copyBaseIntoKnob()
 {
     const float base = parameter.getConnectableValue()->baseValue;
-    slider.setBaseValue (base, parameter.convertTo0to1 (base));
+    slider.setBaseValue (base, proportionOf (base));
+}
+
+void TavrinSliderAttachment::copyDisplayIntoKnob()
+{
+    const float display = parameter.getConnectableValue()->displayValue;
+    slider.setModulatedValue (display, proportionOf (display));
 }
 
 void TavrinSliderAttachment::sliderValueChanged (juce::Slider*)

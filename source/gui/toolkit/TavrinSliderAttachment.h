@@ -27,9 +27,16 @@ public:
                             juce::UndoManager* undoManager = nullptr);
     ~TavrinSliderAttachment() override;
 
+    // Gives the knob a mapping between value and position of its own (a skew
+    // the parameter does not have, so that the knob's centre shows a chosen
+    // value): the knob drags, draws its arc and places host values on it;
+    // the parameter keeps its own for the host. Message thread.
+    void setKnobRange (juce::NormalisableRange<double> knobRange);
+
     TavrinSlider& slider;
     ConectableParameterAttachment attachment;
     bool ignoreCallbacks = false;
+    // The knob's mapping: the parameter's unless setKnobRange gave another.
     juce::NormalisableRange<double> range;
     juce::String attachedParameterID { "NONE" };
 
@@ -38,8 +45,11 @@ private:
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
 
-    // Hands the parameter's current base to the knob.
+    // Where value sits on the knob's sweep, 0 … 1.
+    float proportionOf (float value) const;
+    // Hand the parameter's current base and live modulated value to the knob.
     void copyBaseIntoKnob();
+    void copyDisplayIntoKnob();
 
     AudioParameterConnectableValue& parameter;
     TavrinSliderWithMatrix* const matrixKnob;

@@ -80,7 +80,9 @@ TEST_F (EditorRealtime, EveryKnobShowsBaseRingAndLiveValueWithinTwoTicksOfAutoma
         const float base = value->baseValue;
         EXPECT_EQ (knob->baseValue.load(), base);
         EXPECT_NEAR (knob->getValue(), base, std::abs (base) * 1.0e-6 + 1.0e-6) << "the slider moved to the base";
-        EXPECT_NEAR (knob->baseProportion.load(), parameter->convertTo0to1 (base), 1.0e-6f);
+        // On the knob's own sweep, where it drags (the parameter's, but for
+        // the filter envelope amounts, centred on 20).
+        EXPECT_NEAR (knob->baseProportion.load(), (float) knob->valueToProportionOfLength (base), 1.0e-6f);
         EXPECT_EQ (knob->modulatedValue.load(), value->displayValue.load()) << "the live value";
         EXPECT_EQ ((bool) knob->isModulated, processor->modMatrixInterface.isDestinationModulated (knob->getName()))
             << "the ring";

@@ -17,6 +17,30 @@ using knobtest::rightButton;
 
 namespace
 {
+juce::Component* findChildNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+
+// The message box shown on the test display, once it shows (null if none
+// does within two seconds).
+juce::AlertWindow* waitForAlertWindow()
+{
+    juce::AlertWindow* box = nullptr;
+    runMessagesUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                box = alert;
+        return box != nullptr && box->isShowing();
+    }, 2000);
+    return box != nullptr && box->isShowing() ? box : nullptr;
+}
+
 // Types a text into the popup's field and presses a key there, as a user
 // does; the field reports Return and Escape asynchronously.
 void typeAndPress (RightClickComponent& popup, const juce::String& text, int keyCode)
@@ -172,6 +196,33 @@ TEST_F (RightClickTest, APlainKnobsPopupHoldsOnlyTheValueFieldAndOkAtThreeBySeve
     EXPECT_EQ (popup().getHeight(), 90);
     EXPECT_TRUE (popup().sourceLabels.isEmpty());
     EXPECT_EQ (popup().valueEditor.getText(), "1") << "the knob's value";
+}
+
+TEST_F (RightClickTest, ASyncRateKnobsPopupShowsTheDivisionItsBubbleShowsAndTakesOneBack)
+{
+    processortest::setParameter (processor->parameters, "LFO1SYNC", 1.0f);
+    processortest::setParameter (processor->parameters, "LFO1SYNCMULT", 7.0f);
+    runMessages (20);
+    auto* knob = dynamic_cast<TavrinSlider*> (findChildNamed (editor->rightSection.rightBottomSection.lfoPanel1, "LFO1SYNCMULT"));
+    ASSERT_NE (knob, nullptr);
+    ASSERT_TRUE (runMessagesUntil ([&] { return knob->getValue() == 7.0; }, 2000));
+
+    // The drag bubble and the popup read alike.
+    EXPECT_EQ (knob->getTextFromValue (knob->getValue()), juce::String ("1/8"));
+    rightClick (*knob);
+    EXPECT_EQ (popup().valueEditor.getText(), juce::String ("1/8"));
+
+    // Return on the text it opened with keeps the value; a typed division
+    // (spaces around it allowed) is taken.
+    const std::pair<const char*, float> cases[] = { { "1/8", 7.0f }, { "1/32", 9.0f }, { " 16 ", 0.0f }, { "1", 4.0f } };
+    for (const auto& [text, index] : cases)
+    {
+        SCOPED_TRACE (text);
+        rightClick (*knob);
+        typeAndPress (popup(), text, juce::KeyPress::returnKey);
+        EXPECT_FALSE (popup().isVisible());
+        EXPECT_EQ (processor->parameters.getRawParameterValue ("LFO1SYNCMULT")->load(), index);
+    }
 }
 
 TEST_F (RightClickTest, WithOneConnectionAt840PixelsThePopupIs97By92WithTheRowUnderAGap)
@@ -514,15 +565,8 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     // Text that is no number: the warning box, and the popup stays as typed.
     popup.valueEditor.setText ("1e5", juce::dontSendNotification);
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    juce::AlertWindow* box = nullptr;
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                box = alert;
-        return box != nullptr && box->isShowing();
-    }, 2000));
+    auto* box = waitForAlertWindow();
+    ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Value Error");
     EXPECT_EQ (box->getNumButtons(), 1);
     EXPECT_TRUE (popup.isVisible());
@@ -580,4 +624,49 @@ TEST (RightClickComponentOnDesktop, AUsersClickOnXDeletesTheConnectionAndTheRows
     EXPECT_TRUE (popup.sourceLabels.isEmpty());
     EXPECT_TRUE (popup.isVisible());
     EXPECT_FALSE (processor.modMatrixInterface.isDestinationModulated ("SLOP"));
+}
+
+TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    QuorvaneAudioProcessor processor;
+    processortest::setParameter (processor.parameters, "LFO2SYNC", 1.0f);
+    processortest::setParameter (processor.parameters, "LFO2SYNCMULT", 3.0f);
+    QuorvaneAudioProcessorEditor editor (processor);
+    guitest::ScopedDesktopWindow window (editor, { 10, 10 });
+    auto& bottom = editor.rightSection.rightBottomSection;
+    sendMouse (bottom.lfoButton2, bottom.lfoButton2.getLocalBounds().getCentre(), leftButton);
+    sendMouse (bottom.lfoButton2, bottom.lfoButton2.getLocalBounds().getCentre(), {});
+    auto* knob = findChildNamed (bottom.lfoPanel2, "LFO2SYNCMULT");
+    ASSERT_NE (knob, nullptr);
+    ASSERT_TRUE (runMessagesUntil ([&] { return knob->isShowing(); }, 2000));
+    auto* peer = editor.getPeer();
+
+    const auto at = knob->getLocalBounds().getCentre();
+    sendMouse (*knob, at, rightButton);
+    sendMouse (*knob, at, {});
+    ASSERT_NE (editor.rightClickComponent, nullptr);
+    auto& popup = *editor.rightClickComponent;
+    EXPECT_EQ (popup.valueEditor.getText(), juce::String ("2"));
+    ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000));
+
+    // "3" is a number but no division: the warning, and nothing changes.
+    popup.valueEditor.setText ("3", juce::dontSendNotification);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    const juce::Component::SafePointer<juce::AlertWindow> box (waitForAlertWindow());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Value Error");
+    EXPECT_TRUE (popup.isVisible());
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("LFO2SYNCMULT")->load(), 3.0f);
+    box->exitModalState (0);
+    runMessagesUntil ([&] { return box == nullptr; }, 2000);
+
+    // The division as typed by a user goes in.
+    popup.valueEditor.grabKeyboardFocus();
+    runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000);
+    popup.valueEditor.setText ("1/64", juce::dontSendNotification);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessages (30);
+    EXPECT_FALSE (popup.isVisible());
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("LFO2SYNCMULT")->load(), 10.0f);
 }

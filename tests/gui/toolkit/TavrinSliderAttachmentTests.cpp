@@ -203,6 +203,41 @@ TEST_F (Attachment, LiveValueAndModulatedStateReachTheKnob)
     EXPECT_TRUE (plainKnob.knob->isModulated);
 }
 
+TEST_F (Attachment, AKnobRangeOfItsOwnPlacesBaseLiveValueAndDragsAlike)
+{
+    setPlain ("AMOUNT", 20.0f);
+    auto bound = bind ("AMOUNT");
+    auto& knob = *bound.knob;
+    const auto value = parameter ("AMOUNT").getConnectableValue();
+    value->setDisplayValue (5.0f);
+    knob.poll();
+
+    juce::NormalisableRange<double> centredOn20 (0.0, 100.0, 0.01);
+    centredOn20.setSkewForCentre (20.0);
+    bound.attachment->setKnobRange (centredOn20);
+    knob.poll();
+
+    // What the knob showed before moves onto the new mapping at once.
+    const auto on = [&] (double v) { return (float) centredOn20.convertTo0to1 (v); };
+    EXPECT_NEAR (knob.baseProportion.load(), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (knob.modulatedProportion.load(), on (5.0), 1.0e-5f);
+    EXPECT_NEAR (knob.valueToProportionOfLength (20.0), 0.5, 1.0e-5);
+
+    // Automation and the live value arrive on it; the host keeps its own scale.
+    setPlain ("AMOUNT", 60.0f);
+    value->setDisplayValue (80.0f);
+    ASSERT_TRUE (knobShows (knob, 60.0));
+    EXPECT_NEAR (knob.baseProportion.load(), on (60.0), 1.0e-5f);
+    EXPECT_NEAR (knob.modulatedProportion.load(), on (80.0), 1.0e-5f);
+    EXPECT_NEAR (parameter ("AMOUNT").getValue(), 0.6f, 1.0e-6f);
+
+    // A drag sets the value through the same mapping.
+    drag (knob, { 30, 30 }, { { 30, 10 } });
+    knob.poll();
+    EXPECT_NEAR (knob.baseProportion.load(), (float) knob.valueToProportionOfLength (knob.getValue()), 1.0e-5f);
+    EXPECT_NEAR (plain ("AMOUNT"), knob.getValue(), 0.01);
+}
+
 TEST_F (Attachment, TwoKnobsOnOneParameterBothFollowItAndEitherMayGoFirst)
 {
     // Two editors of one plug-in open at once each show the parameter.

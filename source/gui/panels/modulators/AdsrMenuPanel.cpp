@@ -8,6 +8,8 @@ AdsrMenuPanel::AdsrMenuPanel (std::function<void (int)> shapeSelected, std::vect
       itemSnapshots (snapshots != nullptr ? snapshots : &ownSnapshots)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Takes the keys while it is open, so that Escape reaches it.
+    setWantsKeyboardFocus (true);
 
     for (int i = 0; i < numPreviews; ++i)
     {
@@ -80,6 +82,11 @@ void AdsrMenuPanel::mouseDown (const juce::MouseEvent& e)
 
     if (k >= 0)
         onShapeSelected (k + 1);
+}
+
+bool AdsrMenuPanel::keyPressed (const juce::KeyPress& key)
+{
+    return ShapeMenuCells::dismissOnEscape (key, onDismissed);
 }
 
 bool AdsrMenuPanel::hitTest (int x, int y)

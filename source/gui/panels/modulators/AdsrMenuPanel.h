@@ -31,11 +31,14 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
     std::function<void (int)> onShapeSelected;
+    // Called when Escape closes the menu without a choice; the owner hides it.
+    std::function<void()> onDismissed;
     int currentShape = 0;
     juce::Image background;
     std::array<ADSRVisuals, numPreviews> previews;

@@ -29,12 +29,12 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     setupRotaryKnob (resSlider, resLabel, apvts, resID, resAttachment, *this);
     setupRotaryKnob (amountSlider, amountLabel, apvts, amountID, amountAttachment, *this);
     // Most envelope amounts in use are small: the knob's centre reads 20.
-    // The attachment's range maps the knob to the parameter, so both take it.
+    // Drag, arc and host values all take this mapping; the host keeps the
+    // parameter's linear one.
     {
         juce::NormalisableRange<double> amountRange (0.0, 100.0, 0.01);
         amountRange.setSkewForCentre (20.0);
-        amountSlider.setNormalisableRange (amountRange);
-        amountAttachment->range = amountRange;
+        amountAttachment->setKnobRange (amountRange);
     }
     setupRotaryKnob (overdriveSlider, overdriveLabel, apvts, overdriveID, overdriveAttachment, *this);
     setupRotaryKnob (mixSlider, mixLabel, apvts, mixID, mixAttachment, *this);
@@ -53,8 +53,8 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
         updateLastState();
     };
 
-    // The drawn cutoff is the processor's live one: the knob's report only
-    // says the picture is due.
+    // The knob's live cutoff is drawn only while no voice sounds, and then
+    // read from the knob itself: the report only says the picture is due.
     freqChecker = std::make_unique<SliderValueChecker> (freqSlider, [this, refresh] (float) { cutoff = raw (freqID); refresh(); });
     resChecker = std::make_unique<SliderValueChecker> (resSlider, [this, refresh] (float v) { resonance = v; refresh(); });
     mixChecker = std::make_unique<SliderValueChecker> (mixSlider, [this, refresh] (float v) { mix = v; refresh(); });
@@ -131,13 +131,18 @@ void FilterComponent::handleAsyncUpdate()
 {
     applyTypeParameter();
 
+    // A sounding voice's cutoff wins; with none sounding (the processor
+    // reports 0) the picture shows the cutoff the knob shows, modulated or
+    // not, rather than collapsing to the lowest frequency.
+    const auto shownCutoff = liveCutoff != 0.0f ? liveCutoff : freqSlider.getModulatedValue();
+
     // A broken value keeps the last good picture.
-    if (! std::isfinite (liveCutoff) || ! std::isfinite (resonance) || ! std::isfinite (mix) || ! std::isfinite (overdrive))
+    if (! std::isfinite (shownCutoff) || ! std::isfinite (resonance) || ! std::isfinite (mix) || ! std::isfinite (overdrive))
         return;
 
     {
         const juce::ScopedValueSetter<bool> fromParameter (applyingTypeParameter, true);
-        filterSelectButton.setFilterState (liveCutoff, resonance, mix, overdrive, filterType);
+        filterSelectButton.setFilterState (shownCutoff, resonance, mix, overdrive, filterType);
     }
     filterSelectButton.repaint();
 }
@@ -159,8 +164,9 @@ void FilterComponent::poll()
     if (liveCutoffSource != nullptr)
         liveCutoff = liveCutoffSource->load();
 
-    // Only a moved cutoff is worth a picture; an idle editor repaints nothing.
-    if (liveCutoff != 0.0f && ! (liveCutoff == lastLiveCutoff))
+    // Only a moved cutoff is worth a picture (the last voice falling silent
+    // is one: the knob's cutoff shows again); an idle editor repaints nothing.
+    if (! (liveCutoff == lastLiveCutoff))
     {
         lastLiveCutoff = liveCutoff;
         updateFilterDrawing();

@@ -23,8 +23,9 @@ struct GlobalSizer;
 // The editor of one voice filter: the response picture, which is also the
 // type selector, over faint ruled lines, and the cutoff, resonance, envelope
 // amount, overdrive and mix knobs. The picture follows the live cutoff the
-// processor reports for this filter (the envelope and modulation move it),
-// the knobs' modulated resonance, mix and overdrive, and the type parameter.
+// processor reports for this filter while a voice sounds (the envelope and
+// modulation move it), the cutoff knob's modulated value while none does, the
+// knobs' modulated resonance, mix and overdrive, and the type parameter.
 // Parameter changes from any thread only store and post; the curve is worked
 // out on the message thread.
 class FilterComponent : public QuorComponent,
@@ -49,7 +50,7 @@ public:
     float cutoff = 0.0f, resonance = 0.0f, mix = 0.0f, overdrive = 0.0f;
     int filterType = 0;
 
-    // The live cutoff last read from the processor; 0 before a note sounded.
+    // The live cutoff last read from the processor; 0 while no voice sounds.
     float liveCutoff = 0.0f;
 
 private:

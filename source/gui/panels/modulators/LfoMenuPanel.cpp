@@ -5,6 +5,8 @@ LfoMenuPanel::LfoMenuPanel (std::function<void (int)> shapeSelected) : EditorAsy
     setOpaque (true);
     setBufferedToImage (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Takes the keys while it is open, so that Escape reaches it.
+    setWantsKeyboardFocus (true);
 
     // The first four start where their picture reads best: the sine and the
     // triangle on the midline rising, the saw half-way down its ramp.
@@ -84,6 +86,11 @@ void LfoMenuPanel::mouseDown (const juce::MouseEvent& e)
 
     if (k >= 0)
         onShapeSelected (k + 1);
+}
+
+bool LfoMenuPanel::keyPressed (const juce::KeyPress& key)
+{
+    return ShapeMenuCells::dismissOnEscape (key, onDismissed);
 }
 
 bool LfoMenuPanel::hitTest (int x, int y)

@@ -30,12 +30,15 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
     int currentShape = 0;
     std::function<void (int)> onShapeSelected;
+    // Called when Escape closes the menu without a choice; the owner hides it.
+    std::function<void()> onDismissed;
     juce::Image background;
     std::array<LfoDrawing, numShapes> drawings;
     std::vector<juce::Image> itemSnapshots;

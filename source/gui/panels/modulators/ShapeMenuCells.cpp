@@ -56,3 +56,14 @@ void ShapeMenuCells::paintPicture (juce::Graphics& g, const juce::Image& picture
 
     g.drawImage (picture, itemBounds[(size_t) k].toFloat(), juce::RectanglePlacement::centred);
 }
+
+bool ShapeMenuCells::dismissOnEscape (const juce::KeyPress& key, const std::function<void()>& dismiss)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (dismiss)
+        dismiss();
+
+    return true;
+}

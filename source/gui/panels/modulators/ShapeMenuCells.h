@@ -1,12 +1,13 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 #include <vector>
 
 // The four-by-five cells of a picture menu (the envelope curve and LFO shape
-// overlays) and the cell under the mouse. Cells are whole-pixel divisions of
-// the menu, so the strip a division leaves at the right and bottom edges
-// belongs to no cell. Message thread.
+// overlays), the cell under the mouse and the menus' answer to Escape. Cells
+// are whole-pixel divisions of the menu, so the strip a division leaves at the
+// right and bottom edges belongs to no cell. Message thread.
 class ShapeMenuCells
 {
 public:
@@ -31,6 +32,11 @@ public:
 
     // Draws picture into cell k, scaled to fit and centred; skips an empty one.
     void paintPicture (juce::Graphics&, const juce::Image& picture, int k) const;
+
+    // A menu's answer to a key press: Escape asks its owner, through dismiss,
+    // to close it without a choice (as it closes every popup menu) and is
+    // used up; any other key goes on to the menu's parents.
+    static bool dismissOnEscape (const juce::KeyPress&, const std::function<void()>& dismiss);
 
     std::vector<juce::Rectangle<int>> itemBounds;
     int hoveredItem = -1;

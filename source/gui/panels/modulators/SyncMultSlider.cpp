@@ -9,6 +9,7 @@ SyncMultSlider::SyncMultSlider (DragAndDropManager& manager, SliderCommunication
     setRange (0.0, 10.0, 1.0);
     valueFromTextFunction = [] (const juce::String& text) { return valueOf (text); };
     textFromValueFunction = [] (double value) { return textOf (value); };
+    valuesAreNames = true;
 }
 
 SyncMultSlider::~SyncMultSlider() = default;
@@ -16,6 +17,13 @@ SyncMultSlider::~SyncMultSlider() = default;
 juce::String SyncMultSlider::getTextFromValue (double value)
 {
     return textOf (value);
+}
+
+double SyncMultSlider::getValueFromText (const juce::String& text)
+{
+    // The attachment replaces the text functions with the parameter's, which
+    // know no labels.
+    return valueOf (text);
 }
 
 juce::String SyncMultSlider::textOf (double value)

@@ -3,7 +3,9 @@
 #include "gui/toolkit/TavrinSlider.h"
 
 // The LFO's synced rate: a knob that steps through the tempo multipliers
-// "16" … "1/64" and reads and takes their labels. Message thread.
+// "16" … "1/64" and reads and takes their labels, in its drag bubble and in
+// its right-click popup alike (the parameter's own text is the index). Message
+// thread.
 class SyncMultSlider : public TavrinSlider
 {
 public:
@@ -12,6 +14,7 @@ public:
     ~SyncMultSlider() override;
 
     juce::String getTextFromValue (double value) override;
+    double getValueFromText (const juce::String& text) override;
 
     // The label of a multiplier index, the nearest end for one out of range.
     static juce::String textOf (double value);

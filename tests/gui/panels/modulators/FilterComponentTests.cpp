@@ -1,7 +1,9 @@
 #include "ModulatorTestSupport.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/panels/modulators/FilterComponent.h"
+#include "gui/toolkit/Palette.h"
 
+#include <cmath>
 #include <limits>
 
 using namespace modtest;
@@ -53,6 +55,60 @@ TEST (FilterComponent, CaptionsAndTheAmountKnobsCentre)
     EXPECT_NEAR (amount->proportionOfLengthToValue (0.5), 20.0, 0.01);
 }
 
+TEST (FilterComponent, AmountKnobDrawsDragsAndTakesHostValuesOnOneScale)
+{
+    EditorBench bench;
+    auto* amount = childNamed<TavrinSlider> (bench.editor, "AMOUNT");
+    ASSERT_NE (amount, nullptr);
+    auto* parameter = bench.processor.parameters.getParameter ("AMOUNT");
+
+    // Whether the value arc ends at this angle (radians clockwise from
+    // twelve o'clock): lit just before it, bare track just after.
+    const auto arcEndsAt = [&] (float angle)
+    {
+        const auto picture = guitest::snapshot (*amount);
+        const auto unit = bench.frame.editorScale.unit;
+        const auto radius = (float) juce::jmin (picture.getWidth(), picture.getHeight()) / 2.0f - unit;
+        const auto centre = picture.getBounds().toFloat().getCentre();
+        const auto litAt = [&] (float a)
+        {
+            const auto p = centre + juce::Point<float> (std::sin (a), -std::cos (a)) * radius;
+            return picture.getPixelAt ((int) p.x, (int) p.y).getGreen() > 0x80;
+        };
+        return litAt (angle - 0.3f) && ! litAt (angle + 0.3f);
+    };
+
+    // The host's 20 sits at the centre of the sweep; the host keeps its own
+    // linear scale.
+    bench.set ("AMOUNT", 20.0f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (parameter->getValue(), 0.2f);
+    EXPECT_NEAR (amount->baseProportion.load(), 0.5f, 1.0e-4f);
+    EXPECT_TRUE (arcEndsAt (0.0f));
+
+    // A drag starts where the arc is and moves on the same scale: the arc
+    // stays put at the press and follows the knob, also at the next ticks.
+    const auto centre = amount->getLocalBounds().getCentre().toFloat();
+    amount->mouseDown (knobtest::mouseEvent (*amount, centre, knobtest::leftButton, centre));
+    amount->mouseDrag (knobtest::mouseEvent (*amount, centre, knobtest::leftButton, centre, 1, true));
+    bench.settle();
+    EXPECT_NEAR (amount->baseProportion.load(), 0.5f, 1.0e-4f);
+    EXPECT_TRUE (arcEndsAt (0.0f));
+
+    for (const auto dy : { -6.0f, -20.0f, 15.0f })
+    {
+        SCOPED_TRACE (dy);
+        const auto to = centre.translated (0.0f, dy);
+        amount->mouseDrag (knobtest::mouseEvent (*amount, to, knobtest::leftButton, centre, 1, true));
+        const auto onKnob = (float) amount->valueToProportionOfLength (amount->getValue());
+        EXPECT_NEAR (amount->baseProportion.load(), onKnob, 1.0e-4f);
+        bench.settle();
+        EXPECT_NEAR (amount->baseProportion.load(), onKnob, 1.0e-4f) << "after the attachment's tick";
+        EXPECT_NEAR (bench.raw ("AMOUNT"), amount->getValue(), 0.01);
+    }
+    amount->mouseUp (knobtest::mouseEvent (*amount, centre, {}, centre, 1, true));
+}
+
 TEST (FilterComponent, TypeMenuChoiceWritesTheParameterAndAutomationDoesNotWriteBack)
 {
     struct Case
@@ -87,12 +143,11 @@ TEST (FilterComponent, CurveFollowsTheLiveCutoffOfItsOwnFilter)
     EditorBench bench;
     auto& drawing = bench.editor.filterSelectButton.drawing;
 
-    // Before any note the picture sits at the painters' lower limit,
-    // whatever the knob shows.
+    // Before any note the picture shows the knob's cutoff.
     bench.set ("FILTERFREQ", 5000.0f);
     bench.settle();
     guitest::snapshot (bench.editor);
-    EXPECT_FLOAT_EQ (drawing.cutoff, 20.0f);
+    EXPECT_FLOAT_EQ (drawing.cutoff, 5000.0f);
 
     bench.processor.liveCutoff2 = 9000.0f;   // the other filter's
     bench.settle();
@@ -106,6 +161,58 @@ TEST (FilterComponent, CurveFollowsTheLiveCutoffOfItsOwnFilter)
     bench.processor.liveCutoff1 = std::numeric_limits<float>::quiet_NaN();
     bench.settle();
     EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.cutoff, 1234.0f);
+}
+
+TEST (FilterComponent, WithNoVoiceSoundingTheCurveShowsTheKnobsOwnCutoff)
+{
+    EditorBench bench;
+    auto& button = bench.editor.filterSelectButton;
+    bench.set ("FILTERTYPE", 1.0f);   // LP2: a flat pass band up to the cutoff
+    bench.set ("FILTERMIX", 1.0f);
+    bench.set ("FILTERRES", 0.0f);
+    bench.set ("FILTERFREQ", 2821.0f);
+    bench.settle();
+    const auto knobCutoff = bench.raw ("FILTERFREQ");
+
+    // Cyan under the curve in the upper part of the picture, well right of
+    // the left edge: the pass band reaches across to the cutoff (about 0.57
+    // of the width for 2,821 Hz), not a sliver at the left edge.
+    const auto passBandShows = [&]
+    {
+        const auto picture = guitest::snapshot (button);
+        const auto x = (int) (0.45f * (float) picture.getWidth());
+        const auto y = picture.getHeight() / 2;
+        return guitest::coloursNear (picture.getPixelAt (x, y).withAlpha (1.0f), Palette::cyan, 40)
+               && picture.getPixelAt (x, y).getAlpha() > 0x40;
+    };
+
+    SCOPED_TRACE ("before the first note");
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    EXPECT_TRUE (passBandShows());
+
+    // A voice sounds: its live cutoff wins.
+    bench.processor.liveCutoff1 = 300.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, 300.0f);
+    EXPECT_FALSE (passBandShows());
+
+    // Its note rings out: back to the knob's cutoff, also while RES turns.
+    bench.processor.liveCutoff1 = 0.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    bench.set ("FILTERRES", 3.0f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+    EXPECT_FLOAT_EQ (button.drawing.resonance, 3.0f);
+    EXPECT_TRUE (passBandShows());
+
+    // A connection moves the knob's live value: the picture follows it.
+    auto* freq = childNamed<TavrinSlider> (bench.editor, "FILTERFREQ");
+    ASSERT_NE (freq, nullptr);
+    freq->setIsModulated (true);
+    freq->setModulatedValue (800.0f, 0.3f);
+    bench.settle();
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, 800.0f);
 }
 
 TEST (FilterComponent, EditorsOfOtherFrequencyIdsNeverReadALiveCutoff)

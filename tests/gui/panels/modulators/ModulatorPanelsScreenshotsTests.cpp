@@ -60,6 +60,37 @@ TEST_F (ModulatorPanelsScreenshots, FilterLadderLp4AndEnvelopePage)
     }
 }
 
+TEST_F (ModulatorPanelsScreenshots, FilterWithNoVoiceSoundingAndASyncedLfo)
+{
+    // No note: the response sits at the knob's 2,821 Hz; the envelope amount
+    // of 20 at its knob's centre; LFO 2 synced at "1/8", its right-click
+    // popup open beside the knob.
+    setParameter ("FILTERTYPE", 1.0f);
+    setParameter ("FILTERFREQ", 2821.0f);
+    setParameter ("FILTERRES", 2.0f);
+    setParameter ("AMOUNT", 20.0f);
+    setParameter ("LFO2ONOFF", 1.0f);
+    setParameter ("LFO2SYNC", 1.0f);
+    setParameter ("LFO2SYNCMULT", 7.0f);
+    modulators().lfoButton2.triggerClick();
+
+    for (auto [w, h, name] : { std::tuple { 1000, 593, "modulators-filter-idle-lfo2-synced" },
+                               std::tuple { 600, 350, "modulators-filter-idle-lfo2-synced-minimum" } })
+    {
+        atSize (w, h);
+        TavrinSlider* syncKnob = nullptr;
+        for (auto* child : modulators().lfoPanel2.getChildren())
+            if (child->getName() == "LFO2SYNCMULT")
+                syncKnob = dynamic_cast<TavrinSlider*> (child);
+        ASSERT_NE (syncKnob, nullptr);
+        editor->setCurrentSlider (syncKnob);
+        const auto at = boundsInEditor (*editor, *syncKnob).getTopRight();
+        editor->setupRightClickComponent (at, 7.0f, 0.0f, 10.0f, nullptr, {}, {});
+        guitest::saveScreenshot (shot(), name);
+        editor->rightClickComponent->setVisible (false);
+    }
+}
+
 TEST_F (ModulatorPanelsScreenshots, LfoPageSineAndTable)
 {
     filterPage();
