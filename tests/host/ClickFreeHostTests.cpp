@@ -34,6 +34,14 @@ std::vector<Setting> heldSine (float outputGain = 0.5f)
     return patch;
 }
 
+// The held sine quiet enough for a chord on every voice, with the release given.
+std::vector<Setting> chordSine (float release)
+{
+    auto patch = heldSine (0.08f);
+    patch.push_back ({ "RELEASE", release });
+    return patch;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& format, const std::vector<Setting>& patch)
 {
     auto plugin = HostedPlugin::create (format.rate, format.block);
@@ -291,9 +299,7 @@ TEST (ClickFreeHost, ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (traceOf (format) + ", " + c.name);
-            auto patch = heldSine (0.08f);
-            patch.push_back ({ "RELEASE", 2.0f });
-            auto plugin = pluginWith (format, patch);
+            auto plugin = pluginWith (format, chordSine (2.0f));
             ASSERT_NE (plugin, nullptr);
 
             Events notes;
@@ -409,9 +415,7 @@ TEST (ClickFreeHost, ReleasingANoteOnATakenVoiceIsAsSmoothAsAnyRelease)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (traceOf (format) + ", a key on " + c.name);
-            auto patch = heldSine (0.08f);
-            patch.push_back ({ "RELEASE", 0.5f });
-            auto plugin = pluginWith (format, patch);
+            auto plugin = pluginWith (format, chordSine (0.5f));
             ASSERT_NE (plugin, nullptr);
 
             Events notes;

@@ -52,6 +52,17 @@ float largestStep (const juce::AudioBuffer<float>& out, int from, int to)
     return largest;
 }
 
+// A sine that opens in 5 ms and releases over the time given.
+Patch sineWithRelease (float release, SynthVoice::Mode mode)
+{
+    Patch patch;
+    patch.waveTypes[0] = 1;
+    patch.attack = 0.005f;
+    patch.release = release;
+    patch.voiceMode = mode;
+    return patch;
+}
+
 int voicePlaying (SynthRig& rig, int note)
 {
     for (int i = 0; i < rig.synth.getNumVoices(); ++i)
@@ -887,12 +898,7 @@ TEST (TavrinSynthesizer, ATakenSoundingVoiceFadesItsNoteOutAndKeepsItsKeys)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.released ? " releasing" : " held") + ", mode " + juce::String ((int) c.mode));
-        Patch patch;
-        patch.waveTypes[0] = 1;   // sine
-        patch.attack = 0.005f;
-        patch.release = 2.0f;
-        patch.voiceMode = c.mode;
-        SynthRig rig (1, c.rate, 512, patch);
+        SynthRig rig (1, c.rate, 512, sineWithRelease (2.0f, c.mode));
 
         const int second = (int) c.rate;
         const int at = second / 5 + 37;
@@ -940,12 +946,7 @@ TEST (TavrinSynthesizer, LettingGoTheKeyThatTookAVoiceStepsNoMoreThanTheSound)
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.firstKeyUp ? ", first key up" : ", first key held") + ", mode "
                       + juce::String ((int) c.mode));
-        Patch patch;
-        patch.waveTypes[0] = 1;   // sine
-        patch.attack = 0.005f;
-        patch.release = 0.5f;
-        patch.voiceMode = c.mode;
-        SynthRig rig (1, c.rate, 512, patch);
+        SynthRig rig (1, c.rate, 512, sineWithRelease (0.5f, c.mode));
 
         const int second = (int) c.rate;
         const int at = 2 * second / 5 + 37;
