@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace
@@ -270,31 +271,40 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     }
 }
 
+std::optional<int> SynthVoice::keyToReturnTo (int key) const noexcept
+{
+    if (heldKeyCount < 2 || startedUnderSustain)
+        return std::nullopt;
+
+    // The key on top once every occurrence of this one has gone; with none
+    // left, the one recorded on top.
+    const auto other = std::find_if (heldKeys.rbegin(), heldKeys.rend(), [key] (int held) { return held != key; });
+    const int top = other != heldKeys.rend() ? *other : topHeldKey;
+    if (top == key)
+        return std::nullopt;
+    return top;
+}
+
 void SynthVoice::releaseKey (int key, float releaseVelocity)
 {
-    const auto removeKey = [this, key] { std::erase (heldKeys, key); };
-
     if (heldKeyCount >= 2 && ! startedUnderSustain)
     {
-        // Return to the key now on top of the held ones.
-        removeKey();
-        if (! heldKeys.empty())
+        const auto returnKey = keyToReturnTo (key);
+        std::erase (heldKeys, key);
+        if (returnKey.has_value())
         {
-            heldKeyCount = (int) heldKeys.size();
-            topHeldKey = heldKeys.back();
-        }
-
-        triggerNote (topHeldKey, releaseVelocity, (int) pitchWheelPosition);
-
-        if (topHeldKey != key)
-        {
+            topHeldKey = *returnKey;
+            triggerNote (topHeldKey, releaseVelocity, (int) pitchWheelPosition);
             heldKeyCount = (int) heldKeys.size();
             return;
         }
+        // The other keys it held were let go meanwhile: the key let go is
+        // released as it sounds. Starting it again first reset the phases
+        // (a step) a sample before its release.
     }
     else if (topHeldKey != key)
     {
-        removeKey();
+        std::erase (heldKeys, key);
         heldKeyCount = (int) heldKeys.size();
         return;
     }

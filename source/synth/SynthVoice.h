@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,7 +99,11 @@ public:
     // as the newest voice's (the matrix and the displays follow that voice) or not.
     void markNewest (bool newest);
     void triggerNote (int note, float velocity, int pitchWheel);
+    // Letting a key go forgets it, goes back to the key now on top of those
+    // still held (keyToReturnTo: none when the voice releases instead), or
+    // releases the voice.
     void releaseKey (int key, float velocity);
+    std::optional<int> keyToReturnTo (int key) const noexcept;
     // Every key let go at once (all notes off): the envelopes release, with no
     // return to an earlier key.
     void releaseAllKeys();

@@ -221,7 +221,7 @@ void TavrinSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloc
         }
 
         auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, true);
-        if (voice != nullptr && asSynthVoice (voice).voiceMode.load() == SynthVoice::Mode::poly)
+        if (voice != nullptr && fadesNoteChanges (asSynthVoice (voice)))
             fadeOutStolenVoice (asSynthVoice (voice));
         startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
     }
@@ -253,6 +253,10 @@ void TavrinSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float velo
             && ! synthVoice.isSustainPedalDown() && ! synthVoice.isSostenutoPedalDown() && ! sustainHeld
             && synthVoice.targetPitch == (float) midiNoteNumber)
         {
+            // A taken voice whose new key goes back to the one still held
+            // underneath changes notes as the taking did.
+            if (fadesNoteChanges (synthVoice) && synthVoice.keyToReturnTo (midiNoteNumber).has_value())
+                fadeOutStolenVoice (synthVoice);
             synthVoice.releaseKey (midiNoteNumber, velocity);
             keyChanged = true;
         }

@@ -201,12 +201,20 @@ private:
     // one is given) into the tail, fading from full level to silence, on top
     // of what is left of an earlier tail.
     void captureVoiceTail (int length, SynthVoice* only = nullptr);
-    // A sounding voice a new note takes in poly mode: what it would play goes
-    // on in the tail for a short fade, and the voice starts the new note from
+    // A sounding voice a new note takes, or one whose released key sends it
+    // back to the key it held underneath: what it would play goes on in the
+    // tail for a short fade, and the voice starts the next note from
     // silence, as a free voice would, keeping the keys it holds. Without it
-    // the old note stopped at full level and the new one started from that
+    // the old note stopped at full level and the next one started from that
     // level with its phases reset.
     void fadeOutStolenVoice (SynthVoice& voice);
+    // Whether a voice changing notes fades the old one out: in poly and mono
+    // (which plays as poly), without unison. A legato voice carries its note
+    // on, and unison restarts every voice where it stands.
+    bool fadesNoteChanges (const SynthVoice& voice) const noexcept
+    {
+        return unisonMode == 0.0f && voice.voiceMode.load() != SynthVoice::Mode::legato;
+    }
     // Adds the next numSamples of the tail at startSample (inside the buffer only).
     void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;
 

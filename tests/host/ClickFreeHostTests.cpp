@@ -34,6 +34,14 @@ std::vector<Setting> heldSine (float outputGain = 0.5f)
     return patch;
 }
 
+// The held sine quiet enough for a chord on every voice, with the release given.
+std::vector<Setting> chordSine (float release)
+{
+    auto patch = heldSine (0.08f);
+    patch.push_back ({ "RELEASE", release });
+    return patch;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& format, const std::vector<Setting>& patch)
 {
     auto plugin = HostedPlugin::create (format.rate, format.block);
@@ -291,9 +299,7 @@ TEST (ClickFreeHost, ANoteThatTakesASoundingVoiceFadesTheOldNoteOut)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (traceOf (format) + ", " + c.name);
-            auto patch = heldSine (0.08f);
-            patch.push_back ({ "RELEASE", 2.0f });
-            auto plugin = pluginWith (format, patch);
+            auto plugin = pluginWith (format, chordSine (2.0f));
             ASSERT_NE (plugin, nullptr);
 
             Events notes;
@@ -383,4 +389,65 @@ TEST (ClickFreeHost, TheSameReverbFeedbackByStateOrByAutomationRingsAlike)
         EXPECT_GT (byAutomation, -100.0);
         EXPECT_NEAR (steps::levelDb (b.out, samplesOf (format, from), samplesOf (format, 0.4)), byAutomation, 0.1);
     }
+}
+
+TEST (ClickFreeHost, ReleasingANoteOnATakenVoiceIsAsSmoothAsAnyRelease)
+{
+    // Twelve notes a tenth of a second apart on eight voices: the last four
+    // take the oldest voices while their keys are still held. One key is let
+    // go at 2 s: on a voice of its own it releases; on a taken voice it sends
+    // the voice back to the key held underneath, or, when that key went up
+    // first, releases. Letting go a key on a taken voice used to start a note
+    // again with its phases reset, a step several times the chord's own.
+    const int played[] = { 48, 52, 55, 57, 60, 62, 64, 67, 69, 71, 72, 76 };
+    struct Case
+    {
+        const char* name;
+        std::vector<int> released;   // the keys let go, the last at 2 s
+        int soundingAfter;           // the key the voice sounds afterwards (0: it releases)
+    };
+    const Case cases[] = { { "its own voice", { 62 }, 0 },
+                           { "a taken voice", { 76 }, 57 },
+                           { "a taken voice whose first key went up", { 57, 76 }, 0 } };
+    const Format scene[] = { { 48000.0, 64 }, { 48000.0, 512 }, { 192000.0, 512 } };
+
+    for (const auto& format : scene)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (traceOf (format) + ", a key on " + c.name);
+            auto plugin = pluginWith (format, chordSine (0.5f));
+            ASSERT_NE (plugin, nullptr);
+
+            Events notes;
+            for (size_t k = 0; k < std::size (played); ++k)
+                notes.push_back ({ samplesOf (format, 0.1 * (double) k) + 37, noteOn (played[k]) });
+            for (size_t k = 0; k + 1 < c.released.size(); ++k)
+                notes.push_back ({ samplesOf (format, 1.5) + 37, noteOff (c.released[k]) });
+            const int at = samplesOf (format, 2.0) + 37;
+            const int key = c.released.back();
+            notes.push_back ({ at, noteOff (key) });
+
+            const auto r = render (*plugin, format, 2.25, notes);
+            const auto event = steps::measureEvent (r.out, at, format.rate);
+            std::cout << "[ figure   ] letting go a key on " << c.name << ", " << traceOf (format) << ": step "
+                      << event.event << ", " << event.ratio() << " x the steady " << event.steady << std::endl;
+            EXPECT_LE (event.ratio(), steps::boundOverSteady);
+
+            // A note's level over the tenth of a second from the time given.
+            const auto levelOf = [&] (int note, double seconds)
+            {
+                const double hz = juce::MidiMessage::getMidiNoteInHertz (note);
+                return toneLevel (r.out, 0, samplesOf (format, seconds), samplesOf (format, 0.1), format.rate, hz);
+            };
+            if (c.soundingAfter != 0)
+            {
+                // Back on the key held underneath, at full level.
+                EXPECT_GT (levelOf (c.soundingAfter, 2.05), 0.7 * levelOf (key, 1.85));
+            }
+            else
+            {
+                // Early in its half-second release, the note still rings.
+                EXPECT_GT (levelOf (key, 2.02), 0.4 * levelOf (key, 1.85));
+            }
+        }
 }

@@ -42,6 +42,27 @@ Events eightNotes()
     return eight;
 }
 
+// The largest step from one sample to the next of either channel in [from, to).
+float largestStep (const juce::AudioBuffer<float>& out, int from, int to)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = std::max (1, from); i < to; ++i)
+            largest = std::max (largest, std::abs (out.getSample (c, i) - out.getSample (c, i - 1)));
+    return largest;
+}
+
+// A sine that opens in 5 ms and releases over the time given.
+Patch sineWithRelease (float release, SynthVoice::Mode mode)
+{
+    Patch patch;
+    patch.waveTypes[0] = 1;
+    patch.attack = 0.005f;
+    patch.release = release;
+    patch.voiceMode = mode;
+    return patch;
+}
+
 int voicePlaying (SynthRig& rig, int note)
 {
     for (int i = 0; i < rig.synth.getNumVoices(); ++i)
@@ -865,29 +886,19 @@ TEST (TavrinSynthesizer, AWheelMovedWhileAVoiceRestsReachesIt)
 // new note let go returns to the old key still held.
 TEST (TavrinSynthesizer, ATakenSoundingVoiceFadesItsNoteOutAndKeepsItsKeys)
 {
-    const auto largestStep = [] (const juce::AudioBuffer<float>& out, int from, int to)
-    {
-        float largest = 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (int i = std::max (1, from); i < to; ++i)
-                largest = std::max (largest, std::abs (out.getSample (c, i) - out.getSample (c, i - 1)));
-        return largest;
-    };
-
+    // Mono plays as poly.
     struct Case
     {
         double rate;
         bool released;
+        SynthVoice::Mode mode = SynthVoice::Mode::poly;
     };
-    const Case cases[] = { { 48000.0, false }, { 48000.0, true }, { 192000.0, false }, { 192000.0, true } };
+    const Case cases[] = { { 48000.0, false }, { 48000.0, true }, { 192000.0, false }, { 192000.0, true },
+                           { 48000.0, false, SynthVoice::Mode::mono }, { 48000.0, true, SynthVoice::Mode::mono } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + (c.released ? " releasing" : " held"));
-        Patch patch;
-        patch.waveTypes[0] = 1;   // sine
-        patch.attack = 0.005f;
-        patch.release = 2.0f;
-        SynthRig rig (1, c.rate, 512, patch);
+        SCOPED_TRACE (juce::String (c.rate) + (c.released ? " releasing" : " held") + ", mode " + juce::String ((int) c.mode));
+        SynthRig rig (1, c.rate, 512, sineWithRelease (2.0f, c.mode));
 
         const int second = (int) c.rate;
         const int at = second / 5 + 37;
@@ -911,6 +922,54 @@ TEST (TavrinSynthesizer, ATakenSoundingVoiceFadesItsNoteOutAndKeepsItsKeys)
             play (rig, { noteOff (76) });
             EXPECT_EQ (rig.voice (0).currentNote, 69);
             EXPECT_TRUE (sounds (rig));
+        }
+    }
+}
+
+// Letting go the key that took a sounding voice: with the voice's first key
+// still down the voice goes back to it, fading the new note out as the
+// taking faded the old one; with the first key already up the new note
+// releases as any note does, over its whole release. Both used to start a
+// note again with its phases reset, a step at the key's release.
+TEST (TavrinSynthesizer, LettingGoTheKeyThatTookAVoiceStepsNoMoreThanTheSound)
+{
+    struct Case
+    {
+        double rate;
+        bool firstKeyUp;
+        SynthVoice::Mode mode;
+    };
+    const Case cases[] = { { 48000.0, false, SynthVoice::Mode::poly }, { 48000.0, true, SynthVoice::Mode::poly },
+                           { 192000.0, false, SynthVoice::Mode::poly }, { 192000.0, true, SynthVoice::Mode::poly },
+                           { 48000.0, false, SynthVoice::Mode::mono }, { 48000.0, true, SynthVoice::Mode::mono } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + (c.firstKeyUp ? ", first key up" : ", first key held") + ", mode "
+                      + juce::String ((int) c.mode));
+        SynthRig rig (1, c.rate, 512, sineWithRelease (0.5f, c.mode));
+
+        const int second = (int) c.rate;
+        const int at = 2 * second / 5 + 37;
+        TimedEvents events { { 0, noteOn (69) }, { second / 5 + 37, noteOn (76) } };
+        if (c.firstKeyUp)
+            events.emplace_back (3 * second / 10, noteOff (69));
+        events.emplace_back (at, noteOff (76));
+        const auto out = rig.render (second * 3 / 5, events);
+
+        const float steady = std::max (largestStep (out, at - second / 20, at - second / 100),
+                                       largestStep (out, at + second / 20, at + second / 10));
+        EXPECT_LE (largestStep (out, at - second / 100, at + second / 100), 1.5f * steady);
+
+        if (c.firstKeyUp)
+        {
+            // A tenth into a half-second release, still most of the way up.
+            EXPECT_FALSE (rig.voice (0).noteActive);
+            EXPECT_GT (peak (out, 0, at + second / 10, second / 100), 0.6 * peak (out, 0, at - second / 50, second / 100));
+        }
+        else
+        {
+            EXPECT_EQ (rig.voice (0).currentNote, 69);
+            EXPECT_NEAR (dominantFrequency (out, 0, at + second / 20, 4096, c.rate), noteFrequency (69), 20.0);
         }
     }
 }
