@@ -347,7 +347,7 @@ void MatrixEditor::removeRow (int id)
         if (source != nullptr && destination != nullptr && secondary != nullptr)
         {
             source->resetModulation();
-            destination->resetModulation();
+            dropModulation (*destination);
             secondary->resetModulation();
         }
         connections.remove (index);
