@@ -37,10 +37,12 @@ class QuorvaneAudioProcessor;
 // value set by hand stays, and it plays again once the row is gone.
 //
 // Threads. A macro runs on the thread of the change that started it (the
-// message thread, host automation on the audio thread, a matrix pass
-// modulating a macro value) and writes its targets there through the
-// framework, so the parameter state, the processor's own listener and the
-// host hear of each write at once, without allocating. Locks are taken in one
+// message thread, host automation on the audio thread) and writes its targets
+// there through the framework, so the parameter state, the processor's own
+// listener and the host hear of each write at once, without allocating. The
+// value hooks run where the macro's value is recomputed (the matrix passes on
+// the audio thread, or the thread of its change) and only store atomics and
+// walk the voices. Locks are taken in one
 // order only: a macro's listener lock, then its targets'. No listener of an
 // oscillator parameter writes a macro: the count that a switch the editor
 // changed gives back into MACROOSCNUM (EditorChange tells the editor's
