@@ -47,12 +47,18 @@ std::vector<ConnectionInfo> parentRowsWithinLimit (const std::vector<ConnectionI
     return parents;
 }
 
-// Resets the values a removed connection left with a sum no pass will visit.
-void dropModulation (ConnectableValue& value)
+// Resets a value a removed connection left with a sum no pass will visit, and
+// tells its owner (a macro hook, say, that plays the modulation elsewhere).
+void forgetModulation (ConnectableValue& value)
 {
     value.resetModulation();
     if (value.onModulatedValueChanged)
         value.onModulatedValueChanged();
+}
+
+void dropModulation (ConnectableValue& value)
+{
+    forgetModulation (value);
     value.setDisplayValue (0.0f);
 }
 
@@ -347,7 +353,7 @@ void MatrixEditor::removeRow (int id)
         if (source != nullptr && destination != nullptr && secondary != nullptr)
         {
             source->resetModulation();
-            destination->resetModulation();
+            forgetModulation (*destination);
             secondary->resetModulation();
         }
         connections.remove (index);

@@ -111,14 +111,17 @@ void OscillatorListeners::addTo (QuorvaneAudioProcessor& processor, ParameterLis
 {
     addRows (processor, listeners, oscillatorRows);
 
-    // Modulation of a macro value spreads it again whenever the matrix
-    // recomputes it; the macro's remembered value makes a repeat a no-op.
+    // Modulation of a macro value reaches the voices whenever the matrix
+    // recomputes it, and only them: a host recording automation must not see
+    // the oscillators' parameters move at modulation rate. The hooks also run
+    // when a removed row drops the modulation, which gives the oscillators
+    // their own values back.
     auto& p = processor;
     auto& macros = processor.macros;
-    p.macroOscPitch->onModulatedValueChanged = [&macros] { macros.applyOscPitchMacro(); };
-    p.macroOscDetune->onModulatedValueChanged = [&macros] { macros.applyOscDetuneMacro(); };
-    p.macroOscPanSpread->onModulatedValueChanged = [&macros] { macros.applyOscPanSpreadMacro(); };
-    p.macroOscMix->onModulatedValueChanged = [&p] { p.macros.applyOscMixMacro(); p.updateVoiceGains(); };
-    p.macroOscGain->onModulatedValueChanged = [&macros] { macros.applyOscGainMacro(); };
-    p.macroOscPulse->onModulatedValueChanged = [&p] { p.macros.applyOscPulseMacro(); p.updateVoiceShapes(); };
+    p.macroOscPitch->onModulatedValueChanged = [&macros] { macros.playModulatedPitch(); };
+    p.macroOscDetune->onModulatedValueChanged = [&macros] { macros.playModulatedDetune(); };
+    p.macroOscPanSpread->onModulatedValueChanged = [&macros] { macros.playModulatedPanSpread(); };
+    p.macroOscMix->onModulatedValueChanged = [&macros] { macros.playModulatedGains(); };
+    p.macroOscGain->onModulatedValueChanged = [&macros] { macros.playModulatedGains(); };
+    p.macroOscPulse->onModulatedValueChanged = [&macros] { macros.playModulatedPulse(); };
 }

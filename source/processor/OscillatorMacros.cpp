@@ -32,6 +32,39 @@ const std::array<int, 7>& spreadFor (bool evenCount) noexcept
 {
     return evenCount ? evenSpread : oddSpread;
 }
+
+// The normalised fine tuning of a step for detune d: 20 · step · d cents.
+float detuneNormalised (float d, int step) noexcept
+{
+    return step == 0 ? 0.5f : ((float) (20 * step) * d + 50.0f) / 100.0f;
+}
+
+float panNormalised (float p, int step) noexcept
+{
+    const float size = panStep[(size_t) std::abs (step)];
+    return (1.0f + (step < 0 ? -size : size) * p) * 0.5f;
+}
+
+// The normalised gains of the mix or (gainAlone) the gain macro for this many
+// oscillators on; NaN where a gain is left alone.
+ModulatedSpread::Values gainSpread (int count, float mix, float gain, bool gainAlone) noexcept
+{
+    const auto& row = count <= 2 ? twoOrFewer : (count % 2 == 0 ? fourOrSix : threeFiveOrSeven);
+    const bool firstTwoTakeGainAlone = gainAlone && count <= 2;
+
+    auto values = ModulatedSpread::none();
+    for (size_t k = 0; k < values.size(); ++k)
+        if (! std::isnan (row[k]))
+            values[k] = (float) (firstTwoTakeGainAlone ? (double) gain : (0.5 + row[k] * (double) mix) * (double) gain);
+    return values;
+}
+
+// Whether the matrix moves the value: some pass added to one of its sums
+// since the last connection to it went.
+bool carriesModulation (const ConnectableValue& value) noexcept
+{
+    return ! (value.slowUntouched && value.fastUntouched);
+}
 } // namespace
 
 OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, MessageThreadRequests& requestsToUse)
@@ -172,7 +205,15 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
         processor.updateVoicePans();
     }
 
+    replayModulatedSpreads();
     processor.updateVoiceGains();
+}
+
+void OscillatorMacros::replayModulatedSpreads()
+{
+    playModulatedDetune();
+    playModulatedPanSpread();
+    playModulatedGains();
 }
 
 bool OscillatorMacros::countMatchesSwitches() const noexcept
@@ -215,10 +256,10 @@ void OscillatorMacros::finishLoad()
     // re-spreads nothing.
     countEnabledOscillators();
 
-    const float mix = processor.macroOscMix->peekFinalValue(), gain = processor.macroOscGain->peekFinalValue();
-    processor.lastMacroDetune = processor.macroOscDetune->peekFinalValue();
-    processor.lastMacroPanSpread = processor.macroOscPanSpread->peekFinalValue();
-    processor.lastMacroPulse = processor.macroOscPulse->peekFinalValue();
+    const float mix = processor.macroOscMix->baseValue, gain = processor.macroOscGain->baseValue;
+    processor.lastMacroDetune = processor.macroOscDetune->baseValue;
+    processor.lastMacroPanSpread = processor.macroOscPanSpread->baseValue;
+    processor.lastMacroPulse = processor.macroOscPulse->baseValue;
     processor.lastMacroMixPair = MixGain { mix, gain };
     processor.lastMacroGainPair = MixGain { mix, gain };
 
@@ -242,27 +283,23 @@ void OscillatorMacros::spread (Targets& targets, ValueForStep&& valueForStep)
 
 void OscillatorMacros::applyOscDetuneMacro()
 {
-    const float d = processor.macroOscDetune->readFinalValue();
+    const float d = processor.macroOscDetune->baseValue;
     if (d == processor.lastMacroDetune)
         return;
 
     if (! loading())
-        spread (fines, [d] (int step) { return step == 0 ? 0.5f : ((float) (20 * step) * d + 50.0f) / 100.0f; });
+        spread (fines, [d] (int step) { return detuneNormalised (d, step); });
     processor.lastMacroDetune = d;
 }
 
 void OscillatorMacros::applyOscPanSpreadMacro()
 {
-    const float p = processor.macroOscPanSpread->readFinalValue();
+    const float p = processor.macroOscPanSpread->baseValue;
     if (p == processor.lastMacroPanSpread)
         return;
 
     if (! loading())
-        spread (pans, [p] (int step)
-        {
-            const float size = panStep[(size_t) std::abs (step)];
-            return (1.0f + (step < 0 ? -size : size) * p) * 0.5f;
-        });
+        spread (pans, [p] (int step) { return panNormalised (p, step); });
     processor.lastMacroPanSpread = p;
 }
 
@@ -271,24 +308,17 @@ void OscillatorMacros::setGains (float mix, float gain, bool gainAlone)
     if (loading())
         return;
 
-    const int count = processor.enabledOscCount;
-    const auto& row = count <= 2 ? twoOrFewer : (count % 2 == 0 ? fourOrSix : threeFiveOrSeven);
-    const bool firstTwoTakeGainAlone = gainAlone && count <= 2;
-
+    const auto values = gainSpread (processor.enabledOscCount, mix, gain, gainAlone);
     for (size_t k = 0; k < gains.size(); ++k)
-    {
-        if (std::isnan (row[k]))
-            continue;
-        const double value = firstTwoTakeGainAlone ? (double) gain : (0.5 + row[k] * (double) mix) * (double) gain;
-        setTarget (gains[k], (float) value);
-    }
+        if (! std::isnan (values[k]))
+            setTarget (gains[k], values[k]);
     markTargets (gains);
 }
 
 void OscillatorMacros::applyOscMixMacro()
 {
-    const float m = processor.macroOscMix->readFinalValue();
-    const float g = processor.macroOscGain->readFinalValue();
+    const float m = processor.macroOscMix->baseValue;
+    const float g = processor.macroOscGain->baseValue;
     const MixGain last = processor.lastMacroMixPair;
     if (m == last.first && g == last.second)
         return;
@@ -299,8 +329,8 @@ void OscillatorMacros::applyOscMixMacro()
 
 void OscillatorMacros::applyOscGainMacro()
 {
-    const float m = processor.macroOscMix->readFinalValue();
-    const float g = processor.macroOscGain->readFinalValue();
+    const float m = processor.macroOscMix->baseValue;
+    const float g = processor.macroOscGain->baseValue;
     const MixGain last = processor.lastMacroGainPair;
     if (std::abs ((double) m - (double) last.first) <= 0.001 && std::abs ((double) g - (double) last.second) <= 0.001)
         return;
@@ -311,7 +341,7 @@ void OscillatorMacros::applyOscGainMacro()
 
 void OscillatorMacros::applyOscPulseMacro()
 {
-    const float b = processor.macroOscPulse->readFinalValue();
+    const float b = processor.macroOscPulse->baseValue;
     if (b == processor.lastMacroPulse)
         return;
 
@@ -326,8 +356,82 @@ void OscillatorMacros::applyOscPitchMacro()
     if (loading())
         return;
 
-    playCoarseTunings (processor.macroOscPitch->readFinalValue());
+    playCoarseTunings (processor.macroOscPitch->baseValue);
     processor.updateVoicePitches();
+}
+
+template <typename NormalisedForStep>
+bool OscillatorMacros::playSpread (ModulatedSpread::Family family, ConnectableValue& macro, const Targets& targets,
+                                   NormalisedForStep&& normalisedForStep)
+{
+    if (! carriesModulation (macro))
+        return modulated.clear (family);
+
+    const float value = macro.readFinalValue();
+    const auto& steps = spreadFor (processor.enabledOscCountEven);
+    ModulatedSpread::Values normalised {};
+    for (size_t k = 0; k < normalised.size(); ++k)
+        normalised[k] = normalisedForStep (value, steps[k]);
+    return playPlain (family, targets, normalised);
+}
+
+// The plain values the targets' parameters would hold had the normalised
+// values been written into them (limited, converted and snapped alike).
+bool OscillatorMacros::playPlain (ModulatedSpread::Family family, const Targets& targets,
+                                  const ModulatedSpread::Values& normalised)
+{
+    auto plain = ModulatedSpread::none();
+    for (size_t k = 0; k < plain.size(); ++k)
+        if (! std::isnan (normalised[k]))
+            plain[k] = targets[k].parameter->convertFrom0to1 (normalised[k]);
+    return modulated.set (family, plain);
+}
+
+void OscillatorMacros::playModulatedDetune()
+{
+    if (playSpread (ModulatedSpread::fine, *processor.macroOscDetune, fines, detuneNormalised))
+        processor.updateVoicePitches();
+}
+
+void OscillatorMacros::playModulatedPanSpread()
+{
+    if (playSpread (ModulatedSpread::pan, *processor.macroOscPanSpread, pans, panNormalised))
+        processor.updateVoicePans();
+}
+
+void OscillatorMacros::playModulatedGains()
+{
+    auto& mix = *processor.macroOscMix;
+    auto& gain = *processor.macroOscGain;
+    const bool mixModulated = carriesModulation (mix);
+
+    bool changed = false;
+    if (! mixModulated && ! carriesModulation (gain))
+        changed = modulated.clear (ModulatedSpread::gain);
+    else
+        changed = playPlain (ModulatedSpread::gain, gains,
+                             gainSpread (processor.enabledOscCount, mix.readFinalValue(), gain.readFinalValue(), ! mixModulated));
+
+    if (changed)
+        processor.updateVoiceGains();
+}
+
+void OscillatorMacros::playModulatedPulse()
+{
+    // The pulse is the shapes' own normalised value, the same for every oscillator.
+    if (playSpread (ModulatedSpread::shape, *processor.macroOscPulse, shapes, [] (float b, int) { return b; }))
+        processor.updateVoiceShapes();
+}
+
+void OscillatorMacros::playModulatedPitch()
+{
+    auto& pitch = *processor.macroOscPitch;
+    auto semitones = ModulatedSpread::none();
+    if (carriesModulation (pitch))
+        semitones.fill (pitch.readFinalValue());
+
+    if (modulated.set (ModulatedSpread::coarse, semitones))
+        processor.updateVoicePitches();
 }
 
 void OscillatorMacros::playCoarseTunings (float semitones) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ModulatedSpread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <mutex>
 
 class AudioParameterConnectableValue;
+class ConnectableValue;
 class MessageThreadRequests;
 class QuorvaneAudioProcessor;
 
@@ -19,18 +22,27 @@ class QuorvaneAudioProcessor;
 // its macro listeners and value hooks (OscillatorListeners) and the OSCnON
 // listeners call it.
 //
-// Except for the pitch macro, a macro writes the oscillators' own parameters
+// A change of a macro's own value (its knob, the host, a preset) spreads that
+// value. Except for the pitch macro, it writes the oscillators' own parameters
 // as if the user had (the host is told, the oscillator listeners run), and
 // each remembers the value it last spread so a repeat writes nothing. The
 // pitch macro has the coarse tunings play its value without telling anyone:
 // their parameters go on reading what the host knows, and a saved state
 // keeps both (AudioParameterConnectableValue::setPlayedBase).
 //
+// Modulation of a macro (the matrix moving its value) writes no parameter at
+// all: the spread of the modulated value goes into the modulated spread,
+// which the voices play in place of the oscillators' own values for as long
+// as the macro carries modulation. A host in write mode records nothing, a
+// value set by hand stays, and it plays again once the row is gone.
+//
 // Threads. A macro runs on the thread of the change that started it (the
-// message thread, host automation on the audio thread, a matrix pass
-// modulating a macro value) and writes its targets there through the
-// framework, so the parameter state, the processor's own listener and the
-// host hear of each write at once, without allocating. Locks are taken in one
+// message thread, host automation on the audio thread) and writes its targets
+// there through the framework, so the parameter state, the processor's own
+// listener and the host hear of each write at once, without allocating. The
+// value hooks run where the macro's value is recomputed (the matrix passes on
+// the audio thread, or the thread of its change) and only store atomics and
+// walk the voices. Locks are taken in one
 // order only: a macro's listener lock, then its targets'. No listener of an
 // oscillator parameter writes a macro: the count that a switch the editor
 // changed gives back into MACROOSCNUM (EditorChange tells the editor's
@@ -68,6 +80,7 @@ public:
     // call it with (−1, false), the MACROOSCNUM listener with (its value, true).
     void updateEnabledOscillators (int count, bool apply);
 
+    // Spread the macro's own value (its base) into the oscillators' parameters.
     void applyOscDetuneMacro();
     void applyOscPanSpreadMacro();
     void applyOscMixMacro();
@@ -86,6 +99,19 @@ public:
     // coarse tuning as its last move had them (no voice is touched; the load's
     // end refreshes them).
     void applyPitchMacroOfOlderState();
+
+    // The value hooks: what the matrix makes of a macro (its final value)
+    // spread into the modulated spread and pushed into the voices, or, once
+    // the macro carries no modulation, the oscillators' own values back. The
+    // mix and gain macros share the gains: while the mix is modulated its
+    // spread holds (with the gain's final value), otherwise the gain's.
+    void playModulatedDetune();
+    void playModulatedPanSpread();
+    void playModulatedGains();
+    void playModulatedPulse();
+    void playModulatedPitch();
+
+    const ModulatedSpread& modulatedSpread() const noexcept { return modulated; }
 
     // MACROOSCSHAPE: every OSCnWAVETYPE to the wave type (truncated).
     void applyOscShapeMacro (float waveType);
@@ -125,6 +151,14 @@ private:
     // Message thread: MACROOSCNUM to the count of the switches, once asked for.
     void syncCount();
     void setGains (float mix, float gain, bool gainAlone);
+    // The pattern's spread of a modulated macro into the family as plain
+    // values; true when the voices need them.
+    template <typename NormalisedForStep>
+    bool playSpread (ModulatedSpread::Family family, ConnectableValue& macro, const Targets& targets,
+                     NormalisedForStep&& normalisedForStep);
+    bool playPlain (ModulatedSpread::Family family, const Targets& targets, const ModulatedSpread::Values& normalised);
+    // Detune, pan and gains again after the count changed the pattern.
+    void replayModulatedSpreads();
     void playCoarseTunings (float semitones) noexcept;
     void sendHostNotices();
 
@@ -132,6 +166,7 @@ private:
     MessageThreadRequests& requests;
 
     Targets onSwitches, waveTypes, fines, pans, gains, shapes, coarses;
+    ModulatedSpread modulated;
     Target oscillatorCount;
     float pitchMacroDefault = 0.0f;
 

@@ -17,6 +17,19 @@ void forEachVoiceWithIndex (TavrinSynthesizer& synth, Fn&& fn)
     synth.forEachVoice ([&] (SynthVoice& voice) { fn (voice, index++); });
 }
 
+// What the seven oscillators play of a family: their processor values' bases,
+// or what a modulated macro spreads over them.
+std::array<float, SynthVoice::numOscillators> playedOscillatorValues (const QuorvaneAudioProcessor& processor,
+                                                                      ModulatedSpread::Family family,
+                                                                      const std::array<std::shared_ptr<ConnectableValue>, 7>& own)
+{
+    const auto& spread = processor.macros.modulatedSpread();
+    std::array<float, SynthVoice::numOscillators> played {};
+    for (size_t k = 0; k < played.size(); ++k)
+        played[k] = spread.played (family, k, own[k]->baseValue);
+    return played;
+}
+
 double syncMultiplierAt (float choice) noexcept
 {
     const auto index = std::isfinite (choice) ? std::trunc (choice) : -1.0f;
@@ -42,10 +55,11 @@ void VoicePropagation::updateVoicePans()
         if (voicePanParameters[n] != nullptr)
             processor.voicePan[n]->setBaseValue (voicePanParameters[n]->load (std::memory_order_relaxed));
 
-    forEachVoiceWithIndex (processor.synth, [this] (SynthVoice& voice, int index)
+    const auto pans = playedOscillatorValues (processor, ModulatedSpread::pan, processor.oscPan);
+    forEachVoiceWithIndex (processor.synth, [this, &pans] (SynthVoice& voice, int index)
     {
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            voice.oscPans[k]->setBaseValue (std::clamp (processor.oscPan[k]->baseValue.load(), -1.0f, 1.0f));
+            voice.oscPans[k]->setBaseValue (std::clamp (pans[k], -1.0f, 1.0f));
 
         if (index < 8)
             voice.voicePan = processor.voicePan[(size_t) index]->readFinalValue();
@@ -57,12 +71,14 @@ void VoicePropagation::updateVoicePitches()
     if (processor.voicesNeedPreparing())
         return;
 
-    processor.synth.forEachVoice ([this] (SynthVoice& voice)
+    const auto coarses = playedOscillatorValues (processor, ModulatedSpread::coarse, processor.oscCoarse);
+    const auto fines = playedOscillatorValues (processor, ModulatedSpread::fine, processor.oscFine);
+    processor.synth.forEachVoice ([&] (SynthVoice& voice)
     {
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            voice.oscCoarses[k]->setBaseValue (processor.oscCoarse[k]->baseValue);
+            voice.oscCoarses[k]->setBaseValue (coarses[k]);
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            voice.oscFines[k]->setBaseValue (processor.oscFine[k]->baseValue);
+            voice.oscFines[k]->setBaseValue (fines[k]);
     });
 }
 
@@ -88,11 +104,12 @@ void VoicePropagation::updateVoiceGains()
 {
     // A NaN setting counts as set.
     const bool randomPhase = ! (processor.randomOscPhase.load() == 0.0f);
+    const auto gains = playedOscillatorValues (processor, ModulatedSpread::gain, processor.oscGain);
 
     processor.synth.forEachVoice ([&] (SynthVoice& voice)
     {
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
-            voice.oscGains[k]->setBaseValue (processor.oscGain[k]->baseValue);
+            voice.oscGains[k]->setBaseValue (gains[k]);
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
             voice.oscillatorOn[k] = processor.oscOn[k].load();
 
@@ -144,13 +161,14 @@ void VoicePropagation::updateVoiceEnvelopes()
 
 void VoicePropagation::updateVoiceShapes()
 {
-    processor.synth.forEachVoice ([this] (SynthVoice& voice)
+    const auto shapes = playedOscillatorValues (processor, ModulatedSpread::shape, processor.oscShape);
+    processor.synth.forEachVoice ([&shapes] (SynthVoice& voice)
     {
         for (size_t k = 0; k < SynthVoice::numOscillators; ++k)
         {
             // The voice's own value too: its render applies that value (with its
             // modulation) to the oscillator at every control tick.
-            const float shape = processor.oscShape[k]->baseValue;
+            const float shape = shapes[k];
             voice.oscShapes[k]->setBaseValue (shape);
             voice.channels[k].oscillator.setShapeAmount ((double) shape);
         }

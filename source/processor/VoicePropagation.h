@@ -10,7 +10,9 @@ class QuorvaneAudioProcessor;
 // the plain fields its listeners store); each voice holds its own copy of
 // every per-voice value, which the matrix modulates separately, and plain
 // fields its render reads. Voices get the processor's bases, never its final
-// values, so modulation of a processor value never reaches the voices.
+// values, so modulation of a processor value never reaches the voices; the one
+// exception is an oscillator macro's modulation, whose spread the voices play
+// in place of the oscillators' bases (ModulatedSpread).
 //
 // Callers: the parameter listeners (any thread, the audio thread included
 // with host automation), the processor's construction, preparation, voice

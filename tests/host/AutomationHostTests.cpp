@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -153,6 +154,98 @@ TEST (AutomationHost, AMacroAutomatedInTheBlockTellsTheHostItsOscillatorValues)
         EXPECT_TRUE (hostSees (*plugin, id.toRawUTF8(), expected[n - 1])) << id;
     }
     plugin->releaseResources();
+}
+
+namespace
+{
+// Every report of a parameter change that reaches the host from the plug-in,
+// on whichever thread the host's side of the plug-in delivers it.
+struct EditRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        const std::scoped_lock guard (lock);
+        edited.push_back (index);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<int> edits()
+    {
+        const std::scoped_lock guard (lock);
+        return edited;
+    }
+
+    std::mutex lock;
+    std::vector<int> edited;
+};
+} // namespace
+
+TEST (AutomationHost, AModulatedMacroSendsTheHostNoEditsAndLeavesTheOscillatorsAsTheyWere)
+{
+    // Two seconds of a chord, with and without a row LFO 1 → DETUNE, the
+    // user's own tuning set on the third oscillator.
+    const Events chord { { 0, on (57) }, { 0, on (64) }, { 0, on (69) } };
+    constexpr int twoSeconds = (int) (2.0 * sampleRate) / blockSize;
+
+    const auto playChord = [&] (bool withRow, std::vector<int>& edits, std::vector<float>& before, std::vector<float>& after)
+    {
+        auto plugin = HostedPlugin::create (sampleRate, blockSize);
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return juce::AudioBuffer<float>();
+        plugin->prepareToPlay (sampleRate, blockSize);
+        for (const auto& [id, plain] : { Setting { "RANDOMOSCPHASE", 0.0f }, Setting { "SLOP", 0.0f },
+                                         Setting { "OSC3FINE", 30.0f }, Setting { "LFO1FREQ", 3.0f } })
+            setPlain (*plugin, id, plain);
+        play (*plugin, 2);
+
+        auto master = masterOf (stateOf (*plugin));
+        EXPECT_NE (master, nullptr);
+        if (withRow && master != nullptr)
+            addSavedMatrixRow (*master, "LFO1", "MACROOSCDETUNE", 1.0, 1);
+        if (master != nullptr)
+        {
+            const auto state = withMaster (stateOf (*plugin), *master);
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+        }
+        before = settledParameterValues (*plugin);
+
+        EditRecorder recorder;
+        plugin->addListener (&recorder);
+        auto output = play (*plugin, twoSeconds, chord);
+        after = settledParameterValues (*plugin);
+        plugin->removeListener (&recorder);
+        edits = recorder.edits();
+        plugin->releaseResources();
+        return output;
+    };
+
+    std::vector<int> edits, editsWithoutRow;
+    std::vector<float> before, after, beforeWithoutRow, afterWithoutRow;
+    const auto modulated = playChord (true, edits, before, after);
+    const auto plain = playChord (false, editsWithoutRow, beforeWithoutRow, afterWithoutRow);
+    ASSERT_EQ (modulated.getNumSamples(), plain.getNumSamples());
+
+    const auto first = edits.empty() ? -1 : edits.front();
+    EXPECT_TRUE (edits.empty()) << edits.size() << " edits, the first of parameter "
+                                << (first >= 0 && first < ourParameterCount ? layout::layoutRows[first].id : "(other)");
+    ASSERT_EQ (after.size(), before.size());
+    for (int n = 1; n <= 7; ++n)
+    {
+        const auto id = "OSC" + juce::String (n) + "FINE";
+        const auto index = (size_t) indexOf (id.toRawUTF8());
+        EXPECT_EQ (after[index], before[index]) << id;
+    }
+    EXPECT_EQ (after, before);
+    EXPECT_NEAR (before[(size_t) indexOf ("OSC3FINE")], 0.65f, 1.0e-6f) << "the user's own tuning, 30 cents";
+
+    // The row is heard: the detune moves against the plain chord.
+    juce::AudioBuffer<float> difference (modulated);
+    for (int c = 0; c < 2; ++c)
+        difference.addFrom (c, 0, plain, c, 0, plain.getNumSamples(), -1.0f);
+    const double plainLevel = plain.getRMSLevel (0, 0, plain.getNumSamples());
+    ASSERT_GT (plainLevel, 0.01);
+    EXPECT_GT (difference.getRMSLevel (0, 0, plain.getNumSamples()), 0.1 * plainLevel);
 }
 
 TEST (AutomationHost, ASwitchTheHostChangesWhileStoppedLeavesTheCountAsTheHostSetIt)

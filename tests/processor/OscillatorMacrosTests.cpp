@@ -407,7 +407,7 @@ TEST_F (Macros, WrittenOffTheMessageThreadTheValuesReachTheStateAndTheHostAtOnce
     processor->removeListener (&host);
 }
 
-TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
+TEST_F (Macros, AModulatedMacroPlaysFromTheMatrixPassesWithoutAllocatingOrWritingAParameter)
 {
     setParameter (processor->parameters, "LFO1FREQ", 3.0f);
     processor->addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
@@ -430,13 +430,140 @@ TEST_F (Macros, AModulatedMacroSpreadsFromTheMatrixPassesWithoutAllocating)
     }
 
     // Seven on: the second oscillator is one step up, 40 · d cents for the
-    // modulated d (normalised (20 d + 50) / 100 of −100..100).
+    // modulated d (normalised (20 d + 50) / 100 of −100..100). The voices play
+    // it; the parameter, the processor's value and the saved state keep 0.
     const float d = processor->macroOscDetune->peekFinalValue();
     EXPECT_NE (d, 0.0f);
-    EXPECT_NEAR (processor->oscFine[1]->baseValue, 40.0f * d, 0.01f);
-    EXPECT_NEAR (processor->synth.getSynthVoice (0)->oscFines[1]->baseValue, 40.0f * d, 0.01f);
-    EXPECT_NEAR (*processor->parameters.getRawParameterValue ("OSC2FINE"), 40.0f * d, 0.01f);
-    EXPECT_NEAR (savedPlainValue (*processor, "OSC2FINE"), 40.0f * d, 0.01f);
+    forEveryVoice ([d] (SynthVoice& voice) { EXPECT_NEAR (voice.oscFines[1]->baseValue, 40.0f * d, 0.006f); });
+    EXPECT_EQ (processor->oscFine[1]->baseValue, 0.0f);
+    EXPECT_EQ (*processor->parameters.getRawParameterValue ("OSC2FINE"), 0.0f);
+    EXPECT_EQ (savedPlainValue (*processor, "OSC2FINE"), 0.0f);
+}
+
+TEST_F (Macros, ModulationOfEachMacroReachesTheVoicesAloneAndGoesWithItsRow)
+{
+    // Seven on: oscillator 2 is one step up. What it plays for the macro's
+    // modulated value, in its parameter's units (mix 0 and gain 1 otherwise).
+    struct Case
+    {
+        const char* macro;
+        const char* target;
+        std::array<ModulationTargetSlot, 7> SynthVoice::* played;
+        float (*secondOscillator) (float modulated);
+    };
+    const Case cases[] = {
+        { "MACROOSCDETUNE", "FINE", &SynthVoice::oscFines, [] (float d) { return 40.0f * d; } },
+        { "MACROOSCPANSPREAD", "PAN", &SynthVoice::oscPans, [] (float p) { return 0.4f * p; } },
+        { "MACROOSCMIX", "GAIN", &SynthVoice::oscGains, [] (float m) { return 1.0f - 0.5f * m; } },
+        { "MACROOSCGAIN", "GAIN", &SynthVoice::oscGains, [] (float g) { return g; } },
+        { "MACROOSCPULSE", "SHAPE", &SynthVoice::oscShapes, [] (float b) { return b; } },
+        { "MACROOSCPITCH", "COARSE", &SynthVoice::oscCoarses, [] (float c) { return c; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.macro);
+        processor = makePrepared();
+        const auto ownValue = [this, &c] (size_t k)
+        {
+            return plainValue (processor->parameters, "OSC" + juce::String (k + 1) + c.target);
+        };
+        const auto expectVoicesPlayOwnValues = [&]
+        {
+            forEveryVoice ([&] (SynthVoice& voice)
+            {
+                for (size_t k = 0; k < 7; ++k)
+                    EXPECT_NEAR ((voice.*c.played)[k]->baseValue, ownValue (k), 1.0e-4f) << "OSC" << k + 1;
+            });
+        };
+
+        // The user's own settings, all different.
+        for (int n = 1; n <= 7; ++n)
+            processor->parameters.getParameter ("OSC" + juce::String (n) + c.target)->setValueNotifyingHost (0.1f * (float) n);
+        const auto own = family (c.target);
+        expectVoicesPlayOwnValues();
+        setParameter (processor->parameters, "LFO1FREQ", 3.0f);
+
+        HostSide host;
+        host.heard.reserve (64);
+        processor->addListener (&host);
+        std::vector<juce::String> heard;
+        heard.reserve (64);
+        ParameterCallbackListener stateListener ([&heard] (const juce::String& id, float) { heard.push_back (id); });
+        for (int n = 1; n <= 7; ++n)
+            processor->parameters.addParameterListener ("OSC" + juce::String (n) + c.target, &stateListener);
+
+        const auto readOut = processor->readLastChange();
+        processor->addConnection ("LFO1", c.macro, "NONE", -1, false, 0.5f);
+        const int row = processor->matrixEditor.rowCounter;
+        render (*processor, 12, { { 0, synthtest::noteOn (60) } });
+        processor->messageThreadRequests.runPending();
+
+        // Nothing the host, the parameter state or the console would see.
+        EXPECT_TRUE (host.heard.empty()) << host.heard.size() << " reports";
+        EXPECT_TRUE (heard.empty()) << heard.size() << " listener calls";
+        EXPECT_EQ (processor->readLastChange().id, readOut.id);
+        EXPECT_EQ (processor->readLastChange().writes, readOut.writes);
+        EXPECT_EQ (family (c.target), own);
+
+        // The voices play the spread of the modulated value.
+        const auto* macro = dynamic_cast<AudioParameterConnectableValue&> (*processor->parameters.getParameter (c.macro))
+                                .getConnectableValue().get();
+        const float modulated = macro->peekFinalValue();
+        EXPECT_GT (std::abs (modulated - macro->baseValue.load()), 1.0e-3f);
+        forEveryVoice ([&] (SynthVoice& voice)
+        {
+            EXPECT_NEAR ((voice.*c.played)[1]->baseValue, c.secondOscillator (modulated), 0.006f);
+        });
+
+        // Without the row the oscillators play their own settings again.
+        processor->modMatrixInterface.removeConnection (row);
+        expectVoicesPlayOwnValues();
+        render (*processor, 2);
+        expectVoicesPlayOwnValues();
+        EXPECT_EQ (family (c.target), own);
+
+        for (int n = 1; n <= 7; ++n)
+            processor->parameters.removeParameterListener ("OSC" + juce::String (n) + c.target, &stateListener);
+        processor->removeListener (&host);
+    }
+}
+
+TEST_F (Macros, TheMacrosOwnValueStillSpreadsIntoTheParametersWhileItIsModulated)
+{
+    setParameter (processor->parameters, "LFO1FREQ", 3.0f);
+    processor->addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
+    const int row = processor->matrixEditor.rowCounter;
+    render (*processor, 4, { { 0, synthtest::noteOn (60) } });
+
+    // The knob's (or the host's) value spreads as it is, not as modulated;
+    // the voices go on playing the modulated spread.
+    setParameter (processor->parameters, "MACROOSCDETUNE", 0.5f);
+    expectFamily ("FINE", { 0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f }, {});
+    render (*processor, 2);
+    const float d = processor->macroOscDetune->peekFinalValue();
+    EXPECT_NE (d, 0.5f);
+    forEveryVoice ([d] (SynthVoice& voice) { EXPECT_NEAR (voice.oscFines[1]->baseValue, 40.0f * d, 0.006f); });
+
+    // A new count re-spreads the modulated value by the new pattern at once.
+    switchOff ({ 7 });
+    const float six = processor->macroOscDetune->peekFinalValue();
+    forEveryVoice ([six] (SynthVoice& voice)
+    {
+        EXPECT_NEAR (voice.oscFines[0]->baseValue, 40.0f * six, 0.006f);
+        EXPECT_NEAR (voice.oscFines[6]->baseValue, 0.0f, 0.006f);
+    });
+
+    // The row given another destination: the fine tunings play their
+    // parameters again, still spread for seven from the knob's 0.5.
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", row, false, 0.5f);
+    render (*processor, 2);
+    forEveryVoice ([] (SynthVoice& voice)
+    {
+        const float sevenOn[] = { 0.0f, 20.0f, -20.0f, 40.0f, -40.0f, 60.0f, -60.0f };
+        for (size_t k = 0; k < 7; ++k)
+            EXPECT_NEAR (voice.oscFines[k]->baseValue, sevenOn[k], 1.0e-3f) << "OSC" << k + 1;
+    });
 }
 
 TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)

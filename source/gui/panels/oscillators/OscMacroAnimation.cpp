@@ -5,6 +5,7 @@
 #include "gui/toolkit/PathHalo.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/ConnectableValue.h"
+#include "processor/ModulatedSpread.h"
 
 namespace
 {
@@ -15,7 +16,8 @@ std::shared_ptr<ConnectableValue> valueOf (juce::AudioProcessorValueTreeState& s
 }
 } // namespace
 
-OscMacroAnimation::OscMacroAnimation (juce::AudioProcessorValueTreeState& state) : parameters (state)
+OscMacroAnimation::OscMacroAnimation (juce::AudioProcessorValueTreeState& state, const ModulatedSpread* spread)
+    : parameters (state), modulatedSpread (spread)
 {
     for (size_t i = 0; i < sources.size(); ++i)
     {
@@ -30,13 +32,20 @@ OscMacroAnimation::~OscMacroAnimation() = default;
 
 bool OscMacroAnimation::updateFromParameters()
 {
+    const auto played = [this] (ModulatedSpread::Family family, size_t i, const ConnectableValue& own)
+    {
+        const float value = own.peekFinalValue();
+        return modulatedSpread != nullptr ? modulatedSpread->played (family, i, value) : value;
+    };
+
     readStates.resize (sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
     {
         const auto& source = sources[i];
-        readStates[i] = { source.gain->peekFinalValue(), source.on->load() >= 0.5f, source.pan->peekFinalValue(),
-                          source.fine->peekFinalValue() + source.fine->displayValue.load(),
-                          source.coarse->peekFinalValue() + source.coarse->displayValue.load() };
+        readStates[i] = { played (ModulatedSpread::gain, i, *source.gain), source.on->load() >= 0.5f,
+                          played (ModulatedSpread::pan, i, *source.pan),
+                          played (ModulatedSpread::fine, i, *source.fine) + source.fine->displayValue.load(),
+                          played (ModulatedSpread::coarse, i, *source.coarse) + source.coarse->displayValue.load() };
     }
 
     if (readStates == shownStates)

@@ -6,11 +6,13 @@
 #include <vector>
 
 class ConnectableValue;
+class ModulatedSpread;
 
 // The live picture under the oscillator macros: one haloed bar per switched-on
 // oscillator, placed by its pan, raised by its pitch, as tall and bright as its
 // gain. It reads the oscillators' final values (what the macros and the matrix
-// made of them) without touching the flags the engine consumes; its owner polls
+// made of them, and what a modulated macro has the voices play in their place)
+// without touching the flags the engine consumes; its owner polls
 // it from the editor's clock and it repaints only when something changed.
 // Message thread.
 class OscMacroAnimation : public juce::Component
@@ -25,7 +27,8 @@ public:
         bool operator== (const OscState&) const = default;
     };
 
-    explicit OscMacroAnimation (juce::AudioProcessorValueTreeState& parameters);
+    // spread, when given, is what modulated macros have the voices play.
+    explicit OscMacroAnimation (juce::AudioProcessorValueTreeState& parameters, const ModulatedSpread* spread = nullptr);
     ~OscMacroAnimation() override;
 
     void paint (juce::Graphics&) override;
@@ -50,6 +53,7 @@ private:
         std::atomic<float>* on = nullptr;
     };
     std::array<Sources, 7> sources;
+    const ModulatedSpread* modulatedSpread = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscMacroAnimation)
 };

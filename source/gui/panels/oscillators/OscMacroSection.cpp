@@ -18,7 +18,7 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
                                   GlobalSizer&, DragAndDropManager& dragAndDropManager,
                                   SliderCommunicationInterface& communication)
     : parameters (state),
-      animation (state),
+      animation (state, &processor.macros.modulatedSpread()),
       detuneKnob (dragAndDropManager, detuneId, processor.modMatrixInterface, communication, true),
       panSpreadKnob (dragAndDropManager, panSpreadId, processor.modMatrixInterface, communication, true),
       mixKnob (dragAndDropManager, "MACROOSCMIX", processor.modMatrixInterface, communication, true),

@@ -147,6 +147,33 @@ TEST_F (OscMacroSectionTest, AnimationRepaintsOnlyWhenAValueChangedAndDrawsNothi
     EXPECT_FALSE (hasCyan());
 }
 
+TEST_F (OscMacroSectionTest, TheBarsFollowAModulatedMacroThatLeavesTheOscillatorsParametersAlone)
+{
+    // LFO 1 on the pan spread: the seven oscillators' pans stay at 0, the
+    // voices play the spread, and the bars show what the voices play.
+    processor.prepareToPlay (processortest::sampleRate, processortest::blockSize);
+    osctest::setParameter (processor.parameters, "LFO1FREQ", 3.0f);
+    processor.addConnection ("LFO1", "MACROOSCPANSPREAD", "NONE", -1, false, 0.5f);
+    const int row = processor.matrixEditor.rowCounter;
+    processortest::render (processor, 12, { { 0, synthtest::noteOn (60) } });
+
+    auto& animation = section.animation;
+    animation.updateFromParameters();
+    const float p = processor.macroOscPanSpread->peekFinalValue();
+    ASSERT_GT (std::abs (p), 1.0e-3f);
+    EXPECT_EQ (osctest::plainValue (processor.parameters, "OSC2PAN"), 0.0f);
+    EXPECT_NEAR (animation.readStates[1].pan, 0.4f * p, 0.006f) << "seven on: oscillator 2 is one step right";
+    EXPECT_NEAR (animation.readStates[2].pan, -0.4f * p, 0.006f);
+    EXPECT_EQ (animation.readStates[0].pan, 0.0f);
+
+    // Without the row the bars go back to the oscillators' own pans.
+    processor.modMatrixInterface.removeConnection (row);
+    EXPECT_TRUE (animation.updateFromParameters());
+    for (size_t k = 0; k < 7; ++k)
+        EXPECT_EQ (animation.readStates[k].pan, 0.0f) << "OSC" << k + 1;
+    processor.releaseResources();
+}
+
 TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHostsValuesAndRegistersOnce)
 {
     osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.5f);
