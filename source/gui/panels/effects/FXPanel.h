@@ -22,7 +22,6 @@
 class EffectChain;
 class ModMatrixInterface;
 class SliderCommunicationInterface;
-struct GlobalSizer;
 
 // The effects page: on the left the six effects in the order the audio
 // passes through them, each row with its "Active" switch; on the right, in a
@@ -82,8 +81,6 @@ public:
 
 private:
     int numEffects = 6;
-    // The filter editor takes a size record and reads none of it.
-    std::unique_ptr<GlobalSizer> filterSizer;
 
 public:
     ReverbComponent reverbEditor;
