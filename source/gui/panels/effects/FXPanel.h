@@ -1,10 +1,10 @@
 #pragma once
 
+#include "effects/EffectOrderRelay.h"
 #include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/effects/ChorusComponent.h"
 #include "gui/panels/effects/DelayComponent.h"
 #include "gui/panels/effects/DraggableListBox.h"
-#include "gui/panels/effects/EffectOrderRelay.h"
 #include "gui/panels/effects/FlutterComponent.h"
 #include "gui/panels/effects/FxFilterComponent.h"
 #include "gui/panels/effects/FxListBoxItemData.h"
