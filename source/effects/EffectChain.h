@@ -5,8 +5,9 @@
 // runs updateEffectOrder from the position and on-switch listeners (with
 // plain parameter values), hands over the effect settings once per block
 // through the update functions and calls process on the audio thread. The
-// editor's effects panel installs onOrderChanged to hear when a complete new
-// order is in place.
+// processor makes an EffectOrderRelay its onOrderChanged when it is built, and
+// the editor's effects panels hear through it when a complete new order is in
+// place.
 //
 // An effect's state belongs to the effect, not to its position: a move
 // changes the order only, so a moved reverb or delay rings on where it now
@@ -153,7 +154,8 @@ public:
     bool isOrderReady() const noexcept         { return orderReady.load (std::memory_order_acquire); }
     void setOrderReady (bool ready) noexcept   { orderReady.store (ready, std::memory_order_release); }
 
-    // Installed by the effects panel, emptied by it before it goes away.
+    // Called on whichever thread made the update, so it is set once, before
+    // any audio runs (the processor's EffectOrderRelay), and never written again.
     std::function<void()> onOrderChanged;
 
 private:

@@ -4,6 +4,7 @@
 // library live in their own classes; see the header for threads and locks.
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include "effects/EffectOrderRelay.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
 #include "parameters/MatrixPasses.h"
@@ -132,6 +133,8 @@ void QuorvaneAudioProcessor::constructEngine()
     modulationRegistry.setExponentialModes();
 
     effectChain.setOrderReady (false);
+    // Before the listeners that reach it, and never again: any thread calls it.
+    EffectOrderRelay::installIn (effectChain);
 
     addAllListeners();
     installPresetManagerCallbacks();

@@ -185,13 +185,26 @@ void BasicLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int
     g.setColour (Palette::grey);
     g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
 
-    // The down arrow, in the outline's grey so the box reads as a list.
-    const auto h = (float) (height / 2);
+    // The down arrow, in the outline's grey so the box reads as a list, in
+    // the square at the box's right end that positionComboBoxText leaves it.
+    const auto h = (float) height;
+    const auto right = (float) width - 0.3f * h, middle = (float) (height / 2);
     juce::Path arrow;
-    arrow.startNewSubPath ((float) width - 27.0f, h - 2.0f);
-    arrow.lineTo ((float) width - 20.0f, h + 3.0f);
-    arrow.lineTo ((float) width - 13.0f, h - 2.0f);
-    g.strokePath (arrow, juce::PathStrokeType (2.0f));
+    arrow.startNewSubPath (right - 0.5f * h, middle - 0.125f * h);
+    arrow.lineTo (right - 0.25f * h, middle + 0.125f * h);
+    arrow.lineTo (right, middle - 0.125f * h);
+    g.strokePath (arrow, juce::PathStrokeType (0.1f * h));
+}
+
+void BasicLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The framework keeps 30 pixels for its arrow whatever the box's size,
+    // which leaves a box of the editor's smallest size no room for its text:
+    // here the arrow's square and the margin follow the box's height.
+    const auto height = box.getHeight();
+    label.setBorderSize ({ 1, height / 4, 1, 0 });
+    label.setBounds (1, 1, juce::jmax (0, box.getWidth() - height - 1), juce::jmax (0, height - 2));
+    label.setFont (getComboBoxFont (box));
 }
 
 //==============================================================================

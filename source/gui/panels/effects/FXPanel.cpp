@@ -1,7 +1,6 @@
 #include "gui/panels/effects/FXPanel.h"
 
 #include "effects/EffectChain.h"
-#include "gui/editor/GlobalSizer.h"
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "parameters/EditorChange.h"
@@ -26,7 +25,6 @@ FXPanel::FXPanel (juce::AudioProcessorValueTreeState& parameters, EffectChain& c
       listData (&chain),
       listModel (effectListBox, listData, parameters),
       apvts (parameters),
-      filterSizer (std::make_unique<GlobalSizer>()),
       reverbEditor (parameters, "REVERBDRYWET", "REVERBLP", "REVERBHP", "REVERBDELAY", "REVERBDELMULT",
                     "REVERBFEEDBACK", "REVERBPREDELAY", "REVERBMODDEPTH", "REVERBMODFREQ", manager, matrix,
                     communication),
@@ -40,8 +38,8 @@ FXPanel::FXPanel (juce::AudioProcessorValueTreeState& parameters, EffectChain& c
                      "FLUTTEROSC2DEPTH", "FLUTTEROSC2PHASE", "FLUTTERTOTALDEPTH", manager, matrix, communication),
       saturationEditor (parameters, "SATIN", "SATOUT", "SATFREQ", "SATAMOUNT", "SATQ", "SATTYPE", manager, matrix,
                         communication),
-      filterEditor (parameters, "FXFILTERTYPE", "FXFILTERFREQ", "FXFILTERRES", "FXFILTEROVERDRIVE", "FXFILTERMIX",
-                    *filterSizer, manager, matrix, communication),
+      filterEditor (parameters, "FXFILTERTYPE", "FXFILTERFREQ", "FXFILTERRES", "FXFILTEROVERDRIVE", "FXFILTERMIX", manager,
+                    matrix, communication),
       effectChain (chain)
 {
     const auto all = editors();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "effects/EffectOrderRelay.h"
 #include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/panels/effects/ChorusComponent.h"
 #include "gui/panels/effects/DelayComponent.h"
 #include "gui/panels/effects/DraggableListBox.h"
-#include "gui/panels/effects/EffectOrderRelay.h"
 #include "gui/panels/effects/FlutterComponent.h"
 #include "gui/panels/effects/FxFilterComponent.h"
 #include "gui/panels/effects/FxListBoxItemData.h"
@@ -22,7 +22,6 @@
 class EffectChain;
 class ModMatrixInterface;
 class SliderCommunicationInterface;
-struct GlobalSizer;
 
 // The effects page: on the left the six effects in the order the audio
 // passes through them, each row with its "Active" switch; on the right, in a
@@ -82,8 +81,6 @@ public:
 
 private:
     int numEffects = 6;
-    // The filter editor takes a size record and reads none of it.
-    std::unique_ptr<GlobalSizer> filterSizer;
 
 public:
     ReverbComponent reverbEditor;

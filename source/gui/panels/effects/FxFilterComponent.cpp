@@ -16,7 +16,7 @@ enum Field { cutoffField, resonanceField, mixField, overdriveField };
 } // namespace
 
 FxFilterComponent::FxFilterComponent (juce::AudioProcessorValueTreeState& state, juce::String typeId, juce::String freqId,
-                                      juce::String resId, juce::String overdriveId, juce::String mixId, GlobalSizer&,
+                                      juce::String resId, juce::String overdriveId, juce::String mixId,
                                       DragAndDropManager& manager, ModMatrixInterface& matrix,
                                       SliderCommunicationInterface& communication)
     : EffectComponent (state),

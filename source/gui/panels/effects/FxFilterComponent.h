@@ -14,8 +14,6 @@
 #include <atomic>
 #include <memory>
 
-struct GlobalSizer;
-
 // The effect filter's editor: its response curve, which is also the type
 // selector, above the cutoff, resonance, mix and overdrive knobs. The curve
 // follows the parameters (their listeners run on whichever thread changed
@@ -25,11 +23,9 @@ struct GlobalSizer;
 class FxFilterComponent : public EffectComponent
 {
 public:
-    // The size record is accepted for the callers' sake; the layout measures
-    // in the editor's unit.
+    // The layout measures in the unit of the editor it sits in.
     FxFilterComponent (juce::AudioProcessorValueTreeState& parameters, juce::String typeId, juce::String freqId,
-                       juce::String resId, juce::String overdriveId, juce::String mixId, GlobalSizer& sizer,
-                       DragAndDropManager& manager, ModMatrixInterface& matrix,
+                       juce::String resId, juce::String overdriveId, juce::String mixId, DragAndDropManager& manager, ModMatrixInterface& matrix,
                        SliderCommunicationInterface& communication);
     ~FxFilterComponent() override;
 

@@ -73,8 +73,10 @@ void ReverbComponent::resized()
                     bar (feedbackKnob), bar (preDelayKnob) };
     knobs.performLayout (knobGridArea);
 
-    area.removeFromTop ((int) u);
-    area.removeFromBottom ((int) u);
+    // The band follows the bars directly: in the effects page, whose frame
+    // runs 1.5 units above the bottom, a gap here would push its lower thumbs
+    // onto the frame.
+    area.removeFromBottom ((int) (2.0f * u));
     filterGridArea = area.removeFromTop ((int) (2.0f * u + 7.0f * u));
 
     juce::Grid filter;

@@ -10,8 +10,6 @@ namespace
 const juce::String detuneId { "MACROOSCDETUNE" }, panSpreadId { "MACROOSCPANSPREAD" }, lockId { "MACRODETUNEPANLOCK" },
     shapeId { "MACROOSCSHAPE" }, pulseId { "MACROOSCPULSE" };
 
-// The animation polls every fourth tick of the editor's 16 ms clock.
-constexpr int ticksPerAnimationPoll = 4;
 } // namespace
 
 OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, QuorvaneAudioProcessor& processor,
@@ -73,6 +71,9 @@ OscMacroSection::OscMacroSection (juce::AudioProcessorValueTreeState& state, Quo
     lockButton.onClick = [this] { lockPanDetune (parameters.getParameter (lockId)); };
     addAndMakeVisible (lockButton);
 
+    // The dash is as narrow as the padlock under it: the usual side margins
+    // would leave it no room at the editor's smallest size.
+    lockLabel.setBorderSize ({ 1, 0, 1, 0 });
     for (auto* label : { &detuneSpreadLabel, &panSpreadLabel, &waveLabel, &selectLabel, &shapeLabel, &lockLabel })
         addAndMakeVisible (label);
 
@@ -173,7 +174,7 @@ void OscMacroSection::poll()
     if (lockStateChanged.exchange (false))
         setLocked (parameters.getRawParameterValue (lockId)->load() != 0.0f);
 
-    if (++ticksSinceAnimation >= ticksPerAnimationPoll)
+    if (++ticksSinceAnimation >= ticksPerAnimationUpdate)
     {
         ticksSinceAnimation = 0;
         animation.updateFromParameters();

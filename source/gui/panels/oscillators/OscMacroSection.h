@@ -14,6 +14,7 @@
 #include "gui/toolkit/TavrinSliderWithMatrix.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -53,6 +54,11 @@ public:
 
     // The shape fader's alpha for a waveform.
     static float pulseAlpha (int waveform);
+
+    // The picture of the oscillators is read again about every 60 ms: the
+    // editor clock's ticks nearest to that.
+    static constexpr int ticksPerAnimationUpdate =
+        std::max (1, (60 + EditorClock::intervalMs / 2) / EditorClock::intervalMs);
 
     juce::AudioProcessorValueTreeState& parameters;
     OscMacroAnimation animation;

@@ -1,7 +1,9 @@
 // The chorus, flutter, delay and reverb editors: what they show, where they
 // put it, and that every control follows and writes its own parameter.
 #include "EffectPanelTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
 
+#include <cmath>
 #include <thread>
 
 using namespace fxtest;
@@ -225,7 +227,7 @@ TEST_F (EffectEditorFixture, ReverbPutsTheSizeMultiplierUnderTheSizeAndTheBandBe
 
     EXPECT_EQ (editor.getTitle(), "REVERB");
     EXPECT_EQ (editor.knobGridArea, juce::Rectangle<int> (20, 30, 360, 270));
-    EXPECT_EQ (editor.filterGridArea, juce::Rectangle<int> (20, 310, 360, 90));
+    EXPECT_EQ (editor.filterGridArea, juce::Rectangle<int> (20, 300, 360, 90)) << "right under the bars";
     for (const auto* caption : { "DRY/WET", "SIZE", "MOD DEPTH", "MOD RATE", "DAMPED FEEDBACK", "PREDELAY", "FILTER" })
         EXPECT_TRUE (captions (editor).contains (caption)) << caption;
 
@@ -242,4 +244,107 @@ TEST_F (EffectEditorFixture, ReverbPutsTheSizeMultiplierUnderTheSizeAndTheBandBe
     EXPECT_EQ (editor.filterGridArea.getHeight(), 0);
 
     expectBandFollows (editor.filterBand, "REVERBHP", "REVERBLP");
+}
+
+// The editors as the effects page shows them in the whole editor, at its
+// default and its smallest size.
+namespace
+{
+class EffectPageInEditor : public editortest::EditorFixture
+{
+protected:
+    struct Size { int width, height; };
+    static constexpr Size sizes[] { { 1000, 593 }, { 600, 356 } };
+
+    FXPanel& page() { return editor->leftSection.fxPanel; }
+
+    // Lays the editor out at this size and shows the effect at this list row.
+    void showAt (Size size, int rowIndex)
+    {
+        editor->setSize (size.width, size.height);
+        auto* listRow = page().effectListBox.getComponentForRowNumber (rowIndex);
+        ASSERT_NE (listRow, nullptr);
+        listRow->mouseDown (knobtest::mouseEvent (*listRow, { 10.0f, 10.0f }, knobtest::leftButton, { 10.0f, 10.0f }));
+        runMessages (20);
+    }
+};
+
+bool isBrightText (juce::Colour c)
+{
+    return c.getAlpha() > 100 && c.getRed() > 180 && c.getGreen() > 180 && c.getBlue() > 180;
+}
+
+bool isCyanish (juce::Colour c)
+{
+    return c.getBlue() > 80 && c.getBlue() > c.getRed() + 30;
+}
+
+// The frame's grey line over the page's dark ground: brighter than the ground, and neutral.
+bool isFrameGrey (juce::Colour c)
+{
+    const auto lowest = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+    const auto highest = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+    return lowest > 0x2c && highest - lowest < 16;
+}
+} // namespace
+
+TEST_F (EffectPageInEditor, ShapeMenusShowTheirChoiceAtEverySize)
+{
+    for (const auto size : sizes)
+    {
+        for (auto* effect : { static_cast<ModulatedDelayComponent*> (&page().chorusEditor),
+                              static_cast<ModulatedDelayComponent*> (&page().flutterEditor) })
+        {
+            SCOPED_TRACE (juce::String (size.width) + " " + effect->getTitle());
+            showAt (size, page().getListData().effectNames.indexOf (effect->getTitle()));
+            ASSERT_EQ (page().shownEditor(), effect);
+
+            for (auto& oscillator : effect->oscillators)
+            {
+                auto& menu = oscillator->shapeMenu;
+                EXPECT_EQ (menu.getText(), "Sine");
+                // The text's own pixels: the outline and the arrow are grey.
+                const auto picture = guitest::snapshot (menu);
+                const auto textPixels = guitest::countPixels (picture, isBrightText);
+                EXPECT_GE (textPixels, menu.getHeight()) << menu.getName() << " at " << menu.getBounds().toString();
+            }
+        }
+    }
+}
+
+TEST_F (EffectPageInEditor, TheReverbBandKeepsClearOfThePageFrame)
+{
+    setRaw (processor->parameters, "REVERBBYPASS", 1.0f); // drawn at full strength
+    for (const auto size : sizes)
+    {
+        SCOPED_TRACE (size.width);
+        showAt (size, page().getListData().effectNames.indexOf ("REVERB"));
+        auto& reverb = page().reverbEditor;
+        ASSERT_EQ (page().shownEditor(), &reverb);
+
+        // The columns the band's thumbs reach, from the band down to the frame's bottom line.
+        const auto drawn = guitest::snapshot (page());
+        const auto picture = guitest::render (drawn.getWidth(), drawn.getHeight(), Palette::nearBlack,
+                                              [&drawn] (juce::Graphics& g) { g.drawImageAt (drawn, 0, 0); });
+        const auto band = page().getLocalArea (&reverb, reverb.filterBand.slider.getBounds());
+        const auto unit = EditorContext::scaleOf (page()).unit;
+        const auto columns = band.expanded ((int) std::ceil (unit), 0);
+
+        int lowestThumbRow = -1, frameRow = -1;
+        for (int y = band.getY(); y < picture.getHeight() && frameRow < 0; ++y)
+            for (int x = columns.getX(); x < columns.getRight(); ++x)
+            {
+                const auto colour = picture.getPixelAt (x, y);
+                if (isCyanish (colour))
+                    lowestThumbRow = y;
+                // The frame's line runs through every one of these columns.
+                if (x == band.getCentreX() && isFrameGrey (colour))
+                    frameRow = y;
+            }
+
+        ASSERT_GE (lowestThumbRow, 0) << frameRow;
+        ASSERT_GT (frameRow, lowestThumbRow);
+        EXPECT_GE (frameRow - lowestThumbRow - 1, (int) unit)
+            << "the lower thumb ends at row " << lowestThumbRow << ", the frame runs at row " << frameRow;
+    }
 }

@@ -66,24 +66,35 @@ namespace
 class EffectPageScreenshots : public editortest::EditorFixture
 {
 protected:
-    void shoot (int width, int height, const juce::String& name)
+    // The whole editor with the effect at this list row shown.
+    void shoot (int width, int height, int rowIndex, const juce::String& name)
     {
         editor->setSize (width, height);
         auto& panel = editor->leftSection.fxPanel;
-        setRaw (processor->parameters, "DELAYSYNC", 1.0f);
-        setRaw (processor->parameters, "DELAYBYPASS", 1.0f);
-        auto* delayRow = panel.effectListBox.getComponentForRowNumber (4);
-        ASSERT_NE (delayRow, nullptr);
-        delayRow->mouseDown (knobtest::mouseEvent (*delayRow, { 200.0f, 10.0f }, knobtest::leftButton, { 200.0f, 10.0f }));
+        auto* listRow = panel.effectListBox.getComponentForRowNumber (rowIndex);
+        ASSERT_NE (listRow, nullptr);
+        listRow->mouseDown (knobtest::mouseEvent (*listRow, { 200.0f, 10.0f }, knobtest::leftButton, { 200.0f, 10.0f }));
         runMessages (100);
+        ASSERT_NE (panel.shownEditor(), nullptr);
+        EXPECT_EQ (panel.shownEditor()->getTitle(), panel.getListData().effectNames[rowIndex]);
         guitest::saveScreenshot (guitest::snapshot (*editor), name);
-        EXPECT_EQ (panel.shownEditor(), &panel.delayEditor);
+        // The page enlarged, where a clipped caption or a stray thumb shows.
+        guitest::saveScreenshot (editor->createComponentSnapshot (editortest::boundsInEditor (*editor, panel), true, 3.0f),
+                                 name + "-enlarged");
     }
 };
 } // namespace
 
-TEST_F (EffectPageScreenshots, DefaultAndMinimumSize)
+TEST_F (EffectPageScreenshots, EveryEditorAtTheDefaultAndTheMinimumSize)
 {
-    shoot (1000, 593, "editor-fx-delay-synced");
-    shoot (600, 350, "editor-fx-delay-synced-minimum");
+    for (const auto* id : { "SATURATIONBYPASS", "CHORUSBYPASS", "FLUTTERBYPASS", "DELAYBYPASS", "REVERBBYPASS" })
+        setRaw (processor->parameters, id, 1.0f);
+    setRaw (processor->parameters, "DELAYSYNC", 1.0f);
+
+    const char* names[] = { "saturation", "filter", "chorus", "flutter", "delay-synced", "reverb" };
+    struct Size { int width, height; const char* suffix; };
+    for (const auto& size : { Size { 1000, 593, "" }, Size { 600, 356, "-minimum" } })
+        for (int i = 0; i < 6; ++i)
+            shoot (size.width, size.height, i, juce::String ("editor-fx-") + names[i] + size.suffix);
 }
+

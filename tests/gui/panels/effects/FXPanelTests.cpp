@@ -3,8 +3,11 @@
 // whatever thread changes a parameter, only the message thread touches a
 // component.
 #include "EffectPanelTestSupport.h"
+#include "StressRounds.h"
 #include "effects/EffectChain.h"
+#include "effects/EffectOrderRelay.h"
 #include "gui/editor/LiveViewTestSupport.h"
+#include "gui/editor/QuorvaneAudioProcessorEditor.h"
 
 #include <thread>
 
@@ -255,4 +258,77 @@ TEST_F (FXPanelTest, PanelsComeAndGoWhileTheHostMovesPositionsAndNoneIsCalledAft
     EXPECT_NO_THROW (setRaw (processor.parameters, "SAT_POSITION", 0.0f));
     EXPECT_NO_THROW (setRaw (processor.parameters, "REVERB_POSITION", 5.0f));
     runMessages (20);
+}
+
+// The chain calls its order callback on whichever thread changed a position
+// or a switch, audio running: the callback is in place before any editor is
+// opened, and no editor opening or closing ever writes it.
+TEST (FXPanelLifetime, EditorsComeAndGoWhileTheHostReordersAndNoneWritesTheOrderCallback)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    QuorvaneAudioProcessor processor;
+    auto& chain = processor.effectChain;
+    ASSERT_TRUE (chain.onOrderChanged) << "in place when the processor is built";
+    const auto relay = EffectOrderRelay::of (chain);
+
+    constexpr int blockSize = 64;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    // By effect, in parameter order (saturation … reverb): two orders the host
+    // swaps between, and the one it leaves.
+    const std::array<std::array<float, 6>, 2> orders { { { 0, 1, 2, 3, 4, 5 }, { 5, 4, 3, 2, 1, 0 } } };
+    const std::array<float, 6> finalOrder { 3, 0, 5, 1, 4, 2 };
+    const auto rounds = stressrounds::rounds (300, 60);
+
+    std::atomic<bool> editorsDone { false };
+    std::thread host ([&]
+    {
+        // Automation as the host plays it: on the audio thread, between blocks.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto setPositions = [&] (const std::array<float, 6>& order)
+        {
+            for (size_t e = 0; e < order.size(); ++e)
+                setRaw (processor.parameters, EffectChain::parameterIds[e].positionId, order[e]);
+        };
+        for (int round = 0; round < rounds || ! editorsDone; ++round)
+        {
+            setPositions (orders[(size_t) round % 2]);
+            setRaw (processor.parameters, EffectChain::parameterIds[(size_t) round % 6].onSwitchId, (float) (round % 2));
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        setPositions (finalOrder);
+    });
+
+    const auto namesOf = [] (juce::AudioProcessorEditor& editor)
+    {
+        return dynamic_cast<QuorvaneAudioProcessorEditor&> (editor).leftSection.fxPanel.getListData().effectNames;
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> stays (processor.createEditor());
+    for (int i = 0; i < stressrounds::rounds (12, 3); ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        runMessages (2);
+    }
+    editorsDone = true;
+    host.join();
+
+    EXPECT_EQ (EffectOrderRelay::of (chain), relay) << "no editor wrote the callback";
+
+    // The editor that stayed open and one opened now both show where the host left the effects.
+    juce::StringArray expected;
+    for (int position = 0; position < 6; ++position)
+        for (size_t e = 0; e < finalOrder.size(); ++e)
+            if ((int) finalOrder[e] == position)
+                expected.add (defaultNames[(int) e]);
+    std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditor());
+    EXPECT_TRUE (runMessagesUntil ([&] { return namesOf (*stays) == expected && namesOf (*opened) == expected; }))
+        << namesOf (*stays).joinIntoString (" ") << " / " << namesOf (*opened).joinIntoString (" ");
+
+    opened.reset();
+    stays.reset();
+    processor.releaseResources();
 }

@@ -1,7 +1,6 @@
 // The effect filter's editor: the type button writes the type and reads its
 // name back, and the curve follows the parameters and the knobs' live values.
 #include "EffectPanelTestSupport.h"
-#include "gui/editor/GlobalSizer.h"
 
 using namespace fxtest;
 
@@ -20,9 +19,8 @@ protected:
     QuorvaneAudioProcessor processor;
     DragAndDropManager manager { processor };
     knobtest::RecordingCommunication communication;
-    GlobalSizer sizer;
     FxFilterComponent editor { processor.parameters, "FXFILTERTYPE", "FXFILTERFREQ", "FXFILTERRES", "FXFILTEROVERDRIVE",
-                               "FXFILTERMIX", sizer, manager, processor.modMatrixInterface, communication };
+                               "FXFILTERMIX", manager, processor.modMatrixInterface, communication };
 };
 } // namespace
 

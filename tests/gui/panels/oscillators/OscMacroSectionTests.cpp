@@ -2,6 +2,7 @@
 // slider, the live picture of the oscillators (where a bar goes, how bright,
 // when it repaints) and the detune/pan lock, which the parameter keeps.
 #include "OscPanelTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
 #include "gui/panels/oscillators/OscMacroSection.h"
 #include "gui/panels/oscillators/WaveformIcons.h"
 #include "gui/toolkit/Palette.h"
@@ -174,6 +175,28 @@ TEST_F (OscMacroSectionTest, TheBarsFollowAModulatedMacroThatLeavesTheOscillator
     processor.releaseResources();
 }
 
+TEST_F (OscMacroSectionTest, ThePictureFollowsTheOscillatorsAboutEverySixtyMilliseconds)
+{
+    // Ticks of the editor's clock until the picture shows the oscillator's new pan.
+    const auto ticksUntilShown = [this] (float pan)
+    {
+        osctest::setParameter (processor.parameters, "OSC2PAN", pan);
+        for (int ticks = 1; ticks <= 20; ++ticks)
+        {
+            frame.editorClock.tick();
+            if (std::abs (section.animation.shownStates[1].pan - pan) < 1.0e-6f)
+                return ticks;
+        }
+        return -1;
+    };
+
+    ticksUntilShown (0.5f); // from here on a change lands just after a reading
+    const auto ticks = ticksUntilShown (-0.5f);
+    ASSERT_GT (ticks, 0);
+    EXPECT_NEAR (ticks * EditorClock::intervalMs, 60, EditorClock::intervalMs / 2)
+        << ticks << " ticks of " << EditorClock::intervalMs << " ms";
+}
+
 TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHostsValuesAndRegistersOnce)
 {
     osctest::setParameter (processor.parameters, "MACROOSCDETUNE", 0.5f);
@@ -228,4 +251,33 @@ TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHos
     automateFromHostThread ({ { "MACRODETUNEPANLOCK", 0.0f } });
     frame.editorClock.tick();
     EXPECT_FALSE (section.isLocked());
+}
+
+namespace
+{
+class OscMacroPageInEditor : public editortest::EditorFixture
+{
+};
+} // namespace
+
+TEST_F (OscMacroPageInEditor, EveryCaptionHasRoomForItsTextAtTheDefaultAndTheSmallestSize)
+{
+    auto& pages = editor->leftSection.leftTopSection;
+    for (const auto& [width, height] : { std::pair { 1000, 593 }, std::pair { 600, 356 } })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, height);
+        pages.oscMacroTab.triggerClick();
+        runMessages (20);
+
+        auto& section = pages.oscMacroSection;
+        const auto fontHeight = EditorContext::scaleOf (section).unitTimes2;
+        for (auto* child : section.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+                EXPECT_GE ((float) textArea.getWidth(), fontHeight) << "\"" << label->getText() << "\"";
+                EXPECT_GT (textArea.getHeight(), 0) << "\"" << label->getText() << "\"";
+            }
+    }
 }

@@ -1,4 +1,4 @@
-#include "gui/panels/effects/EffectOrderRelay.h"
+#include "effects/EffectOrderRelay.h"
 
 #include "effects/EffectChain.h"
 
@@ -6,8 +6,8 @@
 
 namespace
 {
-// The function kept in the chain; recognised by its type when a later panel
-// looks for the relay.
+// The function kept in the chain; recognised by its type when a panel looks
+// for the relay.
 struct RelayCall
 {
     std::shared_ptr<EffectOrderRelay> relay;
@@ -15,14 +15,21 @@ struct RelayCall
 };
 } // namespace
 
-std::shared_ptr<EffectOrderRelay> EffectOrderRelay::of (EffectChain& chain)
+std::shared_ptr<EffectOrderRelay> EffectOrderRelay::installIn (EffectChain& chain)
+{
+    auto relay = std::make_shared<EffectOrderRelay>();
+    chain.onOrderChanged = RelayCall { relay };
+    return relay;
+}
+
+std::shared_ptr<EffectOrderRelay> EffectOrderRelay::of (const EffectChain& chain)
 {
     if (const auto* call = chain.onOrderChanged.target<RelayCall>())
         return call->relay;
 
-    auto relay = std::make_shared<EffectOrderRelay>();
-    chain.onOrderChanged = RelayCall { relay };
-    return relay;
+    // Not a processor's chain (the processor installs one when it is built):
+    // nothing will report to this one, and nothing is written into the chain.
+    return std::make_shared<EffectOrderRelay>();
 }
 
 void EffectOrderRelay::add (juce::AsyncUpdater& listener)
