@@ -148,7 +148,7 @@ TEST_F (VoiceVarWindowTest, LaysOutAsTheEditorPlacesItAtWidth1000)
         SCOPED_TRACE (c);
         const auto& title = w.columnLabels[(size_t) c];
         EXPECT_EQ (title.getY(), 77);
-        EXPECT_EQ (w.randomButtons[(size_t) c].getY(), 95);
+        EXPECT_EQ (w.randomButtons[(size_t) c].getY(), 102) << "below the title, midway to the spread bar";
         EXPECT_EQ (w.clearButtons[(size_t) c].getX(), w.randomButtons[(size_t) c].getRight());
         EXPECT_EQ (w.distroBars[(size_t) c].getY(), 121);
         EXPECT_EQ (w.limitBars[(size_t) c].getY(), 143);
@@ -362,6 +362,40 @@ TEST_F (VoiceVarWindowTest, ParametersAutomatedFromAnotherThreadReachTheWindowOn
     EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->limitBars[(size_t) columnOf ("OSC1")].getValue() - 20.0) < 0.05; }));
     EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->adsrSlopKnob.getValue() - 1.0) < 1e-3; }));
     EXPECT_EQ (recorder.offMessageThread, 0);
+}
+
+// Each column's title, its two buttons and its two bars, at the editor's
+// default and minimum sizes: the icons sit below the title's letters, the
+// bars apart, and the pair centred under its title.
+TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
+{
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        SCOPED_TRACE (editorWidth);
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        auto& w = *window;
+
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> controls;
+        for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+        {
+            const auto title = w.columnLabels[(size_t) c].getText();
+            controls.push_back ({ title + " title", w.columnLabels[(size_t) c].getBounds() });
+            controls.push_back ({ title + " random", w.randomButtons[(size_t) c].getBounds() });
+            controls.push_back ({ title + " clear", w.clearButtons[(size_t) c].getBounds() });
+            controls.push_back ({ title + " spread", w.distroBars[(size_t) c].getBounds() });
+            controls.push_back ({ title + " limit", w.limitBars[(size_t) c].getBounds() });
+
+            const auto pair = w.randomButtons[(size_t) c].getBounds().getUnion (w.clearButtons[(size_t) c].getBounds());
+            EXPECT_NEAR (pair.getCentreX(), w.columnLabels[(size_t) c].getBounds().getCentreX(), 2) << title;
+            EXPECT_GT (pair.getWidth(), 0) << title;
+        }
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE (controls[i].second.intersects (controls[j].second))
+                    << controls[i].first << " " << controls[i].second.toString() << " covers " << controls[j].first << " "
+                    << controls[j].second.toString();
+    }
 }
 
 // What the value boxes show, read back from the glyphs they draw, at the
