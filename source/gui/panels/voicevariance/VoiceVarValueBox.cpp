@@ -5,9 +5,9 @@
 
 VoiceVarValueBox::VoiceVarValueBox() : juce::Label ({}, {})
 {
-    // The bars are a few characters wide: the outline and a pixel beside it
-    // are all the margin the value gets.
-    setBorderSize ({ 0, 2, 0, 2 });
+    // The bars are a few characters wide: the outline is all the margin the
+    // value gets (a glyph's advance leaves a little space of its own).
+    setBorderSize ({ 0, 1, 0, 1 });
 }
 
 VoiceVarValueBox::~VoiceVarValueBox()
