@@ -15,6 +15,12 @@ VoiceVarValueBox::~VoiceVarValueBox()
     hideEditor (true);
 }
 
+void VoiceVarValueBox::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() == 1)
+        juce::Label::mouseUp (e);
+}
+
 std::unique_ptr<juce::AccessibilityHandler> VoiceVarValueBox::createAccessibilityHandler()
 {
     // The bar itself is what assistive technology reads and sets.

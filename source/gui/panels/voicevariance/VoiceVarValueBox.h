@@ -20,6 +20,9 @@ public:
     // opened the box; the box may be gone when it returns.
     std::function<void (const juce::MouseEvent&)> onDoubleClick;
 
+    // A click opens the box; the later clicks of a double- or triple-click
+    // leave it to the bar, which returns to its default.
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 

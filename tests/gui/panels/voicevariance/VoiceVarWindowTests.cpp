@@ -492,7 +492,6 @@ TEST_F (VoiceVarWindowOnDesktop, ADoubleClickOnABarReturnsItToZero)
         knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter (c.id));
         clickAt (c.bar, time);
         clickAt (c.bar, time + 100);
-        time += 2000;
 
         EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited()) << "the box the first click opened is closed again";
         EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (rawOf (processor.voiceVarParameters, c.id)) < 1e-4f; }))
@@ -500,6 +499,11 @@ TEST_F (VoiceVarWindowOnDesktop, ADoubleClickOnABarReturnsItToZero)
         EXPECT_FALSE (host.values.empty()) << "the host hears the return to 0";
         EXPECT_EQ (host.gestureStarts.load(), host.gestureEnds.load());
         EXPECT_EQ (valueBoxOf (c.bar).getText(), c.bar.getTextFromValue (0.0));
+
+        // A third click of the same run opens nothing either.
+        clickAt (c.bar, time + 200);
+        EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited());
+        time += 2000;
     }
 
     // One click still opens the box for typing, and what is typed is kept.
