@@ -52,8 +52,11 @@ inline juce::Rectangle<int> boundsInEditor (QuorvaneAudioProcessorEditor& editor
 }
 
 // A mouse event at a point of a component shown on the display, delivered
-// through its window as the user's mouse would (with these buttons held).
-inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, juce::ModifierKeys buttons)
+// through its window as the user's mouse would (with these buttons held), at
+// a time of the test's choosing when clicks must count as one double-click
+// however slowly the machine runs.
+inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, juce::ModifierKeys buttons,
+                       juce::int64 eventTime = juce::Time::currentTimeMillis())
 {
     const auto screenPoint = component.localPointToGlobal (localPoint).toFloat();
     auto* peer = component.getPeer();
@@ -67,7 +70,7 @@ inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, 
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+                            eventTime);
     runMessages (5);
 }
 } // namespace editortest

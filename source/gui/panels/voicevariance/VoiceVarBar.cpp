@@ -1,5 +1,7 @@
 #include "gui/panels/voicevariance/VoiceVarBar.h"
 
+#include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -30,5 +32,15 @@ bool setupVoiceVarBar (juce::Slider& slider, juce::LookAndFeel& look, juce::Comp
         const auto value = parse ? parse (text) : text.getDoubleValue();
         return std::isfinite (value) ? value : slider.getValue();
     };
+
+    // The bar's grid and the parameter's float steps leave a zero a hair
+    // below 0, which the parameter's text shows as "-0.00". The box is shown
+    // anew, since its text was made before the parameter's text was known.
+    auto show = slider.textFromValueFunction;
+    slider.textFromValueFunction = [show = std::move (show)] (double value)
+    {
+        return VoiceVarEntryLAF::withoutSignOnZero (show ? show (value) : juce::String (value));
+    };
+    slider.updateText();
     return true;
 }

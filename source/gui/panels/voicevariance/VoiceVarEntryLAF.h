@@ -4,9 +4,10 @@
 
 // The look of the value bars of the voice-variance window (each voice row's
 // entries and the window's spread and limit bars): the framework's bar, with
-// the value text drawn over it at the editor's font height, shortened until it
-// fits, and faded with an outline when the bar is disabled. Each owner holds
-// one by value and outlives its bars. Message thread.
+// the value text drawn whole over it at the editor's font height, fitted to
+// the bar, and faded with an outline when the bar is disabled. The value box
+// over each bar is a VoiceVarValueBox. Each owner holds one by value and
+// outlives its bars. Message thread.
 class VoiceVarEntryLAF : public juce::LookAndFeel_V4
 {
 public:
@@ -16,14 +17,27 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
 
-    // The text and height the value is drawn with in a label of this width:
-    // one character and half a pixel less per step while the text (measured
-    // in font) is wider than the label, until it fits or the height is gone.
+    // How a value text is made to fit a bar: a number never loses a digit
+    // before its point. Shown, it first gives up decimals (rounded, keeping
+    // its first significant digit, so a small offset never reads as 0); being
+    // typed over, it keeps every character. Then the font shrinks half a
+    // pixel at a time until the text fits (or reaches a pixel).
+    enum class Decimals
+    {
+        mayDrop,
+        keep
+    };
     struct FittedText
     {
         juce::String text;
         float height;
     };
-    static FittedText fitText (juce::String text, const juce::Font& font, float startHeight, int labelWidth);
+    static FittedText fitText (const juce::String& text, const juce::Font& font, float startHeight, float room,
+                               Decimals decimals = Decimals::mayDrop);
+
+    // A text that reads as zero, without the minus sign rounding left on it
+    // ("-0.00" becomes "0.00"); any other text unchanged.
+    static juce::String withoutSignOnZero (const juce::String& text);
 };

@@ -126,6 +126,8 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
         auto& title = columnLabels[(size_t) c];
         title.setText (column.title, juce::dontSendNotification);
         title.setName (column.title);
+        // Centred over its column, as the values below it and the icon pair
+        // under it are: a left-set short title would sit beside its icons.
         title.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (title);
 
@@ -272,12 +274,17 @@ void VoiceVarWindow::resized()
         title.setFont (title.getFont().withHeight (fontHeight));
         title.setBorderSize ({ 0, 0, 0, 0 });
         overEntry (title, index, y1 - 8 * s);
-        overEntry (distroBars[(size_t) c], index, y1 - 4 * s);
-        overEntry (limitBars[(size_t) c], index, y1 - 2 * s);
+        // Stacked by the bars' own height where rounding makes them taller
+        // than the step, so the spread bar never covers the limit bar.
+        const auto limitTop = y1 - 2 * s;
+        overEntry (limitBars[(size_t) c], index, limitTop);
+        overEntry (distroBars[(size_t) c], index, std::min (y1 - 4 * s, limitTop - e[(size_t) index].getHeight()));
 
+        // The pair sits below its title, in the middle of the free space
+        // above the spread bar: over the title it would hide its letters.
         const auto size = std::min (title.getWidth(), (int) ((float) title.getHeight() / 1.5f));
         const auto x = (int) ((float) (title.getX() + title.getWidth() / 2 - size) - 0.1f * u);
-        const auto y = y1 - 14 * whole;
+        const auto y = title.getBottom() + std::max (0, (distroBars[(size_t) c].getY() - title.getBottom() - size) / 2);
         randomButtons[(size_t) c].setBounds (x, y, size, size);
         clearButtons[(size_t) c].setBounds (x + size, y, size, size);
 

@@ -8,7 +8,10 @@
 #include "gui/toolkit/KnobTestSupport.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace voicevartest
 {
@@ -24,6 +27,75 @@ inline float rawOf (juce::AudioProcessorValueTreeState& state, const juce::Strin
 }
 
 using guitest::click;
+
+// The value box the framework lays over a bar slider.
+inline juce::Label& valueBoxOf (juce::Slider& bar)
+{
+    for (auto* child : bar.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return *box;
+    throw std::logic_error ("a bar without its value box");
+}
+
+// What a component's paint puts on the screen as text, read back from the
+// glyphs it draws: the characters left to right, the smallest font height
+// and narrowest horizontal scale they were drawn at, and whether every glyph
+// lies inside the component.
+struct ShownText
+{
+    juce::String text;
+    float smallestHeight = 0.0f;
+    float narrowestScale = 1.0f;
+    bool inside = true;
+};
+
+inline ShownText shownText (juce::Component& component)
+{
+    struct Glyph
+    {
+        int number;
+        juce::Font font;
+        juce::AffineTransform transform;
+    };
+    struct RecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+        {
+            glyphs.push_back ({ glyph, getFont(), transform });
+            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, transform);
+        }
+        std::vector<Glyph> glyphs;
+    };
+
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    RecordingContext context (image);
+    {
+        juce::Graphics g (context);
+        component.paintEntireComponent (g, false);
+    }
+
+    ShownText shown;
+    if (context.glyphs.empty())
+        return shown;
+    shown.smallestHeight = std::numeric_limits<float>::max();
+    const juce::String characters ("0123456789.-+");
+    for (const auto& glyph : context.glyphs)
+    {
+        juce::Array<int> numbers;
+        juce::Array<float> offsets;
+        glyph.font.getGlyphPositions (characters, numbers, offsets);
+        const auto index = numbers.indexOf (glyph.number);
+        shown.text << (index >= 0 ? juce::String::charToString (characters[index]) : juce::String ("?"));
+        shown.smallestHeight = std::min (shown.smallestHeight, glyph.font.getHeight());
+        shown.narrowestScale = std::min (shown.narrowestScale, glyph.font.getHorizontalScale() * glyph.transform.mat00);
+
+        const auto left = glyph.transform.getTranslationX();
+        const auto right = left + (index >= 0 ? offsets[index + 1] - offsets[index] : 0.0f) * glyph.transform.mat00;
+        shown.inside = shown.inside && left >= 0.0f && right <= (float) component.getWidth();
+    }
+    return shown;
+}
 
 class VoiceVarFixture : public ::testing::Test
 {

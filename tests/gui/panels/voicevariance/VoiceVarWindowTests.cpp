@@ -1,6 +1,7 @@
 // The voice-variance window: its controls and bindings, its layout and
 // dimming, the random draw and the column actions.
 #include "VoiceVarTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
 #include "gui/editor/LiveViewTestSupport.h"
 
 #include <random>
@@ -37,6 +38,38 @@ protected:
             return true;
         });
     }
+};
+
+// The window on the test display, clicked through its window as a user's
+// mouse clicks.
+class VoiceVarWindowOnDesktop : public VoiceVarFixture
+{
+protected:
+    void SetUp() override {}
+
+    void show (int editorWidth)
+    {
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        desktopWindow = std::make_unique<guitest::ScopedDesktopWindow> (*frame, juce::Point<int> (20, 20));
+    }
+
+    void TearDown() override
+    {
+        desktopWindow.reset();
+        VoiceVarFixture::TearDown();
+    }
+
+    // A press and a release in the middle of a bar, at a time of the test's
+    // choosing, so that two clicks make a double-click on any machine.
+    static void clickAt (juce::Slider& bar, juce::int64 time)
+    {
+        const auto centre = bar.getLocalBounds().getCentre();
+        editortest::sendMouse (bar, centre, knobtest::leftButton, time);
+        editortest::sendMouse (bar, centre, {}, time + 30);
+    }
+
+    std::unique_ptr<guitest::ScopedDesktopWindow> desktopWindow;
 };
 
 int columnOf (const juce::String& title)
@@ -115,7 +148,7 @@ TEST_F (VoiceVarWindowTest, LaysOutAsTheEditorPlacesItAtWidth1000)
         SCOPED_TRACE (c);
         const auto& title = w.columnLabels[(size_t) c];
         EXPECT_EQ (title.getY(), 77);
-        EXPECT_EQ (w.randomButtons[(size_t) c].getY(), 95);
+        EXPECT_EQ (w.randomButtons[(size_t) c].getY(), 102) << "below the title, midway to the spread bar";
         EXPECT_EQ (w.clearButtons[(size_t) c].getX(), w.randomButtons[(size_t) c].getRight());
         EXPECT_EQ (w.distroBars[(size_t) c].getY(), 121);
         EXPECT_EQ (w.limitBars[(size_t) c].getY(), 143);
@@ -329,4 +362,197 @@ TEST_F (VoiceVarWindowTest, ParametersAutomatedFromAnotherThreadReachTheWindowOn
     EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->limitBars[(size_t) columnOf ("OSC1")].getValue() - 20.0) < 0.05; }));
     EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (window->adsrSlopKnob.getValue() - 1.0) < 1e-3; }));
     EXPECT_EQ (recorder.offMessageThread, 0);
+}
+
+// Each column's title, its two buttons and its two bars, at the editor's
+// default and minimum sizes: the icons sit below the title's letters, the
+// bars apart, and the pair centred under its title.
+TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
+{
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        SCOPED_TRACE (editorWidth);
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        auto& w = *window;
+
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> controls;
+        for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+        {
+            const auto title = w.columnLabels[(size_t) c].getText();
+            controls.push_back ({ title + " title", w.columnLabels[(size_t) c].getBounds() });
+            controls.push_back ({ title + " random", w.randomButtons[(size_t) c].getBounds() });
+            controls.push_back ({ title + " clear", w.clearButtons[(size_t) c].getBounds() });
+            controls.push_back ({ title + " spread", w.distroBars[(size_t) c].getBounds() });
+            controls.push_back ({ title + " limit", w.limitBars[(size_t) c].getBounds() });
+
+            const auto pair = w.randomButtons[(size_t) c].getBounds().getUnion (w.clearButtons[(size_t) c].getBounds());
+            EXPECT_NEAR (pair.getCentreX(), w.columnLabels[(size_t) c].getBounds().getCentreX(), 2) << title;
+            EXPECT_GT (pair.getWidth(), 0) << title;
+        }
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE (controls[i].second.intersects (controls[j].second))
+                    << controls[i].first << " " << controls[i].second.toString() << " covers " << controls[j].first << " "
+                    << controls[j].second.toString();
+    }
+}
+
+// What the value boxes show, read back from the glyphs they draw, at the
+// editor's default and minimum sizes: every digit before the point, never a
+// cut-off number, a smaller font only once decimals were given up, and zero
+// without a sign.
+TEST_F (VoiceVarWindowTest, ValueBoxesShowTheWholeNumber)
+{
+    enum Bar
+    {
+        spread = -2,
+        limit = -1
+    };
+    struct Case
+    {
+        const char* id;
+        float value;
+        int voice;   // 1 to 8 for an entry, or the window's spread or limit bar
+        const char* column;
+    };
+    const Case cases[] = {
+        { "V1MASTERDETUNE", -53.456f, 1, "DETUNE" }, { "V2MASTERDETUNE", -0.213f, 2, "DETUNE" },
+        { "V1OSC1DETUNE", -100.0f, 1, "OSC1" },      { "V1CUTOFF", -2000.0f, 1, "CUTOFF" },
+        { "V2CUTOFF", 1999.0f, 2, "CUTOFF" },        { "V1ATTACK", 0.7f, 1, "AMP A" },
+        { "V2SUSTAIN", -9.99f, 2, "AMP S" },         { "V3ATTACK", -0.004f, 3, "AMP A" },
+        { "V3RESO", 0.0f, 3, "RESONANCE" },          { "V3DECAY", 0.0f, 3, "AMP D" },
+        { "V3FILTERSUSTAIN", 0.0f, 3, "FIL S" },     { "RANDCUTOFFMINMAX", 100.0f, limit, "CUTOFF" },
+        { "RANDMASTDETUNEDISTRO", 0.3f, spread, "DETUNE" }, { "RANDOMOSC1MINMAX", 100.0f, limit, "OSC1" },
+        { "RANDAMPADISTRO", 12.0f, spread, "AMP A" }, { "RANDFILADISTRO", 99.999f, spread, "FIL A" },
+    };
+
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        const auto fontHeight = 2.0f * frame->editorScale.unit;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + c.id);
+            setRaw (processor.voiceVarParameters, c.id, c.value);
+            auto& bar = c.voice == spread ? window->distroBars[(size_t) columnOf (c.column)]
+                      : c.voice == limit  ? window->limitBars[(size_t) columnOf (c.column)]
+                                          : window->entryOf (c.voice - 1, columnOf (c.column));
+            runMessages (5);
+
+            // The parameter's own text: the whole value at its full decimals.
+            const auto full = bar.getTextFromValue (bar.getValue());
+            const auto shown = shownText (valueBoxOf (bar));
+            ASSERT_TRUE (shown.text.containsOnly ("0123456789.-")) << shown.text;
+            const auto fullDecimals = full.fromFirstOccurrenceOf (".", false, false).length();
+            const auto shownDecimals = shown.text.fromFirstOccurrenceOf (".", false, false).length();
+
+            EXPECT_LE (shownDecimals, fullDecimals) << full << " shown as " << shown.text;
+            EXPECT_NEAR (shown.text.getDoubleValue(), full.getDoubleValue(), 0.5 * std::pow (10.0, -shownDecimals) + 1e-9)
+                << full << " shown as " << shown.text;
+            if (c.value != 0.0f)
+                EXPECT_NE (shown.text.getDoubleValue(), 0.0) << full << " shown as " << shown.text;
+            else
+                EXPECT_FALSE (shown.text.startsWith ("-")) << "zero has no sign: " << shown.text;
+
+            // A smaller font only where the number kept no decimal it could give up.
+            if (shown.smallestHeight < fontHeight - 0.01f)
+                EXPECT_TRUE (shownDecimals == 0 || std::abs (full.getDoubleValue()) < std::pow (10.0, 1 - shownDecimals))
+                    << full << " shown as " << shown.text << " at " << shown.smallestHeight;
+            EXPECT_GE (shown.smallestHeight, 0.6f * fontHeight) << "readable: " << shown.text;
+            EXPECT_FLOAT_EQ (shown.narrowestScale, 1.0f) << "not squeezed: " << shown.text;
+            EXPECT_TRUE (shown.inside) << shown.text;
+        }
+    }
+}
+
+TEST_F (VoiceVarWindowOnDesktop, ADoubleClickOnABarReturnsItToZero)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    show (guitest::defaultEditorWidth);
+
+    struct Case
+    {
+        const char* id;
+        float value;
+        juce::Slider& bar;
+    };
+    const Case cases[] = { { "V2CUTOFF", -300.0f, window->entryOf (1, columnOf ("CUTOFF")) },
+                           { "V8OSC3DETUNE", 12.5f, window->entryOf (7, columnOf ("OSC3")) },
+                           { "V1FILTERRELEASE", 4.0f, window->entryOf (0, columnOf ("FIL R")) } };
+    auto time = juce::Time::currentTimeMillis();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setRaw (processor.voiceVarParameters, c.id, c.value);
+        runMessages (20);
+        ASSERT_NEAR (c.bar.getValue(), c.value, 1e-3);
+
+        knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter (c.id));
+        clickAt (c.bar, time);
+        clickAt (c.bar, time + 100);
+
+        EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited()) << "the box the first click opened is closed again";
+        EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (rawOf (processor.voiceVarParameters, c.id)) < 1e-4f; }))
+            << rawOf (processor.voiceVarParameters, c.id);
+        EXPECT_FALSE (host.values.empty()) << "the host hears the return to 0";
+        EXPECT_EQ (host.gestureStarts.load(), host.gestureEnds.load());
+        EXPECT_EQ (valueBoxOf (c.bar).getText(), c.bar.getTextFromValue (0.0));
+
+        // A third click of the same run opens nothing either.
+        clickAt (c.bar, time + 200);
+        EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited());
+        time += 2000;
+    }
+
+    // One click still opens the box for typing, and what is typed is kept.
+    auto& bar = window->entryOf (2, columnOf ("AMP R"));
+    clickAt (bar, time);
+    auto* typing = valueBoxOf (bar).getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    typing->setText ("1.25", false);
+    valueBoxOf (bar).hideEditor (false);
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (rawOf (processor.voiceVarParameters, "V3RELEASE") - 1.25f) < 1e-4f; }));
+}
+
+// Opened for typing, a box shows its whole value in view at the editor's
+// default and minimum sizes, every character of it, nothing scrolled away.
+TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* column;
+        int voice;
+    };
+    const Case cases[] = { { "V1ATTACK", 0.7f, "AMP A", 1 }, { "V2MASTERDETUNE", -53.456f, "DETUNE", 2 },
+                           { "V3CUTOFF", -2000.0f, "CUTOFF", 3 }, { "V4RESO", -1.5f, "RESONANCE", 4 } };
+
+    auto time = juce::Time::currentTimeMillis();
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        show (editorWidth);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + c.id);
+            setRaw (processor.voiceVarParameters, c.id, c.value);
+            runMessages (20);
+            auto& bar = window->entryOf (c.voice - 1, columnOf (c.column));
+            const auto full = bar.getTextFromValue (bar.getValue());
+
+            clickAt (bar, time);
+            time += 2000;
+            auto* typing = valueBoxOf (bar).getCurrentTextEditor();
+            ASSERT_NE (typing, nullptr);
+            EXPECT_EQ (typing->getText(), full);
+            const auto inView = typing->getTextBounds ({ 0, full.length() }).getBounds();
+            EXPECT_GE (inView.getX(), 0) << inView.toString() << " in " << typing->getLocalBounds().toString();
+            EXPECT_LE (inView.getRight(), typing->getWidth()) << inView.toString() << " in " << typing->getLocalBounds().toString();
+            valueBoxOf (bar).hideEditor (true);
+        }
+        desktopWindow.reset();
+    }
 }
