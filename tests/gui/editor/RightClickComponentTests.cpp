@@ -200,28 +200,55 @@ TEST_F (RightClickTest, APlainKnobsPopupHoldsOnlyTheValueFieldAndOkAtThreeBySeve
 
 TEST_F (RightClickTest, ASyncRateKnobsPopupShowsTheDivisionItsBubbleShowsAndTakesOneBack)
 {
-    processortest::setParameter (processor->parameters, "LFO1SYNC", 1.0f);
-    processortest::setParameter (processor->parameters, "LFO1SYNCMULT", 7.0f);
-    runMessages (20);
-    auto* knob = dynamic_cast<TavrinSlider*> (findChildNamed (editor->rightSection.rightBottomSection.lfoPanel1, "LFO1SYNCMULT"));
-    ASSERT_NE (knob, nullptr);
-    ASSERT_TRUE (runMessagesUntil ([&] { return knob->getValue() == 7.0; }, 2000));
-
-    // The drag bubble and the popup read alike.
-    EXPECT_EQ (knob->getTextFromValue (knob->getValue()), juce::String ("1/8"));
-    rightClick (*knob);
-    EXPECT_EQ (popup().valueEditor.getText(), juce::String ("1/8"));
-
-    // Return on the text it opened with keeps the value; a typed division
-    // (spaces around it allowed) is taken.
-    const std::pair<const char*, float> cases[] = { { "1/8", 7.0f }, { "1/32", 9.0f }, { " 16 ", 0.0f }, { "1", 4.0f } };
-    for (const auto& [text, index] : cases)
+    // The LFO's synced rate and the delay's synced time: each reads as its
+    // division in the popup as in the bubble.
+    struct Typed
     {
-        SCOPED_TRACE (text);
+        const char* text;
+        float index;
+    };
+    struct Case
+    {
+        const char* syncId;
+        const char* knobId;
+        TavrinSlider* knob;
+        float index;
+        const char* shown;
+        std::vector<Typed> typed;
+    };
+    const Case cases[] = {
+        { "LFO1SYNC", "LFO1SYNCMULT",
+          dynamic_cast<TavrinSlider*> (findChildNamed (editor->rightSection.rightBottomSection.lfoPanel1, "LFO1SYNCMULT")),
+          7.0f, "1/8",
+          { { "1/8", 7.0f }, { "1/32", 9.0f }, { " 16 ", 0.0f }, { "1", 4.0f } } },
+        { "DELAYSYNC", "DELAYSYNCRATEL", &editor->leftSection.fxPanel.delayEditor.syncRateLeftSlider, 3.0f, "1/8",
+          { { "1/8", 3.0f }, { "1/64", 0.0f }, { " 1/2 ", 5.0f }, { "1", 6.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.knobId);
+        processortest::setParameter (processor->parameters, c.syncId, 1.0f);
+        processortest::setParameter (processor->parameters, c.knobId, c.index);
+        runMessages (20);
+        auto* knob = c.knob;
+        ASSERT_NE (knob, nullptr);
+        ASSERT_TRUE (runMessagesUntil ([&] { return knob->getValue() == (double) c.index; }, 2000));
+
+        // The drag bubble and the popup read alike.
+        EXPECT_EQ (knob->getTextFromValue (knob->getValue()), juce::String (c.shown));
         rightClick (*knob);
-        typeAndPress (popup(), text, juce::KeyPress::returnKey);
-        EXPECT_FALSE (popup().isVisible());
-        EXPECT_EQ (processor->parameters.getRawParameterValue ("LFO1SYNCMULT")->load(), index);
+        EXPECT_EQ (popup().valueEditor.getText(), juce::String (c.shown));
+
+        // Return on the text it opened with keeps the value; a typed division
+        // (spaces around it allowed) is taken.
+        for (const auto& [text, index] : c.typed)
+        {
+            SCOPED_TRACE (text);
+            rightClick (*knob);
+            typeAndPress (popup(), text, juce::KeyPress::returnKey);
+            EXPECT_FALSE (popup().isVisible());
+            EXPECT_EQ (processor->parameters.getRawParameterValue (c.knobId)->load(), index);
+        }
     }
 }
 

@@ -7,6 +7,7 @@ DelaySyncMultSlider::DelaySyncMultSlider (DragAndDropManager& manager, SliderCom
     : TavrinSlider (manager, popupInterface, std::move (parameterId), true)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    valuesAreNames = true;
 }
 
 DelaySyncMultSlider::~DelaySyncMultSlider() = default;
@@ -18,4 +19,11 @@ juce::String DelaySyncMultSlider::getTextFromValue (double value)
         return {};
 
     return syncDivisionNames[(int) value];
+}
+
+double DelaySyncMultSlider::getValueFromText (const juce::String& text)
+{
+    // The attachment replaces the text functions with the parameter's, which
+    // know no names.
+    return (double) juce::jmax (0, syncDivisionNames.indexOf (text));
 }
