@@ -48,16 +48,20 @@ TEST (Chorus, WithoutModulationItIsTheDryPlusTwiceTheFilteredWet)
 
         // √(1 − mix) × s + 2 × high-pass (low-pass (√mix × s)), with the
         // framework's Butterworth sections at the integer rate.
-        juce::IIRFilter lowPass, highPass;
-        lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 3000.0));
-        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 200.0));
-
-        // Channel 1 from the start; channel 0's very first copy into the line fades.
-        for (int i = 0; i < input.getNumSamples(); ++i)
+        // Both channels from the first sample (the first copy into the line
+        // used to fade out on channel 0, a hole and a step in its wet sound).
+        for (int c = 0; c < 2; ++c)
         {
-            const auto s = input.getSample (1, i);
-            const auto wet = highPass.processSingleSampleRaw (lowPass.processSingleSampleRaw (std::sqrt (mix) * s));
-            ASSERT_NEAR (output.getSample (1, i), std::sqrt (1.0f - mix) * s + 2.0f * wet, 3.0e-5f) << i;
+            SCOPED_TRACE (c);
+            juce::IIRFilter lowPass, highPass;
+            lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 3000.0));
+            highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 200.0));
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const auto s = input.getSample (c, i);
+                const auto wet = highPass.processSingleSampleRaw (lowPass.processSingleSampleRaw (std::sqrt (mix) * s));
+                ASSERT_NEAR (output.getSample (c, i), std::sqrt (1.0f - mix) * s + 2.0f * wet, 3.0e-5f) << i;
+            }
         }
     }
 }
@@ -200,6 +204,75 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
             }
         }
     }
+}
+
+// A chorus or flutter that starts holds its modulated delays where seconds
+// of running hold them, not at 0 (from where they swept in for seconds): for
+// every periodic shape, slow and fast, with and without phase offsets, the
+// delay it starts from at the oscillators' phases after a long run agrees
+// with the delay that run reached, within a hundredth of the depth's reach.
+TEST (Chorus, StartsFromTheDelaysLongRunningHolds)
+{
+    struct Case
+    {
+        int shape1, shape2;
+        float rate1, rate2, phase1, phase2;
+    };
+    const Case cases[] = {
+        { 0, 0, 10.0f, 10.0f, 0.0f, 0.5f },  { 0, 1, 1.0f, 3.0f, 0.25f, 0.0f }, { 1, 2, 150.0f, 40.0f, 0.5f, 0.75f },
+        { 2, 3, 37.0f, 5.0f, 0.0f, 0.0f },   { 3, 0, 2000.0f, 700.0f, 1.0f, 0.5f }, { 1, 1, 0.0f, 60.0f, 0.3f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        for (const bool flutter : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shapes " << c.shape1 << "/" << c.shape2
+                                             << " rates " << c.rate1 << "/" << c.rate2);
+            ChorusModule::Settings chorusSettings;
+            FlutterModule::Settings flutterSettings;
+            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+            {
+                s->osc1Shape = c.shape1;
+                s->osc2Shape = c.shape2;
+                s->osc1Rate = c.rate1;
+                s->osc2Rate = c.rate2;
+                s->osc1Depth = 0.08f;
+                s->osc2Depth = 0.05f;
+                s->osc1Phase = c.phase1;
+                s->osc2Phase = c.phase2;
+            }
+            flutterSettings.totalDepth = 0.8f;
+
+            const auto run = [&] (auto& module, const auto& settings)
+            {
+                module.prepare (48000.0, 512);
+                // Twelve seconds: the smoothers forget where they started.
+                for (int block = 0; block < 1125; ++block)
+                {
+                    module.setParameters (settings);
+                    module.skip (512, 2);
+                }
+                const double reach = 0.5 * (0.08 + 0.05) * 48000.0;
+                const double running[] { module.getModulatedDelay (0), module.getModulatedDelay (1) };
+                module.takeSettingsAtOnce();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    EXPECT_GT (std::abs (running[ch]), 0.05 * reach) << ch;
+                    EXPECT_NEAR (module.getModulatedDelay (ch), running[ch], 0.01 * reach) << ch;
+                }
+            };
+
+            if (flutter)
+            {
+                FlutterModule module;
+                run (module, flutterSettings);
+            }
+            else
+            {
+                ChorusModule module;
+                run (module, chorusSettings);
+            }
+        }
 }
 
 namespace
