@@ -45,6 +45,11 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
     // Delay, reverb and chorus on; a 0.15 s note rings in their tails when
     // the host moves the reverb onto the saturation's position. It used to
     // lose 6 dB of tail there and step by ten times the tail's own steps.
+    // The new order changes the sound: the reverb's tail now passes the
+    // delay (half of it dry, its echoes still to come) and the echoes
+    // already in the delay's line no longer pass the reverb, so the first
+    // 0.2 s run 1 to 2 dB below the unmoved chain's (and below the new order
+    // played from the start). A lost reverb tail leaves 9 to 11 dB less.
     const std::vector<Setting> tails { { "DELAYBYPASS", 1.0f }, { "REVERBBYPASS", 1.0f }, { "CHORUSBYPASS", 1.0f },
                                        { "DELAYRATEL", 0.12f }, { "DELAYRATER", 0.12f }, { "DELAYFEEDBACK", 0.5f } };
     for (const auto& format : formats)
@@ -56,16 +61,19 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
 
         auto moved = pluginWith (format, patch);
         auto still = pluginWith (format, patch);
+        auto dropped = pluginWith (format, patch);
         ASSERT_NE (moved, nullptr);
         ASSERT_NE (still, nullptr);
+        ASSERT_NE (dropped, nullptr);
         const auto r = render (*moved, format, 0.9, note, { setAt (0.3, "REVERB_POSITION", 0.0f) });
         const auto twin = render (*still, format, 0.9, note);
+        const auto lost = render (*dropped, format, 0.9, note, { setAt (0.3, "REVERBBYPASS", 0.0f) });
 
         const int at = r.changedAt[0];
         expectNoClick (r, format, at, steadyOf (twin, format, 0.05, 0.14), "the reverb moved");
         // The new order feeds one tail into the other, never loses one.
-        const int after = samplesOf (format, 0.2);
-        EXPECT_GT (steps::levelDb (r.out, at, after), steps::levelDb (twin.out, at, after) - 1.0);
+        const int after = samplesOf (format, 0.2), tail = samplesOf (format, 0.6);
+        EXPECT_GT (steps::levelDb (r.out, at, tail), steps::levelDb (lost.out, at, tail) + 6.0);
         EXPECT_EQ (steps::longestSilence (r.out, at, after), 0);
     }
 }
