@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -25,6 +26,38 @@ namespace
         }
 
         return counts;
+    }
+
+    // The modulation of one case for both twins, set alike.
+    struct TwinSettings
+    {
+        ChorusModule::Settings chorus;
+        FlutterModule::Settings flutter;
+    };
+
+    TwinSettings twinSettings (const std::function<void (ModulatedDelay::Settings&)>& set)
+    {
+        TwinSettings twins;
+        set (twins.chorus);
+        set (twins.flutter);
+        return twins;
+    }
+
+    // Runs the body with two fresh modules of the chorus or the flutter and
+    // their settings.
+    template <typename Body>
+    void withTwoModules (bool flutter, const TwinSettings& settings, Body&& body)
+    {
+        if (flutter)
+        {
+            FlutterModule first, second;
+            body (first, second, settings.flutter);
+        }
+        else
+        {
+            ChorusModule first, second;
+            body (first, second, settings.chorus);
+        }
     }
 }
 
@@ -151,29 +184,27 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
         {
             SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shape " << c.shape << " rate " << c.rate
                                              << " phase " << c.phase << " channels " << c.channels);
-            ChorusModule::Settings chorusSettings;
-            FlutterModule::Settings flutterSettings;
-            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+            const auto settings = twinSettings ([&c] (ModulatedDelay::Settings& s)
             {
-                s->osc1Shape = c.shape;
-                s->osc2Shape = (c.shape + 1) % 4;
-                s->osc1Rate = c.rate;
-                s->osc2Rate = 0.37f * c.rate;
-                s->osc1Depth = 0.05f;
-                s->osc2Depth = 0.03f;
-                s->osc1Phase = c.phase;
-                s->osc2Phase = 0.5f * c.phase;
-            }
+                s.osc1Shape = c.shape;
+                s.osc2Shape = (c.shape + 1) % 4;
+                s.osc1Rate = c.rate;
+                s.osc2Rate = 0.37f * c.rate;
+                s.osc1Depth = 0.05f;
+                s.osc2Depth = 0.03f;
+                s.osc1Phase = c.phase;
+                s.osc2Phase = 0.5f * c.phase;
+            });
 
-            const auto run = [&] (auto& processed, auto& skipped, const auto& settings)
+            withTwoModules (flutter, settings, [&] (auto& processed, auto& skipped, const auto& moduleSettings)
             {
                 for (auto* module : { &processed, &skipped })
                     module->prepare (48000.0, 512);
                 Buffer silence (c.channels, 512);
                 for (int block = 0; block < 600; ++block)
                 {
-                    processed.setParameters (settings);
-                    skipped.setParameters (settings);
+                    processed.setParameters (moduleSettings);
+                    skipped.setParameters (moduleSettings);
                     silence.clear();
                     processed.process (silence);
                     skipped.skip (512, c.channels);
@@ -185,23 +216,12 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
                     fromProcessed.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
                     fromSkipped.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
                 }
-                render (processed, fromProcessed, 512, [&] (int) { processed.setParameters (settings); });
-                render (skipped, fromSkipped, 512, [&] (int) { skipped.setParameters (settings); });
+                render (processed, fromProcessed, 512, [&] (int) { processed.setParameters (moduleSettings); });
+                render (skipped, fromSkipped, 512, [&] (int) { skipped.setParameters (moduleSettings); });
 
                 EXPECT_GT (peak (fromProcessed), 0.1f);
                 EXPECT_LT (maxDifference (fromSkipped, fromProcessed), 1.0e-5f * peak (fromProcessed));
-            };
-
-            if (flutter)
-            {
-                FlutterModule processed, skipped;
-                run (processed, skipped, flutterSettings);
-            }
-            else
-            {
-                ChorusModule processed, skipped;
-                run (processed, skipped, chorusSettings);
-            }
+            });
         }
     }
 }
@@ -228,28 +248,26 @@ TEST (Chorus, StartsFromTheDelaysLongRunningHolds)
         {
             SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shapes " << c.shape1 << "/" << c.shape2
                                              << " rates " << c.rate1 << "/" << c.rate2);
-            ChorusModule::Settings chorusSettings;
-            FlutterModule::Settings flutterSettings;
-            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+            auto settings = twinSettings ([&c] (ModulatedDelay::Settings& s)
             {
-                s->osc1Shape = c.shape1;
-                s->osc2Shape = c.shape2;
-                s->osc1Rate = c.rate1;
-                s->osc2Rate = c.rate2;
-                s->osc1Depth = 0.08f;
-                s->osc2Depth = 0.05f;
-                s->osc1Phase = c.phase1;
-                s->osc2Phase = c.phase2;
-            }
-            flutterSettings.totalDepth = 0.8f;
+                s.osc1Shape = c.shape1;
+                s.osc2Shape = c.shape2;
+                s.osc1Rate = c.rate1;
+                s.osc2Rate = c.rate2;
+                s.osc1Depth = 0.08f;
+                s.osc2Depth = 0.05f;
+                s.osc1Phase = c.phase1;
+                s.osc2Phase = c.phase2;
+            });
+            settings.flutter.totalDepth = 0.8f;
 
-            const auto run = [&] (auto& module, const auto& settings)
+            withTwoModules (flutter, settings, [&] (auto& module, auto&, const auto& moduleSettings)
             {
                 module.prepare (48000.0, 512);
                 // Twelve seconds: the smoothers forget where they started.
                 for (int block = 0; block < 1125; ++block)
                 {
-                    module.setParameters (settings);
+                    module.setParameters (moduleSettings);
                     module.skip (512, 2);
                 }
                 const double reach = 0.5 * (0.08 + 0.05) * 48000.0;
@@ -260,18 +278,7 @@ TEST (Chorus, StartsFromTheDelaysLongRunningHolds)
                     EXPECT_GT (std::abs (running[ch]), 0.05 * reach) << ch;
                     EXPECT_NEAR (module.getModulatedDelay (ch), running[ch], 0.01 * reach) << ch;
                 }
-            };
-
-            if (flutter)
-            {
-                FlutterModule module;
-                run (module, flutterSettings);
-            }
-            else
-            {
-                ChorusModule module;
-                run (module, chorusSettings);
-            }
+            });
         }
 }
 
