@@ -34,9 +34,11 @@ double steadyValue (Signal&& g, double phase, double cyclesPerStep, double share
     if (! (share > 0.0 && share < 1.0))
         return g (wrapped (phase));
 
+    // A signal that moves too little within the smoother's memory to tell
+    // (a rate of 0 among them) holds the value it stands at.
     const double decayPerCall = -std::log1p (-share);
     const double beta = decayPerCall / std::abs (cyclesPerStep);
-    if (! (std::isfinite (beta) && std::isfinite (phase)))
+    if (! (beta < 1.0e12 && std::isfinite (phase)))
         return g (wrapped (std::isfinite (phase) ? phase : 0.0));
 
     // The part of the past that counts, and the stretch of one quadrature.
