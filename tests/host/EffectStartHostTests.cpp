@@ -110,9 +110,9 @@ double differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 
 TEST (EffectStartHost, ANoteSoonAfterAnEffectStartsSoundsAsOneLongAfter)
 {
-    // The delay's time glided up from 0 (its first echo came 0.355 s after a
-    // note 0.05 s in, 0.503 s from 2 s on) and the reverb's, chorus's and
-    // flutter's lines swept in over about two seconds.
+    // The delay's time glided up from 0 (its first echo came 0.357 s after a
+    // note 0.05 s in, 0.500 s after one 4 s in) and the reverb's, chorus's
+    // and flutter's lines swept in over about two seconds.
     constexpr double length = 0.6;
     for (const auto& effect : stillEffects)
         for (const auto start : { Start::prepared, Start::stateLoaded, Start::switchedOn })
@@ -124,20 +124,22 @@ TEST (EffectStartHost, ANoteSoonAfterAnEffectStartsSoundsAsOneLongAfter)
 
             const double level = steps::levelDb (late, 0, late.getNumSamples());
             const double difference = differenceDb (soon, late);
+            // Only the delay's echo is heard (all wet): it comes at the same time.
+            const bool echoes = juce::String (effect.name) == "delay";
+            const int soonEcho = onsetOf (soon), lateEcho = onsetOf (late);
             std::cout << "[ figures  ] " << effect.name << " " << nameOf (start) << ": the note 0.05 s in differs from one 4 s in by "
                       << difference << " dB (level " << level << " dB)";
+            if (echoes)
+                std::cout << "; first echo " << soonEcho / 48000.0 << " s against " << lateEcho / 48000.0 << " s";
+            std::cout << std::endl;
+
             EXPECT_GT (level, -60.0);
             EXPECT_LT (difference, -90.0);
-
-            if (juce::String (effect.name) == "delay")
+            if (echoes)
             {
-                // Only the echo is heard (all wet): it comes at the same time.
-                const int soonEcho = onsetOf (soon), lateEcho = onsetOf (late);
-                std::cout << "; first echo " << soonEcho / 48000.0 << " s against " << lateEcho / 48000.0 << " s";
                 EXPECT_GT (lateEcho, 0);
                 EXPECT_NEAR (soonEcho, lateEcho, 48) << "within 1 ms";
             }
-            std::cout << std::endl;
         }
 }
 
@@ -174,6 +176,3 @@ TEST (EffectStartHost, AFirstSwitchOnUnderAHeldSineAndTheSwitchOffFadeWithoutACl
             EXPECT_LE (off.ratio(), steps::boundOverSteady) << "off: step " << off.event << " against a steady " << off.steady;
         }
 }
-
-
-
