@@ -143,7 +143,6 @@ void DelayModule::glideOver (long long numSamples) noexcept
     rightLine.glideOver (numSamples);
 }
 
-
 void DelayModule::takeSettingsAtOnce() noexcept
 {
     leftLine.setTime (timeLeft);
