@@ -141,6 +141,47 @@ void effectSecondNarrow (benchmark::State& state)
     modulationlanes::lanes.allow (true);
 }
 
+// What starting an effect costs the audio thread, once (its glides and
+// smoothers put where its settings lead them): the chorus and the flutter
+// work out where their delay smoothers settle, the slower the modulation the
+// more of its past counts; the reverb aims its eighteen lines. Microseconds
+// per start; the second argument is both oscillators' rate parameter.
+void effectStart (benchmark::State& state)
+{
+    const auto type = (EffectType) state.range (0);
+    state.SetLabel ((juce::String (effectName (type)) + ", rate " + juce::String (state.range (1))).toStdString());
+
+    Effect slot (effectName (type), 0);
+    slot.prepareToPlay (sampleRate, blockSize, 2);
+
+    ChorusModule::Settings chorus;
+    FlutterModule::Settings flutter;
+    for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorus, (ModulatedDelay::Settings*) &flutter })
+    {
+        s->osc1Shape = 0;
+        s->osc2Shape = 1;
+        s->osc1Depth = 0.05f;
+        s->osc2Depth = 0.03f;
+        s->osc1Rate = s->osc2Rate = (float) state.range (1);
+        s->osc2Phase = 0.5f;
+    }
+    slot.chorus.setParameters (chorus);
+    slot.flutter.setParameters (flutter);
+    slot.reverb.setParameters ({});
+
+    for (auto _ : state)
+    {
+        switch (type)
+        {
+            case EffectType::chorus:  slot.chorus.takeSettingsAtOnce(); break;
+            case EffectType::flutter: slot.flutter.takeSettingsAtOnce(); break;
+            case EffectType::reverb:  slot.reverb.takeSettingsAtOnce(); break;
+            default:                  slot.delay.takeSettingsAtOnce(); break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -155,5 +196,6 @@ void idleChainSecond (benchmark::State& state)
 BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectSecondNarrow)->Arg (2)->Arg (3)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->Args ({ 3, 10 })->Args ({ 5, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

@@ -85,6 +85,10 @@ public:
         std::fill (samples.begin(), samples.end(), SampleType());
     }
 
+    // The delay stands at its target at once: a line that starts takes its
+    // time as it would stand after a few seconds of gliding toward it.
+    void jumpToTarget() noexcept { currentDelay = targetDelay; }
+
     // numSamples steps of the glide at once (for samples not processed).
     void glideOver (long long numSamples) noexcept
     {

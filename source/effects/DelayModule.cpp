@@ -143,3 +143,10 @@ void DelayModule::glideOver (long long numSamples) noexcept
     rightLine.glideOver (numSamples);
 }
 
+void DelayModule::takeSettingsAtOnce() noexcept
+{
+    leftLine.setTime (timeLeft);
+    rightLine.setTime (timeRight);
+    leftLine.jumpToTarget();
+    rightLine.jumpToTarget();
+}

@@ -63,6 +63,12 @@ public:
     // delays glide on as processing would have moved them.
     void glideOver (long long numSamples) noexcept;
 
+    // Both delays stand at their current times at once, as after a few
+    // seconds of running: a delay that starts (prepared, given a state,
+    // switched on) echoes at its time from the first note. A time changed
+    // while it runs still glides.
+    void takeSettingsAtOnce() noexcept;
+
     // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
     bool sync = false;
     bool pingPong = false;

@@ -96,6 +96,7 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
         case EffectType::blank:      break;
     }
 
+    startsFromSettings = true;
     prepared.store (true, std::memory_order_release);
     return true;
 }
@@ -108,6 +109,14 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     // (only the prepared module has its lines)
     if (! on || effect == EffectType::blank || effect != preparedType)
         return;
+
+    // (the settings of this block are in: the chain and the render loop
+    // hand them over before the effects run)
+    if (startsFromSettings)
+    {
+        takeSettingsAtOnce (effect);
+        startsFromSettings = false;
+    }
 
     auto& quiet = quietness[(size_t) effect];
     const bool quietInput = peakOf (buffer) < silenceLevel;
@@ -145,6 +154,22 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
 
     buffer.applyGain (10.0f);
     followQuietness (effect, quietInput, buffer);
+}
+
+void Effect::takeSettingsAtOnce (EffectType effect) noexcept
+{
+    switch (effect)
+    {
+        case EffectType::chorus:     chorus.takeSettingsAtOnce(); break;
+        case EffectType::flutter:    flutter.takeSettingsAtOnce(); break;
+        case EffectType::delay:      delay.takeSettingsAtOnce(); break;
+        case EffectType::reverb:     reverb.takeSettingsAtOnce(); break;
+        case EffectType::filter:     filter.takeSettingsAtOnce(); break;
+        // (its settings take effect at once already)
+        case EffectType::saturation:
+        case EffectType::blank:
+            break;
+    }
 }
 
 void Effect::skip (EffectType effect, const juce::AudioBuffer<float>& buffer) noexcept
@@ -205,7 +230,9 @@ void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 void Effect::reset() noexcept
 {
     // The other modules were never prepared: they hold nothing to empty.
+    // Emptied, the effect starts again from its settings.
     quietness = {};
+    startsFromSettings = true;
     switch (preparedType)
     {
         case EffectType::saturation: saturation.reset(); break;

@@ -13,6 +13,12 @@
 // non-finite is silenced and the slot's lines and filters are emptied, so a
 // fault never reaches the host or lingers in a delay line.
 //
+// An effect starts from its settings: the first block it runs after a
+// preparation, a state load or a switch-on from silence takes its current
+// settings at once (its glides and smoothers stand where they would after a
+// few seconds of running them), so it sounds from its first second as it
+// does later. While it runs, a change of setting glides as before.
+//
 // A slot whose effect is off does nothing at all. An effect with lines (the
 // chorus, flutter, delay and reverb) that is on settles once it is fed
 // silence: when a block's input and output are below silenceLevel and
@@ -85,6 +91,10 @@ public:
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
 
+    // The next block the effect runs starts from its settings (see above).
+    // Audio thread, or while nothing processes.
+    void startFromSettings() noexcept { startsFromSettings = true; }
+
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
     // Whether the effect has settled on silence and is skipped (see above).
@@ -129,7 +139,11 @@ private:
     // After a processed block: settles the effect once it has rung out.
     void followQuietness (EffectType effect, bool quietInput, const juce::AudioBuffer<float>& buffer) noexcept;
 
+    // The module takes its current settings at once (startFromSettings).
+    void takeSettingsAtOnce (EffectType effect) noexcept;
+
     std::array<Quietness, numEffectTypes> quietness {};
+    bool startsFromSettings = true;
     std::atomic<bool> active { false };
     juce::dsp::ProcessSpec spec {};
     int slotIndex = 0;

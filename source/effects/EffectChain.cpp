@@ -264,6 +264,9 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         accepted = effect.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
     accepted = blankSlot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
+    for (auto& effect : effects)
+        effect.startFromSettings();
+
     // A decay set before the reverb could take it (it takes none unprepared).
     if (const float decay = reverbDecay.load(); std::isfinite (decay))
         effects[(size_t) EffectType::reverb].reverb.setDecay (decay);
@@ -453,6 +456,11 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
     applySettings (layout);
     settleSilentReverb (layout);
 
+    // An effect that is off and faded out starts afresh when it is switched on.
+    for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
+        if (! layout.on[e] && wetLevel[e] <= 0.0f)
+            effects[e].startFromSettings();
+
     const auto wanted = runningOrderOf (layout.placing);
     const int numSamples = buffer.getNumSamples();
     if (takeSwitchesAtOnce || numSamples > (int) duckGains.size())
@@ -546,6 +554,13 @@ void EffectChain::setReverbDecay (float value) noexcept
     if (std::isfinite (value))
         reverbDecay.store (value, std::memory_order_relaxed);
     effects[(size_t) EffectType::reverb].reverb.setDecay (value);
+}
+
+void EffectChain::beginSettingsHandOver() noexcept
+{
+    if (startRequested.exchange (false, std::memory_order_acquire))
+        for (auto& effect : effects)
+            effect.startFromSettings();
 }
 
 void EffectChain::requestReverbClear() noexcept

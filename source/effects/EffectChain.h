@@ -33,6 +33,10 @@
 // first block after a preparation takes the switches and the order as they
 // are.
 //
+// An effect starts from its settings (Effect::startFromSettings) at its first
+// block after a preparation, after a state load (startEffectsFromSettings)
+// and whenever it is switched on from silence.
+//
 // The placing and the on switches are published as one word, which the
 // audio thread reads once per block, so an update never shows half made.
 
@@ -141,6 +145,15 @@ public:
     // any thread.
     void requestReverbClear() noexcept;
 
+    // A state was loaded: every effect starts from the settings it now has,
+    // at the next block it runs. Any thread, once the new settings are in.
+    void startEffectsFromSettings() noexcept { startRequested.store (true, std::memory_order_release); }
+
+    // Audio thread, before a block's settings are handed over (update…): a
+    // start asked for since the last block applies to the settings handed
+    // over from here on, never to ones read before the state was loaded.
+    void beginSettingsHandOver() noexcept;
+
     // The effect shown at the position ("BLANK" while none is).
     Effect& getSlot (int position) noexcept;
 
@@ -214,6 +227,7 @@ private:
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
     std::atomic<bool> orderReady { true };
+    std::atomic<bool> startRequested { false };
     std::atomic<bool> delaySync { false };
     std::atomic<bool> delayPingPong { false };
     std::atomic<float> reverbDecay;              // NaN until REVERBFEEDBACK has set one

@@ -24,8 +24,8 @@ void EffectFilterModule::setParameters (const Settings& settings) noexcept
     applied.type = settings.type;
 
     setSmoothedTarget (cutoff, applied.frequency);
-    const auto smoothedCutoff = cutoff.getNextValue();
-    bank.setParameters (applied.type, cutoffModulation, smoothedCutoff, applied.resonance, applied.mix, applied.overdrive);
+    cutoff.getNextValue();
+    setBankParameters();
 }
 
 void EffectFilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -60,6 +60,18 @@ void EffectFilterModule::reset() noexcept
         return;
 
     bank.prepare (preparedBlockSize, preparedRate);
+    setBankParameters();
+}
+
+void EffectFilterModule::takeSettingsAtOnce() noexcept
+{
+    cutoff.setCurrentAndTargetValue (applied.frequency);
+    if (bank.isPrepared())
+        setBankParameters();
+}
+
+void EffectFilterModule::setBankParameters() noexcept
+{
     bank.setParameters (applied.type, cutoffModulation, cutoff.getCurrentValue(), applied.resonance, applied.mix, applied.overdrive);
 }
 

@@ -39,9 +39,17 @@ public:
     // Empties the filters' state.
     void reset() noexcept;
 
+    // The cutoff stands at the frequency at once instead of stepping there
+    // block by block: a filter that starts (prepared, given a state,
+    // switched on) sounds at its settings from its first block.
+    void takeSettingsAtOnce() noexcept;
+
     static constexpr float inputGainFactor = 1.7f;
 
 private:
+    // The bank takes the current settings with the cutoff where it stands.
+    void setBankParameters() noexcept;
+
     static constexpr float cutoffModulation = 0.0f;    // the effect filter has no envelope
 
     FilterBank bank;

@@ -2,6 +2,7 @@
 
 #include "effects/EffectMath.h"
 #include "effects/ModulationLanes.h"
+#include "effects/SteadySmoother.h"
 #include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
 #include <algorithm>
@@ -124,6 +125,71 @@ double ModulatedDelay::advanceSmoother (int channel) noexcept
     return smoother * integerSampleRate;
 }
 
+namespace
+{
+    // A periodic shape's value at a phase (ModulationOscillator::valueAtPhase).
+    double periodicValue (int shape, double cyclePhase, double shift) noexcept
+    {
+        switch (shape)
+        {
+            case ModulationOscillator::sine:  return ModulationOscillator::valueAtPhase<ModulationOscillator::sine> (cyclePhase, shift);
+            case ModulationOscillator::tri:   return ModulationOscillator::valueAtPhase<ModulationOscillator::tri> (cyclePhase, shift);
+            case ModulationOscillator::saw:   return ModulationOscillator::valueAtPhase<ModulationOscillator::saw> (cyclePhase, shift);
+            default:                          return ModulationOscillator::valueAtPhase<ModulationOscillator::square> (cyclePhase, shift);
+        }
+    }
+
+    bool isPeriodic (int shape) noexcept
+    {
+        return shape >= ModulationOscillator::sine && shape <= ModulationOscillator::square;
+    }
+}
+
+void ModulatedDelay::takeSettingsAtOnce() noexcept
+{
+    if (integerSampleRate <= 0)
+        return;
+
+    for (int c = 0; c < 2; ++c)
+        smoothers[c] = settledSmoother (c);
+}
+
+double ModulatedDelay::settledSmoother (int channel) noexcept
+{
+    const auto [depth1, depth2, rate1, rate2] = currentModulation();
+    const std::pair<ModulationOscillator*, double> oscillators[] { { &oscillator1, rate1 }, { &oscillator2, rate2 } };
+    const double depths[] { depth1, depth2 };
+    const double phaseOffsets[] { (double) settings.osc1Phase, (double) settings.osc2Phase };
+
+    double settled = 0.0;
+    for (size_t j = 0; j < 2; ++j)
+    {
+        auto& [oscillator, rate] = oscillators[j];
+        // The second channel reads each oscillator at its phase offset (as
+        // advanceSmoother), which steps it once more a sample.
+        const double offset = channel == 1 ? phaseOffsets[j] : 0.0;
+        const int shape = oscillator->getShape();
+        double value = 0.0;
+
+        if (isPeriodic (shape))
+        {
+            const double shift = 0.25 * offset;
+            const double stepsPerSample = phaseOffsets[j] != 0.0 ? 3.0 : 2.0;
+            value = steadysmoother::steadyValue ([shape, shift, offset] (double p) { return periodicValue (shape, p, shift) + offset; },
+                                                 oscillator->getPhase(), stepsPerSample * oscillator->cycleIncrementAt (rate),
+                                                 1.0 / integerSampleRate, std::array { shift, shift + 0.5 });
+        }
+        else
+        {
+            // A drifting or random shape has no steady course: its next value.
+            value = offset != 0.0 ? oscillator->getNextValue (rate, offset) + offset : oscillator->getNextValue (rate, 0.0);
+        }
+
+        settled += depths[j] * value;
+    }
+    return settled;
+}
+
 void ModulatedDelay::updateParameters() noexcept
 {
     levelFactor = decibelsToFactor (level);
@@ -228,13 +294,13 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
         blocks[c] = buffer.getWritePointer (c);
         auto* lineSamples = line.getWritePointer (c);
 
-        // The copy ramps from the level factor to the one of the previous copy
-        // (so the very first copy after construction fades out on channel 0).
-        const auto step = (lastLevelFactor - levelFactor) / (float) numSamples;
+        // The copy ramps from the level factor of the previous copy to this
+        // one's, so a change of level never steps in the line.
+        const auto step = (levelFactor - lastLevelFactor) / (float) numSamples;
         for (int i = 0; i < numSamples; ++i)
-            lineSamples[wrap ((long long) writePositions[c] + i, length)] = blocks[c][i] * (levelFactor + step * (float) i);
-        lastLevelFactor = levelFactor;
+            lineSamples[wrap ((long long) writePositions[c] + i, length)] = blocks[c][i] * (lastLevelFactor + step * (float) i);
     }
+    lastLevelFactor = levelFactor;
 
     // The oscillators' modulation of a run of samples first, then the line
     // for them (with the smoother, for the periodic shapes). Each sample's
@@ -430,11 +496,6 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
 
 namespace
 {
-    bool isPeriodic (int shape) noexcept
-    {
-        return shape >= ModulationOscillator::sine && shape <= ModulationOscillator::square;
-    }
-
     // The calls' targets for one pair of shapes: each call's phase steps (a
     // chain of additions that waits for the one before) and its values (work
     // off that chain) in one loop, so the values are computed while the chain

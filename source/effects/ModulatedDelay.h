@@ -47,6 +47,17 @@ public:
     // Empties the line and the filters, keeping the settings.
     void reset() noexcept;
 
+    // Both channels' delay smoothers stand where running at the current
+    // settings holds them (SteadySmoother), instead of sweeping in from
+    // where they were for seconds: an effect that starts (prepared, given a
+    // state, switched on) sounds from its first block as it does later. The
+    // oscillators keep their phases; a setting changed while the effect
+    // runs still glides.
+    void takeSettingsAtOnce() noexcept;
+
+    // The delay in samples that the channel's smoother gives now.
+    double getModulatedDelay (int channel) const noexcept { return smoothers[channel & 1] * integerSampleRate; }
+
     int getLineLength() const noexcept { return line.getNumSamples(); }
 
     // After a processed block: follows what it wrote into the line (see
@@ -129,6 +140,10 @@ private:
     };
     Modulation currentModulation() const noexcept;
 
+    // Where the channel's smoother stands after long running at the
+    // current settings and oscillator phases.
+    double settledSmoother (int channel) noexcept;
+
     // One sample's modulation of a channel: steps the oscillators and the
     // smoother, returns the delay in samples.
     double advanceSmoother (int channel) noexcept;
@@ -166,7 +181,7 @@ private:
     int writePositions[2] {};
     int integerSampleRate = 0;
     double smoothers[2] {};
-    float lastLevelFactor = 0.0f;
+    float lastLevelFactor = 1.0f;
     Biquad lowPass[2], highPass[2];
     float designedLowPass = -1.0f, designedHighPass = -1.0f;
     int designedRate = 0;

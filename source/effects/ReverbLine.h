@@ -167,6 +167,9 @@ struct ReverbLine
         float lastValue;    // the value of slot w
     };
 
+    // The read offset stands at its target at once (a reverb that starts).
+    void jumpToTarget() noexcept { smoothedOffset = targetOffset; }
+
     // numSamples steps of the read offset's glide at once.
     void glide (juce::int64 numSamples) noexcept
     {

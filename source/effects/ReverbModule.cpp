@@ -72,10 +72,13 @@ void ReverbModule::prepare (double hostSampleRate)
     modulationRate = 0.75f;
     dampingCutoff = 16000.0f * damping * damping;
 
+    // The network starts empty and at rest: its filters and its feedback
+    // too. (A feedback of 0.5 left from preparation fed a step into the first
+    // allpass line, which rang through the network as a thump on the first
+    // notes, or at the first switch-on.)
+    clearFilterStates();
     for (int c = 0; c < numChannels; ++c)
     {
-        filters[(size_t) c].feedback = 0.5f;
-
         for (int k = 0; k < numLines; ++k)
             lines[(size_t) c][(size_t) k].prepare (sampleRate, k == 0 ? 0.0f : allpassGain (decay, lineShapes[k].gainOffset));
     }
@@ -406,7 +409,8 @@ bool ReverbModule::holdsOnlySilence (float level) const noexcept
     return true;
 }
 
-void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
+template <typename Then>
+void ReverbModule::aimLines (Then&& then) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {
@@ -415,9 +419,20 @@ void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
         {
             auto& line = lines[(size_t) c][(size_t) k];
             line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
-            line.glide (numSamples);
+            then (line);
         }
     }
+}
+
+void ReverbModule::glideOverSilence (juce::int64 numSamples) noexcept
+{
+    aimLines ([numSamples] (ReverbLine& line) { line.glide (numSamples); });
+}
+
+void ReverbModule::takeSettingsAtOnce() noexcept
+{
+    if (prepared)
+        aimLines ([] (ReverbLine& line) { line.jumpToTarget(); });
 }
 
 void ReverbModule::takeClearRequest() noexcept

@@ -73,6 +73,13 @@ public:
     // current settings give, as processing silence would have moved it.
     void glideOverSilence (juce::int64 numSamples) noexcept;
 
+    // Every line's read offset stands where the current settings put it, as
+    // after a few seconds of running, instead of sweeping in from where it
+    // was: a reverb that starts (prepared, given a state, switched on)
+    // answers a note from the first second as it does later. A setting
+    // changed while it runs still glides. Acts only once prepared.
+    void takeSettingsAtOnce() noexcept;
+
     // The longest a sample can stay in a ring: one ring length.
     int getRingSize() const noexcept { return lines[0][0].ringSize; }
 
@@ -97,7 +104,7 @@ private:
         float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
         float lowPassA = 1.0f, lowPassB = 0.0f, lowPassState = 0.0f;
         float highPassB0 = 1.0f, highPassB1 = 1.0f, highPassA1 = 0.0f, highPassInput = 0.0f, highPassOutput = 0.0f;
-        float feedback = 0.5f;
+        float feedback = 0.0f;
     };
 
     // Length fraction, depth and rate of every line for the current settings.
@@ -111,6 +118,9 @@ private:
     void clearRings() noexcept;
     void clearFilterStates() noexcept;
     std::array<LineControl, numLines> lineControls (int channel) const noexcept;
+    // Every line aimed at its current settings (beginBlock), then then (line).
+    template <typename Then>
+    void aimLines (Then&& then) noexcept;
 
     float dry = 0.56f, wet = 0.49f, damping = 0.5f;
     int sampleRate = 0;

@@ -31,6 +31,7 @@ void readModulatedDelaySettings (ModulatedDelay::Settings& settings, Connectable
 void EffectSettingsFeed::pushIntoEffects()
 {
     auto& p = processor;
+    p.effectChain.beginSettingsHandOver();
 
     SaturationModule::Settings saturation;
     saturation.type = p.saturationType;

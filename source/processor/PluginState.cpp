@@ -185,5 +185,8 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     }
 
     processor.refreshSettingsFromParameters();
+
+    // The effects start from the loaded sound, as when it is first played.
+    processor.effectChain.startEffectsFromSettings();
 }
 } // namespace PluginState

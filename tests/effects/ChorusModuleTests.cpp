@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -25,6 +26,38 @@ namespace
         }
 
         return counts;
+    }
+
+    // The modulation of one case for both twins, set alike.
+    struct TwinSettings
+    {
+        ChorusModule::Settings chorus;
+        FlutterModule::Settings flutter;
+    };
+
+    TwinSettings twinSettings (const std::function<void (ModulatedDelay::Settings&)>& set)
+    {
+        TwinSettings twins;
+        set (twins.chorus);
+        set (twins.flutter);
+        return twins;
+    }
+
+    // Runs the body with two fresh modules of the chorus or the flutter and
+    // their settings.
+    template <typename Body>
+    void withTwoModules (bool flutter, const TwinSettings& settings, Body&& body)
+    {
+        if (flutter)
+        {
+            FlutterModule first, second;
+            body (first, second, settings.flutter);
+        }
+        else
+        {
+            ChorusModule first, second;
+            body (first, second, settings.chorus);
+        }
     }
 }
 
@@ -48,16 +81,20 @@ TEST (Chorus, WithoutModulationItIsTheDryPlusTwiceTheFilteredWet)
 
         // √(1 − mix) × s + 2 × high-pass (low-pass (√mix × s)), with the
         // framework's Butterworth sections at the integer rate.
-        juce::IIRFilter lowPass, highPass;
-        lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 3000.0));
-        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 200.0));
-
-        // Channel 1 from the start; channel 0's very first copy into the line fades.
-        for (int i = 0; i < input.getNumSamples(); ++i)
+        // Both channels from the first sample (the first copy into the line
+        // used to fade out on channel 0, a hole and a step in its wet sound).
+        for (int c = 0; c < 2; ++c)
         {
-            const auto s = input.getSample (1, i);
-            const auto wet = highPass.processSingleSampleRaw (lowPass.processSingleSampleRaw (std::sqrt (mix) * s));
-            ASSERT_NEAR (output.getSample (1, i), std::sqrt (1.0f - mix) * s + 2.0f * wet, 3.0e-5f) << i;
+            SCOPED_TRACE (c);
+            juce::IIRFilter lowPass, highPass;
+            lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 3000.0));
+            highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 200.0));
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const auto s = input.getSample (c, i);
+                const auto wet = highPass.processSingleSampleRaw (lowPass.processSingleSampleRaw (std::sqrt (mix) * s));
+                ASSERT_NEAR (output.getSample (c, i), std::sqrt (1.0f - mix) * s + 2.0f * wet, 3.0e-5f) << i;
+            }
         }
     }
 }
@@ -147,29 +184,27 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
         {
             SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shape " << c.shape << " rate " << c.rate
                                              << " phase " << c.phase << " channels " << c.channels);
-            ChorusModule::Settings chorusSettings;
-            FlutterModule::Settings flutterSettings;
-            for (ModulatedDelay::Settings* s : { (ModulatedDelay::Settings*) &chorusSettings, (ModulatedDelay::Settings*) &flutterSettings })
+            const auto settings = twinSettings ([&c] (ModulatedDelay::Settings& s)
             {
-                s->osc1Shape = c.shape;
-                s->osc2Shape = (c.shape + 1) % 4;
-                s->osc1Rate = c.rate;
-                s->osc2Rate = 0.37f * c.rate;
-                s->osc1Depth = 0.05f;
-                s->osc2Depth = 0.03f;
-                s->osc1Phase = c.phase;
-                s->osc2Phase = 0.5f * c.phase;
-            }
+                s.osc1Shape = c.shape;
+                s.osc2Shape = (c.shape + 1) % 4;
+                s.osc1Rate = c.rate;
+                s.osc2Rate = 0.37f * c.rate;
+                s.osc1Depth = 0.05f;
+                s.osc2Depth = 0.03f;
+                s.osc1Phase = c.phase;
+                s.osc2Phase = 0.5f * c.phase;
+            });
 
-            const auto run = [&] (auto& processed, auto& skipped, const auto& settings)
+            withTwoModules (flutter, settings, [&] (auto& processed, auto& skipped, const auto& moduleSettings)
             {
                 for (auto* module : { &processed, &skipped })
                     module->prepare (48000.0, 512);
                 Buffer silence (c.channels, 512);
                 for (int block = 0; block < 600; ++block)
                 {
-                    processed.setParameters (settings);
-                    skipped.setParameters (settings);
+                    processed.setParameters (moduleSettings);
+                    skipped.setParameters (moduleSettings);
                     silence.clear();
                     processed.process (silence);
                     skipped.skip (512, c.channels);
@@ -181,25 +216,70 @@ TEST (Chorus, SkippedSilenceLeavesTheModulationWhereProcessingItWould)
                     fromProcessed.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
                     fromSkipped.copyFrom (ch, 0, click, ch, 0, click.getNumSamples());
                 }
-                render (processed, fromProcessed, 512, [&] (int) { processed.setParameters (settings); });
-                render (skipped, fromSkipped, 512, [&] (int) { skipped.setParameters (settings); });
+                render (processed, fromProcessed, 512, [&] (int) { processed.setParameters (moduleSettings); });
+                render (skipped, fromSkipped, 512, [&] (int) { skipped.setParameters (moduleSettings); });
 
                 EXPECT_GT (peak (fromProcessed), 0.1f);
                 EXPECT_LT (maxDifference (fromSkipped, fromProcessed), 1.0e-5f * peak (fromProcessed));
-            };
-
-            if (flutter)
-            {
-                FlutterModule processed, skipped;
-                run (processed, skipped, flutterSettings);
-            }
-            else
-            {
-                ChorusModule processed, skipped;
-                run (processed, skipped, chorusSettings);
-            }
+            });
         }
     }
+}
+
+// A chorus or flutter that starts holds its modulated delays where seconds
+// of running hold them, not at 0 (from where they swept in for seconds): for
+// every periodic shape, slow and fast, with and without phase offsets, the
+// delay it starts from at the oscillators' phases after a long run agrees
+// with the delay that run reached, within a hundredth of the depth's reach.
+TEST (Chorus, StartsFromTheDelaysLongRunningHolds)
+{
+    struct Case
+    {
+        int shape1, shape2;
+        float rate1, rate2, phase1, phase2;
+    };
+    const Case cases[] = {
+        { 0, 0, 10.0f, 10.0f, 0.0f, 0.5f },  { 0, 1, 1.0f, 3.0f, 0.25f, 0.0f }, { 1, 2, 150.0f, 40.0f, 0.5f, 0.75f },
+        { 2, 3, 37.0f, 5.0f, 0.0f, 0.0f },   { 3, 0, 2000.0f, 700.0f, 1.0f, 0.5f }, { 1, 1, 0.0f, 60.0f, 0.3f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        for (const bool flutter : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (flutter ? "flutter" : "chorus") << " shapes " << c.shape1 << "/" << c.shape2
+                                             << " rates " << c.rate1 << "/" << c.rate2);
+            auto settings = twinSettings ([&c] (ModulatedDelay::Settings& s)
+            {
+                s.osc1Shape = c.shape1;
+                s.osc2Shape = c.shape2;
+                s.osc1Rate = c.rate1;
+                s.osc2Rate = c.rate2;
+                s.osc1Depth = 0.08f;
+                s.osc2Depth = 0.05f;
+                s.osc1Phase = c.phase1;
+                s.osc2Phase = c.phase2;
+            });
+            settings.flutter.totalDepth = 0.8f;
+
+            withTwoModules (flutter, settings, [&] (auto& module, auto&, const auto& moduleSettings)
+            {
+                module.prepare (48000.0, 512);
+                // Twelve seconds: the smoothers forget where they started.
+                for (int block = 0; block < 1125; ++block)
+                {
+                    module.setParameters (moduleSettings);
+                    module.skip (512, 2);
+                }
+                const double reach = 0.5 * (0.08 + 0.05) * 48000.0;
+                const double running[] { module.getModulatedDelay (0), module.getModulatedDelay (1) };
+                module.takeSettingsAtOnce();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    EXPECT_GT (std::abs (running[ch]), 0.05 * reach) << ch;
+                    EXPECT_NEAR (module.getModulatedDelay (ch), running[ch], 0.01 * reach) << ch;
+                }
+            });
+        }
 }
 
 namespace

@@ -50,35 +50,52 @@ namespace
     };
 }
 
-TEST (Delay, TimeGlidesFromZeroTowardItsTargetAndEchoesAtTheSetTime)
+TEST (Delay, StartsAtItsTimeAndGlidesToANewOne)
 {
-    // 0.25 s: a target of 12,000 samples at 48 kHz. The delay covers 6.25e-5
-    // of the remaining distance per sample at 48 kHz, so it stands at
-    // target × (1 − e^(−t × 48000 × 6.25e-5)) after t seconds at any rate, 63 %
-    // of the way after a third of a second; a delay d sounds as ceil (d) − 1.
+    // Started, the delay echoes at its time from the first sample (it used to
+    // glide up from 0 for seconds). A time changed while it runs glides: it
+    // covers 6.25e-5 of the remaining distance per sample at 48 kHz, so it
+    // stands at new + (old − new) × (1 − 6.25e-5 × 48000 / rate)^n after n
+    // samples at any rate, 63 % of the way after a third of a second; a
+    // delay d sounds as ceil (d) − 1.
     for (const double rate : { 48000.0, 96000.0, 44100.0 })
     {
         SCOPED_TRACE (rate);
-        const double target = 0.25 * rate;
+        const double first = 0.25 * rate, second = 0.1 * rate;
+        const int change = (int) rate / 512 * 512;   // the block starting near 1 s
         DelayRig rig (rate);
         auto audio = makeRamp ((int) (5.0 * rate));
-        rig.run (audio, freeTime (0.25f));
+        render (*rig.slot, audio, 512, [&] (int start)
+        {
+            rig.slot->delay.setParameters (freeTime (start < change ? 0.25f : 0.1f), 120.0);
+        });
 
-        for (double seconds : { 0.002, 0.08, 1.0 / 3.0, 0.66, 1.33 })
+        for (const double seconds : { 0.3, 0.5, 0.9 })
         {
             SCOPED_TRACE (seconds);
             const int n = (int) std::lround (seconds * rate);
-            const auto expected = std::ceil (target * (1.0 - std::pow (1.0 - 6.25e-5 * 48000.0 / rate, n))) - 1.0;
-            EXPECT_NEAR (delayAt (audio, 0, n), expected, 1.0);
-            EXPECT_NEAR (delayAt (audio, 1, n), expected, 1.0);
+            EXPECT_EQ (delayAt (audio, 0, n), (int) std::ceil (first) - 1);
+            EXPECT_EQ (delayAt (audio, 1, n), (int) std::ceil (first) - 1);
         }
 
-        EXPECT_NEAR (delayAt (audio, 0, (int) std::lround (rate / 3.0)) / target, 0.632, 0.002);
+        for (const double seconds : { 0.002, 0.08, 1.0 / 3.0, 0.66, 1.33 })
+        {
+            SCOPED_TRACE (seconds);
+            const int n = (int) std::lround (seconds * rate);
+            const auto expected = std::ceil (second + (first - second) * std::pow (1.0 - 6.25e-5 * 48000.0 / rate, n)) - 1.0;
+            EXPECT_NEAR (delayAt (audio, 0, change + n), expected, 1.0);
+            EXPECT_NEAR (delayAt (audio, 1, change + n), expected, 1.0);
+        }
 
-        // Settled: the echo comes at the set time (the read precedes the write, one sample earlier).
+        const int third = change + (int) std::lround (rate / 3.0);
+        EXPECT_NEAR ((first - delayAt (audio, 0, third)) / (first - second), 0.632, 0.002);
+
+        // Settled again: the echo comes at the new time (the read precedes
+        // the write, one sample earlier; from above, the glide's last
+        // hundredths of a sample round up).
         const int late = (int) (4.9 * rate);
-        EXPECT_EQ (delayAt (audio, 0, late), (int) std::ceil (target) - 1);
-        EXPECT_EQ (delayAt (audio, 1, late), (int) std::ceil (target) - 1);
+        EXPECT_NEAR (delayAt (audio, 0, late), (int) std::ceil (second) - 1, 1);
+        EXPECT_NEAR (delayAt (audio, 1, late), (int) std::ceil (second) - 1, 1);
     }
 }
 

@@ -333,10 +333,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd221dd4aa6fc4684" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xdc816c4f48f165cd" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x87a157f859d0483c" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x68748dbf87cdf4b4" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x09993698b50124e1" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xa14f24ec6946d379" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf0763c69636b7332" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x77f51c230eddb1e9" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -531,6 +531,61 @@ TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
                                               + input.getSample (c, i) * (1.0f - levels[(size_t) i]));
         EXPECT_GT (maxDifference (output, input), 1.0e-3f);
         EXPECT_EQ (maxDifference (output, expected), 0.0f);
+    }
+}
+
+// An effect starts from its settings: a delay switched on after its time
+// changed while it was off, or running when a state is loaded, echoes at its
+// new time from the start (it used to glide there from the old time, or
+// from 0, for seconds); a time changed while it runs still glides.
+TEST (EffectChain, ADelayStartsAtItsTimeWhenSwitchedOnOrGivenAStateAndGlidesWhileItRuns)
+{
+    struct Case
+    {
+        const char* name;
+        bool startsOff, loadsState;
+    };
+    const Case cases[] = { { "switched on", true, false }, { "given a state", false, true }, { "changed while it runs", false, false } };
+
+    // A slowly rising ramp: every output sample tells which input sample it is.
+    constexpr float rampStep = 1.0e-6f;
+    constexpr int event = 94 * 512;    // about 1 s in
+    const auto ramp = makeSignal (2, event + 24000, [] (int, int i) { return (float) i * rampStep; });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Values onSwitches {};
+        onSwitches[(size_t) EffectType::delay] = c.startsOff ? 0.0f : 1.0f;
+        auto chain = makeChain (defaultPositions, onSwitches);
+
+        ChainSettings before, after;
+        before.delay = { 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 21000.0f, 20.0f, 0.0f, 0.0f };   // 1 s, all wet
+        after.delay = before.delay;
+        after.delay.rateLeft = after.delay.rateRight = 0.2f;                               // 0.2 s
+
+        auto output = ramp;
+        render (*chain, output, 512, [&] (int start)
+        {
+            if (start == event)
+            {
+                if (c.startsOff)
+                    chain->setEffectOn (EffectType::delay, 1.0f);
+                if (c.loadsState)
+                    chain->startEffectsFromSettings();
+            }
+            (start < event ? before : after).pushInto (*chain);
+        });
+
+        // A quarter of a second after the event, past the switch's fade.
+        const int at = event + 12000;
+        const int delay = at - (int) std::lround (output.getSample (0, at) / rampStep);
+        // (a delay d sounds as ceil (d) − 1: the read precedes the write)
+        const auto target = (double) (after.delay.rateLeft * 0.5f) * 2.0 * 48000.0;
+        if (c.startsOff || c.loadsState)
+            EXPECT_EQ (delay, (int) std::ceil (target) - 1);
+        else
+            EXPECT_GT (delay, target + 2000.0);
     }
 }
 

@@ -50,3 +50,18 @@ TEST (EffectFilter, ALowPassKeepsLowTonesAndTakesOutHighOnes)
         EXPECT_LE (gain, c.maxGain);
     }
 }
+
+// A filter that starts stands at its cutoff from its first block; it used to
+// step there over floor (rate × 0.0001) blocks, from 0 after its preparation
+// (a quarter of the way at 48 kHz in the first block: far duller).
+TEST (EffectFilter, StartsAtItsCutoff)
+{
+    constexpr double rate = 48000.0;
+    const auto input = makeSine (2, 24 * 512, 3000.0, rate, 0.25f);
+    const auto output = renderFilter ({ 1, 4000.0f, 1.0f, 1.0f, 0.0f }, input, rate);
+
+    // (past the filter's own start, in the first block and much later)
+    const auto first = rms (output, 0, 128, 384), later = rms (output, 0, 20 * 512 + 128, 384);
+    EXPECT_GT (later, 0.1);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (first / later), 0.0, 0.5);
+}

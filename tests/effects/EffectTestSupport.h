@@ -73,6 +73,7 @@ struct ChainSettings
 
     void pushInto (EffectChain& chain) const
     {
+        chain.beginSettingsHandOver();
         chain.setDelaySync (delaySync);
         chain.setDelayPingPong (pingPong);
         chain.updateSaturation (saturation);

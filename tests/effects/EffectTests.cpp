@@ -2,6 +2,7 @@
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <limits>
 
 using namespace effecttest;
@@ -78,13 +79,24 @@ TEST (EffectSlot, EffectsSettleOnSilenceAndWakeWithTheBlockThatBringsSound)
         auto settling = makeSlot (type), awake = makeSlot (type);
         const auto process = [&] (Effect& slot, Buffer& audio) { render (slot, audio, blockSize, [&] (int) { pushAudibleSettings (slot); }); };
 
-        // What the slot does with a block when it does not settle.
+        // What the slot does with a block when it does not settle (its first
+        // block starts from its settings).
         struct Awake
         {
             Effect& slot;
             EffectType type;
+            bool started = false;
             void process (Buffer& block)
             {
+                if (! std::exchange (started, true))
+                    switch (type)
+                    {
+                        case EffectType::chorus:  slot.chorus.takeSettingsAtOnce(); break;
+                        case EffectType::flutter: slot.flutter.takeSettingsAtOnce(); break;
+                        case EffectType::delay:   slot.delay.takeSettingsAtOnce(); break;
+                        case EffectType::reverb:  slot.reverb.takeSettingsAtOnce(); break;
+                        default: break;
+                    }
                 block.applyGain (0.1f);
                 switch (type)
                 {

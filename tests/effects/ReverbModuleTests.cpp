@@ -135,6 +135,39 @@ TEST (Reverb, FirstBlockIsSilentAndAClearRequestEmptiesTheNetwork)
     EXPECT_LT (tailAfter (true), 0.05 * tailAfter (false));
 }
 
+// A reverb that starts (prepared again at a new rate, or switched on for the
+// first time after waiting off) is empty and at rest: fed silence, it gives
+// silence. Its feedback started at 0.5, a step into the first allpass line
+// that rang through the network as a thump.
+TEST (Reverb, StartsAtRestAndGivesSilenceForSilence)
+{
+    {
+        SCOPED_TRACE ("prepared again");
+        auto slot = makeSlot (EffectType::reverb, 48000.0);
+        auto noise = makeNoise (2, 48000, 0.5f);
+        render (*slot, noise, 512, [&] (int) { slot->reverb.setParameters ({}); });
+        slot->prepareToPlay (96000.0, 512, 2);
+        Buffer silence (2, 96000);
+        silence.clear();
+        render (*slot, silence, 512, [&] (int) { slot->reverb.setParameters ({}); });
+        EXPECT_EQ (peak (silence), 0.0f);
+    }
+    {
+        SCOPED_TRACE ("switched on after waiting off");
+        EffectChain chain;
+        for (int i = 0; i < numEffectTypes; ++i)
+            chain.assignEffect (i, effectName ((EffectType) i));
+        chain.prepareToPlay (48000.0, 512, 2);
+        chain.updateEffectOrder ({ 0, 1, 2, 3, 4, 5 }, {});
+        Buffer silence (2, 48000);
+        silence.clear();
+        render (chain, silence, 512, [&] (int) { ChainSettings().pushInto (chain); });
+        chain.setEffectOn (EffectType::reverb, 1.0f);
+        render (chain, silence, 512, [&] (int) { ChainSettings().pushInto (chain); });
+        EXPECT_EQ (peak (silence), 0.0f);
+    }
+}
+
 namespace
 {
     // Seconds the tail's energy decay curve from the sample from on

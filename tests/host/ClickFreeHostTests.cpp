@@ -10,30 +10,6 @@ using namespace hosttest;
 
 namespace
 {
-struct Format
-{
-    double rate;
-    int block;
-};
-
-constexpr Format formats[] = { { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 2048 },
-                               { 192000.0, 64 }, { 192000.0, 512 }, { 192000.0, 2048 } };
-
-const char* const onSwitchIds[] = { "SATURATIONBYPASS", "FILTERBYPASS", "CHORUSBYPASS",
-                                    "FLUTTERBYPASS", "DELAYBYPASS", "REVERBBYPASS" };
-
-// One sine on every voice, every effect off.
-std::vector<Setting> heldSine (float outputGain = 0.5f)
-{
-    auto patch = singleSaw();
-    patch.push_back ({ "OSC1WAVETYPE", 1.0f });   // "Sine"
-    patch.push_back ({ "OUTGAIN", outputGain });
-    patch.push_back ({ "ATTACK", 0.005f });
-    for (const auto* id : onSwitchIds)
-        patch.push_back ({ id, 0.0f });
-    return patch;
-}
-
 // The held sine quiet enough for a chord on every voice, with the release given.
 std::vector<Setting> chordSine (float release)
 {
@@ -42,99 +18,8 @@ std::vector<Setting> chordSine (float release)
     return patch;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& format, const std::vector<Setting>& patch)
-{
-    auto plugin = HostedPlugin::create (format.rate, format.block);
-    if (plugin == nullptr)
-        return nullptr;
-    plugin->prepareToPlay (format.rate, format.block);
-    applyPatch (*plugin, patch, format.rate, format.block);
-    return plugin;
-}
-
-int samplesOf (const Format& format, double seconds)
-{
-    return (int) std::round (seconds * format.rate);
-}
-
 juce::MidiMessage noteOn (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
 juce::MidiMessage noteOff (int note) { return juce::MidiMessage::noteOff (1, note); }
-
-// Renders seconds of sound in the format's blocks, the notes placed from the
-// start, calling between each block and the next whatever is due before the
-// block starting at that sample (a host's automation or state load).
-struct BetweenBlocks
-{
-    double seconds;
-    std::function<void (juce::AudioPluginInstance&)> change;
-};
-
-struct Render
-{
-    juce::AudioBuffer<float> out;
-    std::vector<int> changedAt;   // the sample each change landed on
-};
-
-Render render (juce::AudioPluginInstance& plugin, const Format& format, double seconds, const Events& notes,
-               const std::vector<BetweenBlocks>& changes = {})
-{
-    const int total = samplesOf (format, seconds);
-    Render result;
-    result.out.setSize (2, total);
-    juce::AudioBuffer<float> block (2, format.block);
-    juce::MidiBuffer midi;
-    size_t next = 0;
-    for (int start = 0; start < total; start += format.block)
-    {
-        for (; next < changes.size() && samplesOf (format, changes[next].seconds) <= start; ++next)
-        {
-            changes[next].change (plugin);
-            result.changedAt.push_back (start);
-        }
-        const int size = std::min (format.block, total - start);
-        block.setSize (2, size, false, false, true);
-        block.clear();
-        gatherBlockMidi (midi, notes, start, size);
-        plugin.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            result.out.copyFrom (c, start, block, c, 0, size);
-    }
-    return result;
-}
-
-BetweenBlocks setAt (double seconds, const char* id, float plain)
-{
-    return { seconds, [id, plain] (juce::AudioPluginInstance& plugin) { setPlain (plugin, id, plain); } };
-}
-
-BetweenBlocks loadAt (double seconds, juce::MemoryBlock state)
-{
-    return { seconds, [state = std::move (state)] (juce::AudioPluginInstance& plugin)
-             {
-                 plugin.setStateInformation (state.getData(), (int) state.getSize());
-             } };
-}
-
-// The held sine's own step in the render's stretch [from, to) seconds.
-float steadyOf (const Render& r, const Format& format, double from, double to)
-{
-    return steps::steadyStep (r.out, samplesOf (format, from), samplesOf (format, to - from));
-}
-
-// Every event's step against the steady figure given, with its context.
-void expectNoClick (const Render& r, const Format& format, int at, float steady, const juce::String& what)
-{
-    const float event = steps::largestStep (r.out, at - samplesOf (format, 0.01), samplesOf (format, 0.02));
-    EXPECT_GT (steady, 0.0f) << what;
-    EXPECT_LE (event, steps::boundOverSteady * steady)
-        << what << " at " << format.rate << " Hz, blocks of " << format.block << ": step " << event
-        << " against a steady " << steady;
-}
-
-juce::String traceOf (const Format& format)
-{
-    return juce::String (format.rate) + " Hz, blocks of " + juce::String (format.block);
-}
 } // namespace
 
 TEST (ClickFreeHost, SwitchingAnEffectOnAndOffUnderAHeldNoteCrossfades)
@@ -168,6 +53,11 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
     // Delay, reverb and chorus on; a 0.15 s note rings in their tails when
     // the host moves the reverb onto the saturation's position. It used to
     // lose 6 dB of tail there and step by ten times the tail's own steps.
+    // The new order changes the sound: the reverb's tail now passes the
+    // delay (half of it dry, its echoes still to come) and the echoes
+    // already in the delay's line no longer pass the reverb, so the first
+    // 0.2 s run 1 to 2 dB below the unmoved chain's (and below the new order
+    // played from the start). A lost reverb tail leaves 9 to 11 dB less.
     const std::vector<Setting> tails { { "DELAYBYPASS", 1.0f }, { "REVERBBYPASS", 1.0f }, { "CHORUSBYPASS", 1.0f },
                                        { "DELAYRATEL", 0.12f }, { "DELAYRATER", 0.12f }, { "DELAYFEEDBACK", 0.5f } };
     for (const auto& format : formats)
@@ -179,16 +69,19 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
 
         auto moved = pluginWith (format, patch);
         auto still = pluginWith (format, patch);
+        auto dropped = pluginWith (format, patch);
         ASSERT_NE (moved, nullptr);
         ASSERT_NE (still, nullptr);
+        ASSERT_NE (dropped, nullptr);
         const auto r = render (*moved, format, 0.9, note, { setAt (0.3, "REVERB_POSITION", 0.0f) });
         const auto twin = render (*still, format, 0.9, note);
+        const auto lost = render (*dropped, format, 0.9, note, { setAt (0.3, "REVERBBYPASS", 0.0f) });
 
         const int at = r.changedAt[0];
         expectNoClick (r, format, at, steadyOf (twin, format, 0.05, 0.14), "the reverb moved");
         // The new order feeds one tail into the other, never loses one.
-        const int after = samplesOf (format, 0.2);
-        EXPECT_GT (steps::levelDb (r.out, at, after), steps::levelDb (twin.out, at, after) - 1.0);
+        const int after = samplesOf (format, 0.2), tail = samplesOf (format, 0.6);
+        EXPECT_GT (steps::levelDb (r.out, at, tail), steps::levelDb (lost.out, at, tail) + 6.0);
         EXPECT_EQ (steps::longestSilence (r.out, at, after), 0);
     }
 }

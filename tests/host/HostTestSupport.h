@@ -7,9 +7,11 @@
 // from the spectrum (AudioMeasures.h), the plug-in's own state inside the
 // host's blob, audio threads of their own while this thread goes on
 // dispatching messages, as in a DAW, and the host's window around the
-// plug-in's editor.
+// plug-in's editor; and the scenes of a held sound that a host changes
+// between blocks (automation, a state load) in several rates and block sizes.
 
 #include "HostedPlugin.h"
+#include "StepMeasure.h"
 #include "../AudioMeasures.h"
 #include "../TimedMidi.h"
 #include "../processor/ParameterLayoutRows.h"
@@ -298,4 +300,127 @@ public:
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> view;
 };
+
+// A scene's rate and block size.
+struct Format
+{
+    double rate;
+    int block;
+};
+
+inline constexpr Format formats[] = { { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 2048 },
+                                      { 192000.0, 64 }, { 192000.0, 512 }, { 192000.0, 2048 } };
+
+inline const char* const onSwitchIds[] = { "SATURATIONBYPASS", "FILTERBYPASS", "CHORUSBYPASS",
+                                           "FLUTTERBYPASS", "DELAYBYPASS", "REVERBBYPASS" };
+
+// One sine on every voice, every effect off.
+inline std::vector<Setting> heldSine (float outputGain = 0.5f)
+{
+    auto patch = singleSaw();
+    patch.push_back ({ "OSC1WAVETYPE", 1.0f });   // "Sine"
+    patch.push_back ({ "OUTGAIN", outputGain });
+    patch.push_back ({ "ATTACK", 0.005f });
+    for (const auto* id : onSwitchIds)
+        patch.push_back ({ id, 0.0f });
+    return patch;
+}
+
+// A plug-in prepared in the format with the patch taken (applyPatch).
+inline std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& format, const std::vector<Setting>& patch)
+{
+    auto plugin = HostedPlugin::create (format.rate, format.block);
+    if (plugin == nullptr)
+        return nullptr;
+    plugin->prepareToPlay (format.rate, format.block);
+    applyPatch (*plugin, patch, format.rate, format.block);
+    return plugin;
+}
+
+inline int samplesOf (const Format& format, double seconds)
+{
+    return (int) std::round (seconds * format.rate);
+}
+
+// Renders seconds of sound in the format's blocks, the notes placed from the
+// start, calling between each block and the next whatever is due before the
+// block starting at that sample (a host's automation or state load).
+struct BetweenBlocks
+{
+    double seconds;
+    std::function<void (juce::AudioPluginInstance&)> change;
+};
+
+struct Render
+{
+    juce::AudioBuffer<float> out;
+    std::vector<int> changedAt;   // the sample each change landed on
+};
+
+inline Render render (juce::AudioPluginInstance& plugin, const Format& format, double seconds, const Events& notes,
+                      const std::vector<BetweenBlocks>& changes = {})
+{
+    const int total = samplesOf (format, seconds);
+    Render result;
+    result.out.setSize (2, total);
+    juce::AudioBuffer<float> block (2, format.block);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int start = 0; start < total; start += format.block)
+    {
+        for (; next < changes.size() && samplesOf (format, changes[next].seconds) <= start; ++next)
+        {
+            changes[next].change (plugin);
+            result.changedAt.push_back (start);
+        }
+        const int size = std::min (format.block, total - start);
+        block.setSize (2, size, false, false, true);
+        block.clear();
+        gatherBlockMidi (midi, notes, start, size);
+        plugin.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            result.out.copyFrom (c, start, block, c, 0, size);
+    }
+    return result;
+}
+
+inline BetweenBlocks setAt (double seconds, const char* id, float plain)
+{
+    return { seconds, [id, plain] (juce::AudioPluginInstance& plugin) { setPlain (plugin, id, plain); } };
+}
+
+inline BetweenBlocks loadAt (double seconds, juce::MemoryBlock state)
+{
+    return { seconds, [state = std::move (state)] (juce::AudioPluginInstance& plugin)
+             {
+                 plugin.setStateInformation (state.getData(), (int) state.getSize());
+             } };
+}
+
+// The held sound's own step in the render's stretch [from, to) seconds.
+inline float steadyOf (const Render& r, const Format& format, double from, double to)
+{
+    return steps::steadyStep (r.out, samplesOf (format, from), samplesOf (format, to - from));
+}
+
+// An event's largest step in the 20 ms around it.
+inline float eventStepOf (const Render& r, const Format& format, int at)
+{
+    return steps::largestStep (r.out, at - samplesOf (format, 0.01), samplesOf (format, 0.02));
+}
+
+// Every event's step against the steady figure given, with its context.
+inline void expectNoClick (const Render& r, const Format& format, int at, float steady, const juce::String& what)
+{
+    const float event = eventStepOf (r, format, at);
+    EXPECT_GT (steady, 0.0f) << what;
+    EXPECT_LE (event, steps::boundOverSteady * steady)
+        << what << " at " << format.rate << " Hz, blocks of " << format.block << ": step " << event
+        << " against a steady " << steady;
+}
+
+inline juce::String traceOf (const Format& format)
+{
+    return juce::String (format.rate) + " Hz, blocks of " + juce::String (format.block);
+}
 } // namespace hosttest

@@ -95,6 +95,25 @@ inline EventSteps measureEvent (const juce::AudioBuffer<float>& out, int at, dou
     return result;
 }
 
+// An event whose sound takes a while to come in (an effect switched on: the
+// first echo comes a delay time later): its largest step from 10 ms before
+// it until transitionSeconds after, against the steady figures of the
+// steadySeconds before (ending 20 ms before it) and of the steadySeconds
+// that follow the transition.
+inline EventSteps measureTransition (const juce::AudioBuffer<float>& out, int at, double rate, double transitionSeconds,
+                                     double steadySeconds = 0.05)
+{
+    const int before = (int) std::round (0.01 * rate);
+    const int transition = (int) std::round (transitionSeconds * rate);
+    const int steadyLength = (int) std::round (steadySeconds * rate);
+    EventSteps result;
+    result.event = largestStep (out, at - before, before + transition);
+    const float steadyBefore = steadyStep (out, at - 2 * before - steadyLength, steadyLength);
+    const float steadyAfter = at + transition + steadyLength <= out.getNumSamples() ? steadyStep (out, at + transition, steadyLength) : 0.0f;
+    result.steady = std::max (steadyBefore, steadyAfter);
+    return result;
+}
+
 // What done means for every event.
 constexpr double boundOverSteady = 1.5;
 } // namespace steps

@@ -291,9 +291,9 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0x7caa8a04689873b0", "0x2efd1b6f9f4f81a5" },
+      false, "0x09c05ee2bc04dd6c", "0x778469c463e71565" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0x3e67c5de2981b6d8", "0xb7c9b6b59d4a8df9" },
+      false, "0xa49d03541ce49503", "0x542e946816d8c951" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0xf11356b32f36307a", "0x804ac38392573501" },
 };
