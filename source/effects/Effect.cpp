@@ -120,6 +120,7 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
 
     auto& quiet = quietness[(size_t) effect];
     const bool quietInput = peakOf (buffer) < silenceLevel;
+    quiet.lastInputQuiet = quietInput;
     if (quietInput && quiet.settled)
     {
         skip (effect, buffer);

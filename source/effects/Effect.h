@@ -14,10 +14,11 @@
 // fault never reaches the host or lingers in a delay line.
 //
 // An effect starts from its settings: the first block it runs after a
-// preparation, a state load or a switch-on from silence takes its current
-// settings at once (its glides and smoothers stand where they would after a
-// few seconds of running them), so it sounds from its first second as it
-// does later. While it runs, a change of setting glides as before.
+// preparation, a state load that finds it silent or a switch-on from silence
+// takes its current settings at once (its glides and smoothers stand where
+// they would after a few seconds of running them), so it sounds from its
+// first second as it does later. While it sounds, a change of setting glides
+// as before.
 //
 // A slot whose effect is off does nothing at all. An effect with lines (the
 // chorus, flutter, delay and reverb) that is on settles once it is fed
@@ -103,6 +104,17 @@ public:
         return effect != EffectType::blank && quietness[(size_t) effect].settled;
     }
 
+    // Whether nothing of the effect sounds: an effect with lines that has
+    // settled, any other whose last block in was silence.
+    bool isSilent (EffectType effect) const noexcept
+    {
+        if (effect == EffectType::blank)
+            return true;
+        const auto& quiet = quietness[(size_t) effect];
+        const bool hasLines = effect != EffectType::saturation && effect != EffectType::filter;
+        return hasLines ? quiet.settled : quiet.lastInputQuiet;
+    }
+
     void setName (const juce::String& name) noexcept     { setEffectType (effectTypeForName (name)); }
     juce::String getName() const                         { return effectName (getEffectType()); }
     void setEffectType (EffectType newType) noexcept     { type.store (newType, std::memory_order_release); }
@@ -129,6 +141,7 @@ private:
     struct Quietness
     {
         bool settled = false;
+        bool lastInputQuiet = true;
         juce::int64 skippedSamples = 0;
     };
 

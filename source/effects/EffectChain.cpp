@@ -558,9 +558,12 @@ void EffectChain::setReverbDecay (float value) noexcept
 
 void EffectChain::beginSettingsHandOver() noexcept
 {
+    // An effect that sounds glides into the loaded settings, as into a change
+    // by automation: a jump of its read positions would click.
     if (startRequested.exchange (false, std::memory_order_acquire))
-        for (auto& effect : effects)
-            effect.startFromSettings();
+        for (size_t e = 0; e < effects.size(); ++e)
+            if (effects[e].isSilent ((EffectType) e))
+                effects[e].startFromSettings();
 }
 
 void EffectChain::requestReverbClear() noexcept

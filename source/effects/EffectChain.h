@@ -34,8 +34,8 @@
 // are.
 //
 // An effect starts from its settings (Effect::startFromSettings) at its first
-// block after a preparation, after a state load (startEffectsFromSettings)
-// and whenever it is switched on from silence.
+// block after a preparation, after a state load that finds it silent
+// (startEffectsFromSettings) and whenever it is switched on from silence.
 //
 // The placing and the on switches are published as one word, which the
 // audio thread reads once per block, so an update never shows half made.
@@ -145,8 +145,9 @@ public:
     // any thread.
     void requestReverbClear() noexcept;
 
-    // A state was loaded: every effect starts from the settings it now has,
-    // at the next block it runs. Any thread, once the new settings are in.
+    // A state was loaded: every effect that is silent starts from the settings
+    // it now has, at the next block it runs; one that sounds glides on. Any
+    // thread, once the new settings are in.
     void startEffectsFromSettings() noexcept { startRequested.store (true, std::memory_order_release); }
 
     // Audio thread, before a block's settings are handed over (update…): a

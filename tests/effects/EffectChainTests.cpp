@@ -543,18 +543,22 @@ TEST (EffectChain, ADelayStartsAtItsTimeWhenSwitchedOnOrGivenAStateAndGlidesWhil
     struct Case
     {
         const char* name;
-        bool startsOff, loadsState;
+        bool startsOff, loadsState, silentBefore, startsAtItsTime;
     };
-    const Case cases[] = { { "switched on", true, false }, { "given a state", false, true }, { "changed while it runs", false, false } };
+    const Case cases[] = { { "switched on", true, false, false, true },
+                           { "given a state in silence", false, true, true, true },
+                           { "given a state while it sounds", false, true, false, false },
+                           { "changed while it runs", false, false, false, false } };
 
     // A slowly rising ramp: every output sample tells which input sample it is.
     constexpr float rampStep = 1.0e-6f;
     constexpr int event = 94 * 512;    // about 1 s in
-    const auto ramp = makeSignal (2, event + 24000, [] (int, int i) { return (float) i * rampStep; });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto ramp = makeSignal (2, event + 24000, [&c] (int, int i)
+                                      { return c.silentBefore && i < event ? 0.0f : (float) i * rampStep; });
         Values onSwitches {};
         onSwitches[(size_t) EffectType::delay] = c.startsOff ? 0.0f : 1.0f;
         auto chain = makeChain (defaultPositions, onSwitches);
@@ -582,7 +586,7 @@ TEST (EffectChain, ADelayStartsAtItsTimeWhenSwitchedOnOrGivenAStateAndGlidesWhil
         const int delay = at - (int) std::lround (output.getSample (0, at) / rampStep);
         // (a delay d sounds as ceil (d) − 1: the read precedes the write)
         const auto target = (double) (after.delay.rateLeft * 0.5f) * 2.0 * 48000.0;
-        if (c.startsOff || c.loadsState)
+        if (c.startsAtItsTime)
             EXPECT_EQ (delay, (int) std::ceil (target) - 1);
         else
             EXPECT_GT (delay, target + 2000.0);

@@ -344,3 +344,50 @@ TEST (ClickFreeHost, ReleasingANoteOnATakenVoiceIsAsSmoothAsAnyRelease)
             }
         }
 }
+
+TEST (ClickFreeHost, AStateLoadWhileAnEffectSoundsLetsItGlideOn)
+{
+    // A chord held through one effect at its defaults; the host loads the
+    // same sound again, or one with the effect's time changed. An effect that
+    // sounds glides into what the state gives, as into a change by automation.
+    // Taking the state's settings at once jumped the read positions: steps of
+    // 5 (delay) to 54 (reverb) times the held sound's. A glide of a delay's
+    // time is a short pitch sweep, under twice the held sound's step.
+    constexpr float glideBound = 3.0f;
+    struct Case
+    {
+        const char* onSwitch;
+        Setting changed;
+    };
+    const Case cases[] = {
+        { "CHORUSBYPASS", { "CHORUSOSC1DEPTH", 0.15f } }, { "FLUTTERBYPASS", { "FLUTTEROSC1DEPTH", 0.15f } },
+        { "DELAYBYPASS", { "DELAYRATEL", 0.35f } },       { "REVERBBYPASS", { "REVERBDELAY", 0.2f } },
+        { "FILTERBYPASS", { "FXFILTERFREQ", 300.0f } },
+    };
+    const Events chord { { 0, noteOn (60) }, { 0, noteOn (64) } };
+
+    for (const auto& format : { Format { 48000.0, 512 }, Format { 192000.0, 2048 } })
+        for (const auto& c : cases)
+            for (const bool change : { false, true })
+            {
+                SCOPED_TRACE (traceOf (format) + ", " + c.onSwitch + (change ? ", changed" : ", the same"));
+                auto from = heldSine (0.3f);
+                from.push_back ({ c.onSwitch, 1.0f });
+                auto to = from;
+                if (change)
+                    to.push_back (c.changed);
+
+                auto source = pluginWith (format, to);
+                ASSERT_NE (source, nullptr);
+                auto plugin = pluginWith (format, from);
+                ASSERT_NE (plugin, nullptr);
+                const auto r = render (*plugin, format, 1.4, chord, { loadAt (1.0, stateOf (*source)) });
+
+                // (a modulated line's step shows a block or more after the load)
+                const int at = r.changedAt[0];
+                const float steady = steadyOf (r, format, 0.6, 0.98);
+                const float event = steps::largestStep (r.out, at - samplesOf (format, 0.01), samplesOf (format, 0.2));
+                EXPECT_LE (event, (change ? glideBound : steps::boundOverSteady) * steady)
+                    << "step " << event << " against a steady " << steady;
+            }
+}
