@@ -105,6 +105,32 @@ struct BlocksResult
     juce::String fault;
 };
 
+// Block number block of a run, as a DAW plays it: a chord struck every twenty
+// blocks, held for fifteen; what the plug-in allocates and locks inside
+// processBlock, and the first bad sample, go into the result.
+void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::AudioBuffer<float>& buffer,
+                       juce::MidiBuffer& midi, BlocksResult& result)
+{
+    midi.clear();
+    for (const int note : { 48, 55, 60, 64 })
+    {
+        if (block % 20 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (block % 20 == 15)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    }
+
+    buffer.clear();
+    {
+        const ScopedAllocationCount allocations;
+        const ScopedLockRecord locks (result.locks);
+        plugin.processBlock (buffer, midi);
+        result.allocations += allocations.count();
+    }
+    if (result.fault.isEmpty())
+        result.fault = firstBadSample (buffer);
+}
+
 // Plays blocks on an audio thread of its own while this thread dispatches
 // messages; every block a chord sounds and every parameter moves, from the
 // same random sequence each time.
@@ -122,14 +148,6 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
 
         for (int block = 0; block < numBlocks; ++block)
         {
-            midi.clear();
-            if (block % 20 == 0)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            if (block % 20 == 15)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-
             for (int i = 0; i < ourParameterCount; ++i)
             {
                 const auto value = (float) (random() % 1000) / 999.0f;
@@ -137,15 +155,7 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
                     parameters[i]->setValue (value);
             }
 
-            buffer.clear();
-            {
-                const ScopedAllocationCount allocations;
-                const ScopedLockRecord locks (result.locks);
-                plugin.processBlock (buffer, midi);
-                result.allocations += allocations.count();
-            }
-            if (result.fault.isEmpty())
-                result.fault = firstBadSample (buffer);
+            playCountedBlock (plugin, block, buffer, midi, result);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -165,15 +175,27 @@ int locksNotIn (const LockRecord& run, const LockRecord& baseline)
 }
 } // namespace
 
-TEST (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
+// A plug-in loaded from the bundle and prepared, on the test display, where
+// allocations can be counted.
+class RealtimeHost : public ::testing::Test
 {
-    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
-    if (! ScopedAllocationCount::isAvailable())
-        GTEST_SKIP() << "no allocation count under the sanitizers";
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+        if (! ScopedAllocationCount::isAvailable())
+            GTEST_SKIP() << "no allocation count under the sanitizers";
 
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (sampleRate, blockSize);
+        plugin = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
+{
     const auto state = withModulatedKnobs (*plugin);
     ASSERT_GT (state.getSize(), 0u);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
@@ -283,23 +305,7 @@ private:
         midi.ensureSize (256);
         for (int block = 0; playing; ++block)
         {
-            midi.clear();
-            for (const int note : { 48, 55, 60, 64 })
-            {
-                if (block % 20 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-                if (block % 20 == 15)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-            }
-            buffer.clear();
-            {
-                const ScopedAllocationCount allocations;
-                const ScopedLockRecord locks (result.locks);
-                plugin.processBlock (buffer, midi);
-                result.allocations += allocations.count();
-            }
-            if (result.fault.isEmpty())
-                result.fault = firstBadSample (buffer);
+            playCountedBlock (plugin, block, buffer, midi, result);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
@@ -313,16 +319,8 @@ private:
 };
 } // namespace
 
-TEST (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
+TEST_F (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
 {
-    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
-    if (! ScopedAllocationCount::isAvailable())
-        GTEST_SKIP() << "no allocation count under the sanitizers";
-
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (sampleRate, blockSize);
-
     // The browser lists them in this order; each tells its load by its output gain.
     struct Pick
     {
