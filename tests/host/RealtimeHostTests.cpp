@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <algorithm>
@@ -258,22 +257,47 @@ bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& 
     return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
 }
 
-// A click of the display's own pointer (its test extension) where a musician
-// clicks, at a point of the host's view given as shares of its width and
-// height: the plug-in's editor gets it as it gets any click.
+// A click where a musician clicks, at a point of the host's view given as
+// shares of its width and height: a press and a release of the first button
+// sent to the innermost window there inside the host's own window (the
+// plug-in's editor), so a window of another program stacked above it on the
+// same display never takes it.
 void clickAt (const juce::Component& view, float x, float y)
 {
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
+    const auto root = DefaultRootWindow (display);
     const auto at = view.getScreenPosition() + juce::Point<int> ((int) (x * (float) view.getWidth()),
                                                                  (int) (y * (float) view.getHeight()));
-    XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
-    XFlush (display);
-    dispatchFor (50);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XFlush (display);
-    dispatchFor (30);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+
+    auto target = (Window) view.getTopLevelComponent()->getWindowHandle();
+    int localX = 0, localY = 0;
+    for (Window child = target; child != None;)
+    {
+        target = child;
+        XTranslateCoordinates (display, root, target, at.x, at.y, &localX, &localY, &child);
+    }
+
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = press ? ButtonPress : ButtonRelease;
+        button.display = display;
+        button.window = target;
+        button.root = root;
+        button.time = CurrentTime;
+        button.x = localX;
+        button.y = localY;
+        button.x_root = at.x;
+        button.y_root = at.y;
+        button.state = press ? 0 : Button1Mask;
+        button.button = Button1;
+        button.same_screen = True;
+        XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush (display);
+        dispatchFor (30);
+    }
     XCloseDisplay (display);
     dispatchFor (30);
 }
