@@ -93,6 +93,8 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
         return PresetStatus::wrongKind;
 
     auto preset = preparePreset (*read.root, name);
+    if (presetType == PresetType::main && prepareVoicesHook)
+        prepareVoicesHook (preset.mainTree ? *preset.mainTree : juce::ValueTree());
     if (preset.connections && prepareConnectionsHook)
         prepareConnectionsHook (*preset.connections);
 

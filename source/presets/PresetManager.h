@@ -154,6 +154,13 @@ public:
     // loaded oscillator values alone.
     std::function<void()> beforeLoadHook;
 
+    // Called by every load of a main preset, with the parameter tree the load
+    // will apply (an invalid tree when the file holds none), on the loading
+    // thread before matrixMutex is taken (so before prepareConnectionsHook);
+    // install at construction. The processor installs: build the voices the
+    // loaded sound will play aside while the render loop goes on.
+    std::function<void (const juce::ValueTree&)> prepareVoicesHook;
+
     // Called by a load of a file with a matrix, with its rows, on the loading
     // thread before matrixMutex is taken (so before beforeLoadHook); install at
     // construction. The processor installs on the main manager: build the new
@@ -162,8 +169,9 @@ public:
 
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
-    // re-prepare the voices (the old ones fade out at the next block), clear
-    // the modulation sums and rebuild the matrix from getConnectionInfos.
+    // hand the voices built aside to the next block (the old ones fade out
+    // there), clear the modulation sums and rebuild the matrix from
+    // getConnectionInfos.
     std::function<void()> afterLoadHook;
 
     // Called with the name after a complete save, on the saving thread, without

@@ -215,9 +215,10 @@ void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target,
         return value != nullptr ? value : none;
     };
 
-    // Under the voice-list lock: a row prepared aside must not see a voice
-    // rebuild delete the voice it is reading.
-    synth.forEachVoice ([&] (const SynthVoice& voiceToRead)
+    // On the voices the next blocks play (those a load built aside, while they
+    // wait), under the voice-list lock: a row prepared aside must not see a
+    // voice rebuild delete the voice it is reading.
+    synth.forEachIncomingVoice ([&] (const SynthVoice& voiceToRead)
     {
         const auto* voice = &voiceToRead;
         const bool otherSourceVoice = sourceVoice != 0 && voice->voiceNumber != sourceVoice;
@@ -279,8 +280,8 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     fresh->firstId = restart ? 0 : rowCounter.load();
     // The number first: a rebuild after it changes the number, so the
     // install sees that these copies may name voices that are gone or bare.
-    fresh->voiceSet = synth.getVoiceSetNumber();
-    fresh->voicesPrepared = synth.allVoicesPrepared();
+    fresh->voiceSet = synth.getIncomingVoiceSetNumber();
+    fresh->voicesPrepared = synth.allIncomingVoicesPrepared();
 
     const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
@@ -319,7 +320,7 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, boo
 
     // A voice rebuild since then deleted the values the per-voice copies name,
     // or the copies were made on new voices not yet prepared, which hold none.
-    const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getVoiceSetNumber()
+    const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getIncomingVoiceSetNumber()
                             && std::none_of (ready->connections.begin(), ready->connections.end(),
                                              [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
     const bool fits = voicesKept && ready->rows == rows && (restart || ready->firstId == rowCounter);

@@ -25,10 +25,12 @@
 // installed here, a source dropped on a knob), from a state restore, from a
 // preset load and from every voice rebuild; every operation holds matrixMutex
 // from start to end, so no matrix pass ever sees a half-built row. Nothing
-// here rebuilds voices: a row made while a rebuild is pending is built on the
-// current voices and recorded in the stored rows, from which the rebuild makes
-// every row again, with its id. After each change the live connections are
-// copied into the main preset manager (live to stored, never the reverse).
+// here rebuilds voices: per-voice copies are made on the incoming voices (the
+// voices a preset load built aside, while they wait for the block that takes
+// them in; the playing ones otherwise), and a row made while a rebuild is
+// pending is recorded in the stored rows, from which the rebuild makes every
+// row again, with its id. After each change the live connections are copied
+// into the main preset manager (live to stored, never the reverse).
 //
 // A preset load or a state restore brings a whole matrix at once. Its rows are
 // built aside first (prepareRows, on the loading thread before it takes
@@ -59,7 +61,7 @@ public:
 
     // Any thread, without matrixMutex: builds the live matrix for these rows
     // (as stored: children are skipped, rows past maximumRows are refused with a
-    // line in the log) on the current voices, and keeps it for the next
+    // line in the log) on the incoming voices, and keeps it for the next
     // loadMatrixXmlAndAddConnections (restart false) or restoreRows (restart
     // true) on this same thread. Reads the voices under their own list lock,
     // one row at a time.

@@ -138,6 +138,7 @@ void QuorvaneAudioProcessor::constructEngine()
 
     addAllListeners();
     installPresetManagerCallbacks();
+    voiceRebuilds.install();
     mainPresetManager.presetVersion = pluginVersion;
     messageThreadRequests.start();
 }
@@ -192,6 +193,13 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
+    // A load builds its voices and then its rows on them while the render loop
+    // goes on; under the lock it arms the voices and swaps the rows in, and
+    // the next block takes the voices in.
+    mainPresetManager.prepareVoicesHook = [this] (const juce::ValueTree& loadedParameters)
+    {
+        voiceRebuilds.buildForLoad (loadedParameters, preparedSampleRate, wholePart (blockSize));
+    };
     mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
     {
         matrixEditor.prepareRows (rows, false);
@@ -201,7 +209,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
     {
         endSoundLoad();
         refreshSettingsFromParameters();
-        requestVoiceRebuild();
+        voiceRebuilds.armAfterLoad();
         matrixEditor.loadMatrixXmlAndAddConnections();
         // A load changes no file: the library's records stay as they were read.
         const bool rescanWanted = presetLibraryRescanNeeded;
@@ -397,42 +405,6 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
 void QuorvaneAudioProcessor::releaseResources() {}
 
-void QuorvaneAudioProcessor::prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
-{
-    const std::scoped_lock lock (matrixMutex);
-
-    // During playback the old voices fade out under the new ones.
-    synth.requestVoiceRebuild (numVoices);
-    synth.rebuildVoices (sampleRate, samplesPerBlock, std::max (2, getTotalNumOutputChannels()), ! fromPrepareToPlay);
-    synth.unisonMode = unisonVoiceMode.load();
-
-    bool everyVoicePrepared = true;
-    synth.forEachVoice ([&] (SynthVoice& voice)
-    {
-        for (auto& channel : voice.channels)
-            channel.oscillator.pitchBendRange.store (pitchBendRange, std::memory_order_relaxed);
-        voice.settingsRefreshCallback = [this]
-        {
-            updateVoicePitches();
-            updateVoiceEnvelopes();
-        };
-        everyVoicePrepared = everyVoicePrepared && voice.isPrepared;
-    });
-    allVoicesPrepared = everyVoicePrepared;
-
-    // New voices start from the constructor's state: every setting goes in
-    // (the quality rates too, once the quality was set), and every matrix row
-    // is made again on them.
-    pushAllSettingsIntoVoices();
-    updateVoiceControlRates();
-    tryLoadMatrixXmlAndAddConnections();
-
-    // During playback the reverb's tail goes on: a clear would silence a whole block.
-    if (fromPrepareToPlay)
-        effectChain.requestReverbClear();
-    initialising = false;
-}
-
 void QuorvaneAudioProcessor::tryLoadMatrixXmlAndAddConnections()
 {
     if (matrixEditor.allInterfaceCallbacksInstalled())
@@ -464,10 +436,10 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     hostRenderMode = isNonRealtime() ? 2 : 1;
 
-    // The block that rebuilds the voices plays its MIDI on the new ones at once,
-    // while the old ones fade out.
-    if (synth.isVoiceRebuildPending())
-        prepareSynthVoices (preparedSampleRate, wholePart (blockSize), false);
+    // The block that rebuilds the voices, or takes in those a load built, plays
+    // its MIDI on the new ones at once, while the old ones fade out.
+    if (voicesNeedPreparing())
+        voiceRebuilds.atBlockStart (preparedSampleRate, wholePart (blockSize));
 
     renderBlock (buffer, midi);
     initialising = false;
@@ -684,7 +656,7 @@ void QuorvaneAudioProcessor::refreshModulationDisplay()
         return;
 
     const std::scoped_lock lock (matrixMutex);
-    if (shuttingDown || synth.isVoiceRebuildPending() || ! allVoicesPrepared || connections.isEmpty())
+    if (shuttingDown || voicesNeedPreparing() || ! allVoicesPrepared || connections.isEmpty())
         return;
 
     std::bitset<9> restingVoices;

@@ -19,6 +19,7 @@
 #include "processor/PersistentPresetData.h"
 #include "processor/PresetLibrary.h"
 #include "processor/VoicePropagation.h"
+#include "processor/VoiceRebuilds.h"
 #include "synth/LfoManager.h"
 #include "synth/TavrinSynthesizer.h"
 #include "synth/VoiceVarianceTable.h"
@@ -60,7 +61,9 @@
 // the processor's fields, the voices and the effects on the thread that made
 // it; SettingsRefresh reads everything again after a bulk change.
 // Voices are deleted and built again only at the start of a block on the audio
-// thread or in prepareToPlay; anyone else asks for it (requestVoiceRebuild).
+// thread or in prepareToPlay; anyone else asks for it (requestVoiceRebuild),
+// except a main preset load, which builds its voices aside on its own thread
+// and leaves the audio thread only their exchange (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
 // voice-list lock. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
@@ -114,15 +117,19 @@ public:
     // ---- Voices -------------------------------------------------------------
     // Any thread: the voices are rebuilt with numVoices voices at the start of
     // the next block, whose MIDI plays on the new voices while the old ones fade
-    // out over 10 ms. What the NUMVOICES and LEGATO listeners and a preset load call.
+    // out over 10 ms. What the NUMVOICES and LEGATO listeners call.
     void requestVoiceRebuild() noexcept;
-    bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending(); }
+    // A rebuild is asked for, or voices a preset load built wait for the next block.
+    bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending() || synth.hasArmedVoices(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
     // Audio thread at the start of a block (the old voices fade out), or
     // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared) only.
-    void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
+    void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
+    {
+        voiceRebuilds.rebuild (sampleRate, samplesPerBlock, fromPrepareToPlay);
+    }
 
     // ---- Processor-to-voice propagation (any thread; voice-list lock only) ---
     void updateVoicePans()           { propagation.updateVoicePans(); }
@@ -376,6 +383,9 @@ public:
     // The settings walks into the voices.
     VoicePropagation propagation { *this };
 
+    // Where the voices are made anew: prepareToPlay, a block's start, a preset load.
+    VoiceRebuilds voiceRebuilds { *this };
+
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
 
@@ -408,7 +418,8 @@ private:
     // The positions and on switches of the six effects, in parameter order.
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};
 
-    double preparedSampleRate = 48000.0;
+    // Read by a preset load on its own thread as well.
+    RelaxedAtomic<double> preparedSampleRate { 48000.0 };
 
     std::atomic<std::thread::id> loadingThread {};
     // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).

@@ -24,13 +24,13 @@ TavrinSynthesizer::~TavrinSynthesizer() = default;
 
 void TavrinSynthesizer::requestVoiceRebuild (int numVoices) noexcept
 {
-    requestedNumVoices.store (numVoices, std::memory_order_relaxed);
-    rebuildPending.store (true, std::memory_order_release);
+    requestedNumVoices.store (numVoices);
+    rebuildPending.store (true);
 }
 
 void TavrinSynthesizer::requestVoiceRebuild() noexcept
 {
-    rebuildPending.store (true, std::memory_order_release);
+    rebuildPending.store (true);
 }
 
 void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
@@ -40,7 +40,7 @@ void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int 
 
     {
         const std::scoped_lock renderGuard (renderLock);
-        const auto fadeLength = (int) std::clamp (std::round (rebuildFadeSeconds * newSampleRate), 1.0, 65536.0);
+        const auto fadeLength = rebuildFadeLength (newSampleRate);
         stealFadeLength = std::min (fadeLength, (int) std::max (1.0, std::round (stealFadeSeconds * newSampleRate)));
         if (fadeOutOldVoices)
         {
@@ -67,16 +67,11 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     const juce::ScopedLock voiceGuard (lock);
 
     voicesReady = false;
-    voiceSetNumber.fetch_add (1, std::memory_order_acq_rel);
+    voiceSetNumber.store (++setNumbersGiven, std::memory_order_release);
     numVoices = std::clamp (numVoices, 0, maxVoices);
     requestedNumVoices.store (numVoices, std::memory_order_relaxed);
 
-    if (numVoices > 0 && ! voices.isEmpty())
-    {
-        const auto& last = asSynthVoice (voices.getLast());
-        for (size_t k = 0; k < savedWaveTypes.size(); ++k)
-            savedWaveTypes[k] = last.channels[k].oscillator.getWaveType();
-    }
+    const auto waveTypes = numVoices > 0 ? takeWaveTypesOfPlayingVoices() : WaveTypes {};
 
     for (auto* voice : voices)
         if (voice->isVoiceActive() && ! voice->isKeyDown())
@@ -88,18 +83,148 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
         addVoice (new SynthVoice());
 
     for (int i = 0; i < voices.size(); ++i)
-    {
-        auto& voice = asSynthVoice (voices[i]);
-        voice.voiceMode = voiceMode.load();
-        voice.voiceNumber = i + 1;
-        voice.sharedLfoAdvances = &lfoAdvances;
-        for (size_t k = 0; k < savedWaveTypes.size(); ++k)
-            voice.channels[k].oscillator.setWaveType (savedWaveTypes[k]);
-    }
-    for (auto* voice : voices)
-        asSynthVoice (voice).alwaysGlide = alwaysGlide.load();
+        setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
 
     voicesReady = true;
+}
+
+TavrinSynthesizer::WaveTypes TavrinSynthesizer::takeWaveTypesOfPlayingVoices()
+{
+    if (! voices.isEmpty())
+    {
+        const auto& last = asSynthVoice (voices.getLast());
+        for (size_t k = 0; k < savedWaveTypes.size(); ++k)
+            savedWaveTypes[k] = last.channels[k].oscillator.getWaveType();
+    }
+
+    WaveTypes waveTypes {};
+    for (size_t k = 0; k < waveTypes.size(); ++k)
+        waveTypes[k] = savedWaveTypes[k];
+    return waveTypes;
+}
+
+void TavrinSynthesizer::setUpNewVoice (SynthVoice& voice, int number, const WaveTypes& waveTypes)
+{
+    voice.voiceMode = voiceMode.load();
+    voice.voiceNumber = number;
+    voice.sharedLfoAdvances = &lfoAdvances;
+    for (size_t k = 0; k < waveTypes.size(); ++k)
+        voice.channels[k].oscillator.setWaveType (waveTypes[k]);
+    voice.alwaysGlide = alwaysGlide.load();
+}
+
+int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
+{
+    return (int) std::clamp (std::round (rebuildFadeSeconds * rate), 1.0, 65536.0);
+}
+
+//==============================================================================
+// Voices built aside
+
+void TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
+{
+    WaveTypes waveTypes;
+    {
+        const juce::ScopedLock voiceGuard (lock);
+        waveTypes = takeWaveTypesOfPlayingVoices();
+    }
+
+    juce::OwnedArray<juce::SynthesiserVoice> built;
+    for (int i = 0; i < std::clamp (numVoices, 0, maxVoices); ++i)
+    {
+        auto& voice = *static_cast<SynthVoice*> (built.add (new SynthVoice()));
+        setUpNewVoice (voice, i + 1, waveTypes);
+        voice.setCurrentPlaybackSampleRate (newSampleRate);
+        voice.prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+    }
+
+    // What this replaces is freed on leaving, outside the lock.
+    juce::OwnedArray<juce::SynthesiserVoice> replaced, retired;
+    const juce::ScopedLock voiceGuard (lock);
+    armed.store (false, std::memory_order_release);
+    replaced.swapWith (voicesAside);
+    voicesAside.swapWith (built);
+    retired.swapWith (retiredVoices);
+    asideWaiting = true;
+    asideSetNumber = ++setNumbersGiven;
+    asideSampleRate = newSampleRate;
+}
+
+bool TavrinSynthesizer::armVoicesAside (int numVoices)
+{
+    const juce::ScopedLock voiceGuard (lock);
+    if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
+        return false;
+
+    // A request for another count that lands meanwhile stays pending (every
+    // store of a request is sequentially consistent, so the second look sees it).
+    if (requestedNumVoices.load() == numVoices)
+    {
+        rebuildPending.store (false);
+        if (requestedNumVoices.load() != numVoices)
+            rebuildPending.store (true);
+    }
+    armed.store (true, std::memory_order_release);
+    return true;
+}
+
+void TavrinSynthesizer::discardVoicesAside()
+{
+    juce::OwnedArray<juce::SynthesiserVoice> discarded;
+    const juce::ScopedLock voiceGuard (lock);
+    armed.store (false, std::memory_order_release);
+    discarded.swapWith (voicesAside);
+    asideWaiting = false;
+}
+
+bool TavrinSynthesizer::takeArmedVoices()
+{
+    if (! armed.load (std::memory_order_acquire))
+        return false;
+
+    const std::scoped_lock renderGuard (renderLock);
+    const juce::ScopedLock voiceGuard (lock);
+    // Disarmed meanwhile, or what the last exchange replaced not freed yet
+    // (it may not be freed here): the exchange waits for a later block.
+    if (! armed.load (std::memory_order_acquire) || ! retiredVoices.isEmpty())
+        return false;
+
+    // Within the fade's buffers, made at the host's prepare call.
+    if (const int fadeLength = std::min (rebuildFadeLength (getSampleRate()), voiceTail.getNumSamples()); fadeLength > 0)
+        captureVoiceTail (fadeLength);
+
+    const auto waveTypes = takeWaveTypesOfPlayingVoices();
+    for (int i = 0; i < voicesAside.size(); ++i)
+        setUpNewVoice (asSynthVoice (voicesAside[i]), i + 1, waveTypes);
+
+    retiredVoices.swapWith (voices);
+    voices.swapWith (voicesAside);
+    voiceSetNumber.store (asideSetNumber, std::memory_order_release);
+    requestedNumVoices.store (voices.size(), std::memory_order_relaxed);
+    asideWaiting = false;
+    armed.store (false, std::memory_order_release);
+    voicesReady = true;
+    return true;
+}
+
+void TavrinSynthesizer::freeRetiredVoices()
+{
+    juce::OwnedArray<juce::SynthesiserVoice> retired;
+    const juce::ScopedLock voiceGuard (lock);
+    retired.swapWith (retiredVoices);
+}
+
+unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
+{
+    const juce::ScopedLock voiceGuard (lock);
+    return asideWaiting ? asideSetNumber : voiceSetNumber.load (std::memory_order_acquire);
+}
+
+bool TavrinSynthesizer::allIncomingVoicesPrepared()
+{
+    bool prepared = true;
+    forEachIncomingVoice ([&prepared] (const SynthVoice& voice) { prepared = prepared && voice.isPrepared; });
+    return prepared;
 }
 
 void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)

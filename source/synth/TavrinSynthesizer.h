@@ -36,6 +36,15 @@
 // faded to silence, and the render adds that tail under the new voices: held
 // notes end in a short fade instead of a click, and new notes sound at once.
 //
+// Voices built aside: a preset load makes its new voices on its own thread
+// (buildVoicesAside, with every allocation of a rebuild) while the old ones
+// play, arms them once its settings are in, and the audio thread only
+// exchanges the two lists at the start of the next block (takeArmedVoices),
+// with the same fade; the replaced voices are freed off the audio thread
+// later (freeRetiredVoices). From the build on, matrix rows are made on the
+// voices that are to come (forEachIncomingVoice), so they need no rebuild at
+// the exchange.
+//
 // Lock order: the processor's matrix mutex, then renderLock, then the voice-list
 // lock.
 class TavrinSynthesizer : public juce::Synthesiser
@@ -122,12 +131,59 @@ public:
     // wave types (taken from the last old voice). Same threads as rebuildVoices.
     void setNumVoices (int numVoices);
 
-    // Counts setNumVoices calls: a walk of the voices that saw one number saw
-    // the same voices as every other walk that saw it.
+    // The playing voices' set number (each set made, by setNumVoices or aside,
+    // gets a new one): a walk of the voices that saw one number saw the same
+    // voices as every other walk that saw it.
     unsigned getVoiceSetNumber() const noexcept { return voiceSetNumber.load (std::memory_order_acquire); }
 
     // Whether every voice has been prepared (and so holds its modulation targets).
     bool allVoicesPrepared();
+
+    // ---- Voices built aside -----------------------------------------------
+    // Any thread but the audio thread, holding none of the synthesizer's
+    // locks: builds numVoices (0..8) voices as setNumVoices would (numbered from
+    // 1, with the voice mode, the always-glide flag and the playing voices'
+    // wave types) and prepares each at the rate. They wait aside, the incoming
+    // voices, until they are armed or discarded. Frees a set that waited aside
+    // before and the voices the last exchange replaced.
+    void buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
+
+    // The set waiting aside is taken in at the start of the next block, if it
+    // holds numVoices voices prepared at the present rate (false otherwise,
+    // leaving it aside). A rebuild asked for with that many voices is then no
+    // longer pending: the exchange is that rebuild.
+    bool armVoicesAside (int numVoices);
+
+    // Any thread but the audio thread: frees a set waiting aside, armed or not.
+    void discardVoicesAside();
+
+    bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
+
+    // Audio thread at the start of a block: when a set is armed, the playing
+    // voices fade out over rebuildFadeSeconds as in a rebuild during playback
+    // and the armed set takes their place, given the voice mode, the
+    // always-glide flag and the wave types the playing voices have now. Nothing
+    // is allocated or freed: the replaced voices wait for freeRetiredVoices.
+    // Returns whether the voices were exchanged.
+    bool takeArmedVoices();
+
+    // Any thread but the audio thread: frees the voices the last exchange replaced.
+    void freeRetiredVoices();
+
+    // The voices the next blocks will play: the set waiting aside while there
+    // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
+    // the voice-list lock; matrix rows are built on these.
+    template <typename Fn>
+    void forEachIncomingVoice (Fn&& fn)
+    {
+        const juce::ScopedLock guard (lock);
+        for (auto* voice : asideWaiting ? voicesAside : voices)
+            fn (static_cast<SynthVoice&> (*voice));
+    }
+
+    // As getVoiceSetNumber and allVoicesPrepared, for the incoming voices.
+    unsigned getIncomingVoiceSetNumber() const;
+    bool allIncomingVoicesPrepared();
 
     // SynthVoice::prepareToPlay on every voice.
     void prepareVoices (double newSampleRate, int blockSize, int numOutputChannels);
@@ -218,6 +274,16 @@ private:
     // Adds the next numSamples of the tail at startSample (inside the buffer only).
     void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;
 
+    using WaveTypes = std::array<int, SynthVoice::numOscillators>;
+    // The wave types of the last playing voice (the saved ones without any),
+    // kept as savedWaveTypes. Voice-list lock held.
+    WaveTypes takeWaveTypesOfPlayingVoices();
+    // What a new voice takes from the synthesizer: its number, the voice mode,
+    // the always-glide flag, the shared LFO advances and the wave types.
+    void setUpNewVoice (SynthVoice& voice, int number, const WaveTypes& waveTypes);
+    // The samples a rebuild's fade lasts at this rate.
+    static int rebuildFadeLength (double rate) noexcept;
+
     juce::AudioBuffer<float> voiceTail, tailScratch;
     int tailPosition = 0;
     int tailRemaining = 0;
@@ -225,6 +291,15 @@ private:
 
     std::atomic<bool> rebuildPending { false };
     std::atomic<int> requestedNumVoices { maxVoices };
+
+    // The voices built aside and those the last exchange replaced, the first
+    // with its set number and rate; under the voice-list lock. Set numbers
+    // count every set made, by setNumVoices or aside.
+    juce::OwnedArray<juce::SynthesiserVoice> voicesAside, retiredVoices;
+    bool asideWaiting = false;
+    unsigned asideSetNumber = 0, setNumbersGiven = 0;
+    double asideSampleRate = 0.0;
+    std::atomic<bool> armed { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSynthesizer)
 };

@@ -12,21 +12,6 @@
 
 using namespace hosttest;
 
-namespace
-{
-bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        dispatchFor (5);
-    }
-    return true;
-}
-} // namespace
-
 TEST (EditorHost, TheEditorOpensInTheHostsWindowAtSeventyPercentOfTheDisplay)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -255,6 +256,19 @@ inline void onAudioThread (const std::function<void()>& body)
 inline void dispatchFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the host's message thread until done() holds (true) or the time is up (false).
+inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        dispatchFor (5);
+    }
+    return true;
 }
 
 // What the host reads once the plug-in's reports of what its macros wrote

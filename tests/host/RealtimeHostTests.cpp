@@ -1,19 +1,24 @@
 // The audio thread with the editor open, as a DAW runs it: every parameter
 // automated inside the blocks and knobs modulated by matrix rows, while the
-// host's message thread draws the editor. Inside processBlock the plug-in may
-// neither allocate nor take a lock the engine does not take on its own with
-// the editor closed: an open editor adds nothing the audio thread waits for.
+// host's message thread draws the editor, and while the musician picks presets
+// in the editor's browser. Inside processBlock the plug-in may neither
+// allocate nor take a lock the engine does not take on its own with the
+// editor closed: an open editor, and what is clicked in it, adds nothing the
+// audio thread waits for.
 #include "HostTestSupport.h"
 #include "../AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace hosttest;
 
@@ -99,6 +104,32 @@ struct BlocksResult
     juce::String fault;
 };
 
+// Block number block of a run, as a DAW plays it: a chord struck every twenty
+// blocks, held for fifteen; what the plug-in allocates and locks inside
+// processBlock, and the first bad sample, go into the result.
+void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::AudioBuffer<float>& buffer,
+                       juce::MidiBuffer& midi, BlocksResult& result)
+{
+    midi.clear();
+    for (const int note : { 48, 55, 60, 64 })
+    {
+        if (block % 20 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (block % 20 == 15)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    }
+
+    buffer.clear();
+    {
+        const ScopedAllocationCount allocations;
+        const ScopedLockRecord locks (result.locks);
+        plugin.processBlock (buffer, midi);
+        result.allocations += allocations.count();
+    }
+    if (result.fault.isEmpty())
+        result.fault = firstBadSample (buffer);
+}
+
 // Plays blocks on an audio thread of its own while this thread dispatches
 // messages; every block a chord sounds and every parameter moves, from the
 // same random sequence each time.
@@ -116,14 +147,6 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
 
         for (int block = 0; block < numBlocks; ++block)
         {
-            midi.clear();
-            if (block % 20 == 0)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            if (block % 20 == 15)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-
             for (int i = 0; i < ourParameterCount; ++i)
             {
                 const auto value = (float) (random() % 1000) / 999.0f;
@@ -131,31 +154,47 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
                     parameters[i]->setValue (value);
             }
 
-            buffer.clear();
-            {
-                const ScopedAllocationCount allocations;
-                const ScopedLockRecord locks (result.locks);
-                plugin.processBlock (buffer, midi);
-                result.allocations += allocations.count();
-            }
-            if (result.fault.isEmpty())
-                result.fault = firstBadSample (buffer);
+            playCountedBlock (plugin, block, buffer, midi, result);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
     return result;
 }
+
+// How many of the locks of one run the baseline run never took.
+int locksNotIn (const LockRecord& run, const LockRecord& baseline)
+{
+    const auto* begin = baseline.mutexes.data();
+    const auto* end = begin + baseline.count;
+    int added = 0;
+    for (int i = 0; i < run.count; ++i)
+        if (std::find (begin, end, run.mutexes[(size_t) i]) == end)
+            ++added;
+    return added;
+}
 } // namespace
 
-TEST (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
+// A plug-in loaded from the bundle and prepared, on the test display, where
+// allocations can be counted.
+class RealtimeHost : public ::testing::Test
 {
-    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
-    if (! ScopedAllocationCount::isAvailable())
-        GTEST_SKIP() << "no allocation count under the sanitizers";
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+        if (! ScopedAllocationCount::isAvailable())
+            GTEST_SKIP() << "no allocation count under the sanitizers";
 
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (sampleRate, blockSize);
+        plugin = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
+{
     const auto state = withModulatedKnobs (*plugin);
     ASSERT_GT (state.getSize(), 0u);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
@@ -177,11 +216,184 @@ TEST (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALock
     EXPECT_EQ (open.allocations, 0) << "the editor's reactions allocated on the audio thread";
     ASSERT_FALSE (open.locks.overflowed);
 
-    const auto* begin = closed.locks.mutexes.data();
-    const auto* end = begin + closed.locks.count;
-    int added = 0;
-    for (int i = 0; i < open.locks.count; ++i)
-        if (std::find (begin, end, open.locks.mutexes[(size_t) i]) == end)
-            ++added;
-    EXPECT_EQ (added, 0) << "locks the audio thread took only because the editor was open";
+    EXPECT_EQ (locksNotIn (open.locks, closed.locks), 0) << "locks the audio thread took only because the editor was open";
+}
+
+namespace
+{
+// A main preset in the library the browser lists, made from the plug-in's
+// own state: its parameters with the given plain values, its voice variance,
+// and rows rows in its matrix, taking turns between a global row and a
+// per-voice one.
+bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& name,
+                         const std::vector<Setting>& settings, int rows)
+{
+    auto master = masterOf (stateOf (plugin));
+    if (master == nullptr || master->getChildByName ("ModMatrix") == nullptr)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ",
+                           0.1 + 0.001 * row, row + 1);
+
+    juce::XmlElement preset ("Preset");
+    for (const char* tag : { "Parameters", "ModMatrix", "VoiceVarParams" })
+    {
+        const auto* child = master->getChildByName (tag);
+        if (child == nullptr)
+            return false;
+        preset.addChildElement (new juce::XmlElement (*child));
+    }
+    for (const auto& setting : settings)
+    {
+        auto* entry = preset.getChildByName ("Parameters")->getChildByAttribute ("id", setting.id);
+        if (entry == nullptr)
+            return false;
+        entry->setAttribute ("value", setting.plain);
+    }
+    preset.createNewChildElement ("PatchInfo");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("TavrinAudio/Quorvane/Presets/Main");
+    return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
+}
+
+// A click where a musician clicks, at a point of the host's view given as
+// shares of its width and height: a press and a release of the first button
+// sent to the innermost window there inside the host's own window (the
+// plug-in's editor), so a window of another program stacked above it on the
+// same display never takes it.
+void clickAt (const juce::Component& view, float x, float y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto root = DefaultRootWindow (display);
+    const auto at = view.getScreenPosition() + juce::Point<int> ((int) (x * (float) view.getWidth()),
+                                                                 (int) (y * (float) view.getHeight()));
+
+    auto target = (Window) view.getTopLevelComponent()->getWindowHandle();
+    int localX = 0, localY = 0;
+    for (Window child = target; child != None;)
+    {
+        target = child;
+        XTranslateCoordinates (display, root, target, at.x, at.y, &localX, &localY, &child);
+    }
+
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = press ? ButtonPress : ButtonRelease;
+        button.display = display;
+        button.window = target;
+        button.root = root;
+        button.time = CurrentTime;
+        button.x = localX;
+        button.y = localY;
+        button.x_root = at.x;
+        button.y_root = at.y;
+        button.state = press ? 0 : Button1Mask;
+        button.button = Button1;
+        button.same_screen = True;
+        XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush (display);
+        dispatchFor (30);
+    }
+    XCloseDisplay (display);
+    dispatchFor (30);
+}
+
+// Blocks played on an audio thread of its own from construction until
+// stop(), a chord struck every twenty blocks, with what each allocated and
+// locked; meanwhile this thread goes on as the host's message thread.
+class BlocksInBackground
+{
+public:
+    explicit BlocksInBackground (juce::AudioPluginInstance& p) : plugin (p), audio ([this] { play(); }) {}
+    ~BlocksInBackground() { stop(); }
+
+    int blocksPlayed() const { return blocks.load(); }
+
+    const BlocksResult& stop()
+    {
+        playing = false;
+        if (audio.joinable())
+            audio.join();
+        return result;
+    }
+
+private:
+    void play()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        for (int block = 0; playing; ++block)
+        {
+            playCountedBlock (plugin, block, buffer, midi, result);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    BlocksResult result;
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio;
+};
+} // namespace
+
+TEST_F (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
+{
+    // The browser lists them in this order; each tells its load by its output gain.
+    struct Pick
+    {
+        const char* name;
+        float outputGain;
+        float voices;
+        int rows;
+    };
+    const Pick picks[] = { { "A Plain", 0.41f, 8.0f, 0 }, { "B Rows", 0.42f, 6.0f, 300 } };
+    for (const auto& pick : picks)
+        ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, { { "OUTGAIN", pick.outputGain }, { "NUMVOICES", pick.voices } },
+                                         pick.rows));
+
+    // The locks the engine takes on its own, every parameter automated.
+    play (*plugin, 4, {});
+    playAutomated (*plugin, 40);
+    const auto baseline = playAutomated (*plugin, 200);
+    ASSERT_FALSE (baseline.locks.overflowed);
+
+    // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES"
+    // (the main preset bar's) opens the browser, whose rows start below the
+    // table's header, 22 pixels apart.
+    HostWindow host (*plugin);
+    ASSERT_NE (host.view, nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    dispatchFor (200);
+    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
+    dispatchFor (200);
+
+    auto* outputGain = parameterOf (*plugin, "OUTGAIN");
+    for (size_t row = 0; row < std::size (picks); ++row)
+    {
+        const auto& pick = picks[row];
+        SCOPED_TRACE (pick.name);
+        BlocksInBackground blocks (*plugin);
+        dispatchFor (100);
+
+        clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
+        const auto loadedGain = normalisedOf (*plugin, "OUTGAIN", pick.outputGain);
+        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; }, 5000);
+        // Blocks enough for any swap the load left for the audio thread.
+        const int blocksAtLoad = blocks.blocksPlayed();
+        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; }, 10000);
+        const auto& played = blocks.stop();
+
+        ASSERT_TRUE (loaded) << "the click in the browser loaded no preset";
+        EXPECT_EQ (played.fault, "");
+        EXPECT_EQ (played.allocations, 0) << "the blocks after the load allocated";
+        ASSERT_FALSE (played.locks.overflowed);
+        EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the load";
+    }
 }
