@@ -209,6 +209,8 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
     {
         endSoundLoad();
         refreshSettingsFromParameters();
+        // The effects silent now start from the preset's settings, as at a state load.
+        effectChain.startEffectsFromSettings();
         voiceRebuilds.armAfterLoad();
         matrixEditor.loadMatrixXmlAndAddConnections();
         // A load changes no file: the library's records stay as they were read.

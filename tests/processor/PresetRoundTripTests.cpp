@@ -118,3 +118,38 @@ TEST (PresetRoundTrip, LoadedPresetBringsBackEveryValueRowAndTheSameSound)
 
     PresetFolder::defaultRoot().deleteRecursively();
 }
+
+TEST (PresetRoundTrip, AnEffectSilentAtTheLoadStartsFromThePresetsSettings)
+{
+    // An all-wet delay whose time the preset shortens from 1.2 s to 0.25 s. A
+    // delay gliding there from its old time sent the first echo of a note
+    // played soon after the load far too late.
+    PresetFolder::defaultRoot().deleteRecursively();
+    const auto setDelayTime = [] (QuorvaneAudioProcessor& p, float seconds)
+    {
+        setParameter (p.parameters, "DELAYRATEL", seconds);
+        setParameter (p.parameters, "DELAYRATER", seconds);
+    };
+    auto processor = makePrepared ([&] (QuorvaneAudioProcessor& p)
+    {
+        setPlainSound (p);
+        for (const auto& [id, value] : { std::pair { "DELAYBYPASS", 1.0f }, { "DELAYDRYWET", 1.0f }, { "DELAYFEEDBACK", 0.0f } })
+            setParameter (p.parameters, id, value);
+        setDelayTime (p, 0.25f);
+    });
+    ASSERT_EQ (processor->mainPresetManager.savePreset ("Short Echo", "test", "FX", 3, ""), PresetStatus::ok);
+
+    setDelayTime (*processor, 1.2f);
+    render (*processor, 100);
+    ASSERT_EQ (processor->mainPresetManager.loadPreset ("Short Echo"), PresetStatus::ok);
+
+    const int noteAt = 5 * blockSize;
+    const auto out = render (*processor, 60, { { noteAt, synthtest::noteOn (69, 100) }, { noteAt + 960, synthtest::noteOff (69) } });
+    const float threshold = 1.0e-3f * out.getMagnitude (0, 0, out.getNumSamples());
+    int echo = noteAt;
+    while (echo < out.getNumSamples() && std::abs (out.getSample (0, echo)) <= threshold)
+        ++echo;
+    EXPECT_NEAR ((echo - noteAt) / sampleRate, 0.25, 0.001);
+
+    PresetFolder::defaultRoot().deleteRecursively();
+}
