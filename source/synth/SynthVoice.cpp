@@ -1,11 +1,13 @@
 // One voice: construction, set-up, note lifecycle, pitch and glide, and the
-// per-sample render. See the header for who calls what on which thread.
+// per-sample render (its rest is VoiceRest's). See the header for who calls
+// what on which thread.
 #include "synth/SynthVoice.h"
 
 #include "parameters/FloatCompare.h"
 #include "synth/ReferenceRate.h"
 #include "synth/SmoothedTarget.h"
 #include "synth/StretchScan.h"
+#include "synth/VoiceRest.h"
 #include "synth/VoiceTargets.h"
 
 #include <algorithm>
@@ -124,7 +126,7 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
 
 void SynthVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    endRest (currentPitchWheelPosition);
+    VoiceRest::end (*this, currentPitchWheelPosition);
     markNewest (true);
     triggerNote (midiNoteNumber, noteVelocity, currentPitchWheelPosition);
 
@@ -670,7 +672,7 @@ void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples)
 
     if (resting)
     {
-        keepTimeWhileResting (numSamples);
+        VoiceRest::keepTime (*this, numSamples);
         return;
     }
 
@@ -684,12 +686,9 @@ void SynthVoice::renderSamples (float* outLeft, float* outRight, int numSamples)
 
         // A voice starts resting only at a control tick, which falls on the
         // same sample however the samples are split into runs.
-        if (controlTick && hasRungOut (settings))
+        if (controlTick && VoiceRest::hasRungOut (*this, settings))
         {
-            beginRest();
-            runControlTick (settings);
-            restFor (settings, length);
-            keepTimeWhileResting (numSamples - done - length);
+            VoiceRest::begin (*this, settings, length, numSamples - done - length);
             return;
         }
 
@@ -725,77 +724,6 @@ void SynthVoice::advanceLfos (const RunSettings& settings, int numSamples) noexc
             writeSource (firstLfoSource + j, lfoOutputs[j],
                          lfos[j].advance (numSamples, sharedLfoAdvances != nullptr ? &(*sharedLfoAdvances)[j] : nullptr));
     }
-}
-
-bool SynthVoice::hasRungOut (const RunSettings& settings) const noexcept
-{
-    bool ended = ! noteActive && released && ! glidingUp && ! glidingDown && settings.envelopeOn[0]
-              && output.hasRungOut();
-    for (size_t e = 0; e < envelopes.size() && ended; ++e)
-        ended = ! settings.envelopeOn[e] || envelopes[e].isSilentForGood();
-    return ended;
-}
-
-void SynthVoice::beginRest() noexcept
-{
-    // What is left in the filters is below silenceLevel: the next note starts on empty ones.
-    for (auto& filter : filters)
-        filter.bank.clearFilters();
-    output.lastLeft = output.lastRight = 0.0f;
-    resting = true;
-    restingChannel = 0;
-    for (int channel = 1; channel <= 16 && restingChannel == 0; ++channel)
-        if (isPlayingChannel (channel))
-            restingChannel = channel;
-    clearCurrentNote();
-}
-
-void SynthVoice::endRest (int pitchWheel) noexcept
-{
-    if (! resting)
-        return;
-
-    resting = false;
-    // The wheel of the new note's channel, which a voice resting after a note
-    // on another channel did not follow: the oscillators' last stretch of the
-    // rest, which the triangle and the noise render again, runs at its pitch.
-    pitchWheelMoved (pitchWheel);
-    for (auto& channel : channels)
-        channel.oscillator.endRest();
-}
-
-void SynthVoice::keepTimeWhileResting (int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    const auto settings = readRunSettings();
-    const int firstTick = controlTicks.skip (settings.controlDivisor, numSamples);
-
-    if (firstTick >= numSamples)
-    {
-        restFor (settings, numSamples);
-        return;
-    }
-    restFor (settings, firstTick);
-    runControlTick (settings);
-    restFor (settings, numSamples - firstTick);
-}
-
-void SynthVoice::restFor (const RunSettings& settings, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    // Smoothers step as rendering steps them, and the pans stand where
-    // rendering leaves them.
-    output.rest (settings.voicePan, numSamples);
-    for (int n = 0; n < settings.numOscillatorsOn; ++n)
-        channels[settings.oscillatorsOn[(size_t) n]].rest (numSamples);
-
-    // The LFOs run on as rendering runs them: a free one's value at the next
-    // note, and its smoothing, depend on every sample of the rest.
-    advanceLfos (settings, numSamples);
 }
 
 void SynthVoice::renderSample() noexcept

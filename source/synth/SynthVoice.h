@@ -263,18 +263,8 @@ private:
     void runControlTick (const RunSettings& settings) noexcept;
     // The LFOs over numSamples samples, their last values written as sources.
     void advanceLfos (const RunSettings& settings, int numSamples) noexcept;
-    // Resting: moves the voice on by numSamples without rendering. Nothing
-    // changes the voice's values within a run, so of the control ticks the
-    // run holds only the first can change anything.
-    void keepTimeWhileResting (int numSamples) noexcept;
-    // numSamples of rest with no control tick among them.
-    void restFor (const RunSettings& settings, int numSamples) noexcept;
-    // At a control tick: whether the voice has rung out (see isResting).
-    bool hasRungOut (const RunSettings& settings) const noexcept;
-    void beginRest() noexcept;
-    // At a note start: the oscillators catch up with the rest, and the voice
-    // takes the channel's wheel, which it did not hear while it rested.
-    void endRest (int pitchWheel) noexcept;
+    // Begins, keeps and ends the voice's rest.
+    friend class VoiceRest;
     void renderStretch (const RunSettings& settings, bool controlTick, int numSamples,
                         float* outLeft, float* outRight) noexcept;
 

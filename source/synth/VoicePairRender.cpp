@@ -1,5 +1,7 @@
 #include "synth/VoicePairRender.h"
 
+#include "synth/VoiceRest.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -77,12 +79,9 @@ bool VoicePairRender::startStretch() noexcept
     bool controlTick = false;
     const int longest = voice.glidingUp || voice.glidingDown ? 1 : std::min (SynthVoice::maxStretch, chunk - done);
     const int numSamples = voice.controlTicks.nextStretch (settings.controlDivisor, longest, controlTick);
-    if (controlTick && voice.hasRungOut (settings))
+    if (controlTick && VoiceRest::hasRungOut (voice, settings))
     {
-        voice.beginRest();
-        voice.runControlTick (settings);
-        voice.restFor (settings, numSamples);
-        voice.keepTimeWhileResting (runLeft - done - numSamples);
+        VoiceRest::begin (voice, settings, numSamples, runLeft - done - numSamples);
         rested = true;
         return false;
     }

@@ -4,8 +4,8 @@
 // voices, pushes a patch into them the way the processor's settings walks do,
 // and renders blocks with MIDI exactly as the render loop does (a pending voice
 // rebuild runs at the start of a block, whose MIDI is then played as usual).
-// Plus the measurements the synthesizer tests share: RMS and peak levels, and
-// pitch from the spectrum (AudioMeasures.h).
+// Plus what the synthesizer tests share: MIDI played one message per sample,
+// RMS and peak levels, and pitch from the spectrum (AudioMeasures.h).
 
 #include "AudioMeasures.h"
 #include "TimedMidi.h"
@@ -161,6 +161,24 @@ inline juce::MidiMessage noteOff (int note, int channel = 1)
 inline juce::MidiMessage controller (int number, int value, int channel = 1)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+
+// Hands the messages to the synthesizer one per sample, in order.
+inline void play (SynthRig& rig, const std::vector<juce::MidiMessage>& messages)
+{
+    TimedEvents events;
+    for (size_t i = 0; i < messages.size(); ++i)
+        events.emplace_back ((int) i, messages[i]);
+    rig.render ((int) messages.size() + 1, events);
+}
+
+// Note-ons for 60 .. 67, which go to voices 1 .. 8 in turn.
+inline std::vector<juce::MidiMessage> eightNotes()
+{
+    std::vector<juce::MidiMessage> eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back (noteOn (60 + i));
+    return eight;
 }
 
 inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
