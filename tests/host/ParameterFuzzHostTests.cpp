@@ -1,0 +1,158 @@
+// A parameter validator's fuzz test as such tools run it against the built
+// bundle: from a thread of its own, with no audio running, every automatable
+// parameter takes five random values, each set (setValue) and read back
+// (getValue, getText, getValueForText), while the host's message thread runs
+// and another thread restores states. The host takes its message-manager
+// lock for every text call and every restore, so each one waits until the
+// message thread comes back to the host's loop: whatever the plug-in does on
+// that thread (the editor's clock, its request timer, the listeners behind
+// the host's parameter flush) delays every call. A watchdog reports every
+// thread's stack when either thread stops moving.
+//
+// Two cases: the editor open (the plug-in's message thread is the host's),
+// and the editor opened and closed again, as a validator's editor tests
+// leave it (the plug-in's own message thread then runs its timers while the
+// host's thread runs its parameter calls).
+//
+// Each case runs three rounds; QUORVANE_FUZZ_ROUNDS asks for more (200 for a
+// run under load).
+#include "HostTestSupport.h"
+#include "../StallWatch.h"
+#include "../StressRounds.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+using namespace hosttest;
+
+namespace
+{
+// A validator gives its whole fuzz test 30 s; a single call that waits a
+// third of that is a stall, and one that never returns a deadlock.
+constexpr auto stallAfter = std::chrono::seconds (10);
+constexpr auto deadlockAfter = std::chrono::seconds (90);
+
+int fuzzRounds()
+{
+    if (const auto* asked = std::getenv ("QUORVANE_FUZZ_ROUNDS"))
+        return std::max (1, std::atoi (asked));
+    return stressrounds::rounds (3, 1);
+}
+
+// The parameters a validator fuzzes: the automatable ones, without the bypass.
+std::vector<juce::AudioProcessorParameter*> fuzzedParameters (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> fuzzed;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
+            fuzzed.push_back (parameter);
+    return fuzzed;
+}
+
+// Two sounds to restore in turn: the plug-in as it starts, and one with
+// other macro values, matrix rows that modulate macros and another preset
+// name (which the editor is told of).
+std::vector<juce::MemoryBlock> statesToRestore (juce::AudioPluginInstance& plugin)
+{
+    const auto start = stateOf (plugin);
+    auto master = masterOf (start);
+    if (master == nullptr)
+        return {};
+
+    for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())
+    {
+        const auto id = parameter->getStringAttribute ("id");
+        if (id == "MACROOSCNUM")
+            parameter->setAttribute ("value", 4.0);
+        else if (id == "MACROOSCDETUNE" || id == "MACROOSCPANSPREAD")
+            parameter->setAttribute ("value", 0.7);
+    }
+    addSavedMatrixRow (*master, "LFO1", "MACROOSCDETUNE", 0.5, 1);
+    addSavedMatrixRow (*master, "LFO2", "MACROOSCMIX", -0.4, 2);
+    addSavedMatrixRow (*master, "ADSR2", "FILTERFREQ", 0.3, 3);
+    master->getChildByName ("PersistentPresetData")->setAttribute ("currentPresetName", "Fuzzed");
+    return { start, withMaster (start, *master) };
+}
+} // namespace
+
+TEST (ParameterFuzzHost, ValidatorFuzzFromItsOwnThreadNeverStallsWhileTheHostRestoresStates)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+
+    for (const bool editorStaysOpen : { true, false })
+    {
+        SCOPED_TRACE (editorStaysOpen ? "editor open" : "editor closed again");
+        auto plugin = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        const auto states = statesToRestore (*plugin);
+        ASSERT_EQ (states.size(), 2u);
+        const auto parameters = fuzzedParameters (*plugin);
+        ASSERT_GT (parameters.size(), 300u);
+
+        auto host = std::make_unique<HostWindow> (*plugin);
+        ASSERT_NE (host->view, nullptr);
+        dispatchFor (100);
+        if (! editorStaysOpen)
+        {
+            host.reset();
+            dispatchFor (100);
+        }
+
+        const int rounds = fuzzRounds();
+        std::atomic<bool> fuzzing { true };
+        StallWatch validatorWatch ("The validator's thread", stallAfter, deadlockAfter);
+        StallWatch restorerWatch ("The restoring thread", stallAfter, deadlockAfter);
+
+        std::thread validator ([&]
+        {
+            juce::Random random (0xc63164);
+            for (int round = 0; round < rounds; ++round)
+            {
+                for (auto* parameter : parameters)
+                {
+                    for (int i = 0; i < 5; ++i)
+                    {
+                        const float value = random.nextFloat();
+                        parameter->setValue (value);
+                        parameter->getValue();
+                        parameter->getValueForText (parameter->getText (value, 1024));
+                        validatorWatch.step();
+                    }
+                }
+            }
+            validatorWatch.finish();
+            fuzzing = false;
+        });
+
+        std::thread restorer ([&]
+        {
+            for (size_t i = 0; fuzzing; ++i)
+            {
+                const auto& state = states[i % states.size()];
+                plugin->setStateInformation (state.getData(), (int) state.getSize());
+                restorerWatch.step();
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+            restorerWatch.finish();
+        });
+
+        // The host's message thread, as a DAW's: its parameter flush, and the
+        // plug-in's timers and editor clock while the editor is open.
+        while (fuzzing)
+            dispatchFor (5);
+        validator.join();
+        restorer.join();
+        dispatchFor (50);
+
+        std::printf ("%s, %d rounds: the longest wait of the validator's thread for one call %lld ms, "
+                     "of the restoring thread for one restore %lld ms\n",
+                     editorStaysOpen ? "Editor open" : "Editor closed again", rounds,
+                     (long long) validatorWatch.longestWait().count(), (long long) restorerWatch.longestWait().count());
+        EXPECT_FALSE (validatorWatch.stalled());
+        EXPECT_FALSE (restorerWatch.stalled());
+    }
+}
