@@ -2,14 +2,18 @@
 // matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
 // listeners walk the voices, the oscillator switches and count changed from
-// two threads at once, automation on the audio thread, and the editor's
-// matrix notice raised off the message thread.
+// two threads at once, automation on the audio thread, the editor's
+// matrix notice raised off the message thread, and a parameter validator's
+// fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "StallWatch.h"
+#include "StressRounds.h"
 #include "presets/PresetFolder.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -288,4 +292,88 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
     }
     EXPECT_FALSE (offMessageThread);
     EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
+}
+
+TEST (ProcessorThreads, ValidatorFuzzOnItsOwnThreadNeverWaitsForTheOpenEditorOrAStateRestore)
+{
+    // A host that hands a validator's parameter calls straight to the
+    // parameters (as the plug-in's VST3 wrapper does with a host's
+    // setParamNormalized): every listener, the macros' writes of the
+    // oscillators' parameters and their common tails run on the validator's
+    // thread, while the message thread runs the open editor's clock and the
+    // request timer (both of which take locks there) and another thread
+    // restores states. Five random values for every parameter, each set and
+    // read back as a validator does; QUORVANE_FUZZ_ROUNDS asks for more rounds.
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+    auto processor = makePrepared();
+    auto& p = *processor;
+    const auto start = stateOf (p);
+    p.addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
+    p.addConnection ("LFO2", "MACROOSCMIX", "NONE", -1, false, -0.4f);
+    p.addConnection ("ADSR2", "FILTERFREQ", "NONE", -1, false, 0.3f);
+    setParameter (p.parameters, "MACROOSCNUM", 4.0f);
+    const juce::MemoryBlock states[] = { start, stateOf (p) };
+    p.setStateInformation (start.getData(), (int) start.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessages (100);
+
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* parameter : p.getParameters())
+        if (parameter->isAutomatable())
+            parameters.push_back (parameter);
+
+    const auto* asked = std::getenv ("QUORVANE_FUZZ_ROUNDS");
+    const int rounds = asked != nullptr ? std::max (1, std::atoi (asked)) : stressrounds::rounds (3, 1);
+    std::atomic<bool> fuzzing { true };
+    StallWatch validatorWatch ("The validator's thread", std::chrono::seconds (10), std::chrono::seconds (90));
+    StallWatch restorerWatch ("The restoring thread", std::chrono::seconds (10), std::chrono::seconds (90));
+
+    std::thread validator ([&]
+    {
+        juce::Random random (0xc63164);
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (auto* parameter : parameters)
+            {
+                for (int i = 0; i < 5; ++i)
+                {
+                    const float value = random.nextFloat();
+                    parameter->setValueNotifyingHost (value);
+                    parameter->getValue();
+                    parameter->getValueForText (parameter->getText (value, 1024));
+                    validatorWatch.step();
+                }
+            }
+        }
+        validatorWatch.finish();
+        fuzzing = false;
+    });
+
+    std::thread restorer ([&]
+    {
+        for (size_t i = 0; fuzzing; ++i)
+        {
+            const auto& state = states[i % 2];
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            restorerWatch.step();
+        }
+        restorerWatch.finish();
+    });
+
+    while (fuzzing)
+        runMessages (5);
+    validator.join();
+    restorer.join();
+    runMessages (50);
+
+    std::printf ("%d rounds: the longest wait of the validator's thread for one call %lld ms, of the restoring thread "
+                 "for one restore %lld ms\n",
+                 rounds, (long long) validatorWatch.longestWait().count(), (long long) restorerWatch.longestWait().count());
+    EXPECT_FALSE (validatorWatch.stalled());
+    EXPECT_FALSE (restorerWatch.stalled());
+    editor.reset();
+    runMessages (20);
 }
