@@ -13,35 +13,15 @@
 // and the editor opened and closed again, as a validator's editor tests
 // leave it (the plug-in's own message thread then runs its timers while the
 // host's thread runs its parameter calls).
-//
-// Each case runs three rounds; QUORVANE_FUZZ_ROUNDS asks for more (200 for a
-// run under load).
 #include "HostTestSupport.h"
-#include "../StallWatch.h"
-#include "../StressRounds.h"
+#include "../ValidatorFuzz.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <thread>
 
 using namespace hosttest;
 
 namespace
 {
-// A validator gives its whole fuzz test 30 s; a single call that waits a
-// third of that is a stall, and one that never returns a deadlock.
-constexpr auto stallAfter = std::chrono::seconds (10);
-constexpr auto deadlockAfter = std::chrono::seconds (90);
-
-int fuzzRounds()
-{
-    if (const auto* asked = std::getenv ("QUORVANE_FUZZ_ROUNDS"))
-        return std::max (1, std::atoi (asked));
-    return stressrounds::rounds (3, 1);
-}
-
 // The parameters a validator fuzzes: the automatable ones, without the bypass.
 std::vector<juce::AudioProcessorParameter*> fuzzedParameters (juce::AudioPluginInstance& plugin)
 {
@@ -102,57 +82,20 @@ TEST (ParameterFuzzHost, ValidatorFuzzFromItsOwnThreadNeverStallsWhileTheHostRes
             dispatchFor (100);
         }
 
-        const int rounds = fuzzRounds();
-        std::atomic<bool> fuzzing { true };
-        StallWatch validatorWatch ("The validator's thread", stallAfter, deadlockAfter);
-        StallWatch restorerWatch ("The restoring thread", stallAfter, deadlockAfter);
-
-        std::thread validator ([&]
-        {
-            juce::Random random (0xc63164);
-            for (int round = 0; round < rounds; ++round)
-            {
-                for (auto* parameter : parameters)
-                {
-                    for (int i = 0; i < 5; ++i)
-                    {
-                        const float value = random.nextFloat();
-                        parameter->setValue (value);
-                        parameter->getValue();
-                        parameter->getValueForText (parameter->getText (value, 1024));
-                        validatorWatch.step();
-                    }
-                }
-            }
-            validatorWatch.finish();
-            fuzzing = false;
-        });
-
-        std::thread restorer ([&]
-        {
-            for (size_t i = 0; fuzzing; ++i)
+        // The host's message thread, as a DAW's: its parameter flush, and the
+        // plug-in's timers and editor clock while the editor is open.
+        const auto result = validatorfuzz::run (
+            parameters, [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValue (value); },
+            [&] (size_t i)
             {
                 const auto& state = states[i % states.size()];
                 plugin->setStateInformation (state.getData(), (int) state.getSize());
-                restorerWatch.step();
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            }
-            restorerWatch.finish();
-        });
-
-        // The host's message thread, as a DAW's: its parameter flush, and the
-        // plug-in's timers and editor clock while the editor is open.
-        while (fuzzing)
-            dispatchFor (5);
-        validator.join();
-        restorer.join();
+            },
+            std::chrono::milliseconds (20), [] { dispatchFor (5); });
         dispatchFor (50);
 
-        std::printf ("%s, %d rounds: the longest wait of the validator's thread for one call %lld ms, "
-                     "of the restoring thread for one restore %lld ms\n",
-                     editorStaysOpen ? "Editor open" : "Editor closed again", rounds,
-                     (long long) validatorWatch.longestWait().count(), (long long) restorerWatch.longestWait().count());
-        EXPECT_FALSE (validatorWatch.stalled());
-        EXPECT_FALSE (restorerWatch.stalled());
+        result.print (editorStaysOpen ? "Editor open" : "Editor closed again");
+        EXPECT_FALSE (result.validatorStalled);
+        EXPECT_FALSE (result.restorerStalled);
     }
 }

@@ -7,13 +7,11 @@
 // fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
-#include "StallWatch.h"
-#include "StressRounds.h"
+#include "ValidatorFuzz.h"
 #include "presets/PresetFolder.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -302,8 +300,7 @@ TEST (ProcessorThreads, ValidatorFuzzOnItsOwnThreadNeverWaitsForTheOpenEditorOrA
     // oscillators' parameters and their common tails run on the validator's
     // thread, while the message thread runs the open editor's clock and the
     // request timer (both of which take locks there) and another thread
-    // restores states. Five random values for every parameter, each set and
-    // read back as a validator does; QUORVANE_FUZZ_ROUNDS asks for more rounds.
+    // restores states (ValidatorFuzz.h).
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
     auto processor = makePrepared();
     auto& p = *processor;
@@ -325,55 +322,15 @@ TEST (ProcessorThreads, ValidatorFuzzOnItsOwnThreadNeverWaitsForTheOpenEditorOrA
         if (parameter->isAutomatable())
             parameters.push_back (parameter);
 
-    const auto* asked = std::getenv ("QUORVANE_FUZZ_ROUNDS");
-    const int rounds = asked != nullptr ? std::max (1, std::atoi (asked)) : stressrounds::rounds (3, 1);
-    std::atomic<bool> fuzzing { true };
-    StallWatch validatorWatch ("The validator's thread", std::chrono::seconds (10), std::chrono::seconds (90));
-    StallWatch restorerWatch ("The restoring thread", std::chrono::seconds (10), std::chrono::seconds (90));
-
-    std::thread validator ([&]
-    {
-        juce::Random random (0xc63164);
-        for (int round = 0; round < rounds; ++round)
-        {
-            for (auto* parameter : parameters)
-            {
-                for (int i = 0; i < 5; ++i)
-                {
-                    const float value = random.nextFloat();
-                    parameter->setValueNotifyingHost (value);
-                    parameter->getValue();
-                    parameter->getValueForText (parameter->getText (value, 1024));
-                    validatorWatch.step();
-                }
-            }
-        }
-        validatorWatch.finish();
-        fuzzing = false;
-    });
-
-    std::thread restorer ([&]
-    {
-        for (size_t i = 0; fuzzing; ++i)
-        {
-            const auto& state = states[i % 2];
-            p.setStateInformation (state.getData(), (int) state.getSize());
-            restorerWatch.step();
-        }
-        restorerWatch.finish();
-    });
-
-    while (fuzzing)
-        runMessages (5);
-    validator.join();
-    restorer.join();
+    const auto result = validatorfuzz::run (
+        parameters, [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValueNotifyingHost (value); },
+        [&] (size_t i) { p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize()); },
+        std::chrono::milliseconds (0), [] { runMessages (5); });
     runMessages (50);
 
-    std::printf ("%d rounds: the longest wait of the validator's thread for one call %lld ms, of the restoring thread "
-                 "for one restore %lld ms\n",
-                 rounds, (long long) validatorWatch.longestWait().count(), (long long) restorerWatch.longestWait().count());
-    EXPECT_FALSE (validatorWatch.stalled());
-    EXPECT_FALSE (restorerWatch.stalled());
+    result.print ("Listeners on the validator's thread");
+    EXPECT_FALSE (result.validatorStalled);
+    EXPECT_FALSE (result.restorerStalled);
     editor.reset();
     runMessages (20);
 }
