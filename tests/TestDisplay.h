@@ -43,6 +43,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPreparedDisplay)
 };
+
 // Writes every thread's stack of this process to the output (and to a file of
 // its own in QUORVANE_HANG_REPORT_DIR, where that is set), through gdb where
 // the machine has it, after a line that says why.
