@@ -8,11 +8,11 @@
 // A StallWatch on each of the two threads reports every thread's stack when
 // one stops moving.
 //
-// The rounds (passes over every parameter) are few for the suite's run;
-// QUORVANE_FUZZ_ROUNDS asks for more (200 for a run under load).
+// A test gives the rounds (passes over every parameter) that fit the
+// suite's run; QUORVANE_FUZZ_ROUNDS asks for another number (200 for a run
+// of the host test under load).
 
 #include "StallWatch.h"
-#include "StressRounds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -29,11 +29,11 @@ namespace validatorfuzz
 constexpr auto stallAfter = std::chrono::seconds (10);
 constexpr auto deadlockAfter = std::chrono::seconds (90);
 
-inline int rounds()
+inline int rounds (int suiteRounds)
 {
     if (const auto* asked = std::getenv ("QUORVANE_FUZZ_ROUNDS"))
         return std::max (1, std::atoi (asked));
-    return stressrounds::rounds (3, 1);
+    return suiteRounds;
 }
 
 struct Result
@@ -54,14 +54,14 @@ struct Result
 // setValue is how the validator's setValue reaches the parameter (a host's
 // own parameter object, or the plug-in's through its wrapper); restore (i)
 // restores the i-th state; runMessages runs the message loop for a moment.
-inline Result run (const std::vector<juce::AudioProcessorParameter*>& parameters,
+inline Result run (const std::vector<juce::AudioProcessorParameter*>& parameters, int suiteRounds,
                    const std::function<void (juce::AudioProcessorParameter&, float)>& setValue,
                    const std::function<void (size_t)>& restore,
                    std::chrono::milliseconds pauseBetweenRestores,
                    const std::function<void()>& runMessages)
 {
     Result result;
-    result.rounds = rounds();
+    result.rounds = rounds (suiteRounds);
     std::atomic<bool> fuzzing { true };
     StallWatch validatorWatch ("The validator's thread", stallAfter, deadlockAfter);
     StallWatch restorerWatch ("The restoring thread", stallAfter, deadlockAfter);

@@ -14,6 +14,7 @@
 // leave it (the plug-in's own message thread then runs its timers while the
 // host's thread runs its parameter calls).
 #include "HostTestSupport.h"
+#include "../StressRounds.h"
 #include "../ValidatorFuzz.h"
 
 #include <memory>
@@ -82,10 +83,11 @@ TEST (ParameterFuzzHost, ValidatorFuzzFromItsOwnThreadNeverStallsWhileTheHostRes
             dispatchFor (100);
         }
 
-        // The host's message thread, as a DAW's: its parameter flush, and the
-        // plug-in's timers and editor clock while the editor is open.
+        // Each text call waits for the message thread, so a round takes seconds:
+        // a few here. The host's message thread, as a DAW's: its parameter
+        // flush, and the plug-in's timers and editor clock while the editor is open.
         const auto result = validatorfuzz::run (
-            parameters, [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValue (value); },
+            parameters, stressrounds::rounds (3, 1), [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValue (value); },
             [&] (size_t i)
             {
                 const auto& state = states[i % states.size()];

@@ -7,6 +7,7 @@
 // fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "StressRounds.h"
 #include "ValidatorFuzz.h"
 #include "presets/PresetFolder.h"
 
@@ -323,7 +324,7 @@ TEST (ProcessorThreads, ValidatorFuzzOnItsOwnThreadNeverWaitsForTheOpenEditorOrA
             parameters.push_back (parameter);
 
     const auto result = validatorfuzz::run (
-        parameters, [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValueNotifyingHost (value); },
+        parameters, stressrounds::rounds (200, 20), [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValueNotifyingHost (value); },
         [&] (size_t i) { p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize()); },
         std::chrono::milliseconds (0), [] { runMessages (5); });
     runMessages (50);
