@@ -33,29 +33,45 @@ std::vector<juce::AudioProcessorParameter*> fuzzedParameters (juce::AudioPluginI
     return fuzzed;
 }
 
-// Two sounds to restore in turn: the plug-in as it starts, and one with
-// other macro values, matrix rows that modulate macros and another preset
-// name (which the editor is told of).
+// Every modulatable parameter of the saved state at the same fraction of its
+// range: numbers its grid cannot hold, which a restore gives it exactly.
+void setEveryKnobAt (juce::XmlElement& master, double fraction)
+{
+    for (auto* entry : master.getChildByName ("Parameters")->getChildIterator())
+    {
+        const int index = indexOf (entry->getStringAttribute ("id").toRawUTF8());
+        if (index >= 0 && layout::layoutRows[index].kind == layout::C)
+        {
+            const auto& row = layout::layoutRows[index];
+            entry->setAttribute ("value", row.start + fraction * (row.end - row.start));
+        }
+    }
+}
+
+// Two sounds to restore in turn, each with every knob away from its grid:
+// one as the plug-in starts, one with other macro values, matrix rows that
+// modulate macros and another preset name (which the editor is told of).
 std::vector<juce::MemoryBlock> statesToRestore (juce::AudioPluginInstance& plugin)
 {
     const auto start = stateOf (plugin);
-    auto master = masterOf (start);
-    if (master == nullptr)
+    auto first = masterOf (start);
+    auto second = masterOf (start);
+    if (first == nullptr || second == nullptr)
         return {};
 
-    for (auto* parameter : master->getChildByName ("Parameters")->getChildIterator())
+    setEveryKnobAt (*first, 0.3183);
+    setEveryKnobAt (*second, 0.6180);
+    for (auto* parameter : second->getChildByName ("Parameters")->getChildIterator())
     {
         const auto id = parameter->getStringAttribute ("id");
         if (id == "MACROOSCNUM")
             parameter->setAttribute ("value", 4.0);
-        else if (id == "MACROOSCDETUNE" || id == "MACROOSCPANSPREAD")
-            parameter->setAttribute ("value", 0.7);
     }
-    addSavedMatrixRow (*master, "LFO1", "MACROOSCDETUNE", 0.5, 1);
-    addSavedMatrixRow (*master, "LFO2", "MACROOSCMIX", -0.4, 2);
-    addSavedMatrixRow (*master, "ADSR2", "FILTERFREQ", 0.3, 3);
-    master->getChildByName ("PersistentPresetData")->setAttribute ("currentPresetName", "Fuzzed");
-    return { start, withMaster (start, *master) };
+    addSavedMatrixRow (*second, "LFO1", "MACROOSCDETUNE", 0.5, 1);
+    addSavedMatrixRow (*second, "LFO2", "MACROOSCMIX", -0.4, 2);
+    addSavedMatrixRow (*second, "ADSR2", "FILTERFREQ", 0.3, 3);
+    second->getChildByName ("PersistentPresetData")->setAttribute ("currentPresetName", "Fuzzed");
+    return { withMaster (start, *first), withMaster (start, *second) };
 }
 } // namespace
 
@@ -93,7 +109,7 @@ TEST (ParameterFuzzHost, ValidatorFuzzFromItsOwnThreadNeverStallsWhileTheHostRes
                 const auto& state = states[i % states.size()];
                 plugin->setStateInformation (state.getData(), (int) state.getSize());
             },
-            std::chrono::milliseconds (20), [] { dispatchFor (5); });
+            std::chrono::milliseconds (0), [] { dispatchFor (5); });
         dispatchFor (50);
 
         result.print (editorStaysOpen ? "Editor open" : "Editor closed again");
