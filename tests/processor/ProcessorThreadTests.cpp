@@ -57,6 +57,7 @@ struct WalkingListener : juce::AudioProcessorValueTreeState::Listener
 
     QuorvaneAudioProcessor& processor;
 };
+
 // Watches the listener calls of a parameter state's own tree. The
 // framework's tree keeps its listeners and the iterations running over them
 // without a lock, relying on the state's lock around every change of the
@@ -119,7 +120,6 @@ juce::MemoryBlock withEveryKnobAt (QuorvaneAudioProcessor& processor, const juce
     juce::AudioProcessor::copyXmlToBinary (*master, result);
     return result;
 }
-
 } // namespace
 
 TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutputFinite)
