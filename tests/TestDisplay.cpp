@@ -50,6 +50,21 @@ ScopedPreparedDisplay::~ScopedPreparedDisplay()
         XCloseDisplay (static_cast<::Display*> (display));
    #endif
 }
+void reportEveryThreadsStack (const std::string& why)
+{
+    std::printf ("\n%s: the stacks of every thread follow.\n", why.c_str());
+    std::fflush (stdout);
+    auto command = "gdb -p " + std::to_string (getpid())
+                   + " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1";
+    // A test run that tries a hung test again shows the report of the
+    // first try from here, whatever the second gives.
+    if (const auto* folder = std::getenv ("QUORVANE_HANG_REPORT_DIR"))
+        command += " | tee -a '" + std::string (folder) + "/" + std::to_string (getpid()) + ".txt'";
+    if (std::system (command.c_str()) != 0)
+        std::printf ("(gdb could not report the stacks)\n");
+    std::fflush (stdout);
+}
+
 HangReport::HangReport()
 {
    #if JUCE_LINUX
@@ -67,17 +82,7 @@ HangReport::HangReport()
         if (finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
             return;
 
-        std::printf ("\nStill running after %d s: the stacks of every thread follow.\n", seconds);
-        std::fflush (stdout);
-        auto command = "gdb -p " + std::to_string (getpid())
-                       + " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1";
-        // A test run that tries a hung test again shows the report of the
-        // first try from here, whatever the second gives.
-        if (const auto* folder = std::getenv ("QUORVANE_HANG_REPORT_DIR"))
-            command += " | tee '" + std::string (folder) + "/" + std::to_string (getpid()) + ".txt'";
-        if (std::system (command.c_str()) != 0)
-            std::printf ("(gdb could not report the stacks)\n");
-        std::fflush (stdout);
+        reportEveryThreadsStack ("Still running after " + std::to_string (seconds) + " s");
     });
 }
 

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace testdisplay
@@ -42,6 +43,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPreparedDisplay)
 };
+
+// Writes every thread's stack of this process to the output (and to a file of
+// its own in QUORVANE_HANG_REPORT_DIR, where that is set), through gdb where
+// the machine has it, after a line that says why.
+void reportEveryThreadsStack (const std::string& why);
+
 // A test still running when the object has lived four minutes (less than
 // the five after which ctest stops it; QUORVANE_HANG_SECONDS sets another
 // time) has hung somewhere no assertion sees: every thread's stack is written

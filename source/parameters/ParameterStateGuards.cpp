@@ -19,21 +19,27 @@ std::optional<float> storedNumber (const juce::ValueTree& entry, const juce::Ide
         return std::nullopt;
     return juce::jlimit (parameter.range.start, parameter.range.end, (float) stored);
 }
-
-// Gives the state the exact number too, once the parameter's own value has it.
-void storeExactValue (juce::AudioProcessorValueTreeState& state, const juce::String& id,
-                      juce::ValueTree stateEntry, float exact)
-{
-    // The raw value first: the tree change below then finds nothing to do.
-    state.getRawParameterValue (id)->store (exact);
-    if (stateEntry.isValid())
-        stateEntry.setProperty (valueProperty, exact, nullptr);
 }
+
+void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const std::vector<StoredValue>& values)
+{
+    if (values.empty())
+        return;
+
+    // Both calls hold the lock the framework's flush holds. The values are
+    // the ones the parameters and their raw values hold already, so the
+    // replaced tree changes no parameter.
+    auto tree = state.copyState();
+    for (const auto& [id, value] : values)
+        if (auto entry = tree.getChildWithProperty (idProperty, id); entry.isValid())
+            entry.setProperty (valueProperty, value, nullptr);
+    state.replaceState (tree);
 }
 
 void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
 {
-    for (auto entry : state.state)
+    std::vector<StoredValue> exactValues;
+    for (const auto& entry : state.copyState())
     {
         const auto id = entry.getProperty (idProperty).toString();
         auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id));
@@ -41,8 +47,10 @@ void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeSta
             continue;
 
         parameter->setExactValue (parameter->defaultValue);
-        storeExactValue (state, id, entry, parameter->defaultValue);
+        state.getRawParameterValue (id)->store (parameter->defaultValue);
+        exactValues.push_back ({ id, parameter->defaultValue });
     }
+    storeValuesInStateTree (state, exactValues);
 }
 
 void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::AudioProcessorValueTreeState& current)
@@ -62,6 +70,7 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
 
 void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state)
 {
+    std::vector<StoredValue> exactValues;
     for (const auto& entry : storedState)
     {
         const auto id = entry.getProperty (idProperty).toString();
@@ -76,8 +85,10 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
         parameter->setExactValue (*exact);
         if (const auto played = storedNumber (entry, playedValueProperty, *parameter))
             parameter->setPlayedBase (*played);
-        storeExactValue (state, id, state.state.getChildWithProperty (idProperty, id), *exact);
+        state.getRawParameterValue (id)->store (*exact);
+        exactValues.push_back ({ id, *exact });
     }
+    storeValuesInStateTree (state, exactValues);
 }
 
 juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& state)

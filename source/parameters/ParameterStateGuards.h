@@ -1,10 +1,26 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <utility>
+#include <vector>
 
 // Guards between the framework's parameter states and our values, used by
 // the processor and the preset managers on the thread that builds, restores or
 // loads their states.
+
+// A parameter's ID and the number its state's tree is to hold.
+using StoredValue = std::pair<juce::String, float>;
+
+// Gives the state's own tree these values (an ID the tree lacks is skipped),
+// from any thread. The tree is never changed in place: the framework's flush
+// timer changes it on the message thread under the state's lock, and the tree
+// calls its listeners without a lock of its own, so a change made beside that
+// one from another thread can leave the tree's listener bookkeeping pointing
+// into a finished call, and a later listener call or removal then crashes or
+// never returns. So the state copies its tree and takes the copy back with the
+// values in it, both under its lock. The values must be what the parameters
+// (and the state's raw values) hold already, so that no parameter changes.
+void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const std::vector<StoredValue>& values);
 
 // When a parameter state is built, the framework (7.0.5) moves every parameter
 // to its default snapped to the interval grid, in float arithmetic: the

@@ -2,10 +2,13 @@
 // matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
 // listeners walk the voices, the oscillator switches and count changed from
-// two threads at once, automation on the audio thread, and the editor's
-// matrix notice raised off the message thread.
+// two threads at once, automation on the audio thread, the editor's
+// matrix notice raised off the message thread, and a parameter validator's
+// fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "StressRounds.h"
+#include "ValidatorFuzz.h"
 #include "presets/PresetFolder.h"
 
 #include <atomic>
@@ -54,6 +57,69 @@ struct WalkingListener : juce::AudioProcessorValueTreeState::Listener
 
     QuorvaneAudioProcessor& processor;
 };
+
+// Watches the listener calls of a parameter state's own tree. The
+// framework's tree keeps its listeners and the iterations running over them
+// without a lock, relying on the state's lock around every change of the
+// tree: a change made outside it on one thread, while another thread changes
+// the tree under it (the state's flush timer on the message thread), leaves
+// the listener bookkeeping pointing into a finished call's stack, and a later
+// listener call or removal crashes or never ends. The watch lingers a
+// little in each call, as a slow listener does, and counts calls that
+// arrive while another thread is inside one.
+class OverlappingTreeCalls : private juce::ValueTree::Listener
+{
+public:
+    explicit OverlappingTreeCalls (juce::AudioProcessorValueTreeState& stateToWatch) : state (stateToWatch)
+    {
+        state.state.addListener (this);
+    }
+
+    ~OverlappingTreeCalls() override { state.state.removeListener (this); }
+
+    int count() const noexcept { return overlaps.load(); }
+
+private:
+    void call()
+    {
+        const auto me = std::this_thread::get_id();
+        auto none = std::thread::id {};
+        const bool first = inside.compare_exchange_strong (none, me);
+        if (! first && none != me)
+            ++overlaps;
+
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
+        while (std::chrono::steady_clock::now() < until) {}
+
+        if (first)
+            inside = std::thread::id {};
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { call(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { call(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { call(); }
+    void valueTreeRedirected (juce::ValueTree&) override { call(); }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::atomic<std::thread::id> inside {};
+    std::atomic<int> overlaps { 0 };
+};
+
+// The state with every modulatable parameter at the same fraction of its
+// range: numbers a parameter's grid cannot hold, which a restore gives the
+// parameters and the state's tree exactly.
+juce::MemoryBlock withEveryKnobAt (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& state, double fraction)
+{
+    auto master = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    for (auto* entry : master->getChildByName ("Parameters")->getChildIterator())
+        if (const auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (
+                processor.parameters.getParameter (entry->getStringAttribute ("id"))))
+            entry->setAttribute ("value", parameter->range.start + fraction * (parameter->range.end - parameter->range.start));
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*master, result);
+    return result;
+}
 } // namespace
 
 TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutputFinite)
@@ -288,4 +354,64 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
     }
     EXPECT_FALSE (offMessageThread);
     EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
+}
+
+TEST (ProcessorThreads, ValidatorFuzzOnItsOwnThreadWithTheEditorOpenOrClosedAgainWhileStatesAreRestored)
+{
+    // A host that hands a validator's parameter calls straight to the
+    // parameters (as the plug-in's VST3 wrapper does with a host's
+    // setParamNormalized): every listener, the macros' writes of the
+    // oscillators' parameters and their common tails run on the validator's
+    // thread, while the message thread runs the processor's timers (the
+    // request timer, the parameter states' flush) and, while the editor is
+    // open, its clock, and another thread restores states (ValidatorFuzz.h).
+    // Neither thread may stall, and the parameter states' trees may only
+    // ever be changed by one thread at a time.
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+
+    for (const bool editorStaysOpen : { true, false })
+    {
+        SCOPED_TRACE (editorStaysOpen ? "editor open" : "editor closed again");
+        auto processor = makePrepared();
+        auto& p = *processor;
+        const auto start = stateOf (p);
+        p.addConnection ("LFO1", "MACROOSCDETUNE", "NONE", -1, false, 0.5f);
+        p.addConnection ("LFO2", "MACROOSCMIX", "NONE", -1, false, -0.4f);
+        p.addConnection ("ADSR2", "FILTERFREQ", "NONE", -1, false, 0.3f);
+        setParameter (p.parameters, "MACROOSCNUM", 4.0f);
+        const juce::MemoryBlock states[] = { withEveryKnobAt (p, start, 0.3183), withEveryKnobAt (p, stateOf (p), 0.6180) };
+        p.setStateInformation (start.getData(), (int) start.getSize());
+
+        const OverlappingTreeCalls mainTreeCalls (p.parameters), varianceTreeCalls (p.voiceVarParameters);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        runMessages (100);
+        if (! editorStaysOpen)
+        {
+            editor.reset();
+            runMessages (20);
+        }
+
+        std::vector<juce::AudioProcessorParameter*> parameters;
+        for (auto* parameter : p.getParameters())
+            if (parameter->isAutomatable())
+                parameters.push_back (parameter);
+
+        const auto result = validatorfuzz::run (
+            parameters, stressrounds::rounds (200, 20),
+            [] (juce::AudioProcessorParameter& parameter, float value) { parameter.setValueNotifyingHost (value); },
+            [&] (size_t i) { p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize()); },
+            std::chrono::milliseconds (0), [] { runMessages (5); });
+        runMessages (50);
+
+        result.print (editorStaysOpen ? "Listeners on the validator's thread, editor open"
+                                      : "Listeners on the validator's thread, editor closed again");
+        EXPECT_FALSE (result.validatorStalled);
+        EXPECT_FALSE (result.restorerStalled);
+        EXPECT_EQ (mainTreeCalls.count(), 0);
+        EXPECT_EQ (varianceTreeCalls.count(), 0);
+        editor.reset();
+        runMessages (20);
+    }
 }
