@@ -86,6 +86,47 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
     }
 }
 
+TEST (ClickFreeHost, AnEffectMovedPastSwitchedOffOnesKeepsItsTailsLevel)
+{
+    // With every other effect off the order changes nothing a musician hears:
+    // a tail moved to the chain's other end rings on at its own level.
+    struct Case
+    {
+        const char* onSwitch;
+        const char* position;
+        float movedTo;
+    };
+    const Case cases[] = { { "DELAYBYPASS", "DELAY_POSITION", 0.0f }, { "REVERBBYPASS", "REVERB_POSITION", 0.0f },
+                           { "CHORUSBYPASS", "CHORUS_POSITION", 5.0f }, { "FLUTTERBYPASS", "FLUTTER_POSITION", 5.0f } };
+    const Format scene[] = { { 48000.0, 512 }, { 192000.0, 2048 } };
+
+    for (const auto& format : scene)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (traceOf (format) + ", " + c.position);
+            auto patch = heldSine();
+            patch.insert (patch.end(), { { c.onSwitch, 1.0f }, { "DELAYRATEL", 0.12f }, { "DELAYRATER", 0.12f },
+                                         { "DELAYFEEDBACK", 0.5f } });
+            const Events note { { 0, noteOn (69) }, { samplesOf (format, 0.15), noteOff (69) } };
+
+            auto moved = pluginWith (format, patch);
+            auto still = pluginWith (format, patch);
+            ASSERT_NE (moved, nullptr);
+            ASSERT_NE (still, nullptr);
+            const auto r = render (*moved, format, 0.7, note, { setAt (0.3, c.position, c.movedTo) });
+            const auto twin = render (*still, format, 0.7, note);
+
+            const int at = r.changedAt[0];
+            for (const double seconds : { 0.05, 0.2 })
+            {
+                const int length = samplesOf (format, seconds);
+                EXPECT_NEAR (steps::levelDb (r.out, at, length), steps::levelDb (twin.out, at, length), 1.0)
+                    << "over " << seconds << " s after the move";
+            }
+            expectNoClick (r, format, at, steadyOf (twin, format, 0.05, 0.14), "moved");
+        }
+}
+
 TEST (ClickFreeHost, ReversingTheOrderOnePositionAtATimeKeepsTheTailsRinging)
 {
     // Automation walks every effect to the opposite position, one write per
