@@ -36,9 +36,10 @@ void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const st
     state.replaceState (tree);
 }
 
-void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
+void storeModulatableValues (juce::AudioProcessorValueTreeState& state,
+                             const std::function<float (AudioParameterConnectableValue&)>& valueOf)
 {
-    std::vector<StoredValue> exactValues;
+    std::vector<StoredValue> values;
     for (const auto& entry : state.copyState())
     {
         const auto id = entry.getProperty (idProperty).toString();
@@ -46,11 +47,20 @@ void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeSta
         if (parameter == nullptr)
             continue;
 
-        parameter->setExactValue (parameter->defaultValue);
-        state.getRawParameterValue (id)->store (parameter->defaultValue);
-        exactValues.push_back ({ id, parameter->defaultValue });
+        const float value = valueOf (*parameter);
+        state.getRawParameterValue (id)->store (value);
+        values.push_back ({ id, value });
     }
-    storeValuesInStateTree (state, exactValues);
+    storeValuesInStateTree (state, values);
+}
+
+void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
+{
+    storeModulatableValues (state, [] (AudioParameterConnectableValue& parameter)
+    {
+        parameter.setExactValue (parameter.defaultValue);
+        return parameter.defaultValue;
+    });
 }
 
 void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::AudioProcessorValueTreeState& current)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
 #include <utility>
 #include <vector>
+
+class AudioParameterConnectableValue;
 
 // Guards between the framework's parameter states and our values, used by
 // the processor and the preset managers on the thread that builds, restores or
@@ -21,6 +24,11 @@ using StoredValue = std::pair<juce::String, float>;
 // values in it, both under its lock. The values must be what the parameters
 // (and the state's raw values) hold already, so that no parameter changes.
 void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const std::vector<StoredValue>& values);
+
+// Every modulatable parameter of the state: valueOf gives the number (and may
+// set the parameter to it); the state's raw value and its tree then hold it.
+void storeModulatableValues (juce::AudioProcessorValueTreeState& state,
+                             const std::function<float (AudioParameterConnectableValue&)>& valueOf);
 
 // When a parameter state is built, the framework (7.0.5) moves every parameter
 // to its default snapped to the interval grid, in float arithmetic: the

@@ -149,19 +149,10 @@ void QuorvaneAudioProcessor::storeConstructionValuesInState()
     // slops at 1, the filter envelope amounts at 0). The host already sees them
     // through the parameters; the state's stored values follow, so a saved
     // untouched sound restores as it sounded.
-    const juce::Identifier idProperty ("id");
-    std::vector<StoredValue> bases;
-    for (const auto& entry : parameters.copyState())
+    storeModulatableValues (parameters, [] (AudioParameterConnectableValue& parameter)
     {
-        const auto id = entry.getProperty (idProperty).toString();
-        if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (parameters.getParameter (id)))
-        {
-            const float base = parameter->getConnectableValue()->baseValue;
-            parameters.getRawParameterValue (id)->store (base);
-            bases.push_back ({ id, base });
-        }
-    }
-    storeValuesInStateTree (parameters, bases);
+        return parameter.getConnectableValue()->baseValue.load();
+    });
 }
 
 void QuorvaneAudioProcessor::installMatrixCallbacks()
