@@ -288,7 +288,16 @@ void VoiceVarWindow::resized()
         title.setFont (title.getFont().withHeight (fontHeight));
         title.setBorderSize ({ 0, 0, 0, 0 });
         const auto titleBox = columnBox (index, y1 - 8 * s);
-        title.setBounds (titleBox);
+
+        // Titles read as columns: between two titles at least a space of
+        // their font, and twice the space inside a title that has one
+        // ("AMP A AMP D"). The title narrows about its column's centre, and
+        // its text fits the narrower width.
+        const auto pitch = (float) titleBox.getWidth() + u;   // the entries' gap is a unit
+        const auto textWidth = title.getFont().getStringWidthFloat (title.getText());
+        const auto between = (title.getText().containsChar (' ') ? 2.0f : 1.0f) * title.getFont().getStringWidthFloat (" ");
+        const auto titleWidth = juce::jmin (titleBox.getWidth(), (int) (pitch * textWidth / (textWidth + between)));
+        title.setBounds (titleBox.withSizeKeepingCentre (titleWidth, titleBox.getHeight()));
 
         // Stacked by the bars' own height where rounding makes them taller
         // than the step, so the spread bar never covers the limit bar.

@@ -398,6 +398,63 @@ TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
     }
 }
 
+// The column titles read as columns at the editor's default and minimum
+// sizes: between two titles that hold a space ("AMP A", "AMP D") the empty
+// stretch is clearly wider than the space inside them, and every title's
+// letters stay inside its own bounds.
+TEST_F (VoiceVarWindowTest, ColumnTitlesReadApart)
+{
+    // The inked stretch of a title, in the window's coordinates, and its
+    // widest empty run of columns between letters.
+    struct Ink
+    {
+        int left = 0, right = 0, widestInnerGap = 0;
+    };
+    const auto inkOf = [] (juce::Label& title)
+    {
+        const auto image = guitest::snapshot (title);
+        std::vector<bool> inked ((size_t) image.getWidth(), false);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                inked[(size_t) x] = inked[(size_t) x] || image.getPixelAt (x, y).getAlpha() > 96;
+        Ink ink;
+        const auto first = std::find (inked.begin(), inked.end(), true);
+        const auto last = std::find (inked.rbegin(), inked.rend(), true);
+        if (first == inked.end())
+            return ink;
+        ink.left = title.getX() + (int) (first - inked.begin());
+        ink.right = title.getX() + (int) (inked.rend() - last);
+        for (auto x = first, runStart = first; x != inked.end() && x < last.base(); ++x)
+            if (*x)
+                runStart = x + 1;
+            else
+                ink.widestInnerGap = std::max (ink.widestInnerGap, (int) (x + 1 - runStart));
+        return ink;
+    };
+
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        auto& titles = window->columnLabels;
+        for (auto c : { columnOf ("AMP A"), columnOf ("AMP D"), columnOf ("AMP S"), columnOf ("FIL A"), columnOf ("FIL D"),
+                        columnOf ("FIL S") })
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + titles[(size_t) c].getText());
+            const auto left = inkOf (titles[(size_t) c]), right = inkOf (titles[(size_t) c + 1]);
+            ASSERT_GT (left.widestInnerGap, 0) << "the space inside the title";
+            EXPECT_GE (right.left - left.right, 1.5 * std::max (left.widestInnerGap, right.widestInnerGap))
+                << "between " << left.right << " and " << right.left << ", inside " << left.widestInnerGap;
+        }
+        for (auto& title : titles)
+        {
+            const auto ink = inkOf (title);
+            EXPECT_GE (ink.left, title.getX()) << title.getText();
+            EXPECT_LE (ink.right, title.getRight()) << title.getText();
+        }
+    }
+}
+
 // What the value boxes show, read back from the glyphs they draw, at the
 // editor's default and minimum sizes: every digit before the point, never a
 // cut-off or squeezed number, and zero without a sign.
