@@ -48,9 +48,9 @@ void VoiceVarValueColumns::decide (Column& column, bool anew)
             someBox = box;
         }
 
-    // A box made anew (the bars' colours are set at every layout) brings
-    // back the text it had: nothing to decide.
-    // Before the first layout each box fits its value alone.
+    // Before the first layout each box fits its value alone. A box made anew
+    // (the bars' colours are set at every layout) brings back the text it
+    // had: nothing to decide.
     if (someBox == nullptr || startHeight <= 0.0f || (! anew && texts == column.decidedFor))
         return;
     column.decidedFor = texts;
