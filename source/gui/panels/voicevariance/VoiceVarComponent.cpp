@@ -46,8 +46,8 @@ VoiceVarComponent::VoiceVarComponent (juce::AudioProcessorValueTreeState& state,
     : voiceNumber (std::move (number))
 {
     for (auto recordIndex : displayOrder)
-        setupVoiceVarBar (entry (recordIndex), entryLook, *this, state, parameterIds[(size_t) recordIndex - 1],
-                          attachments[(size_t) recordIndex - 1], 50, 25);
+        entry (recordIndex).setUp (entryLook, *this, state, parameterIds[(size_t) recordIndex - 1],
+                                   attachments[(size_t) recordIndex - 1], 50, 25);
     addAndMakeVisible (voiceLabel);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "gui/toolkit/PolledSliderAttachment.h"
+#include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
+#include "gui/toolkit/PolledSliderAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -34,7 +35,7 @@ public:
     void setOscillatorOn (const std::array<float, 7>& switches);
 
     // The entry of record index 1 to 18.
-    juce::Slider& entry (int recordIndex) { return entries[(size_t) recordIndex - 1]; }
+    VoiceVarBar& entry (int recordIndex) { return entries[(size_t) recordIndex - 1]; }
 
     // The suffixes of a voice's parameter IDs, in record order ("V3" + suffix).
     static const std::array<const char*, numEntries> idSuffixes;
@@ -45,7 +46,7 @@ public:
     std::array<juce::Rectangle<int>, numEntries + 1> entryBounds {};
     juce::String voiceNumber;
     VoiceVarEntryLAF entryLook;
-    std::array<juce::Slider, numEntries> entries;
+    std::array<VoiceVarBar, numEntries> entries;
     juce::Label voiceLabel;
 
 private:

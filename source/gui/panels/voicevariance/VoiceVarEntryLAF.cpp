@@ -1,5 +1,6 @@
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
 
+#include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/panels/voicevariance/VoiceVarValueBox.h"
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
@@ -52,34 +53,73 @@ juce::String withDecimals (double value, int decimals)
 }
 } // namespace
 
-VoiceVarEntryLAF::FittedText VoiceVarEntryLAF::fitText (const juce::String& text, const juce::Font& font,
-                                                        float startHeight, float room, Decimals decimals)
+juce::String VoiceVarEntryLAF::shownText (const juce::String& text, int decimals)
 {
-    const auto fits = [&] (const juce::String& candidate, float height)
+    if (! isPlainNumber (text) || decimalsOf (text) <= decimals)
+        return withoutSignOnZero (text);
+    return withDecimals (text.getDoubleValue(), juce::jmax (0, decimals));
+}
+
+float VoiceVarEntryLAF::fittingHeight (const juce::String& text, const juce::Font& font, float startHeight, float room)
+{
+    constexpr float smallestHeight = 1.0f;
+    auto height = startHeight;
+    while (height - 0.5f >= smallestHeight && font.withHeight (height).getStringWidthFloat (text) > room)
+        height -= 0.5f;
+    return height;
+}
+
+float VoiceVarEntryLAF::smallestReadable (float fontHeight)
+{
+    return juce::jmin (fontHeight, juce::jmax (smallestFontShare * fontHeight, smallestReadableHeight));
+}
+
+VoiceVarEntryLAF::TextFormat VoiceVarEntryLAF::columnFormat (const juce::StringArray& texts, const juce::Font& font,
+                                                            float fontHeight, float room)
+{
+    // The most decimals any box shows, and the fewest that keep every value's
+    // first significant digit.
+    int most = 0, fewest = 0;
+    for (const auto& text : texts)
+        if (isPlainNumber (text))
+        {
+            most = juce::jmax (most, decimalsOf (text));
+            fewest = juce::jmax (fewest, leastDecimalsFor (text.getDoubleValue(), decimalsOf (text)));
+        }
+
+    if (fontHeight <= 0.0f)
+        return { most, fontHeight };
+
+    // Widths scale with the height: measured once at the starting height.
+    const auto measuring = font.withHeight (fontHeight);
+    const auto heightFor = [&] (int decimals)
     {
-        return font.withHeight (height).getStringWidthFloat (candidate) <= room;
+        auto widest = 0.0f;
+        juce::String widestText;
+        for (const auto& text : texts)
+        {
+            const auto shown = shownText (text, decimals);
+            const auto width = measuring.getStringWidthFloat (shown);
+            if (width > widest)
+            {
+                widest = width;
+                widestText = shown;
+            }
+        }
+        if (widest <= room)
+            return fontHeight;
+        // The scaled height, then down by hundredths where rounding leaves it a hair too wide.
+        auto height = juce::jmax (1.0f, fontHeight * room / widest);
+        while (height > 1.0f && font.withHeight (height).getStringWidthFloat (widestText) > room)
+            height = juce::jmax (1.0f, height - 0.01f);
+        return height;
     };
 
-    FittedText fitted { text, startHeight };
-    if (fits (fitted.text, fitted.height))
-        return fitted;
-
-    if (decimals == Decimals::mayDrop && isPlainNumber (text))
-    {
-        const auto value = text.getDoubleValue();
-        const auto shown = decimalsOf (text);
-        for (auto d = shown - 1; d >= leastDecimalsFor (value, shown); --d)
-        {
-            fitted.text = withDecimals (value, d);
-            if (fits (fitted.text, fitted.height))
-                return fitted;
-        }
-    }
-
-    constexpr float smallestHeight = 1.0f;
-    while (fitted.height - 0.5f >= smallestHeight && ! fits (fitted.text, fitted.height))
-        fitted.height -= 0.5f;
-    return fitted;
+    const auto smallest = smallestReadable (fontHeight);
+    for (auto decimals = most; decimals > fewest; --decimals)
+        if (const auto height = heightFor (decimals); height >= smallest)
+            return { decimals, height };
+    return { fewest, heightFor (fewest) };
 }
 
 juce::String VoiceVarEntryLAF::withoutSignOnZero (const juce::String& text)
@@ -109,12 +149,19 @@ void VoiceVarEntryLAF::drawLabel (juce::Graphics& g, juce::Label& label)
         // Measured in the font it is drawn in, so what fits is drawn whole.
         const auto font = getLabelFont (label);
         const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
-        const auto fitted = fitText (label.getText(), font, 2.0f * EditorContext::scaleOf (label).unit,
-                                     (float) textArea.getWidth());
+        const auto room = (float) textArea.getWidth();
+        const auto* bar = dynamic_cast<const VoiceVarBar*> (label.getParentComponent());
+        const auto format = bar != nullptr && bar->columnFormat.has_value()
+                                ? *bar->columnFormat
+                                : columnFormat ({ label.getText() }, font, 2.0f * EditorContext::scaleOf (label).unit, room);
+        const auto text = shownText (label.getText(), format.decimals);
+        // A column's format fits its narrowest bar; whatever changed since
+        // (a bar laid out narrower, a text not yet decided) still shows whole.
+        const auto height = fittingHeight (text, font, format.height, room);
 
         g.setColour (fade (label.findColour (juce::Label::textColourId)));
-        g.setFont (font.withHeight (fitted.height));
-        g.drawFittedText (fitted.text, textArea, label.getJustificationType(), 1, 1.0f);
+        g.setFont (font.withHeight (height));
+        g.drawFittedText (text, textArea, label.getJustificationType(), 1, 1.0f);
 
         g.setColour (fade (label.findColour (juce::Label::outlineColourId)));
     }

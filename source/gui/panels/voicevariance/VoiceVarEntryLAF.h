@@ -4,10 +4,11 @@
 
 // The look of the value bars of the voice-variance window (each voice row's
 // entries and the window's spread and limit bars): the framework's bar, with
-// the value text drawn whole over it at the editor's font height, fitted to
-// the bar, and faded with an outline when the bar is disabled. The value box
-// over each bar is a VoiceVarValueBox. Each owner holds one by value and
-// outlives its bars. Message thread.
+// the value text drawn whole over it in the format of the bar's column of
+// numbers (VoiceVarValueColumns; a bar in none fits its value alone), and
+// faded with an outline when the bar is disabled. The value box over each bar
+// is a VoiceVarValueBox. Each owner holds one by value and outlives its bars.
+// Message thread.
 class VoiceVarEntryLAF : public juce::LookAndFeel_V4
 {
 public:
@@ -19,23 +20,35 @@ public:
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
-    // How a value text is made to fit a bar: a number never loses a digit
-    // before its point. Shown, it first gives up decimals (rounded, keeping
-    // its first significant digit, so a small offset never reads as 0); being
-    // typed over, it keeps every character. Then the font shrinks half a
-    // pixel at a time until the text fits (or reaches a pixel).
-    enum class Decimals
+    // How a column of value boxes shows its numbers: every box with at most
+    // this many decimals, at this font height.
+    struct TextFormat
     {
-        mayDrop,
-        keep
+        int decimals = 0;
+        float height = 0.0f;
+        bool operator== (const TextFormat&) const = default;
     };
-    struct FittedText
-    {
-        juce::String text;
-        float height;
-    };
-    static FittedText fitText (const juce::String& text, const juce::Font& font, float startHeight, float room,
-                               Decimals decimals = Decimals::mayDrop);
+
+    // The one format of a column of boxes showing these texts in this room
+    // (the width of the narrowest box's text area), starting at the editor's
+    // font height. A number never loses a digit before its point, nor its
+    // first significant digit (a small offset never reads as 0). The font
+    // shrinks first, down to the smallest readable height (a share of the
+    // starting height, and never below a few pixels); only when the column's
+    // widest value cannot fit there does every box give up a decimal
+    // (rounding), and the font is tried again from the start. A column that
+    // cannot fit even so keeps the fewest decimals and shrinks on.
+    static constexpr float smallestFontShare = 0.8f, smallestReadableHeight = 6.0f;
+    static float smallestReadable (float fontHeight);
+    static TextFormat columnFormat (const juce::StringArray& texts, const juce::Font& font, float fontHeight, float room);
+
+    // A text as a box of that format shows it: a number with at most decimals
+    // decimals, rounded; zero without a sign; any other text unchanged.
+    static juce::String shownText (const juce::String& text, int decimals);
+
+    // The largest height, from startHeight down by half a pixel at a time to
+    // a pixel, at which text fits room, every character kept.
+    static float fittingHeight (const juce::String& text, const juce::Font& font, float startHeight, float room);
 
     // A text that reads as zero, without the minus sign rounding left on it
     // ("-0.00" becomes "0.00"); any other text unchanged.

@@ -4,12 +4,14 @@
 #include <functional>
 
 // The value text box over one of the voice-variance window's bars. A click
-// opens it for typing, with the whole value fitted into the narrow bar; a
-// double-click returns the bar to its default instead: the first click of a
-// double-click has already opened the box, so the second, which lands in the
-// open box, closes it unchanged and hands the double-click on
-// (onDoubleClick, installed by the look that creates the box). Wheel moves
-// are left to the bar. Message thread.
+// opens it for typing, with the whole value in view at the editor's font
+// height: where the narrow bar has no room for it, the bar widens over its
+// neighbours while the value is typed. A double-click returns the bar to its
+// default instead: the first click of a double-click has already opened the
+// box, so the second, which lands in the open box, closes it unchanged and
+// hands the double-click on (onDoubleClick, installed by the look that
+// creates the box). Wheel moves are left to the bar. A change of its text is
+// told to its bar (VoiceVarBar::onValueTextChanged). Message thread.
 class VoiceVarValueBox : public juce::Label
 {
 public:
@@ -28,8 +30,15 @@ public:
 
 protected:
     juce::TextEditor* createEditorComponent() override;
+    void editorShown (juce::TextEditor*) override;
+    void editorAboutToBeHidden (juce::TextEditor*) override;
+    void textWasChanged() override;
 
 private:
+    // The editor keeps a border pixel on each side, the indent before the
+    // text and two pixels beside the caret.
+    static constexpr int indent = 1, border = 1, caretSpace = 2;
+
     // Watches the open box's first press: a second click of a double-click
     // arrives there.
     struct FirstPressWatcher : public juce::MouseListener
@@ -41,6 +50,9 @@ private:
         bool pressed = false;
     };
     FirstPressWatcher firstPress { *this };
+
+    // The bar's bounds before it widened for typing, and where it went.
+    juce::Rectangle<int> barBeforeTyping, barWhileTyping;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceVarValueBox)
 };

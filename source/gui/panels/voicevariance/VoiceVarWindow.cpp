@@ -115,8 +115,8 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
         const auto& column = columns[(size_t) c];
         auto& distro = distroBars[(size_t) c];
         auto& limit = limitBars[(size_t) c];
-        setupVoiceVarBar (distro, entryLook, *this, voiceVarParameters, column.distroId, distroAttachments[(size_t) c], 0, 0);
-        setupVoiceVarBar (limit, entryLook, *this, voiceVarParameters, column.limitId, limitAttachments[(size_t) c], 0, 0);
+        distro.setUp (entryLook, *this, voiceVarParameters, column.distroId, distroAttachments[(size_t) c], 0, 0);
+        limit.setUp (entryLook, *this, voiceVarParameters, column.limitId, limitAttachments[(size_t) c], 0, 0);
 
         // The oscillator columns' bars follow the switches at every layout.
         if (column.group != Group::oscillator)
@@ -146,6 +146,17 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
     for (auto& row : voiceRows)
         addAndMakeVisible (*row);
 
+    // A column's eight voices read alike; a spread or a limit is a column of its own.
+    for (int c = 0; c < numColumns; ++c)
+    {
+        std::vector<VoiceVarBar*> voices;
+        for (int v = 0; v < numVoices; ++v)
+            voices.push_back (&entryOf (v, c));
+        valueColumns.add (std::move (voices));
+        valueColumns.add ({ &distroBars[(size_t) c] });
+        valueColumns.add ({ &limitBars[(size_t) c] });
+    }
+
     presetBar.onPresetSelected = relayTo (presetLoadedHook);
 }
 
@@ -158,7 +169,7 @@ VoiceVarWindow::~VoiceVarWindow()
             bar.setLookAndFeel (nullptr);
 }
 
-juce::Slider& VoiceVarWindow::entryOf (int voice, int column)
+VoiceVarBar& VoiceVarWindow::entryOf (int voice, int column)
 {
     return voiceRows[(size_t) voice]->entry (columns[(size_t) column].recordIndex);
 }
@@ -254,10 +265,13 @@ void VoiceVarWindow::resized()
     const auto y1 = firstRow.getY();
     const auto& e = firstRow.entryBounds;
     const auto fontHeight = juce::jmax (1.0f, scale.unitTimes2);
-    const auto overEntry = [&] (juce::Component& c, int index, int top)
+    // Over the column's entry in voice row 1, at this top.
+    const auto columnBox = [&] (int index, int top)
     {
-        c.setBounds (e[(size_t) index].getX() + whole, top, e[(size_t) index].getWidth(), e[(size_t) index].getHeight());
+        return juce::Rectangle<int> (e[(size_t) index].getX() + whole, top, e[(size_t) index].getWidth(),
+                                     e[(size_t) index].getHeight());
     };
+    const auto overEntry = [&] (juce::Component& c, int index, int top) { c.setBounds (columnBox (index, top)); };
 
     for (auto* header : { &distroHeader, &limitHeader })
     {
@@ -273,7 +287,18 @@ void VoiceVarWindow::resized()
         auto& title = columnLabels[(size_t) c];
         title.setFont (title.getFont().withHeight (fontHeight));
         title.setBorderSize ({ 0, 0, 0, 0 });
-        overEntry (title, index, y1 - 8 * s);
+        const auto titleBox = columnBox (index, y1 - 8 * s);
+
+        // Titles read as columns: between two titles at least a space of
+        // their font, and twice the space inside a title that has one
+        // ("AMP A AMP D"). The title narrows about its column's centre, and
+        // its text fits the narrower width.
+        const auto pitch = (float) titleBox.getWidth() + u;   // the entries' gap is a unit
+        const auto textWidth = title.getFont().getStringWidthFloat (title.getText());
+        const auto between = (title.getText().containsChar (' ') ? 2.0f : 1.0f) * title.getFont().getStringWidthFloat (" ");
+        const auto titleWidth = juce::jmin (titleBox.getWidth(), (int) (pitch * textWidth / (textWidth + between)));
+        title.setBounds (titleBox.withSizeKeepingCentre (titleWidth, titleBox.getHeight()));
+
         // Stacked by the bars' own height where rounding makes them taller
         // than the step, so the spread bar never covers the limit bar.
         const auto limitTop = y1 - 2 * s;
@@ -282,9 +307,9 @@ void VoiceVarWindow::resized()
 
         // The pair sits below its title, in the middle of the free space
         // above the spread bar: over the title it would hide its letters.
-        const auto size = std::min (title.getWidth(), (int) ((float) title.getHeight() / 1.5f));
-        const auto x = (int) ((float) (title.getX() + title.getWidth() / 2 - size) - 0.1f * u);
-        const auto y = title.getBottom() + std::max (0, (distroBars[(size_t) c].getY() - title.getBottom() - size) / 2);
+        const auto size = std::min (titleBox.getWidth(), (int) ((float) titleBox.getHeight() / 1.5f));
+        const auto x = (int) ((float) (titleBox.getX() + titleBox.getWidth() / 2 - size) - 0.1f * u);
+        const auto y = titleBox.getBottom() + std::max (0, (distroBars[(size_t) c].getY() - titleBox.getBottom() - size) / 2);
         randomButtons[(size_t) c].setBounds (x, y, size, size);
         clearButtons[(size_t) c].setBounds (x + size, y, size, size);
 
@@ -302,15 +327,18 @@ void VoiceVarWindow::resized()
         clearButtons[(size_t) c].setAlpha (alpha);
     }
 
-    const auto placeSlop = [&] (juce::Label& caption, TavrinSlider& knob, const juce::Label& title, float captionWidths)
+    // Above the first column of each envelope, placed from its title's column.
+    const auto placeSlop = [&] (juce::Label& caption, TavrinSlider& knob, int column, float captionWidths)
     {
-        const auto a = title.getBounds();
+        const auto a = columnBox (columns[(size_t) column].recordIndex, y1 - 8 * s);
         caption.setBounds ((int) ((float) a.getX() - 0.75f * u), (int) ((float) a.getY() - 8.0f * u),
                            (int) (captionWidths * (float) a.getWidth()), (int) (4.0f * u));
         knob.setBounds (a.getX(), (int) ((float) a.getY() - 6.0f * u), 2 * a.getWidth(), (int) (4.0f * u));
     };
-    placeSlop (adsrSlopLabel, adsrSlopKnob, columnLabels[(size_t) ampAttackColumn], 2.0f);
-    placeSlop (filterAdsrSlopLabel, filterAdsrSlopKnob, columnLabels[(size_t) filterAttackColumn], 2.5f);
+    placeSlop (adsrSlopLabel, adsrSlopKnob, ampAttackColumn, 2.0f);
+    placeSlop (filterAdsrSlopLabel, filterAdsrSlopKnob, filterAttackColumn, 2.5f);
+
+    valueColumns.layOut (fontHeight);
 
     // A count outside 1..8 is no count a voice can be in: every row dims.
     const auto inUse = voiceCount >= 1 && voiceCount <= numVoices ? voiceCount : 0;

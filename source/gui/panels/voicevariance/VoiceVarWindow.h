@@ -3,8 +3,10 @@
 #include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/panels/voicevariance/ClearButton.h"
 #include "gui/panels/voicevariance/RandomButton.h"
+#include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/panels/voicevariance/VoiceVarComponent.h"
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
+#include "gui/panels/voicevariance/VoiceVarValueColumns.h"
 #include "gui/presets/PresetComponent.h"
 #include "gui/presets/SaveButtonLAF.h"
 #include "gui/toolkit/TavrinSlider.h"
@@ -57,7 +59,7 @@ public:
     void randomizeAll();
 
     // The column's entry bar in a voice's row (voice 0 to 7).
-    juce::Slider& entryOf (int voice, int column);
+    VoiceVarBar& entryOf (int voice, int column);
 
     // The raw values of OSC1ON … OSC7ON and of NUMVOICES (truncated) when the
     // window was last opened; all on and eight voices until then.
@@ -81,11 +83,13 @@ public:
     std::array<std::unique_ptr<TavrinSliderAttachment>, 2> slopAttachments;
     std::array<RandomButton, numColumns> randomButtons;
     std::array<ClearButton, numColumns> clearButtons;
-    std::array<juce::Slider, numColumns> distroBars, limitBars;
+    std::array<VoiceVarBar, numColumns> distroBars, limitBars;
     juce::Label distroHeader { "RANDOM STD. DEV", "RANDOM STD. DEV" }, limitHeader { "RANDOM LIMIT", "RANDOM LIMIT" };
     std::array<juce::Label, numColumns> columnLabels;
     std::array<std::unique_ptr<PolledSliderAttachment>, numColumns> distroAttachments,
         limitAttachments;
+    // Last, so it lets go of the bars before they go.
+    VoiceVarValueColumns valueColumns;
 
 private:
     void randomizeColumnFromItsBars (int column);

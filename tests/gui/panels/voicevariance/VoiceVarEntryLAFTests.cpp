@@ -1,56 +1,87 @@
-// The value bars' look: the whole number fits its bar, first with fewer
-// decimals, then in a smaller font; a disabled bar fades its text and outline.
+// The value bars' look: a column of boxes shows its numbers in one format,
+// a smaller font first, then fewer decimals, never losing a digit before the
+// point or a value's first significant digit; a disabled bar fades its text
+// and outline.
 #include "gui/GuiTestSupport.h"
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
 #include "gui/toolkit/EmbeddedFont.h"
 
-TEST (VoiceVarEntryLAF, FitsTheWholeNumberFewerDecimalsFirstThenASmallerFont)
+TEST (VoiceVarEntryLAF, AColumnTakesASmallerFontFirstThenFewerDecimals)
 {
     const juce::Font font (createEmbeddedTypeface());
     const auto widthOf = [&] (const juce::String& text, float height = 11.0f)
     {
         return font.withHeight (height).getStringWidthFloat (text);
     };
-    using Decimals = VoiceVarEntryLAF::Decimals;
 
     struct Case
     {
-        const char* text;
-        float room;
-        Decimals decimals;
-        const char* fitted;
-        bool smaller;   // drawn below the starting height
+        juce::StringArray texts;
+        const char* roomFor;   // the room is this text's width at the starting height
+        int decimals;
+        bool smaller;          // drawn below the starting height
+        const char* widestShown;
     };
     const Case cases[] = {
-        { "12.345", widthOf ("12.345"), Decimals::mayDrop, "12.345", false },   // fits as it is
-        { "-53.456", widthOf ("-53.46"), Decimals::mayDrop, "-53.46", false },  // rounded, not cut
-        { "-53.456", widthOf ("-53"), Decimals::mayDrop, "-53", false },
-        { "-53.456", widthOf ("-5"), Decimals::mayDrop, "-53", true },          // never "-5"
-        { "-2000", widthOf ("-200"), Decimals::mayDrop, "-2000", true },        // never "-200"
-        { "100", widthOf ("10"), Decimals::mayDrop, "100", true },
-        { "99.999", widthOf ("99.9"), Decimals::mayDrop, "100", false },
-        { "0.300", widthOf ("0."), Decimals::mayDrop, "0.3", true },            // never "0."
-        { "-0.004", widthOf ("-0.00"), Decimals::mayDrop, "-0.004", true },     // a small offset never reads as 0
-        { "0.000", widthOf ("0."), Decimals::mayDrop, "0", false },
-        { "0.700", widthOf ("0.7"), Decimals::keep, "0.700", true },            // being typed over: every character
-        { "VOICE", widthOf ("VOI"), Decimals::mayDrop, "VOICE", true },
+        { { "12.345", "-1.000" }, "12.345", 3, false, "12.345" },           // fits as it is
+        { { "0.700", "-0.390", "0.161" }, "0.700", 3, true, "-0.390" },     // a smaller font keeps every decimal
+        { { "-53.456", "0.213" }, "-53.45", 3, true, "-53.456" },
+        { { "-53.456", "0.213" }, "-53.4", 2, true, "-53.46" },             // too small: one decimal less, rounded
+        { { "-53.456", "0.213" }, "-5", 1, true, "-53.5" },                 // 0.213 keeps its 2, not "-53"
+        { { "-53.456" }, "-5", 0, true, "-53" },                            // never "-5"
+        { { "-2000", "37" }, "-200", 0, true, "-2000" },                    // never "-200"
+        { { "99.999" }, "99.", 0, false, "100" },
+        { { "0.300" }, "0.", 1, true, "0.3" },                              // never "0."
+        { { "-0.004", "0.700" }, "-0.00", 3, true, "-0.004" },             // a small offset never reads as 0
+        { { "0.000", "0.000" }, "0.", 0, false, "0" },
+        { { "VOICE" }, "VOI", 0, true, "VOICE" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text + juce::String (" in ") + juce::String (c.room));
-        const auto result = VoiceVarEntryLAF::fitText (c.text, font, 11.0f, c.room, c.decimals);
-        EXPECT_EQ (result.text, c.fitted);
-        EXPECT_LE (widthOf (result.text, result.height), c.room);
+        SCOPED_TRACE (c.texts.joinIntoString (" ") + " in the room of " + c.roomFor);
+        const auto room = widthOf (c.roomFor);
+        const auto format = VoiceVarEntryLAF::columnFormat (c.texts, font, 11.0f, room);
+        EXPECT_EQ (format.decimals, c.decimals);
         if (c.smaller)
-            EXPECT_LT (result.height, 11.0f);
+            EXPECT_LT (format.height, 11.0f);
         else
-            EXPECT_FLOAT_EQ (result.height, 11.0f);
+            EXPECT_FLOAT_EQ (format.height, 11.0f);
+
+        juce::String widest;
+        for (const auto& text : c.texts)
+        {
+            const auto shown = VoiceVarEntryLAF::shownText (text, format.decimals);
+            EXPECT_LE (widthOf (shown, format.height), room) << shown;
+            if (widthOf (shown) > widthOf (widest))
+                widest = shown;
+        }
+        EXPECT_EQ (widest, c.widestShown);
     }
 
-    // In no room at all the text keeps every character at the smallest height.
-    const auto result = VoiceVarEntryLAF::fitText ("123456789", font, 11.0f, 0.0f);
-    EXPECT_EQ (result.text, "123456789");
-    EXPECT_FLOAT_EQ (result.height, 1.0f);
+    // At the minimum size the font never shrinks below a few pixels to keep a
+    // decimal: "-0.390" would need 5.5 px of 6.6, "-0.39" fits.
+    const auto small = VoiceVarEntryLAF::columnFormat ({ "-0.390", "0.700" }, font, 6.6f, widthOf ("-0.390", 5.5f));
+    EXPECT_EQ (small.decimals, 2);
+    EXPECT_GE (small.height, 6.0f);
+
+    // In no room at all the column keeps its fewest decimals at the smallest height.
+    const auto none = VoiceVarEntryLAF::columnFormat ({ "1234.5678" }, font, 11.0f, 0.0f);
+    EXPECT_EQ (none.decimals, 0);
+    EXPECT_FLOAT_EQ (none.height, 1.0f);
+}
+
+TEST (VoiceVarEntryLAF, ShowsANumberWithAtMostItsColumnsDecimals)
+{
+    struct Case
+    {
+        const char* text;
+        int decimals;
+        const char* shown;
+    };
+    for (const auto& c : { Case { "-53.456", 1, "-53.5" }, Case { "-53.456", 3, "-53.456" }, Case { "12.5", 3, "12.5" },
+                           Case { "0.00", 1, "0.0" }, Case { "-0.001", 2, "0.00" }, Case { "-0.000", 3, "0.000" },
+                           Case { "99.96", 0, "100" }, Case { "VOICE", 0, "VOICE" } })
+        EXPECT_EQ (VoiceVarEntryLAF::shownText (c.text, c.decimals), c.shown) << c.text << " at " << c.decimals;
 }
 
 TEST (VoiceVarEntryLAF, ZeroLosesTheSignRoundingLeftOnIt)

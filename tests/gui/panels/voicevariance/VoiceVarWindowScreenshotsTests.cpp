@@ -31,25 +31,43 @@ protected:
         guitest::saveScreenshot (image, name);
         return image;
     }
+
+    // What the editor shows while voice 1's detune (-53.456) is typed over:
+    // its bar widens over its neighbours.
+    juce::Image showTyping()
+    {
+        auto& box = voicevartest::valueBoxOf (editor->voiceVarWindow.entryOf (0, 0));
+        box.showEditor();
+        runMessages (5);
+        EXPECT_TRUE (box.isBeingEdited());
+        const auto image = guitest::snapshot (*editor);
+        box.hideEditor (true);
+        return image;
+    }
 };
 } // namespace
 
 TEST_F (VoiceVarWindowScreenshots, DefaultSize)
 {
     showAt (guitest::defaultEditorWidth, 696, "voice-variance-default");
+    guitest::saveScreenshot (showTyping(), "voice-variance-default-typing");
 }
 
 TEST_F (VoiceVarWindowScreenshots, MinimumSize)
 {
-    const auto image = showAt (600, 356, "voice-variance-minimum");
-
     // The same pixels three times larger, for a reader to see what the small
     // value boxes really show.
-    juce::Image zoomed (juce::Image::ARGB, image.getWidth() * 3, image.getHeight() * 3, true);
+    const auto saveZoomed = [] (const juce::Image& image, const juce::String& name)
     {
-        juce::Graphics g (zoomed);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (image, juce::AffineTransform::scale (3.0f));
-    }
-    guitest::saveScreenshot (zoomed, "voice-variance-minimum-x3");
+        juce::Image zoomed (juce::Image::ARGB, image.getWidth() * 3, image.getHeight() * 3, true);
+        {
+            juce::Graphics g (zoomed);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (image, juce::AffineTransform::scale (3.0f));
+        }
+        guitest::saveScreenshot (zoomed, name);
+    };
+    saveZoomed (showAt (600, 356, "voice-variance-minimum"), "voice-variance-minimum-x3");
+
+    saveZoomed (showTyping(), "voice-variance-minimum-typing-x3");
 }

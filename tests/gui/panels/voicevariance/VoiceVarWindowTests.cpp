@@ -398,10 +398,66 @@ TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
     }
 }
 
+// The column titles read as columns at the editor's default and minimum
+// sizes: between two titles that hold a space ("AMP A", "AMP D") the empty
+// stretch is clearly wider than the space inside them, and every title's
+// letters stay inside its own bounds.
+TEST_F (VoiceVarWindowTest, ColumnTitlesReadApart)
+{
+    // The inked stretch of a title, in the window's coordinates, and its
+    // widest empty run of columns between letters.
+    struct Ink
+    {
+        int left = 0, right = 0, widestInnerGap = 0;
+    };
+    const auto inkOf = [] (juce::Label& title)
+    {
+        const auto image = guitest::snapshot (title);
+        std::vector<bool> inked ((size_t) image.getWidth(), false);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                inked[(size_t) x] = inked[(size_t) x] || image.getPixelAt (x, y).getAlpha() > 96;
+        Ink ink;
+        const auto first = std::find (inked.begin(), inked.end(), true);
+        const auto last = std::find (inked.rbegin(), inked.rend(), true);
+        if (first == inked.end())
+            return ink;
+        ink.left = title.getX() + (int) (first - inked.begin());
+        ink.right = title.getX() + (int) (inked.rend() - last);
+        for (auto x = first, runStart = first; x != inked.end() && x < last.base(); ++x)
+            if (*x)
+                runStart = x + 1;
+            else
+                ink.widestInnerGap = std::max (ink.widestInnerGap, (int) (x + 1 - runStart));
+        return ink;
+    };
+
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        auto& titles = window->columnLabels;
+        for (auto c : { columnOf ("AMP A"), columnOf ("AMP D"), columnOf ("AMP S"), columnOf ("FIL A"), columnOf ("FIL D"),
+                        columnOf ("FIL S") })
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + titles[(size_t) c].getText());
+            const auto left = inkOf (titles[(size_t) c]), right = inkOf (titles[(size_t) c + 1]);
+            ASSERT_GT (left.widestInnerGap, 0) << "the space inside the title";
+            EXPECT_GE (right.left - left.right, 1.5 * std::max (left.widestInnerGap, right.widestInnerGap))
+                << "between " << left.right << " and " << right.left << ", inside " << left.widestInnerGap;
+        }
+        for (auto& title : titles)
+        {
+            const auto ink = inkOf (title);
+            EXPECT_GE (ink.left, title.getX()) << title.getText();
+            EXPECT_LE (ink.right, title.getRight()) << title.getText();
+        }
+    }
+}
+
 // What the value boxes show, read back from the glyphs they draw, at the
 // editor's default and minimum sizes: every digit before the point, never a
-// cut-off number, a smaller font only once decimals were given up, and zero
-// without a sign.
+// cut-off or squeezed number, and zero without a sign.
 TEST_F (VoiceVarWindowTest, ValueBoxesShowTheWholeNumber)
 {
     enum Bar
@@ -456,14 +512,112 @@ TEST_F (VoiceVarWindowTest, ValueBoxesShowTheWholeNumber)
             else
                 EXPECT_FALSE (shown.text.startsWith ("-")) << "zero has no sign: " << shown.text;
 
-            // A smaller font only where the number kept no decimal it could give up.
-            if (shown.smallestHeight < fontHeight - 0.01f)
-                EXPECT_TRUE (shownDecimals == 0 || std::abs (full.getDoubleValue()) < std::pow (10.0, 1 - shownDecimals))
-                    << full << " shown as " << shown.text << " at " << shown.smallestHeight;
             EXPECT_GE (shown.smallestHeight, 0.6f * fontHeight) << "readable: " << shown.text;
             EXPECT_FLOAT_EQ (shown.narrowestScale, 1.0f) << "not squeezed: " << shown.text;
             EXPECT_TRUE (shown.inside) << shown.text;
         }
+    }
+}
+
+// Every box of a column shows its numbers alike, at the editor's default and
+// minimum sizes: the same decimals at the same font height, negative values
+// too, however the layout rounds each bar's width; so equal columns (the
+// spread row's 0.100s, the voice rows' zeros) read alike from column to
+// column. A column gives up decimals only where its widest value cannot fit
+// at the smallest readable font.
+TEST_F (VoiceVarWindowTest, EveryBoxOfAColumnShowsTheSameDecimals)
+{
+    struct Case
+    {
+        const char* column;
+        const char* suffix;
+        std::array<float, 8> voices;
+        int decimalsAtDefaultSize;   // -1: not asked
+    };
+    const Case cases[] = {
+        { "DETUNE", "MASTERDETUNE", { -0.39f, 0.7f, 0.161f, -0.7f, 0.0f, 0.3f, -0.213f, 0.0f }, 3 },   // a smaller font keeps all three
+        { "AMP A", "ATTACK", { 0.7f, -0.39f, 0.161f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 3 },
+        { "OSC3", "OSC3DETUNE", { -53.456f, 0.213f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.5f }, -1 },
+        { "OSC7", "OSC7DETUNE", { -100.0f, 99.999f, 0.0f, 0.004f, 0.0f, 0.0f, 0.0f, 0.0f }, -1 },   // 0.004 keeps its digit
+        { "CUTOFF", "CUTOFF", { -2000.0f, 37.0f, 0.0f, 1999.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0 },
+        { "RESONANCE", "RESO", { -1.5f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 2 },
+        { "AMP S", "SUSTAIN", { -9.99f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 2 },
+        { "FIL R", "FILTERRELEASE", { -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 3 },
+    };
+    const auto decimalsOf = [] (const juce::String& text) { return text.fromFirstOccurrenceOf (".", false, false).length(); };
+
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+    {
+        build (editorWidth);
+        open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+        for (const auto& c : cases)
+            for (int v = 0; v < 8; ++v)
+                setRaw (processor.voiceVarParameters, "V" + juce::String (v + 1) + c.suffix, c.voices[(size_t) v]);
+        runMessages (5);
+
+        // A column of numbers: a column's eight voices, or one spread or limit bar.
+        struct Shown
+        {
+            juce::String name;
+            juce::StringArray full, shown;
+            float height = 0.0f;
+        };
+        std::vector<Shown> shownColumns;
+        const auto read = [&] (const juce::String& name, std::vector<juce::Slider*> bars)
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + name);
+            Shown column { name, {}, {}, 0.0f };
+            auto widestFull = 0.0f, narrowestRoom = std::numeric_limits<float>::max();
+            for (auto* bar : bars)
+            {
+                auto& box = valueBoxOf (*bar);
+                const auto shown = shownText (box);
+                column.full.add (bar->getTextFromValue (bar->getValue()));
+                column.shown.add (shown.text);
+                if (column.shown.size() == 1)
+                    column.height = shown.smallestHeight;
+                EXPECT_EQ (decimalsOf (shown.text), decimalsOf (column.shown[0])) << column.shown.joinIntoString (" ");
+                EXPECT_NEAR (shown.smallestHeight, column.height, 0.01f) << shown.text << " beside " << column.shown[0];
+
+                const auto font = box.getLookAndFeel().getLabelFont (box);
+                const auto readable = VoiceVarEntryLAF::smallestReadable (2.0f * frame->editorScale.unit);
+                widestFull = std::max (widestFull, font.withHeight (readable).getStringWidthFloat (column.full.strings.getLast()));
+                narrowestRoom = std::min (narrowestRoom, (float) box.getBorderSize().subtractedFrom (box.getLocalBounds()).getWidth());
+            }
+            if (decimalsOf (column.shown[0]) < decimalsOf (column.full[0]))
+                EXPECT_GT (widestFull, narrowestRoom) << "decimals given up though the widest value fits a smaller font: "
+                                                      << column.full.joinIntoString (" ");
+            shownColumns.push_back (column);
+        };
+
+        for (int c = 0; c < VoiceVarWindow::numColumns; ++c)
+        {
+            std::vector<juce::Slider*> voices;
+            for (int v = 0; v < 8; ++v)
+                voices.push_back (&window->entryOf (v, c));
+            read (window->columnLabels[(size_t) c].getText(), voices);
+            read (window->columnLabels[(size_t) c].getText() + " spread", { &window->distroBars[(size_t) c] });
+            read (window->columnLabels[(size_t) c].getText() + " limit", { &window->limitBars[(size_t) c] });
+        }
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + c.column);
+            const auto& column = *std::find_if (shownColumns.begin(), shownColumns.end(),
+                                                [&] (const Shown& s) { return s.name == c.column; });
+            if (editorWidth == guitest::defaultEditorWidth && c.decimalsAtDefaultSize >= 0)
+                EXPECT_EQ (decimalsOf (column.shown[0]), c.decimalsAtDefaultSize) << column.shown.joinIntoString (" ");
+        }
+
+        // Equal values read alike from column to column.
+        for (const auto& a : shownColumns)
+            for (const auto& b : shownColumns)
+                if (&a < &b && a.full == b.full)
+                {
+                    EXPECT_EQ (a.shown, b.shown) << editorWidth << ": " << a.name << " and " << b.name << " show "
+                                                 << a.shown.joinIntoString (" ") << " and " << b.shown.joinIntoString (" ");
+                    EXPECT_NEAR (a.height, b.height, 0.01f) << editorWidth << ": " << a.name << " and " << b.name;
+                }
     }
 }
 
@@ -517,7 +671,9 @@ TEST_F (VoiceVarWindowOnDesktop, ADoubleClickOnABarReturnsItToZero)
 }
 
 // Opened for typing, a box shows its whole value in view at the editor's
-// default and minimum sizes, every character of it, nothing scrolled away.
+// default and minimum sizes, every character of it, nothing scrolled away, in
+// a font as large as any box's: a bar too narrow for that widens over its
+// neighbours, inside the window, while the value is typed, and returns.
 TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
 {
     GUITEST_REQUIRE_DISPLAY();
@@ -526,10 +682,11 @@ TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
         const char* id;
         float value;
         const char* column;
-        int voice;
+        int voice;   // 1 to 8, or 0 for the column's spread bar
     };
-    const Case cases[] = { { "V1ATTACK", 0.7f, "AMP A", 1 }, { "V2MASTERDETUNE", -53.456f, "DETUNE", 2 },
-                           { "V3CUTOFF", -2000.0f, "CUTOFF", 3 }, { "V4RESO", -1.5f, "RESONANCE", 4 } };
+    const Case cases[] = { { "V1ATTACK", 0.7f, "AMP A", 1 },        { "V2MASTERDETUNE", -53.123f, "DETUNE", 2 },
+                           { "V3CUTOFF", -2000.0f, "CUTOFF", 3 },   { "V4RESO", -1.5f, "RESONANCE", 4 },
+                           { "V8FILTERRELEASE", -9.5f, "FIL R", 8 }, { "RANDMASTDETUNEDISTRO", 99.5f, "DETUNE", 0 } };
 
     auto time = juce::Time::currentTimeMillis();
     for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
@@ -540,8 +697,14 @@ TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
             SCOPED_TRACE (juce::String (editorWidth) + " " + c.id);
             setRaw (processor.voiceVarParameters, c.id, c.value);
             runMessages (20);
-            auto& bar = window->entryOf (c.voice - 1, columnOf (c.column));
+            auto& bar = c.voice == 0 ? window->distroBars[(size_t) columnOf (c.column)]
+                                     : window->entryOf (c.voice - 1, columnOf (c.column));
             const auto full = bar.getTextFromValue (bar.getValue());
+            const auto placed = bar.getBounds();
+            auto tallestShown = 0.0f;
+            for (int column = 0; column < VoiceVarWindow::numColumns; ++column)
+                for (auto* shownBar : { &window->entryOf (0, column), &window->distroBars[(size_t) column] })
+                    tallestShown = std::max (tallestShown, shownText (valueBoxOf (*shownBar)).smallestHeight);
 
             clickAt (bar, time);
             time += 2000;
@@ -551,7 +714,15 @@ TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
             const auto inView = typing->getTextBounds ({ 0, full.length() }).getBounds();
             EXPECT_GE (inView.getX(), 0) << inView.toString() << " in " << typing->getLocalBounds().toString();
             EXPECT_LE (inView.getRight(), typing->getWidth()) << inView.toString() << " in " << typing->getLocalBounds().toString();
+            EXPECT_GE (typing->getFont().getHeight(), tallestShown - 0.01f) << "as readable as the boxes";
+
+            auto* area = bar.getParentComponent();
+            const auto typingArea = area->getLocalArea (typing, typing->getLocalBounds());
+            EXPECT_TRUE (area->getLocalBounds().contains (typingArea)) << typingArea.toString();
+            EXPECT_EQ (typingArea.getCentreY(), placed.getCentreY());
+
             valueBoxOf (bar).hideEditor (true);
+            EXPECT_EQ (bar.getBounds(), placed) << "back in its place";
         }
         desktopWindow.reset();
     }
