@@ -247,7 +247,8 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
     EXPECT_EQ (dialog.requests[0].startingPoint, mainFolder());
     EXPECT_EQ (dialog.requests[0].filePattern, "*.qv");
-    EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode);
+    EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+    EXPECT_EQ (dialog.requests[0].view, browser.get());
     dialog.answer (PresetFolder::defaultRoot().getChildFile ("Bass.qv"));
     EXPECT_EQ (asked, 1);
     EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
