@@ -1,22 +1,26 @@
 // The audio thread with the editor open, as a DAW runs it: every parameter
 // automated inside the blocks and knobs modulated by matrix rows, while the
-// host's message thread draws the editor, and while the musician picks presets
-// in the editor's browser. Inside processBlock the plug-in may neither
-// allocate nor take a lock the engine does not take on its own with the
-// editor closed: an open editor, and what is clicked in it, adds nothing the
-// audio thread waits for.
+// host's message thread draws the editor, while the musician picks presets in
+// the editor's browser, and while a save dialog opens. Inside processBlock the
+// plug-in may neither allocate nor take a lock the engine does not take on its
+// own with the editor closed: an open editor, and what is clicked in it, adds
+// nothing the audio thread waits for; nor does it fork the host's process.
 #include "HostTestSupport.h"
 #include "../AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -302,13 +306,36 @@ void clickAt (const juce::Component& view, float x, float y)
     dispatchFor (30);
 }
 
+// What a block cost the audio thread: its CPU time and the page faults it
+// took (a fork of the process makes its memory copy-on-write, and the audio
+// thread pays for the copies).
+struct BlockCost
+{
+    double milliseconds = 0.0;
+    long pageFaults = 0;
+};
+
+BlockCost threadUsage()
+{
+    timespec cpu {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu);
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return { (double) cpu.tv_sec * 1.0e3 + (double) cpu.tv_nsec * 1.0e-6, usage.ru_minflt + usage.ru_majflt };
+}
+
 // Blocks played on an audio thread of its own from construction until
 // stop(), a chord struck every twenty blocks, with what each allocated and
-// locked; meanwhile this thread goes on as the host's message thread.
+// locked, and what the first costsKept cost; meanwhile this thread goes on
+// as the host's message thread.
 class BlocksInBackground
 {
 public:
-    explicit BlocksInBackground (juce::AudioPluginInstance& p) : plugin (p), audio ([this] { play(); }) {}
+    explicit BlocksInBackground (juce::AudioPluginInstance& p, int size = blockSize, int costsKept = 0)
+        : plugin (p), samples (size), costs (reserved (costsKept)), audio ([this] { play(); })
+    {
+    }
+
     ~BlocksInBackground() { stop(); }
 
     int blocksPlayed() const { return blocks.load(); }
@@ -321,22 +348,40 @@ public:
         return result;
     }
 
+    // Once stopped.
+    const std::vector<BlockCost>& blockCosts() const { return costs; }
+
 private:
+    static std::vector<BlockCost> reserved (int count)
+    {
+        std::vector<BlockCost> v;
+        v.reserve ((size_t) count);
+        return v;
+    }
+
     void play()
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, samples);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
         for (int block = 0; playing; ++block)
         {
+            const auto before = threadUsage();
             playCountedBlock (plugin, block, buffer, midi, result);
+            if (costs.size() < costs.capacity())
+            {
+                const auto after = threadUsage();
+                costs.push_back ({ after.milliseconds - before.milliseconds, after.pageFaults - before.pageFaults });
+            }
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
     juce::AudioPluginInstance& plugin;
+    const int samples;
     BlocksResult result;
+    std::vector<BlockCost> costs;
     std::atomic<bool> playing { true };
     std::atomic<int> blocks { 0 };
     std::thread audio;
@@ -396,4 +441,126 @@ TEST_F (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllo
         ASSERT_FALSE (played.locks.overflowed);
         EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the load";
     }
+}
+
+namespace
+{
+// Forks of this process, the loaded bundle's included: the C library runs
+// the handler before every fork.
+std::atomic<int> forks { 0 };
+
+void countForks()
+{
+    static const bool registered = pthread_atfork ([] { ++forks; }, nullptr, nullptr) == 0;
+    ASSERT_TRUE (registered);
+}
+
+// Whether a window with this title is shown on the test display.
+bool windowShown (const juce::String& title)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && ! shown; ++i)
+        {
+            // The framework sets the name as UTF-8, which XFetchName does not read.
+            XTextProperty name {};
+            XWindowAttributes attributes {};
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                shown = title == juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems)
+                        && XGetWindowAttributes (display, children[i], &attributes) != 0
+                        && attributes.map_state == IsViewable;
+                XFree (name.value);
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    XCloseDisplay (display);
+    return shown;
+}
+
+struct CostSummary
+{
+    int blocks = 0;
+    double median = 0.0, worst = 0.0;
+    long pageFaults = 0;
+};
+
+CostSummary summarise (const std::vector<BlockCost>& costs, size_t from, size_t to)
+{
+    to = std::min (to, costs.size());
+    if (from >= to)
+        return {};
+    std::vector<double> times;
+    CostSummary summary;
+    for (auto i = from; i < to; ++i)
+    {
+        times.push_back (costs[i].milliseconds);
+        summary.pageFaults += costs[i].pageFaults;
+    }
+    std::sort (times.begin(), times.end());
+    summary.blocks = (int) times.size();
+    summary.median = times[times.size() / 2];
+    summary.worst = times.back();
+    return summary;
+}
+} // namespace
+
+// A musician saves the sound while a chord plays, at 128 samples a block:
+// the save dialog opens, and the audio thread goes on as before. The dialog
+// is a window of the plug-in's own, which starts no process: forking the host
+// (to look for a desktop's dialog program, or to run it) makes its memory
+// copy-on-write, and the audio thread takes the page faults. The blocks'
+// costs around the opening are printed.
+TEST_F (RealtimeHost, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessAndGoesWithTheEditor)
+{
+    constexpr int samples = 128;
+    const juce::String title ("Please enter the name of the preset to save");
+    countForks();
+    prepareAgain (*plugin, sampleRate, samples);
+    play (*plugin, 8, {}, samples);
+
+    // On a 1600 x 1000 display the editor opens at 1173 x 696; with no preset
+    // shown, the main bar's "SAVE" opens the save dialog.
+    auto host = std::make_unique<HostWindow> (*plugin);
+    ASSERT_NE (host->view, nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }, 5000));
+    dispatchFor (300);
+
+    BlocksInBackground blocks (*plugin, samples, 20000);
+    dispatchUntil ([&] { return blocks.blocksPlayed() >= 1000; }, 20000);
+    const auto forksBefore = forks.load();
+    const auto clicked = (size_t) blocks.blocksPlayed();
+    clickAt (*host->view, 971.0f / 1173.0f, 398.0f / 696.0f);
+    const bool opened = dispatchUntil ([&] { return windowShown (title); }, 5000);
+    const auto shown = (size_t) blocks.blocksPlayed();
+    dispatchUntil ([&] { return (size_t) blocks.blocksPlayed() >= shown + 500; }, 20000);
+    const auto forksWhileOpening = forks.load() - forksBefore;
+    const auto& played = blocks.stop();
+
+    ASSERT_TRUE (opened) << "no save dialog showed";
+    EXPECT_EQ (forksWhileOpening, 0) << "the dialog started a process";
+    EXPECT_EQ (played.fault, "");
+    EXPECT_EQ (played.allocations, 0);
+
+    const auto& costs = blocks.blockCosts();
+    const auto steady = summarise (costs, 100, clicked);
+    const auto opening = summarise (costs, clicked, shown + 500);
+    std::printf ("[ figures  ] save dialog at %d samples, CPU per block in ms (median / worst), audio thread's page faults:\n"
+                 "             steady, %d blocks: %.3f / %.3f, %ld faults\n"
+                 "             from the click to 500 blocks after the window showed, %d blocks: %.3f / %.3f, %ld faults; forks %d\n",
+                 samples, steady.blocks, steady.median, steady.worst, steady.pageFaults, opening.blocks, opening.median,
+                 opening.worst, opening.pageFaults, forksWhileOpening);
+
+    // The open dialog goes with the editor the host closes.
+    host.reset();
+    EXPECT_TRUE (dispatchUntil ([&] { return ! windowShown (title); }, 5000)) << "the dialog outlived the editor";
 }

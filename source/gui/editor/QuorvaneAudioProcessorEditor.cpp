@@ -612,13 +612,15 @@ void QuorvaneAudioProcessorEditor::setupRightClickComponent (juce::Point<int> po
     popup.setBounds (x, y, width, height);
     popup.valueEditor.grabKeyboardFocus();
 
-    // A knob of names (a tempo division) reads in the popup as in its bubble.
+    // A knob of names (a tempo division) reads in the popup as in its bubble,
+    // and a refused text hears what it takes.
     if (auto* knob = currentSlider.getComponent(); knob != nullptr && knob->valuesAreNames)
     {
         popup.useValueNames ([knob = currentSlider] (float v)
                              { return knob != nullptr ? knob->getTextFromValue (v) : RightClickComponent::valueText (v); },
                              [knob = currentSlider] (const juce::String& text)
-                             { return knob != nullptr ? (float) knob->getValueFromText (text) : 0.0f; });
+                             { return knob != nullptr ? (float) knob->getValueFromText (text) : 0.0f; },
+                             "Please enter a division such as 1/4!");
     }
 
     popup.onValueEntered = [this] (float entered)

@@ -226,10 +226,11 @@ void RightClickComponent::buttonClicked (juce::Button* button)
 }
 
 void RightClickComponent::useValueNames (std::function<juce::String (float)> nameOf,
-                                        std::function<float (const juce::String&)> valueOf)
+                                        std::function<float (const juce::String&)> valueOf, juce::String refusal)
 {
     nameOfValue = std::move (nameOf);
     valueOfName = std::move (valueOf);
+    refusalText = std::move (refusal);
     valueEditor.setText (nameOfValue (openingValue), juce::dontSendNotification);
 }
 
@@ -259,8 +260,7 @@ void RightClickComponent::acceptEntry()
 
     if (! entry.has_value())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Value Error",
-                                                "Please enter a numeric value!", "OK");
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Value Error", refusalText, "OK");
         return;
     }
 

@@ -59,8 +59,13 @@ public:
     // For a knob whose values are names (a tempo division): the field shows
     // nameOf (value) in place of the number, and a typed text is taken when
     // it is one of the names (spaces around it aside), valueOf giving its
-    // value; any other text gets the warning a text that is no number gets.
-    void useValueNames (std::function<juce::String (float)> nameOf, std::function<float (const juce::String&)> valueOf);
+    // value; any other text, a number among them, gets the warning box with
+    // refusal, which says what the knob takes.
+    void useValueNames (std::function<juce::String (float)> nameOf, std::function<float (const juce::String&)> valueOf,
+                        juce::String refusal);
+
+    // What the warning box says to a text that is no number, on a knob of numbers.
+    static constexpr const char* numberRefusal = "Please enter a numeric value!";
 
     // Called with the typed value, clamped to the knob's range.
     std::function<void (float)> onValueEntered;
@@ -101,6 +106,7 @@ private:
 
     std::function<juce::String (float)> nameOfValue;
     std::function<float (const juce::String&)> valueOfName;
+    juce::String refusalText { numberRefusal };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightClickComponent)
 };

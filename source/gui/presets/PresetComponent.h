@@ -94,7 +94,7 @@ public:
     juce::ComboBox presetBox;
 
     // The dialog shown last.
-    PresetFileDialog fileChooser;
+    PresetFileDialog fileChooser { this };
 
     const juce::Image& getBackgroundCache() const noexcept { return backgroundCache; }
 

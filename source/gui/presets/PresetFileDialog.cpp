@@ -1,64 +1,97 @@
 #include "gui/presets/PresetFileDialog.h"
 
+#include "gui/presets/FileDialogLAF.h"
 #include "presets/PresetFolder.h"
+
+PresetFileDialog::PresetFileDialog (juce::Component* viewToPlaceOver)
+    : view (viewToPlaceOver)
+{
+}
 
 PresetFileDialog::~PresetFileDialog()
 {
-    close();
+    openDialog.reset();
 }
 
-void PresetFileDialog::launch (const Request& request, ResultHandler onResult)
+void PresetFileDialog::launch (Request request, ResultHandler onResult)
 {
-    close();
-    workingDirectoryBefore = juce::File::getCurrentWorkingDirectory();
-    open = true;
+    // The framework shows one dialog of a chooser at a time: the open one goes first.
+    openDialog.reset();
 
-    openDialog = opener (request, [this, onResult = std::move (onResult)] (const juce::File& result)
-    {
-        // The result was resolved against the working directory the dialog
-        // set; the host's is put back before anything acts on it.
-        if (open)
-        {
-            open = false;
-            workingDirectoryBefore.setAsCurrentWorkingDirectory();
-        }
-        onResult (result);
-    });
+    if (request.view == nullptr)
+        request.view = view.getComponent();
+
+    openDialog = opener (request, std::move (onResult));
 }
 
-std::shared_ptr<void> PresetFileDialog::openPlatformDialog (const Request& request, ResultHandler finished)
+namespace
+{
+// An open dialog: the framework's chooser and the look its window is drawn
+// with, which outlives it.
+struct FrameworkDialog
+{
+    explicit FrameworkDialog (const PresetFileDialog::Request& request)
+        // Not the platform's dialog: asking for it makes the framework look
+        // for the desktop's dialog programs, and run one, through child
+        // processes.
+        : chooser (request.title, request.startingPoint, request.filePattern, false, false, nullptr)
+    {
+    }
+
+    FileDialogLAF look;
+    juce::FileChooser chooser;
+};
+} // namespace
+
+std::shared_ptr<void> PresetFileDialog::openFrameworkDialog (const Request& request, ResultHandler finished)
 {
     // Destroying the chooser closes its dialog and drops the callback unused.
-    auto chooser = std::make_shared<juce::FileChooser> (request.title, request.startingPoint, request.filePattern,
-                                                        true, false, nullptr);
-    chooser->launchAsync (request.flags, [finished = std::move (finished)] (const juce::FileChooser& done)
+    auto dialog = std::make_shared<FrameworkDialog> (request);
+    dialog->chooser.launchAsync (request.flags, [finished = std::move (finished)] (const juce::FileChooser& done)
     {
         finished (done.getResult());
     });
-    return chooser;
+
+    // The chooser opened its window as the modal component on top, in the
+    // default look, at a fixed size over whatever window was active.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        box->setLookAndFeel (&dialog->look);
+        box->setBackgroundColour (dialog->look.findColour (juce::ResizableWindow::backgroundColourId));
+
+        auto* editor = request.view != nullptr ? request.view->getTopLevelComponent() : nullptr;
+        if (editor != nullptr && editor->isShowing())
+        {
+            const auto onScreen = editor->getScreenBounds();
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
+                box->setBounds (boundsOver (onScreen, display->userArea));
+        }
+    }
+
+    return dialog;
 }
 
-void PresetFileDialog::close()
+juce::Rectangle<int> PresetFileDialog::boundsOver (juce::Rectangle<int> editorOnScreen, juce::Rectangle<int> displayArea)
 {
-    openDialog.reset();
+    // Below 440 x 340 the dialog's path box, list, name field and buttons
+    // crowd; above 900 x 700 the list is mostly empty width.
+    const auto width = juce::jlimit (440, 900, juce::roundToInt (0.6 * editorOnScreen.getWidth()));
+    const auto height = juce::jlimit (340, 700, juce::roundToInt (0.8 * editorOnScreen.getHeight()));
 
-    if (open)
-    {
-        open = false;
-        workingDirectoryBefore.setAsCurrentWorkingDirectory();
-    }
+    return juce::Rectangle<int> (width, height).withCentre (editorOnScreen.getCentre())
+                                                .constrainedWithin (displayArea);
 }
 
 PresetFileDialog::Request PresetFileDialog::saveRequest (const PresetManager& manager)
 {
     return { "Please enter the name of the preset to save", manager.getPresetFolder(), "*." + manager.fileExtension,
-             juce::FileBrowserComponent::saveMode };
+             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles };
 }
 
 PresetFileDialog::Request PresetFileDialog::openRequest (const PresetManager& manager)
 {
     return { "Open a preset", manager.getPresetFolder(), "*." + manager.fileExtension,
-             juce::FileBrowserComponent::openMode };
+             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
 }
 
 PresetFileDialog::Request PresetFileDialog::findRequest (const juce::File& presetsRoot, const juce::String& fileExtension)

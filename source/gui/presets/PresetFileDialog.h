@@ -6,17 +6,17 @@
 #include <functional>
 #include <memory>
 
-// The platform's file dialogs as the preset bar and the preset browser show
-// them, and what a chosen file means for a preset manager.
+// The file dialogs of the preset bar and the preset browser, and what a
+// chosen file means for a preset manager.
 //
-// A dialog is always launched asynchronously: a modal loop inside a plug-in
-// stalls hosts. On Linux it is the desktop's dialog program (zenity or
-// kdialog) when one is installed, else the framework's own dialog. The
-// desktop's program starts in the dialog's folder by making it the process's
-// working directory, which is the host's: the host's own is put back as soon
-// as the dialog is done. An owner keeps one PresetFileDialog: a new dialog
-// replaces and closes the one still open, and destroying the owner closes it
-// without a result. Message thread only.
+// The dialog is the framework's own, a window of the plug-in's process: the
+// desktop's dialog programs would be started as child processes of the host,
+// and forking the host makes the audio thread pay for copying its memory
+// pages. It is launched asynchronously (a modal loop inside a plug-in stalls
+// hosts), centred over the editor that holds the view and sized after it. An
+// owner keeps one PresetFileDialog: a new dialog replaces and closes the one
+// still open, and destroying the owner closes it without a result. Message
+// thread only.
 class PresetFileDialog
 {
 public:
@@ -26,36 +26,47 @@ public:
         juce::File startingPoint;
         juce::String filePattern;
         int flags = 0;
+        // The view that asked: the dialog is placed over its editor (none:
+        // over the active window, at the framework's size).
+        juce::Component* view = nullptr;
     };
 
     using ResultHandler = std::function<void (const juce::File&)>;
 
-    PresetFileDialog() = default;
+    // view: the view whose dialogs these are (placed over its editor).
+    explicit PresetFileDialog (juce::Component* view = nullptr);
     ~PresetFileDialog();
 
     // Shows the dialog. onResult gets the chosen file, or an empty juce::File
     // when the dialog was cancelled, on the message thread.
-    void launch (const Request& request, ResultHandler onResult);
+    void launch (Request request, ResultHandler onResult);
 
     // Shows a dialog for the request without waiting for it and returns what
     // keeps it open: letting that go closes the dialog without a result.
     // `finished` gets the chosen file (empty: cancelled) on the message thread.
     using Opener = std::function<std::shared_ptr<void> (const Request&, ResultHandler finished)>;
 
-    // The platform's dialog, launched asynchronously.
-    static std::shared_ptr<void> openPlatformDialog (const Request& request, ResultHandler finished);
+    // The framework's own dialog, launched asynchronously; it starts no
+    // process.
+    static std::shared_ptr<void> openFrameworkDialog (const Request& request, ResultHandler finished);
 
     // What launch opens dialogs with: tests put a stand-in here that opens no
     // window and answers with the file of their choice.
-    Opener opener = openPlatformDialog;
+    Opener opener = openFrameworkDialog;
 
     // "Please enter the name of the preset to save", in the manager's folder,
-    // its files only, in save mode.
+    // listing its files (choosing an existing one is the owner's overwrite
+    // question, not the dialog's), in save mode.
     static Request saveRequest (const PresetManager& manager);
-    // "Open a preset", the same folder and files, in open mode.
+    // "Open a preset", the same folder, its files listed and selectable.
     static Request openRequest (const PresetManager& manager);
     // The preset library's folder, chosen as a directory.
     static Request findRequest (const juce::File& presetsRoot, const juce::String& fileExtension);
+
+    // Where a dialog goes over an editor with these screen bounds, inside the
+    // usable area of its display: centred on the editor, sized after it
+    // within what the dialog's own layout needs and what reads well.
+    static juce::Rectangle<int> boundsOver (juce::Rectangle<int> editorOnScreen, juce::Rectangle<int> displayArea);
 
     // The preset name a file chosen in a save or open dialog stands for: its
     // file name with only a trailing "." + the manager's extension removed (a
@@ -74,11 +85,8 @@ public:
     static juce::String pendingPresetName (const juce::String& pendingFile, const PresetManager& manager);
 
 private:
-    void close();
-
+    juce::Component::SafePointer<juce::Component> view;
     std::shared_ptr<void> openDialog;
-    juce::File workingDirectoryBefore;
-    bool open = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetFileDialog)
 };

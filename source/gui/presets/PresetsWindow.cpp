@@ -189,6 +189,9 @@ void PresetsWindow::resized()
     findButton.setBounds (x0, bandHeight + gridHeight + gapBelowDetails, rightWidth, findHeight);
     rescanButton.setBounds (x0, findButton.getBottom(), rightWidth, juce::jmin (rest - findHeight, buttonHeight));
 
+    // The header grows and shrinks with its columns (its titles are drawn at
+    // the general font height), as tall as a button.
+    presetTable.setHeaderHeight (buttonHeight);
     for (const auto& column : columns)
         presetTable.getHeader().setColumnWidth (column.id, (int) (column.widthInUnits * unit));
     presetTable.getViewport()->setScrollBarsShown (true, false);

@@ -111,7 +111,7 @@ public:
 
     juce::String infoName, infoAuthor, infoNotes, infoType;
 
-    PresetFileDialog fileChooser;
+    PresetFileDialog fileChooser { this };
 
     AlertWindowComponent alertOverlay;
 

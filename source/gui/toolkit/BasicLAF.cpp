@@ -91,6 +91,62 @@ void BasicLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce
     g.fillRect (body);
 }
 
+void BasicLAF::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                             juce::TextLayout& textLayout)
+{
+    // As the framework draws the box, except the icon: the framework's hangs
+    // over the box's top-left corner, which cuts off the warning triangle's
+    // tip. Here it stands whole in the column the text leaves it on the left.
+    constexpr float corner = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), corner, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), corner);
+
+    constexpr int iconColumn = 80, margin = 12;
+    auto textLeft = bounds.getX();
+    const auto type = alert.getAlertType();
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto side = (float) juce::jmax (0, juce::jmin (iconColumn - 2 * margin, bounds.getHeight() - 2 * margin));
+        const juce::Rectangle<float> area ((float) (bounds.getX() + margin), (float) (bounds.getY() + margin), side, side);
+        const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+
+        juce::Path icon;
+        if (warning)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (0.05f * side);
+        }
+        else
+        {
+            icon.addEllipse (area);
+        }
+
+        // The mark is cut out of the shape; in the triangle it sits low, where the triangle is wide.
+        const auto markArea = warning ? area.withTrimmedTop (0.3f * side).withTrimmedBottom (0.05f * side) : area;
+        juce::GlyphArrangement mark;
+        mark.addFittedText ({ markArea.getHeight() * 0.9f, juce::Font::bold },
+                            juce::String::charToString (warning ? '!' : (type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?')),
+                            markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
+                            juce::Justification::centred, 1);
+        mark.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour ((warning ? Palette::red : Palette::cyan).withAlpha (0.4f));
+        g.fillPath (icon);
+        textLeft += iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textLeft, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}
+
 void BasicLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
 {
     g.fillAll (Palette::grey);

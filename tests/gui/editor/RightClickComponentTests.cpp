@@ -41,6 +41,26 @@ juce::AlertWindow* waitForAlertWindow()
     return box != nullptr && box->isShowing() ? box : nullptr;
 }
 
+// The box's warning triangle, found by its translucent red, stands whole
+// inside the box, clear of its edges, in the column left of the text.
+void expectWholeWarningTriangle (juce::AlertWindow& box)
+{
+    const auto image = guitest::snapshot (box);
+    guitest::saveScreenshot (image, "alert-value-error");
+    juce::Rectangle<int> triangle;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto p = image.getPixelAt (x, y); p.getRed() > p.getGreen() + 40 && p.getRed() > p.getBlue() + 40)
+                triangle = triangle.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : triangle.getUnion ({ x, y, 1, 1 });
+
+    ASSERT_FALSE (triangle.isEmpty()) << "no warning triangle";
+    EXPECT_GE (triangle.getY(), 6) << "its tip is cut off by the box's top edge: " << triangle.toString();
+    EXPECT_GE (triangle.getX(), 6) << triangle.toString();
+    EXPECT_LE (triangle.getRight(), 80) << "it runs into the text: " << triangle.toString();
+    EXPECT_LE (triangle.getBottom(), image.getHeight() - 6) << triangle.toString();
+    EXPECT_NEAR (triangle.getWidth(), triangle.getHeight(), 4) << "not the whole triangle: " << triangle.toString();
+}
+
 // Types a text into the popup's field and presses a key there, as a user
 // does; the field reports Return and Escape asynchronously.
 void typeAndPress (RightClickComponent& popup, const juce::String& text, int keyCode)
@@ -595,6 +615,7 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     auto* box = waitForAlertWindow();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Value Error");
+    EXPECT_EQ (box->getDescription(), "Value Error. Please enter a numeric value!");
     EXPECT_EQ (box->getNumButtons(), 1);
     EXPECT_TRUE (popup.isVisible());
     EXPECT_EQ (popup.valueEditor.getText(), "1e5");
@@ -683,6 +704,8 @@ TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision
     const juce::Component::SafePointer<juce::AlertWindow> box (waitForAlertWindow());
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Value Error");
+    EXPECT_EQ (box->getDescription(), "Value Error. Please enter a division such as 1/4!") << "what the knob takes";
+    expectWholeWarningTriangle (*box);
     EXPECT_TRUE (popup.isVisible());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("LFO2SYNCMULT")->load(), 3.0f);
     box->exitModalState (0);

@@ -378,7 +378,9 @@ TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInst
         EXPECT_EQ (request.title, "Please enter the name of the preset to save");
         EXPECT_EQ (request.startingPoint, mainFolder());
         EXPECT_EQ (request.filePattern, "*.qv");
-        EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode);
+        EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles)
+            << "the existing names listed; choosing one is the owner's question, not the dialog's";
+        EXPECT_EQ (request.view, bar.get()) << "placed over the bar's editor";
         dialog.answer ({});
     }
     EXPECT_EQ (saved, 0);
@@ -486,7 +488,8 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
     EXPECT_EQ (dialog.requests[1].title, "Open a preset");
     EXPECT_EQ (dialog.requests[1].startingPoint, varFolder());
     EXPECT_EQ (dialog.requests[1].filePattern, "*.qvv");
-    EXPECT_EQ (dialog.requests[1].flags, juce::FileBrowserComponent::openMode);
+    EXPECT_EQ (dialog.requests[1].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles)
+        << "the files are listed and can be chosen";
     dialog.answer (varFolder().getChildFile ("Tight.qvv"));
     EXPECT_FLOAT_EQ (varMarker(), 0.75f);
     EXPECT_EQ (opened, std::vector<juce::String> { "Tight" });

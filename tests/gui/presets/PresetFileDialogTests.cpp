@@ -1,8 +1,11 @@
-// The preset views' dialogs: the name a chosen file stands for, and a dialog
-// that opens without waiting, hands its file over with the host's working
-// directory back, and goes with the next one or its owner without a result.
+// The preset views' dialogs: the name a chosen file stands for; a dialog that
+// opens without waiting, hands its file over, and goes with the next one or
+// its owner without a result; where it is placed; and, on the display, the
+// framework's own dialog listing and choosing the files of its kind.
 
 #include "PresetViewTestSupport.h"
+#include "../editor/EditorTestSupport.h"
+#include "gui/presets/PresetComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -44,49 +47,214 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
 
 TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)
 {
-    // The desktop's dialog program starts in the dialog's folder by making it
-    // the process's working directory; the stand-in does the same.
-    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    const auto openIn = [] (const DialogStandIn& standIn)
-    {
-        ASSERT_TRUE (standIn.isOpen());
-        ASSERT_TRUE (standIn.requests.back().startingPoint.setAsCurrentWorkingDirectory());
-    };
-
+    juce::Component view;
     int results = 0;
     std::shared_ptr<DialogStandIn::State> seen;
     {
-        PresetFileDialog dialog;
+        PresetFileDialog dialog (&view);
         DialogStandIn standIn (dialog);
         seen = standIn.state;
 
         dialog.launch (PresetFileDialog::saveRequest (mainManager()), [&] (const juce::File&) { ++results; });
         EXPECT_EQ (results, 0) << "the call returns before any choice";
         EXPECT_EQ (standIn.requests.back().title, "Please enter the name of the preset to save");
-        openIn (standIn);
+        EXPECT_EQ (standIn.requests.back().view, &view) << "placed over the view's editor";
+        EXPECT_TRUE (standIn.isOpen());
 
         dialog.launch (PresetFileDialog::openRequest (mainManager()), [&] (const juce::File&) { ++results; });
         EXPECT_EQ (seen->closed, 1) << "a second dialog replaces the first";
-        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
-        openIn (standIn);
+        EXPECT_TRUE (standIn.isOpen());
     }
     EXPECT_EQ (seen->opened, 2);
     EXPECT_EQ (seen->closed, 2) << "the open one goes with its owner";
     EXPECT_EQ (results, 0) << "and neither answers";
-    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory) << "the host's working directory is its own again";
 
-    // An answered dialog hands its file over once the host's directory is back.
     PresetFileDialog dialog;
     DialogStandIn standIn (dialog);
-    juce::File chosen, directoryDuringResult;
-    dialog.launch (PresetFileDialog::openRequest (mainManager()), [&] (const juce::File& file)
-    {
-        chosen = file;
-        directoryDuringResult = juce::File::getCurrentWorkingDirectory();
-    });
-    openIn (standIn);
+    juce::File chosen;
+    dialog.launch (PresetFileDialog::openRequest (mainManager()), [&] (const juce::File& file) { chosen = file; });
     standIn.answer (mainFolder().getChildFile ("Pad.qv"));
     EXPECT_EQ (chosen, mainFolder().getChildFile ("Pad.qv"));
-    EXPECT_EQ (directoryDuringResult, workingDirectory);
     EXPECT_FALSE (standIn.isOpen());
+}
+
+TEST (PresetFileDialogPlacement, ADialogIsCentredOnItsEditorAndSizedAfterItWithinReadableLimitsAndTheDisplay)
+{
+    const juce::Rectangle<int> display (0, 0, 1600, 1000);
+    struct Case { const char* what; juce::Rectangle<int> editor, expected; };
+    const Case cases[] {
+        { "the default size", { 200, 150, 1173, 700 }, { 434, 220, 704, 560 } },
+        { "the minimum size: the dialog's own least", { 500, 300, 600, 356 }, { 580, 308, 440, 340 } },
+        { "a large editor: no wider or taller than reads well", { 0, 0, 1600, 1000 }, { 350, 150, 900, 700 } },
+        { "near the display's edge: kept on it", { 1300, 800, 600, 356 }, { 1160, 660, 440, 340 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFileDialog::boundsOver (c.editor, display), c.expected) << c.what;
+}
+
+//==============================================================================
+namespace
+{
+// A bar for voice variations in an editor-sized window on the test display,
+// its dialogs the real ones.
+class PresetFileDialogOnDesktop : public presetviewtest::PresetViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        GUITEST_REQUIRE_DISPLAY();
+        PresetViewFixture::SetUp();
+        bar = std::make_unique<PresetComponent> (varManager());
+        bar->isVariation = true;
+        bar->onOverwriteRequested = [this] { ++overwriteQuestions; };
+        bar->onPresetOpened = [this] (juce::String name) { opened.add (name); };
+        editor.setSize (1173, 700);
+        editor.addAndMakeVisible (*bar);
+        bar->setBounds (20, 20, 300, 44);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        bar.reset();
+        PresetViewFixture::TearDown();
+    }
+
+    void show() { window = std::make_unique<guitest::ScopedDesktopWindow> (editor, juce::Point<int> { 200, 150 }); }
+
+    // The dialog a click opened: the framework's, the modal window on top.
+    juce::FileChooserDialogBox* openedBy (juce::Button& button)
+    {
+        guitest::click (button);
+        juce::FileChooserDialogBox* box = nullptr;
+        runMessagesUntil ([&]
+        {
+            box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return box != nullptr && box->isShowing();
+        }, 2000);
+        return box;
+    }
+
+    template <typename Type>
+    static Type* find (juce::Component& parent, const std::function<bool (Type&)>& matches = {})
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* c = dynamic_cast<Type*> (child); c != nullptr && (matches == nullptr || matches (*c)))
+                return c;
+            if (auto* inner = find<Type> (*child, matches))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    // The names the dialog lists once it has read its folder.
+    static juce::StringArray listed (juce::FileListComponent& list)
+    {
+        auto& contents = list.directoryContentsList;
+        runMessagesUntil ([&] { return ! contents.isStillLoading(); }, 5000);
+        runMessages (10);
+        juce::StringArray names;
+        for (int i = 0; i < contents.getNumFiles(); ++i)
+            names.add (contents.getFile (i).getFileName());
+        return names;
+    }
+
+    // A user's click on the row of that name, then on the dialog's action button.
+    static void choose (juce::FileChooserDialogBox& box, juce::FileListComponent& list, const juce::String& fileName,
+                        const juce::String& action)
+    {
+        auto& contents = list.directoryContentsList;
+        int row = -1;
+        for (int i = 0; i < contents.getNumFiles(); ++i)
+            if (contents.getFile (i).getFileName() == fileName)
+                row = i;
+        ASSERT_GE (row, 0) << fileName << " is not listed";
+        const auto at = list.getRowPosition (row, true).getCentre();
+        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier);
+        editortest::sendMouse (list, at, {});
+
+        auto* button = find<juce::TextButton> (box, [&] (juce::TextButton& b) { return b.getButtonText() == action; });
+        ASSERT_NE (button, nullptr) << action;
+        ASSERT_TRUE (button->isEnabled()) << "a listed file of its kind can be chosen";
+        editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
+        editortest::sendMouse (*button, { 5, 5 }, {});
+    }
+
+    static bool anAlertShows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isShowing())
+                return true;
+        return false;
+    }
+
+    guitest::ScopedEditorLook look;
+    juce::Component editor;
+    std::unique_ptr<PresetComponent> bar;
+    std::unique_ptr<guitest::ScopedDesktopWindow> window;
+    int overwriteQuestions = 0;
+    juce::StringArray opened;
+};
+} // namespace
+
+TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneClickedAndSaveVarListsItForTheOwnersQuestion)
+{
+    saveVariation ("Wide Voices", 0.7f);
+    saveVariation ("Tight", 0.2f);
+    varFolder().getChildFile ("notes.txt").replaceWithText ("not a variation");
+    show();
+
+    // OPEN VAR: the files of its kind, no other; the one clicked loads.
+    auto* box = openedBy (bar->patchesButton);
+    ASSERT_NE (box, nullptr) << "no framework dialog opened";
+    EXPECT_TRUE (box->isOnDesktop()) << "a window of its own";
+    EXPECT_EQ (box->getScreenBounds(),
+               PresetFileDialog::boundsOver (editor.getScreenBounds(),
+                                             juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea));
+    auto* list = find<juce::FileListComponent> (*box);
+    ASSERT_NE (list, nullptr);
+    auto names = listed (*list);
+    names.sort (true);
+    EXPECT_EQ (names.joinIntoString (", "), "Tight.qvv, Wide Voices.qvv");
+    guitest::saveScreenshot (guitest::snapshot (*box), "file-dialog-open-var");
+
+    const juce::Component::SafePointer<juce::Component> openBox (box);
+    choose (*box, *list, "Wide Voices.qvv", "Open");
+    EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! opened.isEmpty(); }, 2000));
+    EXPECT_EQ (opened.joinIntoString (", "), "Wide Voices");
+    EXPECT_FLOAT_EQ (varMarker(), 0.7f);
+
+    // SAVE VAR, over an editor of the smallest size: the existing names
+    // listed too; choosing one is the owner's overwrite question, not a box
+    // of the framework's.
+    editor.setSize (600, 356);
+    box = openedBy (bar->saveAsButton);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getBounds().getWidth(), 440);
+    EXPECT_EQ (box->getBounds().getHeight(), 340);
+    list = find<juce::FileListComponent> (*box);
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (listed (*list).contains ("Wide Voices.qvv"));
+    guitest::saveScreenshot (guitest::snapshot (*box), "file-dialog-save-var-minimum");
+
+    const auto wide = varFolder().getChildFile ("Wide Voices.qvv");
+    const auto wideText = wide.loadFileAsString();
+    choose (*box, *list, "Wide Voices.qvv", "Save");
+    EXPECT_TRUE (runMessagesUntil ([&] { return overwriteQuestions == 1; }, 2000));
+    EXPECT_FALSE (anAlertShows()) << "the framework asked too";
+    EXPECT_EQ (bar->overwritePath, wide.getFullPathName());
+    EXPECT_EQ (wide.loadFileAsString(), wideText) << "nothing is written before the owner's answer";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the dialog closed";
+
+    // A dialog left open goes with its view.
+    box = openedBy (bar->patchesButton);
+    ASSERT_NE (box, nullptr);
+    const juce::Component::SafePointer<juce::Component> leftOpen (box);
+    bar.reset();
+    EXPECT_EQ (leftOpen, nullptr);
+    runMessages (10);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }

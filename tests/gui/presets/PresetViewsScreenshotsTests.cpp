@@ -87,7 +87,7 @@ TEST_F (PresetViewsScreenshots, TheBrowserWithFivePresets)
     guitest::saveScreenshot (image, "preset-browser");
 
     EXPECT_TRUE (guitest::pixelNear (image, 520, 300, Palette::nearBlack, 0));
-    const auto highlightedRow = 28 + 22 * 2;   // under the header, the third row
+    const auto highlightedRow = browser.presetTable.getHeaderHeight() + 22 * 2;   // under the header, the third row
     EXPECT_TRUE (guitest::pixelNear (image, 490, highlightedRow + 11, Palette::cyan, 0));
     // The rating of three: the three stars on the left lit, the others dim.
     const auto stars = browser.ratingSlider.getBounds();

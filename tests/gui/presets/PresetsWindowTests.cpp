@@ -129,6 +129,53 @@ TEST_F (PresetsWindowTest, LaysOutTheTableTheButtonsTheDetailsAndTheOverlayOnThe
     EXPECT_EQ (b.findButton.getWidth(), 0);
 }
 
+TEST_F (PresetsWindowTest, TheHeaderScalesWithTheEditorSoEveryTitleReadsWholeAtTheSmallestSize)
+{
+    saveLibrary();
+    const guitest::ScopedEditorLook look;
+
+    // The browser as the editor places it at its default and its smallest size.
+    struct Case { int editorWidth; juce::Rectangle<int> browser; int sortedColumn; };
+    const Case cases[] {
+        { 1173, { 37, 37, 1099, 626 }, 1 },
+        { 600, { 19, 19, 562, 318 }, 1 },
+        { 600, { 19, 19, 562, 318 }, 3 },   // the sort mark beside "RATING"
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.editorWidth) + " wide, sorted by column " + juce::String (c.sortedColumn));
+        guitest::TestEditorFrame frame (c.editorWidth);
+        PresetsWindow browser (*processor);
+        browser.setBounds (c.browser);
+        frame.hold (browser);
+        browser.resized();   // in the frame, on its unit
+        auto& header = browser.presetTable.getHeader();
+        header.setSortColumnId (c.sortedColumn, true);
+        runMessages (10);
+
+        const auto unit = frame.editorScale.unit;
+        EXPECT_EQ (browser.presetTable.getHeaderHeight(), (int) (4.0f * unit)) << "as tall as a button";
+
+        const auto image = guitest::snapshot (frame);
+        for (int id = 1; id <= 4; ++id)
+        {
+            SCOPED_TRACE (header.getColumnName (id));
+            const auto column = frame.getLocalArea (&header, header.getColumnPosition (header.getIndexOfColumnId (id, true)));
+            juce::Rectangle<int> ink;
+            for (int y = column.getY(); y < column.getBottom(); ++y)
+                for (int x = column.getX(); x < column.getRight(); ++x)
+                    if (const auto p = image.getPixelAt (x, y); std::min ({ p.getRed(), p.getGreen(), p.getBlue() }) > 160)
+                        ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+            // Letters a unit high or more across the width of a word, not
+            // dots, and clear of the column's right edge, where it is cut.
+            EXPECT_GE ((float) ink.getHeight(), unit) << ink.toString();
+            EXPECT_GE (ink.getWidth(), 2 * ink.getHeight()) << ink.toString();
+            EXPECT_LT (ink.getRight(), column.getRight() - 1) << ink.toString() << " in " << column.toString();
+        }
+    }
+}
+
 TEST_F (PresetsWindowTest, PaintsNearBlackOrTheEditorsPictureStretchedAndTakesEveryClickInside)
 {
     guitest::ScopedEditorLook look;
@@ -247,7 +294,8 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
     EXPECT_EQ (dialog.requests[0].startingPoint, mainFolder());
     EXPECT_EQ (dialog.requests[0].filePattern, "*.qv");
-    EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode);
+    EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+    EXPECT_EQ (dialog.requests[0].view, browser.get());
     dialog.answer (PresetFolder::defaultRoot().getChildFile ("Bass.qv"));
     EXPECT_EQ (asked, 1);
     EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
