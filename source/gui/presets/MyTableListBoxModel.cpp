@@ -51,8 +51,9 @@ void MyTableListBoxModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     if (! juce::isPositiveAndBelow (rowNumber, (int) presets->size()))
         return;
 
+    // 14 on a row of 22: the framework's own proportion, kept as the rows scale.
     g.setColour (juce::Colours::white);
-    g.setFont (14.0f);
+    g.setFont (14.0f * (float) height / 22.0f);
     g.drawText (cellText ((*presets)[(size_t) rowNumber], columnId), 2, 0, width - 4, height,
                 juce::Justification::centredLeft, true);
 }

@@ -189,9 +189,11 @@ void PresetsWindow::resized()
     findButton.setBounds (x0, bandHeight + gridHeight + gapBelowDetails, rightWidth, findHeight);
     rescanButton.setBounds (x0, findButton.getBottom(), rightWidth, juce::jmin (rest - findHeight, buttonHeight));
 
-    // The header grows and shrinks with its columns (its titles are drawn at
-    // the general font height), as tall as a button.
+    // The header and the rows grow and shrink with their columns (the titles
+    // are drawn at the general font height, a row's text with its height), as
+    // tall as a button: at the smallest size a date still reads whole.
     presetTable.setHeaderHeight (buttonHeight);
+    presetTable.setRowHeight (juce::jmax (1, buttonHeight));
     for (const auto& column : columns)
         presetTable.getHeader().setColumnWidth (column.id, (int) (column.widthInUnits * unit));
     presetTable.getViewport()->setScrollBarsShown (true, false);

@@ -129,7 +129,7 @@ TEST_F (PresetsWindowTest, LaysOutTheTableTheButtonsTheDetailsAndTheOverlayOnThe
     EXPECT_EQ (b.findButton.getWidth(), 0);
 }
 
-TEST_F (PresetsWindowTest, TheHeaderScalesWithTheEditorSoEveryTitleReadsWholeAtTheSmallestSize)
+TEST_F (PresetsWindowTest, TheHeaderAndTheRowsScaleWithTheEditorSoEveryTextReadsWholeAtTheSmallestSize)
 {
     saveLibrary();
     const guitest::ScopedEditorLook look;
@@ -172,7 +172,24 @@ TEST_F (PresetsWindowTest, TheHeaderScalesWithTheEditorSoEveryTitleReadsWholeAtT
             EXPECT_GE ((float) ink.getHeight(), unit) << ink.toString();
             EXPECT_GE (ink.getWidth(), 2 * ink.getHeight()) << ink.toString();
             EXPECT_LT (ink.getRight(), column.getRight() - 1) << ink.toString() << " in " << column.toString();
+
+            // Each row's text as its column holds it, against the same cell
+            // three times as wide: a cut text ("2026...") differs.
+            const auto rowHeight = browser.presetTable.getRowHeight();
+            for (int row = 0; row < browser.presetTable.model->getNumRows(); ++row)
+            {
+                const auto cell = [&] (int width)
+                {
+                    return guitest::render (column.getWidth(), rowHeight, [&] (juce::Graphics& g)
+                    {
+                        browser.presetTable.model->paintCell (g, row, id, width, rowHeight, false);
+                    });
+                };
+                EXPECT_EQ (guitest::countDifferentPixels (cell (column.getWidth()), cell (3 * column.getWidth())), 0)
+                    << "row " << row;
+            }
         }
+        EXPECT_EQ (browser.presetTable.getRowHeight(), browser.presetTable.getHeaderHeight()) << "rows as tall as the header";
     }
 }
 
