@@ -43,43 +43,64 @@ juce::String lineOf (const std::vector<Piece>& pieces, size_t first, size_t end)
     return line;
 }
 
-// The way of breaking the pieces into `count` lines whose widest line is the
-// narrowest, and that width. Captions have a handful of words: every break
-// is tried.
-struct Breaking
+// For each number of lines, the way of breaking the pieces into that many
+// lines whose widest line is the narrowest (each line at least one piece).
+class LineBreaks
 {
-    float widest = std::numeric_limits<float>::infinity();
-    juce::StringArray lines;
-};
-
-Breaking breakInto (const std::vector<Piece>& pieces, size_t first, int count, const juce::Font& font)
-{
-    Breaking best;
-
-    if (count == 1)
+public:
+    LineBreaks (const std::vector<Piece>& piecesToBreak, const juce::Font& fontToMeasure, int mostLines)
+        : pieces (piecesToBreak), font (fontToMeasure), n (piecesToBreak.size()),
+          widths (n * (n + 1), -1.0f), widest ((size_t) mostLines, std::vector<float> (n, infinity)),
+          nextBreak ((size_t) mostLines, std::vector<size_t> (n, 0))
     {
-        const auto line = lineOf (pieces, first, pieces.size());
-        best.widest = font.getStringWidthFloat (line);
-        best.lines.add (line);
-        return best;
+        // widest[k][i]: pieces i..n in k + 1 lines, found from k lines.
+        for (size_t i = 0; i < n; ++i)
+            widest[0][i] = widthOf (i, n);
+
+        for (size_t k = 1; k < widest.size(); ++k)
+            for (size_t i = 0; i + k < n; ++i)
+                for (auto end = i + 1; end + k <= n; ++end)
+                    if (const auto w = juce::jmax (widthOf (i, end), widest[k - 1][end]); w < widest[k][i])
+                    {
+                        widest[k][i] = w;
+                        nextBreak[k][i] = end;
+                    }
     }
 
-    // Each line takes at least one piece, so the rest keep enough for theirs.
-    for (auto end = first + 1; end + (size_t) (count - 1) <= pieces.size(); ++end)
-    {
-        const auto line = lineOf (pieces, first, end);
-        auto tail = breakInto (pieces, end, count - 1, font);
-        const auto widest = juce::jmax (font.getStringWidthFloat (line), tail.widest);
+    // The widest line of the best breaking into this many lines.
+    float widestLine (int count) const { return widest[(size_t) count - 1][0]; }
 
-        if (widest < best.widest)
+    juce::StringArray lines (int count) const
+    {
+        juce::StringArray result;
+        size_t first = 0;
+        for (auto k = (size_t) count - 1; k > 0; --k)
         {
-            best.widest = widest;
-            best.lines = juce::StringArray (line);
-            best.lines.addArray (tail.lines);
+            const auto end = nextBreak[k][first];
+            result.add (lineOf (pieces, first, end));
+            first = end;
         }
+        result.add (lineOf (pieces, first, n));
+        return result;
     }
-    return best;
-}
+
+private:
+    float widthOf (size_t first, size_t end)
+    {
+        auto& width = widths[first * (n + 1) + end];
+        if (width < 0.0f)
+            width = font.getStringWidthFloat (lineOf (pieces, first, end));
+        return width;
+    }
+
+    static constexpr float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<Piece>& pieces;
+    const juce::Font& font;
+    const size_t n;
+    std::vector<float> widths;
+    std::vector<std::vector<float>> widest;
+    std::vector<std::vector<size_t>> nextBreak;
+};
 
 // The share of the height and the horizontal scale a text gets when its
 // widest line, set at full size, must shrink by `factor` to fit.
@@ -111,20 +132,21 @@ FittedText FittedText::fit (const juce::String& text, const juce::Font& font, fl
 
     auto bestShare = -1.0f, bestScale = -1.0f;
     const auto mostLines = juce::jlimit (1, (int) pieces.size(), maxLines);
+    const LineBreaks breaks (pieces, font, mostLines);
 
     // As few lines as keep the text within the bounds; where none do, the
     // lines that let it be largest.
     for (int count = 1; count <= mostLines; ++count)
     {
-        auto breaking = breakInto (pieces, 0, count, font);
-        const auto factor = breaking.widest > 0.0f ? juce::jmax (0.0f, width) / breaking.widest : 1.0f;
+        const auto widest = breaks.widestLine (count);
+        const auto factor = widest > 0.0f ? juce::jmax (0.0f, width) / widest : 1.0f;
         const auto [share, scale] = sizeFor (factor);
 
         if (share > bestShare || (share == bestShare && scale > bestScale))
         {
             bestShare = share;
             bestScale = scale;
-            result.lines = breaking.lines;
+            result.lines = breaks.lines (count);
         }
 
         if (share >= minimumHeightShare)
