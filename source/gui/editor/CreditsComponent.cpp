@@ -54,6 +54,9 @@ CreditsComponent::CreditsComponent()
     {
         auto& label = creditLabels[i];
         label.setName (lines[i].text);
+        // Each label is as wide as its text in the label's own font; the
+        // editor draws it in its own, which at a small size is narrower.
+        label.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
     }
 

@@ -526,7 +526,10 @@ void QuorvaneAudioProcessorEditor::resized()
         menu->setBounds (presetsWindow.getBounds());
     for (auto& menu : adsrMenus)
         menu->setBounds (presetsWindow.getBounds());
-    creditsComponent.setBounds (presetsWindow.getBounds());
+    // The credits show no picture of the background around their text: as
+    // large as the voice-variance window, they cover every section whole
+    // rather than leave the edges of the controls beneath them showing.
+    creditsComponent.setBounds (voiceVarWindow.getBounds());
 
     const auto alertWidth = (int) (width / 3.0), alertHeight = (int) (height / 3.0);
     alertWindow.setBounds ((width - alertWidth) / 2, (height - alertHeight) / 2, alertWidth, alertHeight);

@@ -2,6 +2,7 @@
 
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/TavrinSlider.h"
 
@@ -219,7 +220,7 @@ void BasicLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
     }
 
     r.removeFromRight (3);
-    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+    FittedText::fit (text, font, (float) r.getWidth(), 1).draw (g, r.toFloat(), juce::Justification::centredLeft);
 
     if (shortcutKeyText.isNotEmpty())
     {

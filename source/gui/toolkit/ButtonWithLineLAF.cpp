@@ -1,6 +1,7 @@
 #include "gui/toolkit/ButtonWithLineLAF.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/FittedText.h"
 
 ButtonWithLineLAF::~ButtonWithLineLAF() = default;
 
@@ -49,7 +50,10 @@ void ButtonWithLineLAF::drawButtonText (juce::Graphics& g, juce::TextButton& but
     const auto left = (int) (4.0f * unit);
     const auto textWidth = (int) ((float) w - 8.0f * unit);
 
+    const auto font = getTextButtonFont (button, h).withHeight (scale.pointsToFontHeight (scale.unitTimes2));
+    const juce::Rectangle<int> area (left, yIndent, textWidth, h - 2 * yIndent);
+    // A second line only where it fits under the first.
+    const auto lines = juce::jlimit (1, 2, (int) ((float) area.getHeight() / font.getHeight()));
     g.setColour (button.findColour (juce::ComboBox::outlineColourId));
-    g.setFont (getTextButtonFont (button, h).withHeight (scale.pointsToFontHeight (scale.unitTimes2)));
-    g.drawFittedText (text, left, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 2);
+    FittedText::fit (text, font, (float) textWidth, lines).draw (g, area.toFloat(), juce::Justification::centred);
 }

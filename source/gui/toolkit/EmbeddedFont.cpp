@@ -1,5 +1,7 @@
 #include "gui/toolkit/EmbeddedFont.h"
 
+#include "gui/toolkit/FittedText.h"
+
 #include "BinaryData.h"
 
 namespace
@@ -18,6 +20,9 @@ public:
 };
 
 JUCE_IMPLEMENT_SINGLETON (EmbeddedFontCache)
+
+// The widest a label's side margin is, as a share of its font's height.
+constexpr float maximumSideMarginShare = 0.4f;
 }
 
 juce::Typeface::Ptr createEmbeddedTypeface()
@@ -33,19 +38,25 @@ juce::Font getCustomFont (float height, float extraKerning)
 
 void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontHeight)
 {
-    label.setMinimumHorizontalScale (0.1f);
+    label.setMinimumHorizontalScale (FittedText::minimumHorizontalScale);
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
     juce::Colour frameColour;
 
     if (! label.isBeingEdited())
     {
-        const auto textArea = label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        // The side margins keep to the font's scale: fixed pixels would
+        // take a large share of a caption in a small editor.
+        auto border = label.getLookAndFeel().getLabelBorderSize (label);
+        const auto side = (int) (maximumSideMarginShare * fontHeight);
+        border.setLeft (juce::jmin (border.getLeft(), side));
+        border.setRight (juce::jmin (border.getRight(), side));
+        const auto textArea = border.subtractedFrom (label.getLocalBounds());
         // Lines that fit; a height of 0 (nothing laid out yet) or a tiny one draws one.
         const auto lines = fontHeight >= 1.0f ? juce::jmax (1, (int) ((float) textArea.getHeight() / fontHeight)) : 1;
+        const auto text = FittedText::fit (label.getText(), getCustomFont (fontHeight, 0.1f), (float) textArea.getWidth(), lines);
 
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (getCustomFont (fontHeight, 0.1f));
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), lines, 0.1f);
+        text.draw (g, textArea.toFloat(), label.getJustificationType());
         frameColour = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
     }
     else if (label.isEnabled())

@@ -20,7 +20,9 @@ juce::Typeface::Ptr createEmbeddedTypeface();
 // outline colour, as the framework draws labels. A disabled label (or one
 // inside a disabled component) draws at half alpha; a label being edited
 // draws only its frame, and a disabled one being edited draws nothing.
-// Sets the label's minimum horizontal scale to 0.1, so long texts squeeze
-// before they are cut. A font height of 0 (before the editor's first layout)
-// draws one line.
+// A text too long for the label is set smaller and narrowed a little
+// (FittedText), never cut, and the side margins are at most 0.4 of the font
+// height. The label's minimum horizontal scale is set to the narrowing's
+// bound. A font height of 0 (before the editor's first layout) draws one
+// line.
 void drawLabelInEmbeddedFont (juce::Graphics&, juce::Label&, float fontHeight);

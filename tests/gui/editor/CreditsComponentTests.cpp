@@ -48,3 +48,30 @@ TEST (CreditsComponent, ListsItsLinesCentredFromTheTopWithCyanHeadingsAndClosesI
     presetviewtest::click (credits.closeButton);
     EXPECT_FALSE (credits.isVisible());
 }
+
+// In a small editor the text is drawn smaller than the labels are wide: it
+// stays centred in the overlay.
+TEST (CreditsComponent, EveryLineStaysCentredInTheSmallestEditor)
+{
+    guitest::ScopedGuiScale scale (600);
+    guitest::ScopedEditorLook look;
+    CreditsComponent credits;
+    credits.setBounds (0, 0, 588, 344);
+    credits.setVisible (true);
+    const auto image = guitest::snapshot (credits);
+
+    for (auto& label : credits.creditLabels)
+    {
+        SCOPED_TRACE (label.getText());
+        auto left = image.getWidth(), right = -1;
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.4f)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+        ASSERT_GE (right, left) << "the line shows";
+        EXPECT_NEAR ((left + right) / 2.0, 588 / 2.0, 3.0);
+    }
+}

@@ -86,7 +86,7 @@ TEST_F (QuorvaneAudioProcessorEditorTest, OpensAtSeventyPercentOfTheDisplayAndLa
         { "right section", &e.rightSection, { 718, 25, 418, 650 } },
         { "voice-variance window", &e.voiceVarWindow, { 12, 12, 1149, 676 } },
         { "preset browser", &e.presetsWindow, overlayArea },
-        { "credits", &e.creditsComponent, overlayArea },
+        { "credits", &e.creditsComponent, { 12, 12, 1149, 676 } },
         { "alert", &e.alertWindow, { 391, 233, 391, 233 } },
     };
     for (auto* menu : shapeMenus())
@@ -258,6 +258,26 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheOverlaysCloseThroughTheirOwnHooks)
     click (e.leftSection.leftTopSection.settingsPanel.creditsButton);
     click (e.creditsComponent.closeButton);
     EXPECT_FALSE (e.creditsComponent.isVisible());
+}
+
+// The credits are opaque and show nothing of the background around them:
+// they cover both sections whole, so no control's edge shows beside them.
+TEST_F (QuorvaneAudioProcessorEditorTest, TheCreditsCoverBothSectionsWholeAtEverySize)
+{
+    auto& e = *editor;
+    click (e.leftSection.leftTopSection.settingsPanel.creditsButton);
+    for (const auto size : { juce::Point<int> { 1173, 700 }, juce::Point<int> { 600, 356 } })
+    {
+        SCOPED_TRACE (size.toString());
+        e.setSize (size.x, size.y);
+        runMessages (20);
+        const auto credits = e.creditsComponent.getBounds();
+        EXPECT_TRUE (credits.contains (e.leftSection.getBounds())) << credits.toString();
+        EXPECT_TRUE (credits.contains (e.rightSection.getBounds())) << credits.toString();
+        auto& filters = e.leftSection.filterPanel;
+        for (auto* toggle : { &filters.filter1Toggle, &filters.filter2Toggle })
+            EXPECT_TRUE (credits.contains (editortest::boundsInEditor (e, *toggle))) << toggle->getName();
+    }
 }
 
 // A text box of the framework keeps the desktop polling the pointer for as

@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/toolkit/BasicLAF.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -256,9 +257,10 @@ TEST (BasicLAF, ALabelShowsWhatItHoldsNowAndNeverItsBackground)
 
     juce::Label another ({}, "FILTER 2");
     another.setLookAndFeel (&look);
-    another.setMinimumHorizontalScale (0.7f);
+    another.setMinimumHorizontalScale (0.5f);
     guitest::snapshot (another, 60, 20);
-    EXPECT_EQ (another.getMinimumHorizontalScale(), 0.1f) << "long texts squeeze before they are cut";
+    EXPECT_EQ (another.getMinimumHorizontalScale(), FittedText::minimumHorizontalScale)
+        << "long texts are narrowed only a little";
     another.setLookAndFeel (nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/QuorLogoLAF.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +81,11 @@ TEST (QuorLogoLAF, BeforeTheFirstLayoutTheTitleDrawsNothingVisible)
     EXPECT_TRUE (inkOf (guitest::snapshot (title.label)).first.isEmpty());
 }
 
-TEST (QuorLogoLAF, SqueezesLongTitlesDownToATenth)
+TEST (QuorLogoLAF, NarrowsLongTitlesOnlyALittle)
 {
     guitest::ScopedGuiScale scale (1000);
     Title title;
-    title.label.setMinimumHorizontalScale (0.8f);
+    title.label.setMinimumHorizontalScale (0.5f);
     guitest::snapshot (title.label);
-    EXPECT_EQ (title.label.getMinimumHorizontalScale(), 0.1f);
+    EXPECT_EQ (title.label.getMinimumHorizontalScale(), FittedText::minimumHorizontalScale);
 }

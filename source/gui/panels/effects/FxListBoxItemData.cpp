@@ -1,5 +1,7 @@
 #include "gui/panels/effects/FxListBoxItemData.h"
 
+#include "gui/toolkit/FittedText.h"
+
 FxListBoxItemData::FxListBoxItemData (EffectChain* chain) : effectChain (chain) {}
 
 FxListBoxItemData::~FxListBoxItemData() = default;
@@ -17,10 +19,10 @@ juce::String FxListBoxItemData::nameAt (int row) const
 void FxListBoxItemData::paintContents (int row, juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
 {
     g.setColour (colour);
-    g.setFont (g.getCurrentFont().withHeight (textHeight));
     const auto inner = juce::Rectangle<int> (area.getX() + 5, area.getY() + 5, juce::jmax (0, area.getWidth() - 10),
                                              juce::jmax (0, area.getHeight() - 10));
-    g.drawFittedText (nameAt (row), inner, juce::Justification::centred, 1, 0.1f);
+    FittedText::fit (nameAt (row), g.getCurrentFont().withHeight (textHeight), (float) inner.getWidth(), 1)
+        .draw (g, inner.toFloat(), juce::Justification::centred);
 }
 
 void FxListBoxItemData::move (int from, int target)

@@ -53,8 +53,8 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
         updateLastState();
     };
 
-    // The knob's live cutoff is drawn only while no voice sounds, and then
-    // read from the knob itself: the report only says the picture is due.
+    // The picture never shows the knob's live cutoff (a sounding voice's or
+    // the knob's own instead): the report only says the picture is due.
     freqChecker = std::make_unique<SliderValueChecker> (freqSlider, [this, refresh] (float) { cutoff = raw (freqID); refresh(); });
     resChecker = std::make_unique<SliderValueChecker> (resSlider, [this, refresh] (float v) { resonance = v; refresh(); });
     mixChecker = std::make_unique<SliderValueChecker> (mixSlider, [this, refresh] (float v) { mix = v; refresh(); });
@@ -115,6 +115,20 @@ void FilterComponent::updateFilterDrawing()
     triggerAsyncUpdate();
 }
 
+void FilterComponent::setFilterOn (bool on)
+{
+    if (on == filterOn)
+        return;
+
+    filterOn = on;
+    updateFilterDrawing();
+}
+
+float FilterComponent::shownLiveCutoff() const
+{
+    return filterOn ? liveCutoff : 0.0f;
+}
+
 void FilterComponent::applyTypeParameter()
 {
     const auto type = typeParameter.load();
@@ -131,10 +145,13 @@ void FilterComponent::handleAsyncUpdate()
 {
     applyTypeParameter();
 
-    // A sounding voice's cutoff wins; with none sounding (the processor
-    // reports 0) the picture shows the cutoff the knob shows, modulated or
-    // not, rather than collapsing to the lowest frequency.
-    const auto shownCutoff = liveCutoff != 0.0f ? liveCutoff : freqSlider.getModulatedValue();
+    // A sounding voice's cutoff wins while the filter runs. With none
+    // sounding (the processor reports 0), or the filter switched off, the
+    // picture shows the knob's own cutoff: a modulated knob's live value is
+    // only what the last voice left, 0 before the first note and again in
+    // silence, and would collapse the curve to the lowest frequency.
+    const auto live = shownLiveCutoff();
+    const auto shownCutoff = live != 0.0f ? live : cutoff;
 
     // A broken value keeps the last good picture.
     if (! std::isfinite (shownCutoff) || ! std::isfinite (resonance) || ! std::isfinite (mix) || ! std::isfinite (overdrive))
@@ -165,10 +182,11 @@ void FilterComponent::poll()
         liveCutoff = liveCutoffSource->load();
 
     // Only a moved cutoff is worth a picture (the last voice falling silent
-    // is one: the knob's cutoff shows again); an idle editor repaints nothing.
-    if (! (liveCutoff == lastLiveCutoff))
+    // is one: the knob's cutoff shows again); an idle editor, or one whose
+    // filter is off, repaints nothing.
+    if (const auto live = shownLiveCutoff(); ! (live == lastLiveCutoff))
     {
-        lastLiveCutoff = liveCutoff;
+        lastLiveCutoff = live;
         updateFilterDrawing();
         lastState = { cutoff, resonance, mix, overdrive, filterType };
         curveDirty = true;

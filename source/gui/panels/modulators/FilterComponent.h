@@ -23,9 +23,10 @@ struct GlobalSizer;
 // The editor of one voice filter: the response picture, which is also the
 // type selector, over faint ruled lines, and the cutoff, resonance, envelope
 // amount, overdrive and mix knobs. The picture follows the live cutoff the
-// processor reports for this filter while a voice sounds (the envelope and
-// modulation move it), the cutoff knob's modulated value while none does, the
-// knobs' modulated resonance, mix and overdrive, and the type parameter.
+// processor reports for this filter while a voice sounds and the filter runs
+// (the envelope and modulation move it), the cutoff knob's own value
+// otherwise, the knobs' modulated resonance, mix and overdrive, and the type
+// parameter.
 // Parameter changes from any thread only store and post; the curve is worked
 // out on the message thread.
 class FilterComponent : public QuorComponent,
@@ -40,6 +41,11 @@ public:
 
     // Posts one update of the picture's values to the message thread.
     void updateFilterDrawing();
+
+    // Whether the voices run this filter. A filter that does not run has no
+    // live cutoff to show: its picture stays at the knob's cutoff. On at
+    // construction; message thread.
+    void setFilterOn (bool on);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -65,9 +71,11 @@ private:
     void poll();
     void applyTypeParameter();
     float raw (const juce::String& id) const;
+    float shownLiveCutoff() const;
 
     State lastState;
     bool curveDirty = false;
+    bool filterOn = true;
     float lastLiveCutoff = 0.0f;
     juce::Rectangle<int> linesArea;
     QuorvaneAudioProcessor& processor;

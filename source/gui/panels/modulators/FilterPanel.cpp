@@ -52,7 +52,7 @@ FilterPanel::FilterPanel (juce::AudioProcessorValueTreeState& parameters, Global
                     Switch { filter2Toggle, filter2, filter2On, "FILTER2ONOFF" } })
     {
         s.on = isOn (s.id);
-        s.editor.setAlpha (alphaFor (s.on));
+        showSwitch (s.editor, s.on);
         addAndMakeVisible (s.toggle);
         // The switch reports from whichever thread changed its parameter.
         s.toggle.onStateChange = [this, &on = s.on] (bool state)
@@ -76,8 +76,14 @@ FilterPanel::~FilterPanel()
 
 void FilterPanel::handleAsyncUpdate()
 {
-    filter1.setAlpha (alphaFor (filter1On));
-    filter2.setAlpha (alphaFor (filter2On));
+    showSwitch (filter1, filter1On);
+    showSwitch (filter2, filter2On);
+}
+
+void FilterPanel::showSwitch (FilterComponent& editor, bool on)
+{
+    editor.setAlpha (alphaFor (on));
+    editor.setFilterOn (on);
 }
 
 void FilterPanel::showFilter (int filter)

@@ -47,6 +47,8 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    // A switched-off filter's editor is faded and shows no live cutoff.
+    static void showSwitch (FilterComponent& editor, bool on);
     void storeButtonColours();
 
     juce::Line<float> filter1ButtonLine, filter2ButtonLine;

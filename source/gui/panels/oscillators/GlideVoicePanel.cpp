@@ -5,6 +5,7 @@
 #include "gui/toolkit/PopupMenuHelper.h"
 #include "parameters/EditorChange.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -117,27 +118,32 @@ std::vector<float> GlideVoicePanel::fitRows (std::vector<float> heights, std::in
     if (! (excess > 0.0f))
         return heights;
 
-    // The empty rows between the groups give way first; only when they are
-    // gone do the controls shrink, all alike, so the pitch-bend bar at the
-    // bottom stays inside the panel however short the editor is.
+    // The empty rows between the groups give way first, but only to half
+    // their height: without them the voice-count button would touch the
+    // LEGATO caption. Then the controls shrink, all alike, so the pitch-bend
+    // bar at the bottom stays inside the panel however short the editor is.
     auto spacerTotal = 0.0f;
     for (const auto index : spacers)
         spacerTotal += heights[index];
 
+    const auto spacerGive = juce::jmin (excess, 0.5f * spacerTotal);
     if (spacerTotal > 0.0f)
-    {
-        const auto keep = juce::jmax (0.0f, 1.0f - excess / spacerTotal);
         for (const auto index : spacers)
-            heights[index] *= keep;
-        excess -= spacerTotal * (1.0f - keep);
-    }
+            heights[index] *= 1.0f - spacerGive / spacerTotal;
+    excess -= spacerGive;
 
     if (excess > 0.0f)
     {
+        const auto isSpacer = [&spacers] (size_t i) { return std::find (spacers.begin(), spacers.end(), i) != spacers.end(); };
+        const auto kept = spacerTotal - spacerGive;
         const auto total = std::accumulate (heights.begin(), heights.end(), 0.0f);
-        const auto factor = total > 0.0f ? juce::jmax (0.0f, available / total) : 0.0f;
-        for (auto& height : heights)
-            height *= factor;
+        // In a panel lower than the spacers' halves, every row shrinks.
+        const auto onlyControls = available > kept;
+        const auto shrinking = onlyControls ? total - kept : total;
+        const auto factor = shrinking > 0.0f ? juce::jmax (0.0f, (onlyControls ? available - kept : available) / shrinking) : 0.0f;
+        for (size_t i = 0; i < heights.size(); ++i)
+            if (! (onlyControls && isSpacer (i)))
+                heights[i] *= factor;
     }
 
     return heights;

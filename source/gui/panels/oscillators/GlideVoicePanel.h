@@ -29,7 +29,8 @@ public:
 
     // The row heights of the voice column squeezed into the height available
     // (gaps excluded): unchanged when they fit, else the spacer rows shrink
-    // first and then every row alike.
+    // first, to half their height, then the other rows alike, and only in a
+    // panel too low for the spacers' halves alone every row alike.
     static std::vector<float> fitRows (std::vector<float> heights, std::initializer_list<size_t> spacers,
                                        float available);
 

@@ -327,6 +327,16 @@ void VoiceVarWindow::resized()
         clearButtons[(size_t) c].setAlpha (alpha);
     }
 
+    // The longest title ends its group: rather than be set too small to
+    // read, it takes a third of the gap after its column (its buttons stay
+    // centred under the column).
+    {
+        const auto last = (size_t) firstOscillatorColumn - 1;
+        auto& title = columnLabels[last];
+        const auto gap = e[(size_t) columns[last + 1].recordIndex].getX() - e[(size_t) columns[last].recordIndex].getRight();
+        title.setSize (title.getWidth() + std::max (0, gap / 3), title.getHeight());
+    }
+
     // Above the first column of each envelope, placed from its title's column.
     const auto placeSlop = [&] (juce::Label& caption, TavrinSlider& knob, int column, float captionWidths)
     {

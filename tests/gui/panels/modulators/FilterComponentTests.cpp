@@ -2,6 +2,8 @@
 #include "gui/editor/GlobalSizer.h"
 #include "gui/panels/modulators/FilterComponent.h"
 #include "gui/toolkit/Palette.h"
+#include "processor/ProcessorTestSupport.h"
+#include "synth/SynthTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -206,13 +208,79 @@ TEST (FilterComponent, WithNoVoiceSoundingTheCurveShowsTheKnobsOwnCutoff)
     EXPECT_FLOAT_EQ (button.drawing.resonance, 3.0f);
     EXPECT_TRUE (passBandShows());
 
-    // A connection moves the knob's live value: the picture follows it.
+    // A connection's live value on the knob is what the last voice played,
+    // not what sounds now: the picture keeps the knob's own cutoff.
     auto* freq = childNamed<TavrinSlider> (bench.editor, "FILTERFREQ");
     ASSERT_NE (freq, nullptr);
     freq->setIsModulated (true);
     freq->setModulatedValue (800.0f, 0.3f);
     bench.settle();
-    EXPECT_FLOAT_EQ (button.drawing.cutoff, 800.0f);
+    EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
+}
+
+// With a matrix row on the cutoff the knob's live value is 0 until a voice
+// writes it, and 0 again in silence: the silent picture still shows the
+// knob's own cutoff (before the first note, after the notes, in a reopened
+// editor), and a sounding voice's cutoff while it plays.
+TEST (FilterComponent, WithARowOnTheCutoffTheSilentCurveShowsTheKnobsOwnCutoff)
+{
+    for (const auto* source : { "LFO1", "MODWHEEL" })   // the mod wheel stays at 0
+    {
+        SCOPED_TRACE (source);
+        EditorBench bench;
+        auto& processor = bench.processor;
+        processor.prepareToPlay (processortest::sampleRate, processortest::blockSize);
+        bench.set ("FILTERFREQ", 1409.3f);
+        processor.addConnection (source, "FILTERFREQ", "NONE", -1, false, 0.5f);
+        const auto knobCutoff = bench.raw ("FILTERFREQ");
+        // The editor's clock refreshes the knobs' live values as it ticks.
+        const auto settle = [&] (FilterComponent& editor)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                processor.refreshModulationDisplay();
+                bench.settle (2);
+            }
+            return editor.filterSelectButton.drawing.cutoff;
+        };
+
+        EXPECT_FLOAT_EQ (settle (bench.editor), knobCutoff) << "before the first note";
+
+        processortest::render (processor, 8, { { 0, synthtest::noteOn (60) } });
+        const float sounding = processor.liveCutoff1;
+        ASSERT_NE (sounding, 0.0f);
+        EXPECT_FLOAT_EQ (settle (bench.editor), sounding) << "while the note plays";
+
+        processortest::render (processor, 400, { { 0, synthtest::noteOff (60) } });
+        ASSERT_EQ (processor.liveCutoff1.load(), 0.0f) << "the note has rung out";
+        EXPECT_FLOAT_EQ (settle (bench.editor), knobCutoff) << "after the notes";
+
+        FilterComponent reopened (processor.parameters, "FILTERTYPE", "FILTERFREQ", "FILTERRES", "AMOUNT",
+                                  "FILTEROVERDRIVE", "FILTERMIX", bench.sizer, bench.manager,
+                                  processor.modMatrixInterface, bench.communication, processor);
+        reopened.setBounds (bench.editor.getBounds());
+        bench.frame.hold (reopened);
+        EXPECT_FLOAT_EQ (settle (reopened), knobCutoff) << "in a reopened editor";
+        processor.releaseResources();
+    }
+}
+
+// A filter the voices do not run has no live cutoff to show: its faded
+// picture stays at its knob's cutoff while notes play, and follows the
+// voices again once it is switched on.
+TEST (FilterComponent, ASwitchedOffFilterDrawsItsKnobsCutoffWhileVoicesSound)
+{
+    EditorBench bench;
+    auto& drawing = bench.editor.filterSelectButton.drawing;
+    bench.set ("FILTERFREQ", 5000.0f);
+    bench.editor.setFilterOn (false);
+    bench.processor.liveCutoff1 = 120.0f;
+    bench.settle();
+    EXPECT_FLOAT_EQ (drawing.cutoff, 5000.0f);
+
+    bench.editor.setFilterOn (true);
+    bench.settle();
+    EXPECT_FLOAT_EQ (drawing.cutoff, 120.0f);
 }
 
 TEST (FilterComponent, EditorsOfOtherFrequencyIdsNeverReadALiveCutoff)

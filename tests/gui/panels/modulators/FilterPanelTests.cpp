@@ -2,6 +2,8 @@
 #include "gui/editor/GlobalSizer.h"
 #include "gui/panels/modulators/FilterPanel.h"
 #include "gui/toolkit/Palette.h"
+#include "processor/ProcessorTestSupport.h"
+#include "synth/SynthTestSupport.h"
 
 using namespace modtest;
 
@@ -88,4 +90,35 @@ TEST (FilterPanel, FrameTopLineStartsAtTheTitle)
     EXPECT_GT (image.getPixelAt (p.titleLabel.getRight() + 10, lineY).getAlpha(), 0x40);
     EXPECT_EQ (image.getPixelAt (p.titleLabel.getX() - 2, lineY).getAlpha(), 0);
     EXPECT_GT (p.titleLabel.getX(), p.filter1.getX() + 5);
+}
+
+// FILTER 2 is off by default: while a chord plays, its faded picture shows
+// its knob's cutoff rather than a sliver at the left edge; switched on, it
+// follows the voices, and switched off again, its knob.
+TEST (FilterPanel, ASwitchedOffFiltersPictureShowsItsKnobsCutoffWhileVoicesSound)
+{
+    FilterBench bench;
+    auto& processor = bench.processor;
+    auto& drawing = bench.panel.filter2.filterSelectButton.drawing;
+    processor.prepareToPlay (processortest::sampleRate, processortest::blockSize);
+    bench.set ("FILTER2FREQ", 5000.0f);
+    ASSERT_EQ (bench.raw ("FILTER2ONOFF"), 0.0f);
+    bench.panel.filter2Button.triggerClick();
+
+    processortest::render (processor, 8, { { 0, synthtest::noteOn (60) }, { 0, synthtest::noteOn (64) } });
+    bench.settle();
+    ASSERT_NE (processor.liveCutoff1.load(), 0.0f) << "voices sound";
+    EXPECT_FLOAT_EQ (drawing.cutoff, bench.raw ("FILTER2FREQ"));
+    EXPECT_FLOAT_EQ (bench.panel.filter2.getAlpha(), 0.2f);
+
+    bench.set ("FILTER2ONOFF", 1.0f);
+    processortest::render (processor, 2);
+    bench.settle();
+    EXPECT_FLOAT_EQ (drawing.cutoff, processor.liveCutoff2.load());
+
+    bench.set ("FILTER2ONOFF", 0.0f);
+    processortest::render (processor, 2);
+    bench.settle();
+    EXPECT_FLOAT_EQ (drawing.cutoff, bench.raw ("FILTER2FREQ"));
+    processor.releaseResources();
 }

@@ -170,17 +170,30 @@ TEST_F (SynthControlsTest, TheVoiceColumnKeepsItsRowsWhereTheyFitAndSqueezesThem
     const std::vector<float> rows { 2, 4, 2, 2, 2, 1, 2, 2, 1, 2, 4 };
     EXPECT_EQ (GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 30.0f), rows);
 
-    // Short by 3: the spacers (4 in all) give up three quarters.
-    const auto squeezed = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 21.0f);
-    EXPECT_FLOAT_EQ (squeezed[2], 0.5f);
-    EXPECT_FLOAT_EQ (squeezed[5], 0.25f);
-    EXPECT_FLOAT_EQ (squeezed[10], 4.0f) << "the controls keep their height";
+    // Short by 1: the spacers (4 in all) give up a quarter.
+    const auto short1 = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 23.0f);
+    EXPECT_FLOAT_EQ (short1[2], 1.5f);
+    EXPECT_FLOAT_EQ (short1[5], 0.75f);
+    EXPECT_FLOAT_EQ (short1[10], 4.0f) << "the controls keep their height";
 
-    // Shorter than the controls alone: no spacer left, the rest shrinks alike.
+    // Short by 3: the spacers give up half, no more; the controls (20 in all)
+    // shrink alike for the rest.
+    const auto squeezed = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 21.0f);
+    EXPECT_FLOAT_EQ (squeezed[2], 1.0f);
+    EXPECT_FLOAT_EQ (squeezed[5], 0.5f);
+    EXPECT_FLOAT_EQ (squeezed[10], 4.0f * 0.95f);
+    EXPECT_FLOAT_EQ (std::accumulate (squeezed.begin(), squeezed.end(), 0.0f), 21.0f);
+
+    // Shorter than the controls alone: the spacers keep their halves.
     const auto crushed = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 10.0f);
-    EXPECT_FLOAT_EQ (crushed[2], 0.0f);
-    EXPECT_FLOAT_EQ (crushed[1], 2.0f);
+    EXPECT_FLOAT_EQ (crushed[2], 1.0f);
+    EXPECT_FLOAT_EQ (crushed[1], 4.0f * 0.4f);
     EXPECT_FLOAT_EQ (std::accumulate (crushed.begin(), crushed.end(), 0.0f), 10.0f);
+
+    // Lower than the spacers' halves: every row shrinks alike.
+    const auto tiny = GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 1.1f);
+    EXPECT_FLOAT_EQ (tiny[2], 1.0f * 1.1f / 22.0f);
+    EXPECT_FLOAT_EQ (std::accumulate (tiny.begin(), tiny.end(), 0.0f), 1.1f);
     for (const auto height : GlideVoicePanel::fitRows (rows, { 2, 5, 8 }, 0.0f))
         EXPECT_EQ (height, 0.0f);
 

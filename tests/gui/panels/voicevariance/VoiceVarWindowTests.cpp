@@ -366,7 +366,8 @@ TEST_F (VoiceVarWindowTest, ParametersAutomatedFromAnotherThreadReachTheWindowOn
 
 // Each column's title, its two buttons and its two bars, at the editor's
 // default and minimum sizes: the icons sit below the title's letters, the
-// bars apart, and the pair centred under its title.
+// bars apart, and the pair centred over its column (a title may reach
+// beyond its column into the gap after it).
 TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
 {
     for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
@@ -387,7 +388,7 @@ TEST_F (VoiceVarWindowTest, ColumnControlsNeverCoverOneAnother)
             controls.push_back ({ title + " limit", w.limitBars[(size_t) c].getBounds() });
 
             const auto pair = w.randomButtons[(size_t) c].getBounds().getUnion (w.clearButtons[(size_t) c].getBounds());
-            EXPECT_NEAR (pair.getCentreX(), w.columnLabels[(size_t) c].getBounds().getCentreX(), 2) << title;
+            EXPECT_NEAR (pair.getCentreX(), w.distroBars[(size_t) c].getBounds().getCentreX(), 2) << title;
             EXPECT_GT (pair.getWidth(), 0) << title;
         }
         for (size_t i = 0; i < controls.size(); ++i)
