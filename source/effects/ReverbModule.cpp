@@ -1,6 +1,7 @@
 #include "effects/ReverbModule.h"
 
 #include "effects/EffectMath.h"
+#include "effects/WritablePages.h"
 #include "synth/ReferenceRate.h"
 #include "synth/TwoPi.h"
 #include <algorithm>
@@ -459,6 +460,13 @@ void ReverbModule::reset() noexcept
     }
 
     clearFilterStates();
+}
+
+void ReverbModule::prefaultForWriting() const noexcept
+{
+    for (const auto& channel : lines)
+        for (const auto& line : channel)
+            writablepages::prefault (line.ring.data(), line.ring.size() * sizeof (float));
 }
 
 void ReverbModule::clearFilterStates() noexcept
