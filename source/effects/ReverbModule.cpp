@@ -228,6 +228,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             auto& line = channelLines[(size_t) k];
             line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
             line.zeroEmptySlots (emptySlotsZeroedPerSample * numSamples);
+            // (the first block wipes every write again)
+            line.holdsOnlyZeros = line.holdsOnlyZeros && firstBlock;
         }
     }
 
