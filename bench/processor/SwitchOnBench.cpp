@@ -1,3 +1,4 @@
+#include "ThreadClocks.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -5,11 +6,11 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -29,17 +30,11 @@
 // switch on, with its wall time, "page_faults_per_switch" the faults of all
 // 200 and "late_blocks_per_switch" how many of them took more CPU than the
 // block's budget (1.33 ms at 64, 10.7 ms at 512); "steady_…" the same of
-// the 200 blocks before the switch.
+// the 200 blocks before the switch; "resident_kib_added_by_the_switch" what
+// setting the switch added to the process's resident memory.
 
 namespace
 {
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
-
 double wallMs()
 {
     timespec now {};
@@ -47,11 +42,20 @@ double wallMs()
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
-long threadPageFaults()
+// The process's resident memory, KiB, counted page by page (the kernel's
+// running total lags behind by whole batches).
+long residentKiB()
 {
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
+    long resident = 0;
+    if (auto* rollup = std::fopen ("/proc/self/smaps_rollup", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof (line), rollup) != nullptr)
+            if (std::sscanf (line, "Rss: %ld kB", &resident) == 1)
+                break;
+        std::fclose (rollup);
+    }
+    return resident;
 }
 
 // The other work, from construction to destruction.
@@ -125,7 +129,7 @@ void firstSwitchOnUnderLoad (benchmark::State& state)
 
     const double budgetMs = 1000.0 * blockSize / 48000.0;
     double worstCpu = 0.0, worstWall = 0.0, steadyCpu = 0.0;
-    long faults = 0, lateBlocks = 0, steadyLateBlocks = 0;
+    long faults = 0, lateBlocks = 0, steadyLateBlocks = 0, residentAdded = 0;
     for (auto _ : state)
     {
         QuorvaneAudioProcessor processor;
@@ -139,13 +143,13 @@ void firstSwitchOnUnderLoad (benchmark::State& state)
         {
             BlockCost cost;
             buffer.clear();
-            const auto faultsBefore = threadPageFaults();
-            const auto cpuBefore = threadCpuMs();
+            const auto faultsBefore = threadclocks::pageFaults();
+            const auto cpuBefore = threadclocks::cpuMilliseconds();
             const auto wallBefore = wallMs();
             processor.processBlock (buffer, midi);
-            cost.cpuMs = threadCpuMs() - cpuBefore;
+            cost.cpuMs = threadclocks::cpuMilliseconds() - cpuBefore;
             cost.wallMs = wallMs() - wallBefore;
-            cost.pageFaults = threadPageFaults() - faultsBefore;
+            cost.pageFaults = threadclocks::pageFaults() - faultsBefore;
             return cost;
         };
 
@@ -165,10 +169,12 @@ void firstSwitchOnUnderLoad (benchmark::State& state)
         }
 
         auto* parameter = processor.parameters.getParameter (onSwitch);
+        const auto residentBefore = residentKiB();
         if (fromMessageThread)
             parameter->setValueNotifyingHost (1.0f);
         else
             std::thread ([parameter] { parameter->setValueNotifyingHost (1.0f); }).join();
+        residentAdded += residentKiB() - residentBefore;
 
         double iterationWorst = 0.0;
         for (int block = 0; block < 200; ++block)
@@ -189,6 +195,7 @@ void firstSwitchOnUnderLoad (benchmark::State& state)
     state.counters["first_blocks_worst_cpu_ms"] = worstCpu;
     state.counters["its_wall_ms"] = worstWall;
     state.counters["page_faults_per_switch"] = (double) faults / (double) state.iterations();
+    state.counters["resident_kib_added_by_the_switch"] = (double) residentAdded / (double) state.iterations();
     state.counters["late_blocks_per_switch"] = (double) lateBlocks / (double) state.iterations();
     state.counters["steady_worst_cpu_ms"] = steadyCpu;
     state.counters["steady_late_blocks"] = (double) steadyLateBlocks / (double) state.iterations();

@@ -7,18 +7,17 @@
 // audio thread waits for.
 #include "HostTestSupport.h"
 #include "../AllocationCounter.h"
+#include "../ThreadClocks.h"
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <iostream>
 #include <random>
 #include <set>
@@ -115,20 +114,6 @@ struct BlocksResult
     double worstCpuMs = 0.0, worstWallMs = 0.0;
 };
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
-
-long threadPageFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
 // Block number block of a run, as a DAW plays it: a chord struck every twenty
 // blocks, held for fifteen; what the plug-in allocates and locks inside
 // processBlock, and the first bad sample, go into the result.
@@ -145,8 +130,8 @@ void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::Audio
     }
 
     buffer.clear();
-    const auto faultsBefore = threadPageFaults();
-    const auto cpuBefore = threadCpuMs();
+    const auto faultsBefore = threadclocks::pageFaults();
+    const auto cpuBefore = threadclocks::cpuMilliseconds();
     const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
     {
         const ScopedAllocationCount allocations;
@@ -155,8 +140,8 @@ void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::Audio
         result.allocations += allocations.count();
     }
     result.worstWallMs = std::max (result.worstWallMs, juce::Time::getMillisecondCounterHiRes() - wallBefore);
-    result.worstCpuMs = std::max (result.worstCpuMs, threadCpuMs() - cpuBefore);
-    result.pageFaults += threadPageFaults() - faultsBefore;
+    result.worstCpuMs = std::max (result.worstCpuMs, threadclocks::cpuMilliseconds() - cpuBefore);
+    result.pageFaults += threadclocks::pageFaults() - faultsBefore;
     if (result.fault.isEmpty())
         result.fault = firstBadSample (buffer);
 }
@@ -466,8 +451,9 @@ TEST (RealtimeHostSwitchOn, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritab
 // The "MOD MATRIX" tab clicked while a chord plays, in five cycles of
 // opening and closing the editor: the blocks after the click allocate
 // nothing, take no lock the engine does not take with the editor closed and
-// take no page fault. The page builds its rows on the message thread and
-// holds the matrix lock only while it copies what the rows show.
+// take no page fault, from the click until the page shows and 300 ms on. The
+// page builds its rows on the message thread and holds the matrix lock only
+// while it copies what the rows show.
 TEST_F (RealtimeHost, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudioThreadNothingToDo)
 {
     constexpr int size = 64;
@@ -495,10 +481,11 @@ TEST_F (RealtimeHost, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudioThreadNo
         dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
         blocks.measureFromNextBlock();
         clickAt (*host.view, 84.0f / 1173.0f, 157.0f / 696.0f);
+        const bool selected = dispatchUntil ([&] { return looksCyanAt (*host.view, 42.5f / 1173.0f, 157.0f / 696.0f); }, 5000);
         dispatchFor (300);
         const auto& played = blocks.stop();
 
-        EXPECT_TRUE (looksCyanAt (*host.view, 42.5f / 1173.0f, 157.0f / 696.0f)) << "the click did not select the matrix page";
+        EXPECT_TRUE (selected) << "the click did not select the matrix page";
         EXPECT_EQ (played.fault, "");
         EXPECT_EQ (played.allocations, 0);
         ASSERT_FALSE (played.locks.overflowed);
