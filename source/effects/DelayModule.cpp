@@ -1,6 +1,7 @@
 #include "effects/DelayModule.h"
 
 #include "effects/EffectMath.h"
+#include "effects/WritablePages.h"
 #include "synth/ReferenceRate.h"
 #include <cmath>
 #include <type_traits>
@@ -121,6 +122,12 @@ void DelayModule::reset() noexcept
     rightLine.clear();
     quietLeft.markEmpty (leftLine.getLength());
     quietRight.markEmpty (rightLine.getLength());
+}
+
+void DelayModule::prefaultForWriting() const noexcept
+{
+    for (const auto* line : { &leftLine, &rightLine })
+        writablepages::prefault (line->getSamples(), (size_t) line->getLength() * sizeof (float));
 }
 
 void DelayModule::followWrites (bool quietInput, float level) noexcept

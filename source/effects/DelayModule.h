@@ -54,6 +54,9 @@ public:
     // Empties both lines (their delay times stay).
     void reset() noexcept;
 
+    // Makes both lines writable ahead of the audio thread (WritablePages).
+    void prefaultForWriting() const noexcept;
+
     // After a processed block: follows what it wrote into the lines (see
     // QuietWrites), and whether everything they hold is below the level.
     void followWrites (bool quietInput, float level) noexcept;

@@ -1,5 +1,7 @@
 #include "effects/Effect.h"
 
+#include "effects/WritablePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -221,6 +223,26 @@ void Effect::followQuietness (EffectType effect, bool quietInput, const juce::Au
     }
 
     quietness[(size_t) effect].settled = quietInput && holdsOnlySilence && peakOf (buffer) < silenceLevel;
+}
+
+void Effect::prefaultForWriting() const noexcept
+{
+    if (! isPrepared())
+        return;
+
+    writablepages::prefault (this, sizeof (*this));
+    switch (preparedType)
+    {
+        case EffectType::saturation: saturation.prefaultForWriting(); break;
+        case EffectType::reverb:     reverb.prefaultForWriting(); break;
+        case EffectType::chorus:     chorus.prefaultForWriting(); break;
+        case EffectType::delay:      delay.prefaultForWriting(); break;
+        case EffectType::flutter:    flutter.prefaultForWriting(); break;
+        // (the filter's state lives in the slot itself)
+        case EffectType::filter:
+        case EffectType::blank:
+            break;
+    }
 }
 
 void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept

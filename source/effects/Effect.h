@@ -92,6 +92,12 @@ public:
     // Empties every module's lines and filter states, keeping their settings.
     void reset() noexcept;
 
+    // Makes the slot and the prepared module's lines and buffers writable
+    // ahead of the audio thread (WritablePages), so that the first blocks it
+    // runs pay no page faults. Not for the audio thread; nothing before
+    // preparation.
+    void prefaultForWriting() const noexcept;
+
     // The next block the effect runs starts from its settings (see above).
     // Audio thread, or while nothing processes.
     void startFromSettings() noexcept { startsFromSettings = true; }

@@ -1,5 +1,7 @@
 #include "effects/EffectChain.h"
 
+#include "effects/WritablePages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -254,6 +256,17 @@ void EffectChain::setEffectOn (EffectType effect, float onSwitchValue) noexcept
 bool EffectChain::isEffectOn (EffectType effect) const noexcept
 {
     return effect != EffectType::blank && currentLayout().on[(size_t) effect];
+}
+
+void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
+{
+    if (effect == EffectType::blank)
+        return;
+
+    effects[(size_t) effect].prefaultForWriting();
+    for (int c = 0; c < dryInput.getNumChannels(); ++c)
+        writablepages::prefault (dryInput.getReadPointer (c), (size_t) dryInput.getNumSamples() * sizeof (float));
+    writablepages::prefault (fadeLevels.data(), fadeLevels.size() * sizeof (float));
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)

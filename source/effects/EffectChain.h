@@ -116,6 +116,12 @@ public:
     // Whether the effect is on in the layout the next block runs.
     bool isEffectOn (EffectType effect) const noexcept;
 
+    // Before a switch-on made on another thread than the audio thread: the
+    // effect and the buffers its switch fades through are made writable
+    // ahead (Effect::prefaultForWriting), so its first blocks cost what
+    // steady ones do. Not for the audio thread.
+    void prefaultForSwitchOn (EffectType effect) const noexcept;
+
     // Prepares all six effects (see Effect::prepareToPlay); false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 

@@ -3,6 +3,7 @@
 #include "effects/EffectMath.h"
 #include "effects/ModulationLanes.h"
 #include "effects/SteadySmoother.h"
+#include "effects/WritablePages.h"
 #include "synth/OscillatorMath.h"
 #include "synth/ReferenceRate.h"
 #include <algorithm>
@@ -705,6 +706,13 @@ bool ModulatedDelay::holdsOnlySilence (float quietLevel) const noexcept
                 return false;
     }
     return true;
+}
+
+void ModulatedDelay::prefaultForWriting() const noexcept
+{
+    for (int c = 0; c < line.getNumChannels(); ++c)
+        writablepages::prefault (line.getReadPointer (c), (size_t) line.getNumSamples() * sizeof (float));
+    writablepages::prefault (delays.data(), delays.size() * sizeof (double));
 }
 
 void ModulatedDelay::reset() noexcept

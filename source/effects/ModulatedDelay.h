@@ -47,6 +47,10 @@ public:
     // Empties the line and the filters, keeping the settings.
     void reset() noexcept;
 
+    // Makes the line and the run buffers writable ahead of the audio thread
+    // (WritablePages).
+    void prefaultForWriting() const noexcept;
+
     // Both channels' delay smoothers stand where running at the current
     // settings holds them (SteadySmoother), instead of sweeping in from
     // where they were for seconds: an effect that starts (prepared, given a

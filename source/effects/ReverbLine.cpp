@@ -22,6 +22,7 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
     if ((int) ring.size() != ringSize)
         ring.assign ((size_t) ringSize, 0.0f);
     std::fill (ring.begin(), ring.end(), 0.0f);
+    holdsOnlyZeros = true;
     quietWrites.markEmpty (ringSize);
     liveSamples = ringSize;
     zeroedAhead = 0;

@@ -26,9 +26,14 @@ struct ReverbLine
     // Empties the ring at no cost: the samples stay where they are, but every
     // slot not written since reads as 0 until the ring has been written all
     // the way round (see liveSamples). Emptying 18 rings of a second each at
-    // once took a tenth of a block's time.
+    // once took a tenth of a block's time. A ring that holds only the zeros
+    // it was prepared with is empty as it is, and stays written all the way
+    // round: a reverb switched on for the first time then has nothing to
+    // zero, and its first blocks take the quicker paths at once.
     void clear() noexcept
     {
+        if (holdsOnlyZeros)
+            return;
         liveSamples = 0;
         zeroedAhead = 0;
         quietWrites.markEmpty (ringSize);
@@ -194,6 +199,9 @@ struct ReverbLine
     int lastWritten = 0;
     // The slots after lastWritten that are not live but already hold 0.
     int zeroedAhead = 0;
+    // Nothing was written since prepare zeroed the ring (the owner clears
+    // this before the first block whose writes stay).
+    bool holdsOnlyZeros = false;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
     double smoothingA = 1.0, smoothingB = 0.0;

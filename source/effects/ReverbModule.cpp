@@ -1,6 +1,7 @@
 #include "effects/ReverbModule.h"
 
 #include "effects/EffectMath.h"
+#include "effects/WritablePages.h"
 #include "synth/ReferenceRate.h"
 #include "synth/TwoPi.h"
 #include <algorithm>
@@ -227,6 +228,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             auto& line = channelLines[(size_t) k];
             line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
             line.zeroEmptySlots (emptySlotsZeroedPerSample * numSamples);
+            // (the first block wipes every write again)
+            line.holdsOnlyZeros = line.holdsOnlyZeros && firstBlock;
         }
     }
 
@@ -459,6 +462,13 @@ void ReverbModule::reset() noexcept
     }
 
     clearFilterStates();
+}
+
+void ReverbModule::prefaultForWriting() const noexcept
+{
+    for (const auto& channel : lines)
+        for (const auto& line : channel)
+            writablepages::prefault (line.ring.data(), line.ring.size() * sizeof (float));
 }
 
 void ReverbModule::clearFilterStates() noexcept

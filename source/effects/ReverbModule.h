@@ -86,6 +86,9 @@ public:
     // Empties the rings and filter states, keeping the settings.
     void reset() noexcept;
 
+    // Makes every ring writable ahead of the audio thread (WritablePages).
+    void prefaultForWriting() const noexcept;
+
     bool isPrepared() const noexcept { return prepared; }
     float getDecay() const noexcept  { return decay; }
 

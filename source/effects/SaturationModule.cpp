@@ -1,5 +1,7 @@
 #include "effects/SaturationModule.h"
 
+#include "effects/WritablePages.h"
+
 #include <xmmintrin.h>
 
 namespace
@@ -171,4 +173,10 @@ void SaturationModule::reset() noexcept
 {
     preEmphasis.reset();
     postEmphasis.reset();
+}
+
+void SaturationModule::prefaultForWriting() const noexcept
+{
+    for (int c = 0; c < dry.getNumChannels(); ++c)
+        writablepages::prefault (dry.getReadPointer (c), (size_t) dry.getNumSamples() * sizeof (float));
 }

@@ -42,6 +42,9 @@ public:
     // Clears the emphasis filters' state.
     void reset() noexcept;
 
+    // Makes the block buffer writable ahead of the audio thread (WritablePages).
+    void prefaultForWriting() const noexcept;
+
 private:
     // One emphasis filter for every channel: the framework's second-order
     // filter step (its coefficients, its arithmetic, its state snapped to

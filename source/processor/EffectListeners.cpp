@@ -57,12 +57,18 @@ Body delaySyncRate (P& p, const juce::String& id, size_t)
 }
 
 // An on switch turns its effect on or off wherever it runs; all but the
-// reverb's then let the whole order be decided again.
+// reverb's then let the whole order be decided again. A switch-on from the
+// message thread (the editor, a preset) first makes the effect's memory
+// writable, before the audio thread can see the switch: after the host
+// process forked, the first write to each page of a line faults, and the
+// reverb's first blocks wrote eighteen new pages each.
 template <EffectType effect>
 Body onSwitch (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String&, float v)
     {
+        if (v != 0.0f && ! p.effectChain.isEffectOn (effect) && juce::MessageManager::existsAndIsCurrentThread())
+            p.effectChain.prefaultForSwitchOn (effect);
         p.effectChain.setEffectOn (effect, v);
         if constexpr (effect != EffectType::reverb)
             p.updateEffectOrder();

@@ -41,6 +41,7 @@ namespace
         for (auto& sample : line.ring)
             sample = noise (generator);
         line.liveSamples = line.ringSize;
+        line.holdsOnlyZeros = false;
         return line;
     }
 }
@@ -334,4 +335,21 @@ TEST (ReverbLine, ZeroingAnEmptiedRingKeepsItsStepsBitForBit)
         EXPECT_GE (line.liveSamples, size);
         EXPECT_EQ (std::memcmp (line.ring.data(), plainRing.data(), (size_t) size * sizeof (float)), 0);
     }
+}
+
+// A ring that still holds the zeros its preparation wrote is empty as it is:
+// a clear (the preparation's own, a transport start) leaves it written all
+// the way round, so a reverb switched on for the first time zeroes nothing on
+// the audio thread. Once its writes stay, a clear empties it as before.
+TEST (ReverbLine, AClearOfARingThatHoldsOnlyItsPreparedZerosLeavesNothingToZero)
+{
+    ReverbLine line;
+    line.prepare (48000, 0.5f);
+    line.clear();
+    EXPECT_GE (line.liveSamples, line.ringSize);
+
+    line.step (0.25f, 100, 0.0f);
+    line.holdsOnlyZeros = false;
+    line.clear();
+    EXPECT_EQ (line.liveSamples, 0);
 }

@@ -7,22 +7,26 @@
 // nothing the audio thread waits for; nor does it fork the host's process.
 #include "HostTestSupport.h"
 #include "../AllocationCounter.h"
+#include "../ThreadClocks.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <cstdio>
+#include <iostream>
+#include <random>
 #include <set>
 #include <thread>
+#include <vector>
+
+// (last: the window system's headers define names others use)
+#include "EditorClicks.h"
 
 using namespace hosttest;
 
@@ -101,17 +105,30 @@ bool rebuildsVoices (const juce::String& id)
     return id == "NUMVOICES" || id == "LEGATO" || id == "SYNTHQUALITY";
 }
 
+// What one block cost the audio thread: its CPU time (ms) and the page
+// faults it took.
+struct BlockCost
+{
+    double milliseconds = 0.0;
+    long pageFaults = 0;
+};
+
 struct BlocksResult
 {
     long allocations = 0;
     LockRecord locks;
     juce::String fault;
+    // Page faults taken inside processBlock, and the costliest block by the
+    // thread's own CPU clock and by the wall clock (ms).
+    long pageFaults = 0;
+    double worstCpuMs = 0.0, worstWallMs = 0.0;
 };
 
 // Block number block of a run, as a DAW plays it: a chord struck every twenty
 // blocks, held for fifteen; what the plug-in allocates and locks inside
-// processBlock, and the first bad sample, go into the result.
-void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::AudioBuffer<float>& buffer,
+// processBlock, and the first bad sample, go into the result; returns what
+// the block cost.
+BlockCost playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::AudioBuffer<float>& buffer,
                        juce::MidiBuffer& midi, BlocksResult& result)
 {
     midi.clear();
@@ -124,14 +141,22 @@ void playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::Audio
     }
 
     buffer.clear();
+    const auto faultsBefore = threadclocks::pageFaults();
+    const auto cpuBefore = threadclocks::cpuMilliseconds();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
     {
         const ScopedAllocationCount allocations;
         const ScopedLockRecord locks (result.locks);
         plugin.processBlock (buffer, midi);
         result.allocations += allocations.count();
     }
+    const BlockCost cost { threadclocks::cpuMilliseconds() - cpuBefore, threadclocks::pageFaults() - faultsBefore };
+    result.worstWallMs = std::max (result.worstWallMs, juce::Time::getMillisecondCounterHiRes() - wallBefore);
+    result.worstCpuMs = std::max (result.worstCpuMs, cost.milliseconds);
+    result.pageFaults += cost.pageFaults;
     if (result.fault.isEmpty())
         result.fault = firstBadSample (buffer);
+    return cost;
 }
 
 // Plays blocks on an audio thread of its own while this thread dispatches
@@ -261,84 +286,25 @@ bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& 
     return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
 }
 
-// A click where a musician clicks, at a point of the host's view given as
-// shares of its width and height: a press and a release of the first button
-// sent to the innermost window there inside the host's own window (the
-// plug-in's editor), so a window of another program stacked above it on the
-// same display never takes it.
-void clickAt (const juce::Component& view, float x, float y)
-{
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto root = DefaultRootWindow (display);
-    const auto at = view.getScreenPosition() + juce::Point<int> ((int) (x * (float) view.getWidth()),
-                                                                 (int) (y * (float) view.getHeight()));
-
-    auto target = (Window) view.getTopLevelComponent()->getWindowHandle();
-    int localX = 0, localY = 0;
-    for (Window child = target; child != None;)
-    {
-        target = child;
-        XTranslateCoordinates (display, root, target, at.x, at.y, &localX, &localY, &child);
-    }
-
-    for (const bool press : { true, false })
-    {
-        XEvent event {};
-        auto& button = event.xbutton;
-        button.type = press ? ButtonPress : ButtonRelease;
-        button.display = display;
-        button.window = target;
-        button.root = root;
-        button.time = CurrentTime;
-        button.x = localX;
-        button.y = localY;
-        button.x_root = at.x;
-        button.y_root = at.y;
-        button.state = press ? 0 : Button1Mask;
-        button.button = Button1;
-        button.same_screen = True;
-        XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
-        XFlush (display);
-        dispatchFor (30);
-    }
-    XCloseDisplay (display);
-    dispatchFor (30);
-}
-
-// What a block cost the audio thread: its CPU time and the page faults it
-// took (a fork of the process makes its memory copy-on-write, and the audio
-// thread pays for the copies).
-struct BlockCost
-{
-    double milliseconds = 0.0;
-    long pageFaults = 0;
-};
-
-BlockCost threadUsage()
-{
-    timespec cpu {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu);
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return { (double) cpu.tv_sec * 1.0e3 + (double) cpu.tv_nsec * 1.0e-6, usage.ru_minflt + usage.ru_majflt };
-}
-
-// Blocks played on an audio thread of its own from construction until
-// stop(), a chord struck every twenty blocks, with what each allocated and
-// locked, and what the first costsKept cost; meanwhile this thread goes on
-// as the host's message thread.
+// Blocks of the given size played on an audio thread of its own from
+// construction until stop(), a chord struck every twenty blocks, with what
+// each allocated, locked and cost; meanwhile this thread goes on as the
+// host's message thread. What the blocks before measureFromNextBlock() did
+// is left out when that is called. The costs of the first costsKept blocks
+// are kept one by one.
 class BlocksInBackground
 {
 public:
-    explicit BlocksInBackground (juce::AudioPluginInstance& p, int size = blockSize, int costsKept = 0)
-        : plugin (p), samples (size), costs (reserved (costsKept)), audio ([this] { play(); })
-    {
-    }
-
+    explicit BlocksInBackground (juce::AudioPluginInstance& p, int size = blockSize, bool measureFromStart = true,
+                                 int costsKept = 0)
+        : plugin (p), samplesPerBlock (size), measuring (measureFromStart), costs (reserved (costsKept)),
+          audio ([this] { play(); }) {}
     ~BlocksInBackground() { stop(); }
 
     int blocksPlayed() const { return blocks.load(); }
+
+    // Counts from the next block the audio thread starts.
+    void measureFromNextBlock() { measuring = true; }
 
     const BlocksResult& stop()
     {
@@ -361,26 +327,23 @@ private:
 
     void play()
     {
-        juce::AudioBuffer<float> buffer (2, samples);
+        juce::AudioBuffer<float> buffer (2, samplesPerBlock);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
         for (int block = 0; playing; ++block)
         {
-            const auto before = threadUsage();
-            playCountedBlock (plugin, block, buffer, midi, result);
+            const auto cost = playCountedBlock (plugin, block, buffer, midi, measuring ? result : unmeasured);
             if (costs.size() < costs.capacity())
-            {
-                const auto after = threadUsage();
-                costs.push_back ({ after.milliseconds - before.milliseconds, after.pageFaults - before.pageFaults });
-            }
+                costs.push_back (cost);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
     juce::AudioPluginInstance& plugin;
-    const int samples;
-    BlocksResult result;
+    const int samplesPerBlock;
+    BlocksResult result, unmeasured;
+    std::atomic<bool> measuring;
     std::vector<BlockCost> costs;
     std::atomic<bool> playing { true };
     std::atomic<int> blocks { 0 };
@@ -441,6 +404,127 @@ TEST_F (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllo
         ASSERT_FALSE (played.locks.overflowed);
         EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the load";
     }
+}
+
+namespace
+{
+// The host starts a helper program, as hosts do (and as the framework does to
+// ask the desktop for its theme when the first editor opens): from then on
+// every page of the process is shared with the child until it is written
+// again, so the first write to each page takes a page fault.
+void startHelperProgram()
+{
+    const auto child = fork();
+    if (child == 0)
+        _exit (0);
+    if (child > 0)
+        waitpid (child, nullptr, 0);
+}
+
+} // namespace
+
+// A first switch-on clicked in the editor while a chord plays, after the host
+// process forked: the effect's lines and the buffers its switch fades through
+// are made writable before the switch reaches the audio thread, so the blocks
+// that follow take no page fault. (Before, the reverb's first blocks wrote
+// eighteen such pages each, the delay's two every sixteen blocks of 64, at a
+// tenth to a third of a millisecond of CPU per fault on a loaded machine.)
+TEST (RealtimeHostSwitchOn, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritable)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+
+    // The "Active" switches of the effect list in a 1173 x 696 editor.
+    struct Case
+    {
+        const char* onSwitch;
+        float y;
+        int size;
+    };
+    // (the flutter's lines are the chorus's kind)
+    const Case cases[] = { { "REVERBBYPASS", 633.0f, 64 }, { "DELAYBYPASS", 597.0f, 64 }, { "CHORUSBYPASS", 525.0f, 64 },
+                           { "REVERBBYPASS", 633.0f, 512 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.onSwitch) + " in blocks of " + juce::String (c.size));
+        auto plugin = HostedPlugin::create (sampleRate, c.size);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, c.size);
+        HostWindow host (*plugin);
+        ASSERT_NE (host.view, nullptr);
+        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+        dispatchFor (200);
+
+        startHelperProgram();
+        BlocksInBackground blocks (*plugin, c.size, false);
+        // The host writes its own queue for this parameter once after the fork,
+        // with a value the switch still reads as off (it snaps to 0), so that
+        // the page faults counted below are the plug-in's.
+        parameterOf (*plugin, c.onSwitch)->setValue (0.25f);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+
+        blocks.measureFromNextBlock();
+        const int clickedAt = blocks.blocksPlayed();
+        clickAt (*host.view, 381.0f / 1173.0f, c.y / 696.0f);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > clickedAt + 200; }, 10000);
+        const auto& played = blocks.stop();
+
+        ASSERT_NE (parameterOf (*plugin, c.onSwitch)->getValue(), 0.0f) << "the click switched nothing on";
+        EXPECT_EQ (played.fault, "");
+        EXPECT_EQ (played.allocations, 0);
+        EXPECT_EQ (played.pageFaults, 0) << "the audio thread wrote pages the switch-on left shared or unmapped";
+        std::cout << c.onSwitch << ", blocks of " << c.size << ": the 200 blocks after the click took " << played.pageFaults
+                  << " page faults, the worst " << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
+    }
+}
+
+// The "MOD MATRIX" tab clicked while a chord plays, in five cycles of
+// opening and closing the editor: the blocks after the click allocate
+// nothing, take no lock the engine does not take with the editor closed and
+// take no page fault, from the click until the page shows and 300 ms on. The
+// page builds its rows on the message thread and holds the matrix lock only
+// while it copies what the rows show.
+TEST_F (RealtimeHost, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudioThreadNothingToDo)
+{
+    constexpr int size = 64;
+    plugin->prepareToPlay (sampleRate, size);
+
+    BlocksResult baseline;
+    {
+        BlocksInBackground closed (*plugin, size, false);
+        dispatchUntil ([&] { return closed.blocksPlayed() > 50; }, 10000);
+        closed.measureFromNextBlock();
+        dispatchUntil ([&] { return closed.blocksPlayed() > 300; }, 10000);
+        baseline.locks = closed.stop().locks;
+    }
+    ASSERT_FALSE (baseline.locks.overflowed);
+
+    double worstCpu = 0.0, worstWall = 0.0;
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        SCOPED_TRACE ("cycle " + juce::String (cycle));
+        HostWindow host (*plugin);
+        ASSERT_NE (host.view, nullptr);
+        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+
+        BlocksInBackground blocks (*plugin, size, false);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+        blocks.measureFromNextBlock();
+        clickAt (*host.view, 84.0f / 1173.0f, 157.0f / 696.0f);
+        const bool selected = dispatchUntil ([&] { return looksCyanAt (*host.view, 42.5f / 1173.0f, 157.0f / 696.0f); }, 5000);
+        dispatchFor (300);
+        const auto& played = blocks.stop();
+
+        EXPECT_TRUE (selected) << "the click did not select the matrix page";
+        EXPECT_EQ (played.fault, "");
+        EXPECT_EQ (played.allocations, 0);
+        ASSERT_FALSE (played.locks.overflowed);
+        EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the click";
+        EXPECT_EQ (played.pageFaults, 0);
+        worstCpu = std::max (worstCpu, played.worstCpuMs);
+        worstWall = std::max (worstWall, played.worstWallMs);
+    }
+    std::cout << "blocks of 64 after a click on the matrix tab, five cycles: the worst " << worstCpu << " ms of CPU, "
+              << worstWall << " ms of wall time\n";
 }
 
 namespace
@@ -535,7 +619,7 @@ TEST_F (RealtimeHost, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessAndGoesWit
     ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }, 5000));
     dispatchFor (300);
 
-    BlocksInBackground blocks (*plugin, samples, 20000);
+    BlocksInBackground blocks (*plugin, samples, true, 20000);
     dispatchUntil ([&] { return blocks.blocksPlayed() >= 1000; }, 20000);
     const auto forksBefore = forks.load();
     const auto clicked = (size_t) blocks.blocksPlayed();

@@ -1,0 +1,76 @@
+#pragma once
+
+// A click where a musician clicks in the plug-in's editor, sent through the
+// display as the window system sends it, and a pixel read back from the
+// display (the editor lives in the bundle's own copy of the framework, behind
+// its own window).
+
+#include "HostTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace hosttest
+{
+// A press and a release of the first button at a point of the host's view
+// given as shares of its width and height, sent to the innermost window
+// there inside the host's own window (the plug-in's editor), so a window of
+// another program stacked above it on the same display never takes it.
+inline void clickAt (const juce::Component& view, float x, float y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto root = DefaultRootWindow (display);
+    const auto at = view.getScreenPosition() + juce::Point<int> ((int) (x * (float) view.getWidth()),
+                                                                 (int) (y * (float) view.getHeight()));
+
+    auto target = (Window) view.getTopLevelComponent()->getWindowHandle();
+    int localX = 0, localY = 0;
+    for (Window child = target; child != None;)
+    {
+        target = child;
+        XTranslateCoordinates (display, root, target, at.x, at.y, &localX, &localY, &child);
+    }
+
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = press ? ButtonPress : ButtonRelease;
+        button.display = display;
+        button.window = target;
+        button.root = root;
+        button.time = CurrentTime;
+        button.x = localX;
+        button.y = localY;
+        button.x_root = at.x;
+        button.y_root = at.y;
+        button.state = press ? 0 : Button1Mask;
+        button.button = Button1;
+        button.same_screen = True;
+        XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush (display);
+        dispatchFor (30);
+    }
+    XCloseDisplay (display);
+    dispatchFor (30);
+}
+
+// Whether the view's pixel at shares of its width and height is mostly the
+// palette's cyan (the frame of a selected tab).
+inline bool looksCyanAt (const juce::Component& view, float x, float y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    const auto at = view.getScreenPosition() + juce::Point<int> ((int) (x * (float) view.getWidth()),
+                                                                 (int) (y * (float) view.getHeight()));
+    auto* image = XGetImage (display, DefaultRootWindow (display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    const auto pixel = image != nullptr ? XGetPixel (image, 0, 0) : 0ul;
+    if (image != nullptr)
+        XDestroyImage (image);
+    XCloseDisplay (display);
+    const auto red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+    return green > red + 25 && blue > red + 25;
+}
+} // namespace hosttest
