@@ -52,11 +52,17 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     // On Linux the framework reads desktop settings (theme, scale) through
     // child processes the first time its desktop is made. A fork while audio
     // runs makes the audio thread pay copy-on-write faults for its next
-    // blocks, so it happens here, at load, before there is any audio: the
-    // first editor then finds the desktop made.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::existsAndIsCurrentThread())
-        juce::Desktop::getInstance();
+    // blocks, so it happens at load, before there is any audio: the first
+    // editor then finds the desktop made. A VST3 host constructs the plug-in
+    // on its own thread while the framework's message thread is still the
+    // plug-in's own, so the desktop is then made there, right after.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::Desktop::getInstance();
+        else
+            juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
+    }
 
     startModulatableParametersAtExactDefaults (parameters);
 

@@ -648,3 +648,34 @@ TEST_F (RealtimeHost, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessAndGoesWit
     host.reset();
     EXPECT_TRUE (dispatchUntil ([&] { return ! windowShown (title); }, 5000)) << "the dialog outlived the editor";
 }
+
+// The first editor of the process opens while a chord plays, in blocks of
+// 64: the plug-in made its desktop right after it was loaded (on Linux the
+// framework then asks the desktop for its theme and scale, through helper
+// programs where no settings manager answers), so opening the editor forks
+// nothing and the audio thread takes no page fault for it.
+TEST_F (RealtimeHost, TheFirstEditorOpenedWhileAChordPlaysForksNothing)
+{
+    constexpr int size = 64;
+    countForks();
+    plugin->prepareToPlay (sampleRate, size);
+    dispatchFor (300);
+
+    BlocksInBackground blocks (*plugin, size, false);
+    dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+    blocks.measureFromNextBlock();
+    const auto forksBefore = forks.load();
+    {
+        HostWindow host (*plugin);
+        ASSERT_NE (host.view, nullptr);
+        dispatchFor (300);
+    }
+    const auto forksWhileOpen = forks.load() - forksBefore;
+    const auto& played = blocks.stop();
+
+    EXPECT_EQ (forksWhileOpen, 0) << "the first editor started a process";
+    EXPECT_EQ (played.fault, "");
+    EXPECT_EQ (played.pageFaults, 0);
+    std::cout << "blocks of 64 while the first editor opened: " << played.pageFaults << " page faults, the worst "
+              << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
+}
