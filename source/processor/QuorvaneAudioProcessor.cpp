@@ -7,7 +7,6 @@
 #include "effects/EffectOrderRelay.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
-#include "parameters/MatrixPasses.h"
 #include "parameters/ParameterStateGuards.h"
 #include "parameters/VocabularyTables.h"
 #include "parameters/VoiceVarianceLayout.h"
@@ -570,15 +569,12 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     for (int s = 0; s < numSamples;)
     {
         // The passes see what the previous sample's render left; the mutex is
-        // taken only on the samples where a pass is due.
+        // tried only on the samples where a pass is due (never waited for).
         const int count = ++matrixSampleCounter;
         const bool fastDue = count % fastDivisor == 0;
         const bool slowDue = count % slowDivisor == 0;
         if (fastDue || slowDue)
-        {
-            const std::scoped_lock lock (matrixMutex);
-            runMatrixPasses (connections, fastDue, slowDue);
-        }
+            matrixPasses.runDuePasses (fastDue, slowDue);
         if (slowDue)
             matrixSampleCounter = 0;
 
