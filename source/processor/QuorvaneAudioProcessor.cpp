@@ -136,6 +136,9 @@ void QuorvaneAudioProcessor::constructEngine()
     EffectOrderRelay::installIn (effectChain);
 
     addAllListeners();
+    // A new count of oscillators re-spreads the modulated macros here, where
+    // no pass can spread them for the old count meanwhile.
+    matrixPasses.afterPasses = [this] { macros.replayWantedSpreads(); };
     installPresetManagerCallbacks();
     voiceRebuilds.install();
     mainPresetManager.presetVersion = pluginVersion;
