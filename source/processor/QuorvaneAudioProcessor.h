@@ -67,9 +67,10 @@
 // and leaves the audio thread only their exchange (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
 // voice-list lock. The audio thread only ever tries matrixMutex: a matrix pass
-// or a voice exchange that finds it taken waits for the next sample or block
-// (MatrixPassRunner, VoiceRebuilds), so no work another thread does under it
-// (a preset load, a state call, a matrix edit) can make a block late. The settings walks (VoicePropagation) take only the
+// or a voice exchange that finds it taken is put off to a later sample or
+// block (MatrixPassRunner, VoiceRebuilds), so no work another thread does
+// under it (a preset load, a state call, a matrix edit) can make a block
+// late. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
 // thread that holds matrixMutex while setting parameters (a preset load). The
