@@ -92,7 +92,8 @@ void rebuildBlockAfterLoad (benchmark::State& state)
 // audio thread waited (gave up its core of its own accord: a lock another
 // thread held; being preempted on a busy machine does not count), "blocks"
 // those played during and after the loads, "ordinary_cpu_ms" and "ordinary_wall_ms" the slowest of
-// the blocks played between the loads. Rows: the preset's matrix rows, half
+// the blocks played between the loads, "lock_held_ms" the longest a load held
+// the matrix lock (wall clock). Rows: the preset's matrix rows, half
 // of them per voice (0 gives the single empty row a preset without
 // connections loads). Budget of one block: 1.33 ms at 64 samples, 10.7 ms at 512.
 double threadCpuMilliseconds()
@@ -158,6 +159,22 @@ void worstBlockAfterBrowserLoad (benchmark::State& state)
         due = std::max (due + blockDuration, end);
     };
 
+    // How long each load holds the matrix lock: from the hook it runs first
+    // under the lock to the end of the one it runs last.
+    double lockHeld = 0.0;
+    Clock::time_point lockTaken;
+    auto& manager = fixture.processor.mainPresetManager;
+    manager.beforeLoadHook = [&lockTaken, before = manager.beforeLoadHook]
+    {
+        lockTaken = Clock::now();
+        before();
+    };
+    manager.afterLoadHook = [&lockHeld, &lockTaken, after = manager.afterLoadHook]
+    {
+        after();
+        lockHeld = std::max (lockHeld, std::chrono::duration<double, std::milli> (Clock::now() - lockTaken).count());
+    };
+
     BlockTimes ordinary, afterLoads;
     for (int block = 0; block < 16; ++block)
         playBlock (block == 0 ? chord : fixture.midi, ordinary);
@@ -193,6 +210,7 @@ void worstBlockAfterBrowserLoad (benchmark::State& state)
     state.counters["late_blocks"] = afterLoads.late;
     state.counters["waiting_blocks"] = afterLoads.waited;
     state.counters["blocks"] = afterLoads.blocks;
+    state.counters["lock_held_ms"] = lockHeld;
     state.counters["ordinary_cpu_ms"] = ordinary.cpu;
     state.counters["ordinary_wall_ms"] = ordinary.wall;
 }
