@@ -103,7 +103,51 @@ void matrixPassesPerSample (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (samples));
     state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// One run of both passes over a thousand rows as the many-row presets hold
+// them: half global (SLOP to REVERBDRYWET), half per voice (LFO1 to
+// FILTERFREQ: a disabled parent and a child on each of eight voices), every
+// row without a second source. 5,000 connections, most of them naming a
+// value their neighbour names too.
+void matrixPassOverAThousandRows (benchmark::State& state)
+{
+    const auto none = makeValue ("NONE", 0.0f);
+    const auto slop = makeValue ("SLOP", 0.5f);
+    slop->isLatestVoiceValue = true;
+    const auto dryWet = makeValue ("REVERBDRYWET", 0.3f);
+    const auto lfo = makeValue ("LFO1", 0.5f);
+    const auto cutoff = makeValue ("FILTERFREQ", 0.3f);
+    std::vector<std::shared_ptr<ConnectableValue>> voiceLfos, voiceCutoffs;
+    for (int voice = 1; voice <= numVoices; ++voice)
+    {
+        voiceLfos.push_back (makeValue ("LFO1", 0.1f * (float) voice));
+        voiceCutoffs.push_back (makeValue ("FILTERFREQ", 0.3f));
+        voiceCutoffs.back()->voiceNumber = voice;
+    }
+
+    MatrixConnectionArray connections;
+    for (int row = 0; row < 1000; ++row)
+    {
+        const float amount = (float) (row % 97) / 128.0f;
+        if (row % 2 == 0)
+        {
+            connections.add ({ slop, dryWet, false, false, amount, false, row + 1, none });
+            continue;
+        }
+        connections.add ({ lfo, cutoff, true, false, amount, true, row + 1, none });
+        for (size_t voice = 0; voice < (size_t) numVoices; ++voice)
+            connections.add ({ voiceLfos[voice], voiceCutoffs[voice], true, true, amount, false, row + 1, none });
+    }
+
+    for (auto _ : state)
+    {
+        runMatrixPasses (connections, true, true);
+        benchmark::ClobberMemory();
+    }
+    state.counters["connections"] = connections.size();
+}
 } // namespace
+
+BENCHMARK (matrixPassOverAThousandRows)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (matrixPassesPerSample)
     ->Args ({ 250, 250, 0 })
