@@ -2,8 +2,10 @@
 #include "parameters/MatrixTestSupport.h"
 #include <benchmark/benchmark.h>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -103,7 +105,88 @@ void matrixPassesPerSample (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (samples));
     state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// One run of both passes over a thousand rows as the many-row presets hold
+// them: half global (SLOP to REVERBDRYWET), half per voice (LFO1 to
+// FILTERFREQ: a disabled parent and a child on each of eight voices), every
+// row without a second source: 5,000 connections, most of them naming a
+// value their neighbour names too. With "beside_load" 1, another thread
+// meanwhile copies the rows a load would build for the same sound (the same
+// global values, new voices' own), as a load's thread does while it builds
+// and stores them.
+struct ThousandRows
+{
+    explicit ThousandRows (const std::shared_ptr<ConnectableValue>& noneToUse) : none (noneToUse)
+    {
+        for (int voice = 1; voice <= numVoices; ++voice)
+        {
+            voiceLfos.push_back (makeValue ("LFO1", 0.1f * (float) voice));
+            voiceCutoffs.push_back (makeValue ("FILTERFREQ", 0.3f));
+            voiceCutoffs.back()->voiceNumber = voice;
+        }
+    }
+
+    MatrixConnectionArray build (const std::shared_ptr<ConnectableValue>& slop, const std::shared_ptr<ConnectableValue>& dryWet,
+                                 const std::shared_ptr<ConnectableValue>& lfo, const std::shared_ptr<ConnectableValue>& cutoff) const
+    {
+        MatrixConnectionArray connections;
+        for (int row = 0; row < 1000; ++row)
+        {
+            const float amount = (float) (row % 97) / 128.0f;
+            if (row % 2 == 0)
+            {
+                connections.add ({ slop, dryWet, false, false, amount, false, row + 1, none });
+                continue;
+            }
+            connections.add ({ lfo, cutoff, true, false, amount, true, row + 1, none });
+            for (size_t voice = 0; voice < (size_t) numVoices; ++voice)
+                connections.add ({ voiceLfos[voice], voiceCutoffs[voice], true, true, amount, false, row + 1, none });
+        }
+        return connections;
+    }
+
+    std::shared_ptr<ConnectableValue> none;
+    std::vector<std::shared_ptr<ConnectableValue>> voiceLfos, voiceCutoffs;
+};
+
+void matrixPassOverAThousandRows (benchmark::State& state)
+{
+    const auto none = makeValue ("NONE", 0.0f);
+    const auto slop = makeValue ("SLOP", 0.5f);
+    slop->isLatestVoiceValue = true;
+    const auto dryWet = makeValue ("REVERBDRYWET", 0.3f);
+    const auto lfo = makeValue ("LFO1", 0.5f);
+    const auto cutoff = makeValue ("FILTERFREQ", 0.3f);
+
+    const ThousandRows playing (none), incoming (none);
+    auto connections = playing.build (slop, dryWet, lfo, cutoff);
+    const auto loaded = incoming.build (slop, dryWet, lfo, cutoff);
+
+    std::atomic<bool> stop { false };
+    std::thread load;
+    if (state.range (0) != 0)
+        load = std::thread ([&loaded, &stop]
+        {
+            while (! stop)
+            {
+                auto copy = loaded;
+                benchmark::DoNotOptimize (copy.size());
+            }
+        });
+
+    for (auto _ : state)
+    {
+        runMatrixPasses (connections, true, true);
+        benchmark::ClobberMemory();
+    }
+
+    stop = true;
+    if (load.joinable())
+        load.join();
+    state.counters["connections"] = connections.size();
+}
 } // namespace
+
+BENCHMARK (matrixPassOverAThousandRows)->ArgName ("beside_load")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK (matrixPassesPerSample)
     ->Args ({ 250, 250, 0 })

@@ -1,5 +1,7 @@
 #include "parameters/MatrixPasses.h"
 
+#include <memory>
+
 namespace
 {
 // The fast pass recomputes a destination only when its total sum moved; NaN on
@@ -10,16 +12,44 @@ bool sumMoved (const ConnectableValue& value) noexcept
     return ! (sum == value.lastSum.load());
 }
 
-void runFastPass (MatrixConnectionArray& connections) noexcept
+// A value a pass made strong, kept for the connections after it: neighbours
+// mostly name the same second source ("NONE") and often the same source or
+// destination, so a value is made strong once per run of connections that
+// name it rather than once per connection. Each conversion is a locked add on
+// the value's shared count, which a thread building rows that name the same
+// values (a preset load) touches at the same time; fewer of them keep a pass
+// as cheap while a load runs as at any other time. Every value has a control
+// block of its own (none is made by aliasing another's), so one that shares
+// the held value's owner is the held value.
+class HeldValue
+{
+public:
+    ConnectableValue* from (const std::weak_ptr<ConnectableValue>& weak) noexcept
+    {
+        if (held == nullptr || weak.owner_before (held) || held.owner_before (weak))
+            held = weak.lock();
+        return held.get();
+    }
+
+private:
+    std::shared_ptr<ConnectableValue> held;
+};
+
+struct HeldValues
+{
+    HeldValue source, destination, secondary;
+};
+
+void runFastPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
 {
     for (auto& connection : connections)
     {
         if (! connection.fast)
             continue;
 
-        const auto source = connection.source.lock();
-        const auto destination = connection.destination.lock();
-        const auto secondary = connection.secondarySource.lock();
+        auto* const source = held.source.from (connection.source);
+        auto* const destination = held.destination.from (connection.destination);
+        auto* const secondary = held.secondary.from (connection.secondarySource);
         if (source == nullptr || destination == nullptr || secondary == nullptr)
             continue;
 
@@ -35,19 +65,19 @@ void runFastPass (MatrixConnectionArray& connections) noexcept
 
     for (auto& connection : connections)
         if (connection.fast)
-            if (const auto destination = connection.destination.lock())
+            if (auto* const destination = held.destination.from (connection.destination))
                 destination->fastClearedThisPass = false;
 }
 
-void runSlowPass (MatrixConnectionArray& connections) noexcept
+void runSlowPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
 {
     for (auto& connection : connections)
     {
         if (connection.fast)
             continue;
 
-        const auto source = connection.source.lock();
-        const auto destination = connection.destination.lock();
+        auto* const source = held.source.from (connection.source);
+        auto* const destination = held.destination.from (connection.destination);
         if (source == nullptr || destination == nullptr)
             continue;
 
@@ -57,7 +87,7 @@ void runSlowPass (MatrixConnectionArray& connections) noexcept
         if (! destination->slowClearedThisPass)
             destination->clearSum (false);
 
-        if (const auto secondary = connection.secondarySource.lock())
+        if (auto* const secondary = held.secondary.from (connection.secondarySource))
             connection.applyTo (*source, *destination, *secondary, false);
 
         connection.ramp.getNextValue();
@@ -65,19 +95,21 @@ void runSlowPass (MatrixConnectionArray& connections) noexcept
     }
 
     for (auto& connection : connections)
-        if (const auto destination = connection.destination.lock())
+        if (auto* const destination = held.destination.from (connection.destination))
             destination->slowClearedThisPass = false;
 }
 } // namespace
 
 void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept
 {
+    HeldValues held;
+
     // Only a fast pass sets the fast cleared-this-pass flags, and it clears them
     // again before it returns, so when no fast pass is due there is nothing to
     // reset and the walk is skipped.
     if (fastDue)
-        runFastPass (connections);
+        runFastPass (connections, held);
 
     if (slowDue)
-        runSlowPass (connections);
+        runSlowPass (connections, held);
 }

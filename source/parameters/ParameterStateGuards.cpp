@@ -19,39 +19,42 @@ std::optional<float> storedNumber (const juce::ValueTree& entry, const juce::Ide
         return std::nullopt;
     return juce::jlimit (parameter.range.start, parameter.range.end, (float) stored);
 }
-}
 
-void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const std::vector<StoredValue>& values)
+// Copies the state's tree, lets withCopy look at the copy, then gives every
+// entry of the copy its parameter's value as it is now and hands the copy
+// back to the state. One walk each, whatever the number of parameters.
+template <typename WithCopy>
+void storeCurrentValuesInStateTree (juce::AudioProcessorValueTreeState& state, WithCopy&& withCopy)
 {
-    if (values.empty())
-        return;
-
-    // Both calls hold the lock the framework's flush holds. The values are
-    // the ones the parameters and their raw values hold already, so the
-    // replaced tree changes no parameter.
+    // Both state calls hold the lock the framework's flush holds.
     auto tree = state.copyState();
-    for (const auto& [id, value] : values)
-        if (auto entry = tree.getChildWithProperty (idProperty, id); entry.isValid())
-            entry.setProperty (valueProperty, value, nullptr);
+    withCopy (tree);
+
+    // Last, right before the state takes the copy back: taking it back sets
+    // every parameter whose value differs from the copy's, so a value the
+    // host set since the copy was taken would otherwise go back, reported to
+    // the host as an edit.
+    for (auto entry : tree)
+        if (const auto* now = state.getRawParameterValue (entry.getProperty (idProperty).toString()))
+            if (const float value = now->load(); ! entry.hasProperty (valueProperty) || (float) entry.getProperty (valueProperty) != value)
+                entry.setProperty (valueProperty, value, nullptr);
+
     state.replaceState (tree);
 }
+} // namespace
 
 void storeModulatableValues (juce::AudioProcessorValueTreeState& state,
                              const std::function<float (AudioParameterConnectableValue&)>& valueOf)
 {
-    std::vector<StoredValue> values;
-    for (const auto& entry : state.copyState())
+    storeCurrentValuesInStateTree (state, [&state, &valueOf] (const juce::ValueTree& tree)
     {
-        const auto id = entry.getProperty (idProperty).toString();
-        auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id));
-        if (parameter == nullptr)
-            continue;
-
-        const float value = valueOf (*parameter);
-        state.getRawParameterValue (id)->store (value);
-        values.push_back ({ id, value });
-    }
-    storeValuesInStateTree (state, values);
+        for (const auto& entry : tree)
+        {
+            const auto id = entry.getProperty (idProperty).toString();
+            if (auto* parameter = dynamic_cast<AudioParameterConnectableValue*> (state.getParameter (id)))
+                state.getRawParameterValue (id)->store (valueOf (*parameter));
+        }
+    });
 }
 
 void startModulatableParametersAtExactDefaults (juce::AudioProcessorValueTreeState& state)
@@ -80,7 +83,6 @@ void replaceNonFiniteParameterValues (juce::ValueTree& stateToLoad, const juce::
 
 void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::AudioProcessorValueTreeState& state)
 {
-    std::vector<StoredValue> exactValues;
     for (const auto& entry : storedState)
     {
         const auto id = entry.getProperty (idProperty).toString();
@@ -96,9 +98,8 @@ void restoreExactModulatableValues (const juce::ValueTree& storedState, juce::Au
         if (const auto played = storedNumber (entry, playedValueProperty, *parameter))
             parameter->setPlayedBase (*played);
         state.getRawParameterValue (id)->store (*exact);
-        exactValues.push_back ({ id, *exact });
     }
-    storeValuesInStateTree (state, exactValues);
+    storeCurrentValuesInStateTree (state, [] (const juce::ValueTree&) {});
 }
 
 juce::ValueTree copyStateWithCurrentValues (juce::AudioProcessorValueTreeState& state)

@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
-#include <utility>
-#include <vector>
 
 class AudioParameterConnectableValue;
 
@@ -11,22 +9,22 @@ class AudioParameterConnectableValue;
 // the processor and the preset managers on the thread that builds, restores or
 // loads their states.
 
-// A parameter's ID and the number its state's tree is to hold.
-using StoredValue = std::pair<juce::String, float>;
-
-// Gives the state's own tree these values (an ID the tree lacks is skipped),
-// from any thread. The tree is never changed in place: the framework's flush
-// timer changes it on the message thread under the state's lock, and the tree
-// calls its listeners without a lock of its own, so a change made beside that
-// one from another thread can leave the tree's listener bookkeeping pointing
-// into a finished call, and a later listener call or removal then crashes or
-// never returns. So the state copies its tree and takes the copy back with the
-// values in it, both under its lock. The values must be what the parameters
-// (and the state's raw values) hold already, so that no parameter changes.
-void storeValuesInStateTree (juce::AudioProcessorValueTreeState& state, const std::vector<StoredValue>& values);
+// How storeModulatableValues and restoreExactModulatableValues store their
+// numbers, from any thread: the state's own tree is given the values its
+// parameters hold (the state's raw values, which an exact value is stored
+// into beside the framework). The tree is never changed in place: the framework's flush timer
+// changes it on the message thread under the state's lock, and the tree calls
+// its listeners without a lock of its own, so a change made beside that one
+// from another thread can leave the tree's listener bookkeeping pointing into
+// a finished call, and a later listener call or removal then crashes or never
+// returns. So the state copies its tree and takes the copy back, both under
+// its lock. Taking it back sets every parameter whose value differs from the
+// copy's; so the copy takes each value as it is right before, and a value the
+// host set meanwhile stays, unreported.
 
 // Every modulatable parameter of the state: valueOf gives the number (and may
 // set the parameter to it); the state's raw value and its tree then hold it.
+// valueOf runs between the copy of the tree and its return (see above).
 void storeModulatableValues (juce::AudioProcessorValueTreeState& state,
                              const std::function<float (AudioParameterConnectableValue&)>& valueOf);
 

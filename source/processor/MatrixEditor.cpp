@@ -2,6 +2,7 @@
 
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/RelaxedAtomic.h"
+#include "processor/IncomingVoiceValues.h"
 
 #include <algorithm>
 #include <set>
@@ -19,10 +20,26 @@ int voiceModNumber (const juce::String& id)
     return digit >= '1' && digit <= '8' ? (int) (digit - '0') : 0;
 }
 
-std::shared_ptr<ConnectableValue> lookUpInVoice (const SynthVoice& voice, const juce::String& id)
+// The name a voice holds a row's source under: its own voice-mod value is
+// "VOICEMOD" in every voice.
+juce::String nameInVoice (const juce::String& id)
 {
-    const auto entry = voice.modulationTargets.find (id.toStdString());
-    return entry != voice.modulationTargets.end() ? entry->second.value.lock() : nullptr;
+    return voiceModNumber (id) != 0 ? juce::String ("VOICEMOD") : id;
+}
+
+void addNamesInVoice (juce::StringArray& names, const juce::String& sourceId, const juce::String& destinationId,
+                      const juce::String& secondSourceId)
+{
+    for (const auto& id : { nameInVoice (sourceId), destinationId, nameInVoice (secondSourceId) })
+        names.addIfNotAlreadyThere (id);
+}
+
+juce::StringArray namesInVoice (const std::vector<ConnectionInfo>& rows)
+{
+    juce::StringArray names;
+    for (const auto& row : rows)
+        addNamesInVoice (names, row.sourceID, row.destinationID, row.secondarySourceID);
+    return names;
 }
 
 // The rows a stored list holds (children are made again from their parent),
@@ -143,12 +160,16 @@ bool MatrixEditor::addRow (const juce::String& sourceId, const juce::String& des
     else
         id = rowCounter = rowCounter + 1;
 
-    const bool notify = buildRow (connections, sourceId, destinationId, secondSourceId, id, amount);
+    juce::StringArray names;
+    addNamesInVoice (names, sourceId, destinationId, secondSourceId);
+    const IncomingVoiceValues voices (synth, names);
+    const bool notify = buildRow (connections, voices, sourceId, destinationId, secondSourceId, id, amount);
     storeMatrix();
     return notify;
 }
 
-bool MatrixEditor::buildRow (MatrixConnectionArray& target, const juce::String& sourceId, const juce::String& destinationId,
+bool MatrixEditor::buildRow (MatrixConnectionArray& target, const IncomingVoiceValues& voices,
+                             const juce::String& sourceId, const juce::String& destinationId,
                              const juce::String& secondSourceId, int id, float amount) const
 {
     const auto& none = registry.noneSource;
@@ -187,11 +208,11 @@ bool MatrixEditor::buildRow (MatrixConnectionArray& target, const juce::String& 
     }
 
     target.add ({ source.value, destination.value, destination.perVoice, false, amount, true, id, secondary.value });
-    buildPerVoiceChildren (target, sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
+    buildPerVoiceChildren (target, voices, sourceId, destinationId, secondSourceId, source, destination, secondary, id, amount);
     return true;
 }
 
-void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target,
+void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target, const IncomingVoiceValues& voices,
                                           const juce::String& sourceId, const juce::String& destinationId,
                                           const juce::String& secondSourceId,
                                           const Resolved& source, const Resolved& destination,
@@ -200,40 +221,40 @@ void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target,
     const auto& none = registry.noneSource;
     const int sourceVoice = voiceModNumber (sourceId);
     const int secondaryVoice = voiceModNumber (secondSourceId);
-    const juce::String sourceName = sourceVoice != 0 ? "VOICEMOD" : sourceId;
-    const juce::String secondaryName = secondaryVoice != 0 ? "VOICEMOD" : secondSourceId;
+    const int sourceName = voices.indexOf (nameInVoice (sourceId));
+    const int destinationName = voices.indexOf (destinationId);
+    const int secondaryName = voices.indexOf (nameInVoice (secondSourceId));
 
     bool sourceFound = false, destinationFound = false;
     std::shared_ptr<ConnectableValue> previousSource;
     auto previousSecondary = secondary.value;
 
     // Found in this voice, or in the processor's table for a global name.
-    const auto pick = [this, &none] (const SynthVoice& voice, bool perVoice, const juce::String& name, bool& found)
+    const auto pick = [&voices, &none] (int voice, const Resolved& resolved, int nameIndex, bool& found)
     {
-        auto value = perVoice ? lookUpInVoice (voice, name) : resolve (name).value;
+        auto value = resolved.perVoice ? voices.find (voice, nameIndex) : resolved.value;
         found = found || value != nullptr;
         return value != nullptr ? value : none;
     };
 
-    // On the voices the next blocks play (those a load built aside, while they
-    // wait), under the voice-list lock: a row prepared aside must not see a
-    // voice rebuild delete the voice it is reading.
-    synth.forEachIncomingVoice ([&] (const SynthVoice& voiceToRead)
+    // On the voices the next blocks play (those a load built aside, while
+    // they wait), as read before.
+    for (int voice = 0; voice < voices.numVoices(); ++voice)
     {
-        const auto* voice = &voiceToRead;
-        const bool otherSourceVoice = sourceVoice != 0 && voice->voiceNumber != sourceVoice;
-        const bool otherSecondaryVoice = secondaryVoice != 0 && voice->voiceNumber != secondaryVoice;
+        const int number = voices.voiceNumber (voice);
+        const bool otherSourceVoice = sourceVoice != 0 && number != sourceVoice;
+        const bool otherSecondaryVoice = secondaryVoice != 0 && number != secondaryVoice;
 
         const auto voiceSource = source.perVoice && otherSourceVoice ? previousSource
-                                                                     : pick (*voice, source.perVoice, sourceName, sourceFound);
-        const auto voiceDestination = pick (*voice, destination.perVoice, destinationId, destinationFound);
+                                                                     : pick (voice, source, sourceName, sourceFound);
+        const auto voiceDestination = pick (voice, destination, destinationName, destinationFound);
         std::shared_ptr<ConnectableValue> voiceSecondary;
         if (secondary.perVoice && otherSecondaryVoice)
             voiceSecondary = previousSecondary;
         else
         {
             bool unused = false;
-            voiceSecondary = secondary.perVoice ? pick (*voice, true, secondaryName, unused)
+            voiceSecondary = secondary.perVoice ? pick (voice, secondary, secondaryName, unused)
                                                 : (secondary.value != nullptr ? secondary.value : none);
         }
 
@@ -243,7 +264,7 @@ void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target,
 
         previousSource = voiceSource;
         previousSecondary = voiceSecondary;
-    });
+    }
 }
 
 bool MatrixEditor::hasRow (int id) const
@@ -264,9 +285,10 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
 {
     const juce::ScopedValueSetter<bool> adding (addingConnection, true);
     connections.ensureStorageAllocated ((int) rows.size() * (synth.getNumVoices() + 1));
+    const IncomingVoiceValues voices (synth, namesInVoice (rows));
     int id = rowCounter;
     for (const auto& row : rows)
-        buildRow (connections, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+        buildRow (connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
     rowCounter = id;
     storeMatrix();
 }
@@ -285,9 +307,10 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
 
     const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
+    const IncomingVoiceValues voices (synth, namesInVoice (parents));
     int id = fresh->firstId;
     for (const auto& row : parents)
-        buildRow (fresh->connections, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+        buildRow (fresh->connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
     fresh->lastId = id;
 
     // The stored forms storeMatrix would make from them.
@@ -402,6 +425,7 @@ void MatrixEditor::rebuildRowsKeepingIds()
     // The rows are read from the stored list above, so it is written back once,
     // after the last row: a voice rebuild (at the start of a block) builds the
     // stored form once rather than once per row.
+    const IncomingVoiceValues voices (synth, namesInVoice (rows));
     std::set<int> used;
     for (const auto& row : rows)
     {
@@ -413,7 +437,7 @@ void MatrixEditor::rebuildRowsKeepingIds()
         used.insert (id);
         rowCounter = std::max (rowCounter.load(), id);
 
-        buildRow (connections, row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
+        buildRow (connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
     }
 
     storeMatrix();

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class IncomingVoiceValues;
+
 // Turns matrix rows into the live connections the render loop applies. A row
 // whose source, destination and second source are all global values becomes
 // one connection; a row that touches a per-voice value becomes a disabled
@@ -63,8 +65,8 @@ public:
     // (as stored: children are skipped, rows past maximumRows are refused with a
     // line in the log) on the incoming voices, and keeps it for the next
     // loadMatrixXmlAndAddConnections (restart false) or restoreRows (restart
-    // true) on this same thread. Reads the voices under their own list lock,
-    // one row at a time.
+    // true) on this same thread. Reads the voices once, under their own list
+    // lock, and builds the rows outside it (IncomingVoiceValues).
     void prepareRows (const std::vector<ConnectionInfo>& rows, bool restart);
 
     // Rebuilds every row from the main preset manager's stored rows, each with a
@@ -139,9 +141,10 @@ private:
     // Builds the connections of one row with this id; returns whether the
     // editor should hear about it (every shape but a global row). The caller
     // stores the matrix afterwards.
-    bool buildRow (MatrixConnectionArray& target, const juce::String& sourceId, const juce::String& destinationId,
+    bool buildRow (MatrixConnectionArray& target, const IncomingVoiceValues& voices,
+                   const juce::String& sourceId, const juce::String& destinationId,
                    const juce::String& secondSourceId, int id, float amount) const;
-    void buildPerVoiceChildren (MatrixConnectionArray& target,
+    void buildPerVoiceChildren (MatrixConnectionArray& target, const IncomingVoiceValues& voices,
                                 const juce::String& sourceId, const juce::String& destinationId,
                                 const juce::String& secondSourceId,
                                 const Resolved& source, const Resolved& destination, const Resolved& secondary,

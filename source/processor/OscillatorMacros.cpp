@@ -205,12 +205,20 @@ void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
         processor.updateVoicePans();
     }
 
-    replayModulatedSpreads();
+    // The modulated spreads follow the new pattern at the next matrix pass,
+    // not here: on this thread, beside a pass whose hooks spread the same
+    // macros for the count before, a family could be left half in each
+    // pattern, until a hook ran again, which a row whose source stands still
+    // may not do for a long time.
+    spreadReplayWanted.store (true, std::memory_order_release);
     processor.updateVoiceGains();
 }
 
-void OscillatorMacros::replayModulatedSpreads()
+void OscillatorMacros::replayWantedSpreads()
 {
+    if (! spreadReplayWanted.exchange (false, std::memory_order_acq_rel))
+        return;
+
     playModulatedDetune();
     playModulatedPanSpread();
     playModulatedGains();

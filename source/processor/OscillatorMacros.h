@@ -42,8 +42,9 @@ class QuorvaneAudioProcessor;
 // listener and the host hear of each write at once, without allocating. The
 // value hooks run where the macro's value is recomputed (the matrix passes on
 // the audio thread, or the thread of its change) and only store atomics and
-// walk the voices. Locks are taken in one
-// order only: a macro's listener lock, then its targets'. No listener of an
+// walk the voices; a change of the count has the next matrix pass spread
+// the modulated macros again, so no spread mixes two counts. Locks are taken
+// in one order only: a macro's listener lock, then its targets'. No listener of an
 // oscillator parameter writes a macro: the count that a switch the editor
 // changed gives back into MACROOSCNUM (EditorChange tells the editor's
 // changes apart) is written from the message thread, outside every listener,
@@ -76,8 +77,10 @@ public:
     // re-spreads detune, mix and pan (each stops at once while its macro value
     // is unchanged). Always: recounts the switches, asks the message thread
     // to write the count into MACROOSCNUM when it differs after an editor's
-    // change (not during a load), and pushes the switches into the voices. The OSCnON listeners
-    // call it with (−1, false), the MACROOSCNUM listener with (its value, true).
+    // change (not during a load), pushes the switches into the voices and
+    // has the next matrix pass spread the modulated macros by the count
+    // (replayWantedSpreads). The OSCnON listeners call it with (−1, false),
+    // the MACROOSCNUM listener with (its value, true).
     void updateEnabledOscillators (int count, bool apply);
 
     // Spread the macro's own value (its base) into the oscillators' parameters.
@@ -112,6 +115,11 @@ public:
     void playModulatedPitch();
 
     const ModulatedSpread& modulatedSpread() const noexcept { return modulated; }
+
+    // Audio thread, after each run of the matrix passes (under matrixMutex):
+    // once the count of oscillators on has changed the pattern since, the
+    // modulated detune, pan and gains are spread again by the new one.
+    void replayWantedSpreads();
 
     // MACROOSCSHAPE: every OSCnWAVETYPE to the wave type (truncated).
     void applyOscShapeMacro (float waveType);
@@ -157,8 +165,6 @@ private:
     bool playSpread (ModulatedSpread::Family family, ConnectableValue& macro, const Targets& targets,
                      NormalisedForStep&& normalisedForStep);
     bool playPlain (ModulatedSpread::Family family, const Targets& targets, const ModulatedSpread::Values& normalised);
-    // Detune, pan and gains again after the count changed the pattern.
-    void replayModulatedSpreads();
     void playCoarseTunings (float semitones) noexcept;
     void sendHostNotices();
 
@@ -172,6 +178,7 @@ private:
 
     std::atomic<std::uint64_t> pendingNotices { 0 };
     std::atomic<bool> countSyncWanted { false };
+    std::atomic<bool> spreadReplayWanted { false };
 
     // Between a load and the message thread's count write-back and notices.
     std::mutex loadGuard;

@@ -7,7 +7,6 @@
 #include "effects/EffectOrderRelay.h"
 #include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/MainParameterLayout.h"
-#include "parameters/MatrixPasses.h"
 #include "parameters/ParameterStateGuards.h"
 #include "parameters/VocabularyTables.h"
 #include "parameters/VoiceVarianceLayout.h"
@@ -143,6 +142,9 @@ void QuorvaneAudioProcessor::constructEngine()
     EffectOrderRelay::installIn (effectChain);
 
     addAllListeners();
+    // A new count of oscillators re-spreads the modulated macros here, where
+    // no pass can spread them for the old count meanwhile.
+    matrixPasses.afterPasses = [this] { macros.replayWantedSpreads(); };
     installPresetManagerCallbacks();
     voiceRebuilds.install();
     mainPresetManager.presetVersion = pluginVersion;
@@ -576,15 +578,12 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     for (int s = 0; s < numSamples;)
     {
         // The passes see what the previous sample's render left; the mutex is
-        // taken only on the samples where a pass is due.
+        // tried only on the samples where a pass is due (never waited for).
         const int count = ++matrixSampleCounter;
         const bool fastDue = count % fastDivisor == 0;
         const bool slowDue = count % slowDivisor == 0;
         if (fastDue || slowDue)
-        {
-            const std::scoped_lock lock (matrixMutex);
-            runMatrixPasses (connections, fastDue, slowDue);
-        }
+            matrixPasses.runDuePasses (fastDue, slowDue);
         if (slowDue)
             matrixSampleCounter = 0;
 

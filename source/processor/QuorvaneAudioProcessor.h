@@ -9,6 +9,7 @@
 #include "presets/PresetManager.h"
 #include "processor/AudioBufferFifo.h"
 #include "processor/MatrixEditor.h"
+#include "processor/MatrixPassRunner.h"
 #include "processor/MessageThreadRequests.h"
 #include "processor/ModMatrixXmlState.h"
 #include "processor/ModulationRegistry.h"
@@ -65,7 +66,11 @@
 // except a main preset load, which builds its voices aside on its own thread
 // and leaves the audio thread only their exchange (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
-// voice-list lock. The settings walks (VoicePropagation) take only the
+// voice-list lock. The audio thread only ever tries matrixMutex: a matrix pass
+// or a voice exchange that finds it taken is put off to a later sample or
+// block (MatrixPassRunner, VoiceRebuilds), so no work another thread does
+// under it (a preset load, a state call, a matrix edit) can make a block
+// late. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
 // thread that holds matrixMutex while setting parameters (a preset load). The
@@ -388,6 +393,9 @@ public:
 
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
+
+    // The passes the render loop runs, when it can without waiting.
+    MatrixPassRunner matrixPasses { connections, matrixMutex };
 
     // Work that runs on the message thread only (the editor hooks the
     // listeners and the preset managers raise, the matrix notice, the host

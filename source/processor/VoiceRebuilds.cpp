@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 VoiceRebuilds::VoiceRebuilds (QuorvaneAudioProcessor& processorToUse)
     : processor (processorToUse)
@@ -43,8 +44,14 @@ void VoiceRebuilds::atBlockStart (double sampleRate, int samplesPerBlock)
     auto& p = processor;
 
     // A load arms its voices, and withdraws the rebuild they stand for, under
-    // this lock: both are read once it is done.
-    const std::scoped_lock lock (p.matrixMutex);
+    // this lock: both are read once it is done. The audio thread never waits
+    // for it (a load goes on working under it after it armed them): a block
+    // that finds it taken plays on the voices it has, and the next one tries
+    // again.
+    const std::unique_lock lock (p.matrixMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
+
     if (p.synth.takeArmedVoices())
     {
         settleNewVoices();

@@ -36,7 +36,9 @@ public:
     void rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
 
     // Audio thread, at the start of a block while the voices need preparing:
-    // takes in the voices a load armed, then makes a rebuild still asked for.
+    // takes in the voices a load armed, then makes a rebuild still asked for;
+    // neither while another thread holds matrixMutex (the next block tries
+    // again).
     void atBlockStart (double sampleRate, int samplesPerBlock);
 
     // A main preset load, on its thread before it takes matrixMutex: builds

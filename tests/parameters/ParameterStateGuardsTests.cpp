@@ -1,6 +1,9 @@
 #include "parameters/AudioParameterConnectableValue.h"
+#include "parameters/ParameterStateGuards.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -109,6 +112,54 @@ TEST (ParameterStateGuards, NonFiniteValuesInAStateLeaveEveryParameterAsItWas)
     }
 
     EXPECT_FLOAT_EQ (connectable (target, "ATTACK").getConnectableValue()->finalValue, 2.0001f);
+}
+
+TEST (ParameterStateGuards, AValueTheHostSetsWhileTheTreeIsRewrittenStaysAndIsNotReportedBack)
+{
+    // What the host hears of each parameter.
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index].push_back (value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, std::vector<float>> heard;
+    };
+
+    struct Case { const char* id; float value; };
+    const Case cases[] = {
+        { "OUTGAIN", 0.3f },         // framework float
+        { "OSC1WAVETYPE", 4.0f },    // meta choice
+        { "FILTERFREQ", 1000.0f },   // modulatable, its number stored before the host's write
+    };
+
+    QuorvaneAudioProcessor processor;
+    auto& state = processor.parameters;
+    const auto storedBase = [] (AudioParameterConnectableValue& parameter) { return parameter.getConnectableValue()->baseValue.load(); };
+    int modulatable = 0;
+    storeModulatableValues (state, [&] (AudioParameterConnectableValue& parameter) { ++modulatable; return storedBase (parameter); });
+
+    // The host writes while the tree is being rewritten: after the last
+    // modulatable number is stored, before the state takes its tree back.
+    Host host;
+    processor.addListener (&host);
+    int stored = 0;
+    storeModulatableValues (state, [&] (AudioParameterConnectableValue& parameter)
+    {
+        if (++stored == modulatable)
+            for (const auto& c : cases)
+                setUnnormalised (state, c.id, c.value);
+        return storedBase (parameter);
+    });
+    processor.removeListener (&host);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = state.getParameter (c.id);
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValue()), c.value);
+        EXPECT_FLOAT_EQ (state.getRawParameterValue (c.id)->load(), c.value);
+        EXPECT_FLOAT_EQ (storedValue (state, c.id), c.value);
+        EXPECT_EQ (host.heard[parameter->getParameterIndex()].size(), 1u) << "the host's write came back as an edit";
+    }
 }
 
 TEST (ParameterStateGuards, ABaseTheHostDoesNotKnowIsSavedBesideTheValueItKnowsAndGoesWithTheNextHostWrite)

@@ -545,8 +545,10 @@ TEST_F (Macros, TheMacrosOwnValueStillSpreadsIntoTheParametersWhileItIsModulated
     EXPECT_NE (d, 0.5f);
     forEveryVoice ([d] (SynthVoice& voice) { EXPECT_NEAR (voice.oscFines[1]->baseValue, 40.0f * d, 0.006f); });
 
-    // A new count re-spreads the modulated value by the new pattern at once.
+    // A new count re-spreads the modulated value by the new pattern at the
+    // next pass.
     switchOff ({ 7 });
+    render (*processor, 1);
     const float six = processor->macroOscDetune->peekFinalValue();
     forEveryVoice ([six] (SynthVoice& voice)
     {
@@ -564,6 +566,37 @@ TEST_F (Macros, TheMacrosOwnValueStillSpreadsIntoTheParametersWhileItIsModulated
         for (size_t k = 0; k < 7; ++k)
             EXPECT_NEAR (voice.oscFines[k]->baseValue, sevenOn[k], 1.0e-3f) << "OSC" << k + 1;
     });
+}
+
+TEST_F (Macros, ANewCountReachesTheModulatedSpreadsThroughTheNextMatrixPassEvenFromAStillSource)
+{
+    // Velocity is a still source: once a note has started, the pass that
+    // carries it recomputes the macro no more, so only the count's own
+    // replay can bring the new pattern.
+    processor->addConnection ("VELOCITY", "MACROOSCDETUNE", "NONE", -1, false, 0.1f);
+    render (*processor, 4, { { 0, synthtest::noteOn (60) } });
+    const float d = processor->macroOscDetune->peekFinalValue();
+    ASSERT_GT (d, 0.0f);
+
+    // Seven on: oscillator 1 is the centre; six on: one step up, 40 · d cents.
+    const auto expectFinesOf = [this] (std::array<float, 7> expected)
+    {
+        forEveryVoice ([&expected] (SynthVoice& voice)
+        {
+            for (size_t k = 0; k < 7; ++k)
+                EXPECT_NEAR (voice.oscFines[k]->baseValue, expected[k], 0.006f) << "OSC" << k + 1;
+        });
+    };
+    expectFinesOf ({ 0.0f, 40.0f * d, -40.0f * d, 80.0f * d, -80.0f * d, 120.0f * d, -120.0f * d });
+
+    // The switch's listener leaves the spread to the matrix pass: a spread
+    // written beside a running pass could mix both patterns.
+    std::thread ([this] { switchOff ({ 7 }); }).join();
+    expectFinesOf ({ 0.0f, 40.0f * d, -40.0f * d, 80.0f * d, -80.0f * d, 120.0f * d, -120.0f * d });
+
+    render (*processor, 1);
+    EXPECT_EQ (processor->macroOscDetune->peekFinalValue(), d);
+    expectFinesOf ({ 40.0f * d, -40.0f * d, 80.0f * d, -80.0f * d, 120.0f * d, -120.0f * d, 0.0f });
 }
 
 TEST_F (Macros, ALoadedSoundKeepsItsOwnOscillatorValuesWhicheverThreadLoadsIt)

@@ -2,7 +2,8 @@
 // matrix while the audio thread renders, a preset load (which holds the
 // matrix mutex while parameters change) against host automation whose
 // listeners walk the voices, the oscillator switches and count changed from
-// two threads at once, automation on the audio thread, the editor's
+// two threads at once, a preset load that holds the matrix lock while
+// blocks are due, automation on the audio thread, the editor's
 // matrix notice raised off the message thread, and a parameter validator's
 // fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
@@ -200,6 +201,51 @@ TEST (ProcessorThreads, PresetLoadsAgainstAutomationOnTheAudioThreadNeverDeadloc
 
     for (const char* id : { "NUMVOICES", "LEGATO", "OSC1COARSE", "LFO1FREQ", "SAT_POSITION" })
         processor->parameters.removeParameterListener (id, &listener);
+    PresetFolder::defaultRoot().deleteRecursively();
+}
+
+TEST (ProcessorThreads, APresetLoadHoldingTheMatrixLockNeverHoldsUpTheAudioThread)
+{
+    PresetFolder::defaultRoot().deleteRecursively();
+    auto processor = makePrepared();
+    processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    ASSERT_EQ (processor->mainPresetManager.savePreset ("Held", "", "", 0, ""), PresetStatus::ok);
+    render (*processor, 2, { { 0, synthtest::noteOn (60) } });
+
+    // The load stops with its work under the lock done, the lock still held
+    // and the voices it built waiting for a block, until the test lets it go.
+    std::promise<void> holding, letGo;
+    auto holdingNow = holding.get_future();
+    auto release = letGo.get_future().share();
+    const auto applyLoad = processor->mainPresetManager.afterLoadHook;
+    processor->mainPresetManager.afterLoadHook = [&]
+    {
+        applyLoad();
+        holding.set_value();
+        release.wait_for (std::chrono::minutes (1));
+    };
+
+    std::thread loader ([&] { EXPECT_EQ (processor->mainPresetManager.loadPreset ("Held"), PresetStatus::ok); });
+    ASSERT_EQ (holdingNow.wait_for (std::chrono::minutes (1)), std::future_status::ready);
+    EXPECT_TRUE (processor->voicesNeedPreparing());
+    const auto playingVoices = processor->synth.getVoiceSetNumber();
+
+    // Blocks with their matrix passes, as many as the load may take, all
+    // played while it holds the lock. (The limit only keeps a failing run from
+    // hanging.)
+    auto audio = std::async (std::launch::async, [&] { return render (*processor, 20); });
+    const bool played = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+    EXPECT_TRUE (played) << "the audio thread waited for the lock the load holds";
+    EXPECT_EQ (processor->synth.getVoiceSetNumber(), playingVoices);
+
+    letGo.set_value();
+    loader.join();
+    EXPECT_TRUE (allFinite (audio.get()));
+
+    // The voices the load built come in with the first block after it.
+    render (*processor, 1);
+    EXPECT_NE (processor->synth.getVoiceSetNumber(), playingVoices);
+    EXPECT_FALSE (processor->voicesNeedPreparing());
     PresetFolder::defaultRoot().deleteRecursively();
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "parameters/MatrixConnection.h"
+
+#include <functional>
+#include <mutex>
+
+// The render loop's side of the modulation matrix, on the audio thread: the
+// passes due at a sample run only when matrixMutex can be had at once.
+// Whoever else holds that lock works under it for longer than a block may
+// wait (a preset load replaces both parameter states and swaps the rows in,
+// a state call copies the matrix, a matrix edit rebuilds rows, the
+// modulation display adds up every connection), so a pass that finds it
+// taken is put off, never waited for. Meanwhile the modulation stays as the
+// last pass left it: every destination keeps its sums and final value, every
+// connection its ramp. A pass put off runs at the next sample where a pass is
+// due and the lock is free; its ramps then carry each contribution to where
+// its source is now in their four steps, as after any move of a source, so
+// the modulation glides on rather than jumps.
+//
+// The processor owns one and calls it from the render loop.
+class MatrixPassRunner
+{
+public:
+    MatrixPassRunner (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex) noexcept;
+
+    // Audio thread, at a sample where a pass is due: runs it (with any put off
+    // before) when the lock is free, then afterPasses, still under the lock.
+    // Allocates nothing and never waits.
+    void runDuePasses (bool fastDue, bool slowDue) noexcept;
+
+    // Called after every run of the passes, on the audio thread under
+    // matrixMutex; installed at construction. Work that must not race a pass
+    // (the oscillator macros' spreads after a change of the count) is done
+    // here.
+    std::function<void()> afterPasses;
+
+private:
+    MatrixConnectionArray& connections;
+    std::recursive_mutex& matrixMutex;
+    bool fastPutOff = false, slowPutOff = false;
+};
