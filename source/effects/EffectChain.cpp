@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace
@@ -128,8 +127,7 @@ EffectChain::Layout EffectChain::unpack (std::uint64_t word) noexcept
 }
 
 EffectChain::EffectChain()
-    : reverbDecay (std::numeric_limits<float>::quiet_NaN()),
-      effects { Effect (effectName (EffectType::saturation), 0), Effect (effectName (EffectType::filter), 1),
+    : effects { Effect (effectName (EffectType::saturation), 0), Effect (effectName (EffectType::filter), 1),
                 Effect (effectName (EffectType::chorus), 2), Effect (effectName (EffectType::flutter), 3),
                 Effect (effectName (EffectType::delay), 4), Effect (effectName (EffectType::reverb), 5) }
 {
@@ -279,10 +277,6 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
 
     for (auto& effect : effects)
         effect.startFromSettings();
-
-    // A decay set before the reverb could take it (it takes none unprepared).
-    if (const float decay = reverbDecay.load(); std::isfinite (decay))
-        effects[(size_t) EffectType::reverb].reverb.setDecay (decay);
 
     if (accepted)
     {
@@ -462,7 +456,9 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (! isOrderReady())
+    // A block of no samples (hosts hand over parameter changes with them)
+    // moves nothing on: the settings wait for the next block that plays.
+    if (! isOrderReady() || buffer.getNumSamples() == 0)
         return;
 
     const auto layout = currentLayout();
@@ -564,8 +560,6 @@ void EffectChain::setDelayPingPong (float value) noexcept
 
 void EffectChain::setReverbDecay (float value) noexcept
 {
-    if (std::isfinite (value))
-        reverbDecay.store (value, std::memory_order_relaxed);
     effects[(size_t) EffectType::reverb].reverb.setDecay (value);
 }
 

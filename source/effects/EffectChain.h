@@ -143,8 +143,9 @@ public:
     void setDelaySync (float value) noexcept;
     void setDelayPingPong (float value) noexcept;
 
-    // REVERBFEEDBACK's listener: the new decay for the reverb's allpass gains.
-    // The chain keeps it for the reverb after a preparation.
+    // REVERBFEEDBACK's value, from its listener and wherever the processor
+    // reads its settings again: the decay behind the reverb's allpass gains,
+    // which the reverb keeps through its preparations.
     void setReverbDecay (float value) noexcept;
 
     // Empties the reverb at its next sample (transport start, preparation);
@@ -237,7 +238,6 @@ private:
     std::atomic<bool> startRequested { false };
     std::atomic<bool> delaySync { false };
     std::atomic<bool> delayPingPong { false };
-    std::atomic<float> reverbDecay;              // NaN until REVERBFEEDBACK has set one
     PendingSettings pending;                     // audio thread
     // Audio thread: how far each effect's output is faded in (0 off, 1 on).
     std::array<float, numEffectTypes> wetLevel {};

@@ -14,7 +14,7 @@ namespace
     float fastSin (float x) noexcept { return juce::dsp::FastMathApproximations::sin (x); }
 }
 
-void ReverbLine::prepare (int rate, float allpassGainValue)
+void ReverbLine::prepare (int rate, float allpassGainValue, int span)
 {
     gain = allpassGainValue;
     sampleScale = (float) referencerate::scaleAt ((double) rate);
@@ -38,6 +38,16 @@ void ReverbLine::prepare (int rate, float allpassGainValue)
 
     // A new rate needs a new oscillator coefficient at the next sample.
     cachedDepth = cachedRate = -1.0f;
+    readSpan = juce::jlimit (1, juce::jmax (1, ringSize - 2), span);
+}
+
+int ReverbLine::readSpanAt (int rate) noexcept
+{
+    auto span = 1;
+    const auto ratio = referencerate::scaleAt ((double) rate);
+    while (span < 1024 && ratio > (double) span * std::sqrt (2.0))
+        span *= 2;
+    return span;
 }
 
 void ReverbLine::zeroEmptySlots (int maxSlots) noexcept
@@ -94,7 +104,7 @@ void ReverbLine::runBehind (const float* input, float* output, int count, const 
     for (int n = 0; n < count; ++n)
     {
         const auto index = readIndices[n * stride];
-        const auto next = index + 1 == size ? 0 : index + 1;
+        const auto next = spanOn (index, readSpan, size);
         a[n] = samples[index];
         b[n] = samples[next];
     }

@@ -21,7 +21,17 @@ struct ReverbLine
     static constexpr int referenceRingSize = 50000;
 
     // Sizes the ring for the rate (allocating when its size changes) and empties it.
-    void prepare (int sampleRate, float allpassGain);
+    // Reads blend the slot they fall on with the one readSpan slots on.
+    void prepare (int sampleRate, float allpassGain, int readSpan = 1);
+
+    // The read span for a line that runs a modulated allpass at the rate: the
+    // power of two nearest to the rate's samples per reference sample, at
+    // least 1. A read that moves between slots loses treble (it blends two
+    // of them), the more the nearer the slots lie in time; a loop of
+    // allpass lines loses it on every pass. Blending slots one reference
+    // sample apart, the lines lose it as they do at the reference rate, and
+    // the tail keeps its colour and length at twice or four times the rate.
+    static int readSpanAt (int sampleRate) noexcept;
 
     // Empties the ring at no cost: the samples stay where they are, but every
     // slot not written since reads as 0 until the ring has been written all
@@ -113,8 +123,8 @@ struct ReverbLine
     {
     public:
         explicit Stepper (ReverbLine& steppedLine) noexcept
-            : line (steppedLine), samples (steppedLine.ring.data()), size (steppedLine.ringSize), lineGain (steppedLine.gain),
-              w (steppedLine.writeIndex), lastValue (size > 0 ? samples[w] : 0.0f)
+            : line (steppedLine), samples (steppedLine.ring.data()), size (steppedLine.ringSize), span (steppedLine.readSpan),
+              lineGain (steppedLine.gain), w (steppedLine.writeIndex), lastValue (size > 0 ? samples[w] : 0.0f)
         {
             jassert (steppedLine.liveSamples >= steppedLine.ringSize);
         }
@@ -124,19 +134,21 @@ struct ReverbLine
         [[gnu::always_inline]] float step (float input, int readIndex, float fraction) noexcept
         {
             w = w + 1 == size ? 0 : w + 1;
-            return stepWholeRing<readsClear> (samples, size, w, lineGain, input, readIndex, fraction);
+            return stepWholeRing<readsClear> (samples, size, span, w, lineGain, input, readIndex, fraction);
         }
 
         // A step for reads anywhere, made for a line that reads the slot the
         // step before wrote (the predelay at its shortest): that slot's value
-        // comes from here, not back from memory behind the store.
+        // comes from here, not back from memory behind the store. (For a
+        // line that reads adjacent slots.)
         [[gnu::always_inline]] float stepNearWrite (float input, int readIndex, float fraction) noexcept
         {
+            jassert (span == 1);
             const auto previous = w;
             w = w + 1 == size ? 0 : w + 1;
             if ((unsigned) readIndex >= (unsigned) size) [[unlikely]]
             {
-                const auto output = stepWholeRing<false> (samples, size, w, lineGain, input, readIndex, fraction);
+                const auto output = stepWholeRing<false> (samples, size, 1, w, lineGain, input, readIndex, fraction);
                 lastValue = samples[w];
                 return output;
             }
@@ -166,7 +178,7 @@ struct ReverbLine
     private:
         ReverbLine& line;
         float* const samples;
-        const int size;
+        const int size, span;
         const float lineGain;
         int w;
         float lastValue;    // the value of slot w
@@ -190,6 +202,7 @@ struct ReverbLine
     float gain = 0.0f;
     std::vector<float> ring;
     int ringSize = 0;
+    int readSpan = 1;           // a read blends slot i and slot i + readSpan
     float sampleScale = 1.0f;   // samples per reference sample
     float cachedDepth = -1.0f, cachedRate = -1.0f;
     int writeIndex = 0;
@@ -216,17 +229,17 @@ struct ReverbLine
 
 private:
     // One step of a line whose ring is written all the way round, on the
-    // line's ring, length, gain and (already advanced) write slot: the
-    // output for the input, reading at readIndex and the share fraction of
-    // the next slot. The two slots are read once, before the write; a slot
-    // that the write replaced takes the written value for the read after
-    // it, which is what reading the ring again would give, without making
-    // that read wait for the store.
+    // line's ring, length, read span, gain and (already advanced) write
+    // slot: the output for the input, reading at readIndex and the share
+    // fraction of the slot span on. The two slots are read once, before the
+    // write; a slot that the write replaced takes the written value for the
+    // read after it, which is what reading the ring again would give,
+    // without making that read wait for the store.
     // With readsClear the read is known to lie inside the ring and away from
     // the slot written (see run): what it reads is what it read.
     template <bool readsClear>
-    [[gnu::always_inline]] static float stepWholeRing (float* samples, int size, int writeIndex, float gain, float input,
-                                                       int readIndex, float fraction) noexcept
+    [[gnu::always_inline]] static float stepWholeRing (float* samples, int size, int span, int writeIndex, float gain,
+                                                       float input, int readIndex, float fraction) noexcept
     {
         // (a read outside the ring gives 0, before and after the write)
         if (! readsClear && (unsigned) readIndex >= (unsigned) size) [[unlikely]]
@@ -236,7 +249,7 @@ private:
             return 0.0f - gain * written;
         }
 
-        const auto next = readIndex + 1 == size ? 0 : readIndex + 1;
+        const auto next = spanOn (readIndex, span, size);
         const auto a = samples[readIndex], b = samples[next];
         const auto before = (1.0f - fraction) * a + fraction * b;
         const auto written = gain * before + input;
@@ -256,13 +269,20 @@ private:
     template <bool wholeRingLive>
     float stepOn (float input, int readIndex, float fraction) noexcept;
 
+    // The slot span on from a slot of the ring (span at most the ring's length).
+    [[gnu::always_inline]] static int spanOn (int index, int span, int size) noexcept
+    {
+        const auto next = index + span;
+        return next >= size ? next - size : next;
+    }
+
     template <typename ValueAt>
     float readRing (int index, float fractionOfNext, ValueAt&& valueAt) const noexcept
     {
         if (index < 0 || index >= ringSize)
             return 0.0f;
 
-        const auto next = index + 1 == ringSize ? 0 : index + 1;
+        const auto next = spanOn (index, readSpan, ringSize);
         return (1.0f - fractionOfNext) * valueAt (index) + fractionOfNext * valueAt (next);
     }
 
@@ -311,7 +331,7 @@ template <bool wholeRingLive>
     if constexpr (wholeRingLive)
     {
         lastWritten = writeIndex;
-        return stepWholeRing<false> (ring.data(), ringSize, writeIndex, gain, input, readIndex, fraction);
+        return stepWholeRing<false> (ring.data(), ringSize, readSpan, writeIndex, gain, input, readIndex, fraction);
     }
     else
     {
@@ -326,8 +346,8 @@ template <bool wholeRingLive>
         }
 
         // Only a read that touches the slot just written sees the new value.
-        // (readIndex is below ringSize, so its successor only wraps at the end)
-        const auto touchesWrite = readIndex == writeIndex || (readIndex + 1 == ringSize ? 0 : readIndex + 1) == writeIndex;
+        // (readIndex is below ringSize)
+        const auto touchesWrite = readIndex == writeIndex || spanOn (readIndex, readSpan, ringSize) == writeIndex;
         const auto after = touchesWrite ? read (readIndex, fraction) : before;
         return after - gain * written;
     }

@@ -1,6 +1,7 @@
 #include "effects/ReverbModulation.h"
 
 #include "effects/ModulationLanes.h"
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -27,17 +28,20 @@ namespace
         std::memcpy (to, &v, sizeof (v));
     }
 
-    // A step's read slot and share of the next one for its read offset from
-    // the write position, for any offset: a non-finite one reads whole 0,
-    // the whole part is limited to ±1e9, and the slot wraps into the ring
-    // (or is negative, reading 0, for the most absurd offsets).
-    std::pair<int, float> readPosition (double offset, int writeIndex, int ringSize) noexcept
+    // A step's read slot and share of the slot span on for its read offset
+    // from the write position, for any offset: the offset counts in spans,
+    // a non-finite one reads whole 0, the whole part is limited to ±1e9
+    // slots, and the slot wraps into the ring (or is negative, reading 0,
+    // for the most absurd offsets).
+    std::pair<int, float> readPosition (double offset, int writeIndex, int ringSize, int span) noexcept
     {
-        const auto whole = std::isfinite (offset) ? (int) juce::jlimit (-1.0e9, 1.0e9, offset) : 0;
-        const auto unwrapped = writeIndex + whole;
+        const auto spans = offset * (1.0 / (double) span);
+        const auto limit = 1.0e9 / (double) span;
+        const auto wholeSpans = std::isfinite (offset) ? (int) juce::jlimit (-limit, limit, spans) : 0;
+        const auto unwrapped = writeIndex + wholeSpans * span;
         const auto index = unwrapped >= 0 && unwrapped < 2 * ringSize ? (unwrapped >= ringSize ? unwrapped - ringSize : unwrapped)
                                                                       : unwrapped % ringSize;
-        return { index, (float) (offset - (double) whole) };
+        return { index, (float) (spans - (double) wholeSpans) };
     }
 }
 
@@ -57,6 +61,10 @@ namespace
         // After a usual run: each lane's largest whole part of an offset.
         alignas (32) int largestWhole[reverbLaneCount] {};
         int ringSize = 0;
+        // A read blends slots span apart (a power of two): its offset counts
+        // in spans, its whole part is a whole number of them.
+        int span = 1, spanShift = 0;
+        double perSpan = 1.0;
 
         // A glide whose next step gives back the offset it holds stays there
         // (target and coefficients hold for the block).
@@ -71,9 +79,9 @@ namespace
 
     // The usual run of the modulation: every oscillator keeps running (its
     // value within ±2, never restarted) and every read offset's whole part
-    // lies between 1 and the ring's length − 2, so that the read falls inside
-    // the ring, one subtraction wraps it, and neither of its two slots is the
-    // one the step writes. Each lane's arithmetic is that of the checked run,
+    // lies between 1 and the ring's length − 1 − span, so that the read falls
+    // inside the ring, one subtraction wraps it, and neither of its two slots
+    // is the one the step writes. Each lane's arithmetic is that of the checked run,
     // operation for operation; the tests for the unusual are gathered over
     // the run and asked once at its end: false (the lanes' state untouched,
     // the positions written meaningless) if any step was not usual.
@@ -105,7 +113,9 @@ namespace
         }
 
         const Ints zero {}, ring = zero + lanes.ringSize;
-        const UnsignedInts usualTop = UnsignedInts {} + (unsigned) (lanes.ringSize - 3);
+        const UnsignedInts usualTop = UnsignedInts {} + (unsigned) (lanes.ringSize - 2 - lanes.span);
+        const auto perSpan = _mm_set1_pd (lanes.perSpan);
+        const auto spanShift = _mm_cvtsi32_si128 (lanes.spanShift);
         const Ints magnitudeBits = zero + 0x7fffffff;
         const auto two = _mm_set1_ps (2.0f);
 
@@ -131,8 +141,10 @@ namespace
                     if constexpr (gliding)
                         glide = _mm_add_pd (_mm_mul_pd (a[2 * g + half], t[2 * g + half]), _mm_mul_pd (b[2 * g + half], glide));
                     const auto exact = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
-                    whole[half] = _mm_cvttpd_epi32 (exact);
-                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact, _mm_cvtepi32_pd (whole[half])));
+                    const auto spans = _mm_mul_pd (exact, perSpan);
+                    const auto wholeSpans = _mm_cvttpd_epi32 (spans);
+                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (spans, _mm_cvtepi32_pd (wholeSpans)));
+                    whole[half] = _mm_sll_epi32 (wholeSpans, spanShift);
                 }
 
                 const auto wholes = (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
@@ -187,6 +199,8 @@ namespace
         const auto ring = _mm_set1_epi32 (lanes.ringSize);
         const auto ringLess1 = _mm_set1_epi32 (lanes.ringSize - 1);
         const auto one = _mm_set1_epi32 (1);
+        const auto perSpan = _mm256_set1_pd (lanes.perSpan);
+        const auto spanShift = _mm_cvtsi32_si128 (lanes.spanShift);
         const auto magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
         const auto two = _mm256_set1_ps (2.0f);
 
@@ -205,8 +219,10 @@ namespace
                     s[g] = _mm256_add_pd (_mm256_mul_pd (a[g], t[g]), _mm256_mul_pd (b[g], s[g]));
                 const auto exact = _mm256_add_pd (s[g], _mm256_cvtps_pd (g == 0 ? _mm256_castps256_ps128 (modulation)
                                                                                  : _mm256_extractf128_ps (modulation, 1)));
-                const auto whole = _mm256_cvttpd_epi32 (exact);
-                fraction[g] = _mm256_cvtpd_ps (_mm256_sub_pd (exact, _mm256_cvtepi32_pd (whole)));
+                const auto spans = _mm256_mul_pd (exact, perSpan);
+                const auto wholeSpans = _mm256_cvttpd_epi32 (spans);
+                fraction[g] = _mm256_cvtpd_ps (_mm256_sub_pd (spans, _mm256_cvtepi32_pd (wholeSpans)));
+                const auto whole = _mm_sll_epi32 (wholeSpans, spanShift);
 
                 // (unsigned: a whole part below 1 comes out above the top)
                 unusualWhole[g] = _mm_max_epu32 (unusualWhole[g], _mm_sub_epi32 (whole, one));
@@ -222,8 +238,8 @@ namespace
             _mm256_storeu_ps (fractions + n * reverbLaneCount, _mm256_set_m128 (fraction[1], fraction[0]));
         }
 
-        // Whole parts less 1 all at most the ring's length − 3, unsigned.
-        const auto top = _mm_sub_epi32 (ringLess1, _mm_set1_epi32 (2));
+        // Whole parts less 1 all at most the ring's length − 2 − span, unsigned.
+        const auto top = _mm_sub_epi32 (ringLess1, _mm_set1_epi32 (1 + lanes.span));
         const auto highest = _mm_max_epu32 (_mm_max_epu32 (unusualWhole[0], unusualWhole[1]), top);
         if (_mm256_movemask_ps (unusualOscillator) != 0 || _mm_movemask_epi8 (_mm_cmpeq_epi32 (highest, top)) != 0xffff)
             return false;
@@ -262,13 +278,17 @@ bool ReverbModulation::modulate (std::array<ReverbLine, numLines>& lines, int co
 {
     static_assert (numLanes == reverbLaneCount);
     const auto ringSize = lines[0].ringSize;
+    const auto span = lines[1].readSpan;
     linesReadingBehind = 0;
 
-    // (with fewer than three slots no read position avoids the write's)
-    if (ringSize >= 3)
+    // (with fewer than span + 2 slots no read position avoids the write's)
+    if (ringSize >= span + 2 && std::has_single_bit ((unsigned) span))
     {
         ModulationLanes lanes;
         lanes.ringSize = ringSize;
+        lanes.span = span;
+        lanes.spanShift = std::countr_zero ((unsigned) span);
+        lanes.perSpan = 1.0 / (double) span;
         auto sameRing = true;
         for (int k = 1; k < numLines; ++k)
         {
@@ -283,7 +303,7 @@ bool ReverbModulation::modulate (std::array<ReverbLine, numLines>& lines, int co
             lanes.coefficient[lane] = line.oscillatorCoefficient;
             lanes.amplitude[lane] = line.amplitude;
             lanes.writeIndex[lane] = line.writeIndex;
-            sameRing = sameRing && line.ringSize == ringSize;
+            sameRing = sameRing && line.ringSize == ringSize && line.readSpan == span;
         }
 
         const auto usual = sameRing
@@ -299,9 +319,9 @@ bool ReverbModulation::modulate (std::array<ReverbLine, numLines>& lines, int co
                 line.oscillatorA = lanes.oscillatorA[k - 1];
                 line.oscillatorB = lanes.oscillatorB[k - 1];
 
-                // The step n reads ringSize − whole slots behind its write;
-                // the stretch wrote the n slots behind that write.
-                if (lanes.largestWhole[k - 1] < ringSize - count)
+                // The step n reads ringSize − whole slots behind its write (and
+                // span fewer); the stretch wrote the n slots behind that write.
+                if (lanes.largestWhole[k - 1] < ringSize - count - (span - 1))
                     linesReadingBehind |= 1u << (k - 1);
             }
             return true;
@@ -320,6 +340,7 @@ void ReverbModulation::modulateChecked (std::array<ReverbLine, numLines>& lines,
     alignas (16) float oscillatorA[numLanes] {}, oscillatorB[numLanes] {}, coefficient[numLanes] {}, amplitude[numLanes] {};
     alignas (16) int writeIndex[numLanes] {};
     const auto ringSize = lines[0].ringSize;
+    const auto span = lines[1].readSpan;
 
     for (int k = 1; k < numLines; ++k)
     {
@@ -334,7 +355,7 @@ void ReverbModulation::modulateChecked (std::array<ReverbLine, numLines>& lines,
         coefficient[lane] = line.oscillatorCoefficient;
         amplitude[lane] = line.amplitude;
         writeIndex[lane] = line.writeIndex;
-        jassert (line.ringSize == ringSize);
+        jassert (line.ringSize == ringSize && line.readSpan == span);
     }
 
     // The groups of lanes step side by side, sample after sample: each
@@ -362,6 +383,7 @@ void ReverbModulation::modulateChecked (std::array<ReverbLine, numLines>& lines,
     }
     const Ints zero {}, ring = zero + ringSize;
     const auto above = _mm_set1_pd (1.0e9), below = _mm_set1_pd (-1.0e9);
+    const auto perSpan = _mm_set1_pd (1.0 / (double) span);
 
     // A glide whose next step gives back the offset it holds has reached its
     // fixed point and keeps it for good (target and coefficients hold for the
@@ -401,14 +423,15 @@ void ReverbModulation::modulateChecked (std::array<ReverbLine, numLines>& lines,
                     exact[half] = _mm_add_pd (glide, _mm_cvtps_pd (half == 0 ? modulation : _mm_movehl_ps (modulation, modulation)));
                     const auto inside = _mm_and_pd (_mm_cmplt_pd (exact[half], above), _mm_cmpgt_pd (exact[half], below));
                     ordinary |= _mm_movemask_pd (inside) << (2 * half);
-                    whole[half] = _mm_cvttpd_epi32 (_mm_and_pd (inside, exact[half]));
-                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (exact[half], _mm_cvtepi32_pd (whole[half])));
+                    const auto spans = _mm_mul_pd (exact[half], perSpan);
+                    whole[half] = _mm_cvttpd_epi32 (_mm_and_pd (inside, spans));
+                    fraction[half] = _mm_cvtpd_ps (_mm_sub_pd (spans, _mm_cvtepi32_pd (whole[half])));
                 }
 
                 // The read position lies within a ring's length ahead of the
                 // write position except for absurd settings, so one subtraction
                 // nearly always gives the remainder.
-                const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]);
+                const auto unwrapped = w[g] + (Ints) _mm_unpacklo_epi64 (whole[0], whole[1]) * span;
                 const auto index = unwrapped >= ring ? unwrapped - ring : unwrapped;
                 auto* indices = readIndices + n * numLanes + 4 * g;
                 auto* fractionsOut = fractions + n * numLanes + 4 * g;
@@ -424,7 +447,7 @@ void ReverbModulation::modulateChecked (std::array<ReverbLine, numLines>& lines,
                     _mm_storeu_pd (offsets + 2, exact[1]);
                     for (int k = 0; k < 4; ++k)
                         if ((unusual >> k) & 1)
-                            std::tie (indices[k], fractionsOut[k]) = readPosition (offsets[k], w[g][k], ringSize);
+                            std::tie (indices[k], fractionsOut[k]) = readPosition (offsets[k], w[g][k], ringSize, span);
                 }
             }
         }
@@ -507,7 +530,7 @@ void ReverbModulation::glidePredelay (ReverbLine& line, int count, int* readIndi
             }
         }
 
-        std::tie (readIndices[n], fractions[n]) = readPosition (exact, w, ringSize);
+        std::tie (readIndices[n], fractions[n]) = readPosition (exact, w, ringSize, 1);
     }
 
     line.smoothedOffset = s;

@@ -2,7 +2,6 @@
 
 #include "effects/EffectMath.h"
 #include "effects/WritablePages.h"
-#include "synth/ReferenceRate.h"
 #include "synth/TwoPi.h"
 #include <algorithm>
 #include <cmath>
@@ -78,10 +77,16 @@ void ReverbModule::prepare (double hostSampleRate)
     // allpass line, which rang through the network as a thump on the first
     // notes, or at the first switch-on.)
     clearFilterStates();
+    // (a decay handed over from now on is taken by the next block)
+    decayChanged.store (false, std::memory_order_relaxed);
+    const auto preparedDecay = decay.load (std::memory_order_relaxed);
+    // (the predelay passes its input once: its reads blend adjacent slots)
+    const auto allpassReadSpan = ReverbLine::readSpanAt (sampleRate);
     for (int c = 0; c < numChannels; ++c)
     {
         for (int k = 0; k < numLines; ++k)
-            lines[(size_t) c][(size_t) k].prepare (sampleRate, k == 0 ? 0.0f : allpassGain (decay, lineShapes[k].gainOffset));
+            lines[(size_t) c][(size_t) k].prepare (sampleRate, k == 0 ? 0.0f : allpassGain (preparedDecay, lineShapes[k].gainOffset),
+                                                   k == 0 ? 1 : allpassReadSpan);
     }
 
     updateCoefficients (true);
@@ -91,18 +96,22 @@ void ReverbModule::prepare (double hostSampleRate)
 
 void ReverbModule::setDecay (float newDecay) noexcept
 {
-    if (! prepared || ! std::isfinite (newDecay))
+    if (! std::isfinite (newDecay))
         return;
 
-    decay = newDecay;
-    updateAllpassGains();
+    // The gains and the loop's coefficients are the audio thread's to write:
+    // it copies the loop's filters for a stretch and writes them back.
+    decay.store (newDecay, std::memory_order_relaxed);
+    decayChanged.store (true, std::memory_order_release);
 }
 
 void ReverbModule::updateAllpassGains() noexcept
 {
+    // (the first line's comes with the damping loop's coefficients)
+    const auto current = decay.load (std::memory_order_relaxed);
     for (auto& channel : lines)
-        for (int k = 1; k < numLines; ++k)
-            channel[(size_t) k].gain = allpassGain (decay, lineShapes[k].gainOffset);
+        for (int k = 2; k < numLines; ++k)
+            channel[(size_t) k].gain = allpassGain (current, lineShapes[k].gainOffset);
 }
 
 void ReverbModule::setParameters (const Settings& incoming) noexcept
@@ -139,20 +148,25 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
 {
     const auto fs = (double) sampleRate;
     const auto onePole = [] (double exponent) { return (float) std::exp (exponent); };
+    const auto firstLineGain = allpassGain (decay.load (std::memory_order_relaxed), lineShapes[1].gainOffset);
+    channelZeroDampedLess = dampChannelZeroLess;
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto& f = filters[(size_t) c];
 
+        // The damping filter and the first allpass line make a loop of one
+        // sample: both are set for the rate together (ReverbDampingLoop).
         const auto dampingScale = (c == 0 && ! dampChannelZeroLess) ? 0.99 : 1.0;
-        // The damping filter sits in a loop of one sample around the first
-        // allpass line (its state is subtracted from the line's input, whose
-        // output reaches the filter in the same sample), so its coefficient
-        // shapes the tail per sample: taken at the reference rate, the tail
-        // decays and sounds as loud at every rate.
-        const auto pd = onePole (-(double) twoPi * dampingScale * dampingCutoff / referencerate::sampleRate);
-        f.dampingA = 1.0f - pd;
-        f.dampingB = pd;
+        const auto loop = ReverbDampingLoop::at (sampleRate, firstLineGain, dampingScale, dampingCutoff);
+        lines[(size_t) c][1].gain = loop.lineGain;
+        f.dampingA = loop.dampingA;
+        f.dampingB = loop.dampingB;
+        f.injection = loop.injection;
+        f.inputGain = loop.inputGain;
+        f.fromLine = loop.fromLine;
+        f.fromInput = loop.fromInput;
+        f.mixesOutput = loop.mixesOutput;
 
         const auto pl = onePole (-(double) twoPi * lowPassCutoff / fs);
         f.lowPassA = 1.0f - pl;
@@ -194,6 +208,12 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (! prepared)
         return;
+
+    if (decayChanged.exchange (false, std::memory_order_acquire))
+    {
+        updateAllpassGains();
+        updateCoefficients (channelZeroDampedLess);
+    }
 
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
@@ -305,20 +325,21 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto& loop = loops[c];
             const auto predelayed = signal[c][n];
-            loop.dampingState = loop.dampingA * predelayed + loop.dampingB * loop.dampingState;
+            loop.dampingState = loop.injection * predelayed + loop.dampingB * loop.dampingState;
 
             const auto high = loop.highPassB0 * predelayed + loop.highPassB1 * loop.highPassInput + loop.highPassA1 * loop.highPassOutput;
             loop.highPassInput = predelayed;
             loop.highPassOutput = high;
             loop.lowPassState = loop.lowPassA * high + loop.lowPassB * loop.lowPassState;
-            return loop.lowPassState - loop.feedback;
+            loop.lineInput = loop.inputGain * loop.lowPassState - loop.feedback;
+            return loop.lineInput;
         };
         const auto take = [&loops, &signal] (int c, int n, float y)
         {
             auto& loop = loops[c];
             loop.dampingState = loop.dampingA * y + loop.dampingB * loop.dampingState;
             loop.feedback = loop.dampingState;
-            signal[c][n] = y;
+            signal[c][n] = loop.mixesOutput ? loop.fromLine * y + loop.fromInput * loop.lineInput : y;
         };
 
         if (frontTogether)
@@ -477,6 +498,6 @@ void ReverbModule::clearFilterStates() noexcept
     {
         f.dampingState = f.lowPassState = 0.0f;
         f.highPassInput = f.highPassOutput = 0.0f;
-        f.feedback = 0.0f;
+        f.feedback = f.lineInput = 0.0f;
     }
 }

@@ -5,11 +5,12 @@
 // loop and seven more allpass lines in series, every line a 50,000-sample ring
 // read at a smoothed, sine-modulated fractional position; the network output is
 // subtracted from the dry signal. Effect owns one; the processor pushes the
-// settings once per block (setParameters), the REVERBFEEDBACK listener sets the
-// decay (setDecay) and the transport start or a voice rebuild ask for a clear
-// (requestClear) from any thread. The rings are sized by prepare (50,000
+// settings once per block (setParameters), the REVERBFEEDBACK listener hands
+// over the decay (setDecay) and the transport start or a voice rebuild ask for
+// a clear (requestClear) from any thread. The rings are sized by prepare (50,000
 // samples at 48 kHz, the same time at any rate), never on the audio thread.
 
+#include "effects/ReverbDampingLoop.h"
 #include "effects/ReverbLine.h"
 #include "effects/ReverbModulation.h"
 
@@ -49,7 +50,9 @@ public:
     // Once per block, while prepared. Non-finite values keep the previous ones.
     void setParameters (const Settings& settings) noexcept;
 
-    // Decay (0..1) behind the allpass gains; acts only once prepared.
+    // Decay (0..1) behind the allpass gains, from any thread: kept for the
+    // preparation, and taken by the next block processed. Non-finite values
+    // keep the previous one.
     void setDecay (float newDecay) noexcept;
 
     // Asks the next sample processed to clear the network; any thread.
@@ -90,7 +93,7 @@ public:
     void prefaultForWriting() const noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
-    float getDecay() const noexcept  { return decay; }
+    float getDecay() const noexcept  { return decay.load (std::memory_order_relaxed); }
 
     // The lines after the predelay side by side in the modulation's lanes.
     static constexpr int numLanes = ReverbModulation::numLanes;
@@ -105,6 +108,10 @@ private:
     struct ChannelFilters
     {
         float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
+        // The rest of the loop around the first allpass line (ReverbDampingLoop).
+        float injection = 1.0f, inputGain = 1.0f, fromLine = 1.0f, fromInput = 0.0f;
+        bool mixesOutput = false;
+        float lineInput = 0.0f;
         float lowPassA = 1.0f, lowPassB = 0.0f, lowPassState = 0.0f;
         float highPassB0 = 1.0f, highPassB1 = 1.0f, highPassA1 = 0.0f, highPassInput = 0.0f, highPassOutput = 0.0f;
         float feedback = 0.0f;
@@ -127,7 +134,10 @@ private:
 
     float dry = 0.56f, wet = 0.49f, damping = 0.5f;
     int sampleRate = 0;
-    float decay = 0.1f;
+    // As REVERBFEEDBACK's default until the processor hands its value over.
+    std::atomic<float> decay { 0.5f };
+    std::atomic<bool> decayChanged { false };
+    bool channelZeroDampedLess = true;   // (the last updateCoefficients)
     float size = 0.6f;
     float lengthMultiplier = 0.1f;
     float lowPassCutoff = 3500.0f;

@@ -37,8 +37,8 @@ Body delaySync (P& p, const juce::String&, size_t)
     };
 }
 
-// The allpass gains follow the unmodulated decay; a reverb not yet prepared
-// takes it from its stored decay when it is.
+// The allpass gains follow the unmodulated decay (the processor hands the
+// value over at construction and whenever it reads its settings again).
 Body reverbFeedback (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String& id, float v)

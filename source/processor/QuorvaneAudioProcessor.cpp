@@ -149,6 +149,11 @@ void QuorvaneAudioProcessor::constructEngine()
     voiceRebuilds.install();
     mainPresetManager.presetVersion = pluginVersion;
     messageThreadRequests.start();
+
+    // The listeners hand over only changes: what their values set holds from
+    // the start, so an instance sounds as its knobs read before any moves.
+    effectChain.setReverbDecay (reverbFeedback->baseValue.load());
+    GlobalListeners::applySynthQuality (*this, current ("SYNTHQUALITY"));
 }
 
 void QuorvaneAudioProcessor::storeConstructionValuesInState()

@@ -1,6 +1,7 @@
 #include "processor/SettingsRefresh.h"
 
 #include "parameters/AudioParameterConnectableValue.h"
+#include "processor/GlobalListeners.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
 
@@ -56,6 +57,7 @@ void SettingsRefresh::readAllSettings()
         p.*setting.member = wholePart (valueOf (setting.id));
 
     p.randomOscPhase = (float) wholePart (valueOf ("RANDOMOSCPHASE"));
+    GlobalListeners::applySynthQuality (p, valueOf ("SYNTHQUALITY"));
     p.synth.unisonMode = p.unisonVoiceMode.load();
     p.setOutputGainTarget (OutputStage::gainForParameter (valueOf ("OUTGAIN")));
 
@@ -108,6 +110,7 @@ void SettingsRefresh::readAllSettings()
     }
     p.delaySyncRate[0] = valueOf ("DELAYSYNCRATEL");
     p.delaySyncRate[1] = valueOf ("DELAYSYNCRATER");
+    p.effectChain.setReverbDecay (valueOf ("REVERBFEEDBACK"));
     p.effectChain.setDelaySync (valueOf ("DELAYSYNC"));
     p.effectChain.setDelayPingPong (valueOf ("DELAYPINGPONG"));
     p.updateEffectOrder();

@@ -333,10 +333,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x09993698b50124e1" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xa14f24ec6946d379" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf0763c69636b7332" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x77f51c230eddb1e9" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xdf117d254aa3e5c3" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x466d27c6970a492e" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x370e29dcfb8cac62" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xdbe06a37c125a21d" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.

@@ -12,9 +12,11 @@
 namespace
 {
     // A line's step as the network defines it, one sample on its own: the
-    // ring read between two slots (0 outside the ring), the input plus the
-    // gain times that written at the next slot, the ring read again.
-    float plainStep (std::vector<float>& ring, int& writeIndex, float gain, float input, int readIndex, float fraction)
+    // ring read between a slot and the one span on (0 outside the ring), the
+    // input plus the gain times that written at the next slot, the ring read
+    // again.
+    float plainStep (std::vector<float>& ring, int& writeIndex, float gain, float input, int readIndex, float fraction,
+                     int span = 1)
     {
         const auto size = (int) ring.size();
         writeIndex = (writeIndex + 1) % size;
@@ -23,7 +25,7 @@ namespace
         {
             if (readIndex < 0 || readIndex >= size)
                 return 0.0f;
-            return (1.0f - fraction) * ring[(size_t) readIndex] + fraction * ring[(size_t) ((readIndex + 1) % size)];
+            return (1.0f - fraction) * ring[(size_t) readIndex] + fraction * ring[(size_t) ((readIndex + span) % size)];
         };
 
         const auto before = readNow();
@@ -32,12 +34,13 @@ namespace
         return readNow() - gain * written;
     }
 
-    // A line at 48 kHz written all the way round with noise.
-    ReverbLine noisyLine (float gain, std::mt19937& generator)
+    // A line at 48 kHz written all the way round with noise, its reads
+    // blending slots span apart.
+    ReverbLine noisyLine (float gain, std::mt19937& generator, int span = 1)
     {
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
         ReverbLine line;
-        line.prepare (48000, gain);
+        line.prepare (48000, gain, span);
         for (auto& sample : line.ring)
             sample = noise (generator);
         line.liveSamples = line.ringSize;
@@ -52,7 +55,8 @@ namespace
 // before it (whose successor is written), at the ring's end, outside the
 // ring, of slots the same stretch wrote a step or a few before, and with the
 // write slot wrapping during the stretch; the same for the line stepped by
-// hand with the slot written last kept at hand (Stepper::stepNearWrite).
+// hand with the slot written last kept at hand (Stepper::stepNearWrite). And
+// for reads that blend slots two and four apart (lines at 96 and 192 kHz).
 TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
 {
     struct Case
@@ -81,10 +85,11 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
     std::mt19937 generator (17);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
+    for (const int span : { 1, 2, 4 })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        auto line = noisyLine (c.gain, generator);
+        SCOPED_TRACE (std::string (c.name) + ", span " + std::to_string (span));
+        auto line = noisyLine (c.gain, generator, span);
         const auto size = line.ringSize;
         line.writeIndex = size - 200;    // wraps during the second stretch
         auto clearLine = line;    // run with the promise of clear reads where the case keeps it
@@ -96,14 +101,18 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
         {
             std::vector<float> input ((size_t) count), output ((size_t) count), plainOutput ((size_t) count), stepFractions ((size_t) count);
             std::vector<int> readIndices ((size_t) count);
+            // (as the case says for adjacent slots; slots further apart may meet the write)
+            auto readsClear = c.readsClear;
             for (int n = 0; n < count; ++n)
             {
                 input[(size_t) n] = noise (generator);
                 stepFractions[(size_t) n] = fractions[(size_t) n % std::size (fractions)];
                 // (plainWrite is the slot the step before wrote)
-                readIndices[(size_t) n] = c.readIndexFor ((plainWrite + 1) % size, n, size);
+                const auto written = (plainWrite + 1) % size;
+                readIndices[(size_t) n] = c.readIndexFor (written, n, size);
+                readsClear = readsClear && (readIndices[(size_t) n] + span) % size != written;
                 plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[(size_t) n],
-                                                     stepFractions[(size_t) n]);
+                                                     stepFractions[(size_t) n], span);
             }
 
             line.run (input.data(), output.data(), count, readIndices.data(), stepFractions.data(), 1, false);
@@ -114,6 +123,7 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
             ASSERT_EQ (line.writeIndex, plainWrite);
             ASSERT_EQ (std::memcmp (line.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
 
+            if (span == 1)
             {
                 ReverbLine::Stepper stepper (nearLine);
                 std::vector<float> nearOutput ((size_t) count);
@@ -125,7 +135,7 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
                 ASSERT_EQ (std::memcmp (nearLine.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);
             }
 
-            if (c.readsClear)
+            if (readsClear)
             {
                 std::vector<float> clearOutput ((size_t) count);
                 clearLine.run (input.data(), clearOutput.data(), count, readIndices.data(), stepFractions.data(), 1, false, true);
@@ -141,7 +151,8 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
 // its own output (as the damping loop around the first allpass line), gives
 // each line's plain steps bit for bit: outputs, rings and write slots, for
 // reads far behind the write, touching it and outside the ring, with and
-// without the promise of clear reads where it holds.
+// without the promise of clear reads where it holds, reading adjacent slots
+// or slots four apart.
 TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
 {
     struct Case
@@ -161,20 +172,21 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
     std::mt19937 generator (29);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
+    for (const int span : { 1, 4 })
     for (const auto& c : cases)
     {
         for (const bool promise : { false, true })
         {
             if (promise && ! c.readsClear)
                 continue;
-            SCOPED_TRACE (std::string (c.name) + (promise ? ", reads promised clear" : ""));
+            SCOPED_TRACE (std::string (c.name) + (promise ? ", reads promised clear" : "") + ", span " + std::to_string (span));
             std::array<ReverbLine, 2> lines;
             std::array<std::vector<float>, 2> plainRings;
             std::array<int, 2> plainWrites {};
             std::array<float, 2> feedback {}, plainFeedback {};
             for (int k = 0; k < 2; ++k)
             {
-                lines[(size_t) k] = noisyLine (gains[k], generator);
+                lines[(size_t) k] = noisyLine (gains[k], generator, span);
                 lines[(size_t) k].writeIndex = lines[(size_t) k].ringSize - 150 + 60 * k;    // each wraps in another stretch
                 plainRings[(size_t) k].assign (lines[(size_t) k].ring.begin(), lines[(size_t) k].ring.end());
                 plainWrites[(size_t) k] = lines[(size_t) k].writeIndex;
@@ -194,7 +206,7 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
                         readIndices[(size_t) k].push_back (c.readIndexFor ((plainWrites[(size_t) k] + 1) % size, n + 3 * k, size));
                         const auto y = plainStep (plainRings[(size_t) k], plainWrites[(size_t) k], gains[k],
                                                   input[(size_t) k].back() - 0.5f * plainFeedback[(size_t) k],
-                                                  readIndices[(size_t) k].back(), stepFractions[(size_t) k].back());
+                                                  readIndices[(size_t) k].back(), stepFractions[(size_t) k].back(), span);
                         plainFeedback[(size_t) k] = y;
                         plainOutput[(size_t) k].push_back (y);
                     }
@@ -225,7 +237,8 @@ TEST (ReverbLine, BothChannelsSideBySideGiveTheirPlainStepsBitForBit)
 // as its plain steps: outputs, ring and write slot bit for bit, for stretches
 // not a multiple of the lanes, its longest, reads just far enough behind,
 // reads and writes wrapping round the ring's end, and positions in the
-// modulation's lanes (a stride) or on their own.
+// modulation's lanes (a stride) or on their own; with reads of adjacent
+// slots and of slots four apart (the later one just far enough behind).
 TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
 {
     struct Case
@@ -250,10 +263,11 @@ TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
     std::mt19937 generator (41);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
+    for (const int span : { 1, 4 })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        auto line = noisyLine (c.gain, generator);
+        SCOPED_TRACE (std::string (c.name) + ", span " + std::to_string (span));
+        auto line = noisyLine (c.gain, generator, span);
         const auto size = line.ringSize;
         line.writeIndex = (c.writeIndex + size) % size;
         std::vector<float> plainRing (line.ring.begin(), line.ring.end());
@@ -269,8 +283,9 @@ TEST (ReverbLine, AStretchReadBehindItsWritesGivesItsPlainStepsBitForBit)
                 input[(size_t) n] = noise (generator);
                 const auto at = (size_t) (n * c.stride);
                 stepFractions[at] = fractions[(size_t) n % std::size (fractions)];
-                readIndices[at] = ((plainWrite + 1) % size - c.behindFor (n, count) + size) % size;
-                plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[at], stepFractions[at]);
+                readIndices[at] = ((plainWrite + 1) % size - c.behindFor (n, count) - (span - 1) + size) % size;
+                plainOutput[(size_t) n] = plainStep (plainRing, plainWrite, c.gain, input[(size_t) n], readIndices[at], stepFractions[at],
+                                                     span);
             }
 
             line.runBehind (input.data(), output.data(), count, readIndices.data(), stepFractions.data(), c.stride);
@@ -307,10 +322,11 @@ TEST (ReverbLine, ZeroingAnEmptiedRingKeepsItsStepsBitForBit)
     std::mt19937 generator (53);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
+    for (const int span : { 1, 4 })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        auto line = noisyLine (0.6f, generator);
+        SCOPED_TRACE (std::string (c.name) + ", span " + std::to_string (span));
+        auto line = noisyLine (0.6f, generator, span);
         line.writeIndex = line.lastWritten = line.ringSize - 5000;
         line.clear();
         const auto size = line.ringSize;
@@ -325,7 +341,7 @@ TEST (ReverbLine, ZeroingAnEmptiedRingKeepsItsStepsBitForBit)
                 const auto input = noise (generator);
                 const auto fraction = 0.125f * (float) (n % 9);
                 const auto readIndex = ((plainWrite + 1) % size - c.behindFor (start + n) + size) % size;
-                const auto expected = plainStep (plainRing, plainWrite, 0.6f, input, readIndex, fraction);
+                const auto expected = plainStep (plainRing, plainWrite, 0.6f, input, readIndex, fraction, span);
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (line.step (input, readIndex, fraction)), std::bit_cast<std::uint32_t> (expected))
                     << "step " << start + n;
             }

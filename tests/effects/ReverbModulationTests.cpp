@@ -22,22 +22,23 @@ namespace
     // its own: the write slot steps, the offset glides toward its target,
     // the coupled-form sine steps (restarted when it runs away past ±2) and
     // the offset plus the sine times the depth is the read position behind
-    // the write, its whole part limited to ±1e9 (0 when not finite).
+    // the write, counted in the line's read spans: a whole number of spans
+    // (their slots limited to ±1e9, 0 when not finite) and a share of one.
     struct PlainModulation
     {
         double a, b, target, smoothed;
         float coefficient, amplitude, oscillatorA, oscillatorB;
-        int writeIndex, ringSize;
+        int writeIndex, ringSize, span;
 
         explicit PlainModulation (const ReverbLine& line)
             : a (line.smoothingA), b (line.smoothingB), target (line.targetOffset), smoothed (line.smoothedOffset),
               coefficient (line.oscillatorCoefficient), amplitude (line.amplitude), oscillatorA (line.oscillatorA),
-              oscillatorB (line.oscillatorB), writeIndex (line.writeIndex), ringSize (line.ringSize)
+              oscillatorB (line.oscillatorB), writeIndex (line.writeIndex), ringSize (line.ringSize), span (line.readSpan)
         {
         }
 
         // The read slot and fraction; clear when the slot lies inside the
-        // ring and is neither the one written nor the one before it.
+        // ring and neither it nor the one span on is the one written.
         std::pair<int, float> step (bool quadrature, bool& clear)
         {
             writeIndex = (writeIndex + 1) % ringSize;
@@ -58,11 +59,13 @@ namespace
             }
 
             const auto offset = smoothed + (double) modulation;
-            const auto whole = std::isfinite (offset) ? (int) std::clamp (offset, -1.0e9, 1.0e9) : 0;
-            const auto unwrapped = writeIndex + whole;
+            const auto spans = offset * (1.0 / (double) span);
+            const auto limit = 1.0e9 / (double) span;
+            const auto wholeSpans = std::isfinite (offset) ? (int) std::clamp (spans, -limit, limit) : 0;
+            const auto unwrapped = writeIndex + wholeSpans * span;
             const auto index = unwrapped % ringSize;
-            clear = clear && index >= 0 && index < ringSize && index != writeIndex && (index + 1) % ringSize != writeIndex;
-            return { index, (float) (offset - (double) whole) };
+            clear = clear && index >= 0 && index < ringSize && index != writeIndex && (index + span) % ringSize != writeIndex;
+            return { index, (float) (spans - (double) wholeSpans) };
         }
     };
 }
@@ -72,11 +75,12 @@ namespace
 // positions and leaves its glide and sine exactly as its plain steps one
 // after another: slots and fractions bit for bit, in the usual case and in
 // every unusual one, where one line is unusual among usual ones, with the
-// write slot wrapping inside a stretch, for both channels' phases. A run it
-// calls clear reads clear at every step of every line; a line it finds
-// reading behind the stretch reads no slot the stretch wrote before the
-// read, and every line whose reads all lie more than the stretch's length
-// behind their writes is found so.
+// write slot wrapping inside a stretch, for both channels' phases, with reads
+// of adjacent slots and (at 96 and 192 kHz) of slots two and four apart. A
+// run it calls clear reads clear at every step of every line; a line it
+// finds reading behind the stretch reads no slot the stretch wrote before
+// the read, and every line whose reads all lie more than the stretch's
+// length behind their writes is found so.
 TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
 {
     struct Case
@@ -96,6 +100,13 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
         { "settled, moderate depth", 48000, 0.06f, 16.5f, 0.75f, settled, true },
         { "settled, 44.1 kHz", 44100, 0.09f, 30.0f, 1.5f, settled, true },
         { "settled, 96 kHz, deep and fast", 96000, 0.2f, 120.0f, 5.0f, settled, true },
+        { "settled, 192 kHz", 192000, 0.06f, 66.0f, 0.75f, settled, true },
+        { "192 kHz, write slots wrapping at different steps", 192000, 0.1f, 40.0f, 2.0f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; line.writeIndex = line.ringSize - 3 - 40 * k; }, true },
+        { "192 kHz, reads sweeping across the write", 192000, 1.0f, 12.0f, 2000.0f,
+          [] (ReverbLine& line, int) { line.smoothedOffset = line.targetOffset = 0.0; }, false },
+        { "192 kHz, one line's offset just over a ring", 192000, 0.1f, 66.0f, 0.75f,
+          [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset; if (k == 7) line.smoothedOffset = line.targetOffset = line.ringSize + 10.25; }, false },
         { "settled, lines about a stretch long", 48000, 0.002f, 3.0f, 0.75f, settled, true },
         { "gliding toward a shorter length", 48000, 0.3f, 20.0f, 0.5f,
           [] (ReverbLine& line, int k) { line.smoothedOffset = line.targetOffset * (0.2 + 0.05 * k); }, true },
@@ -136,7 +147,7 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
                 for (int k = 0; k < ReverbModulation::numLines; ++k)
                 {
                     auto& line = lines[(size_t) k];
-                    line.prepare (c.rate, 0.5f);
+                    line.prepare (c.rate, 0.5f, k == 0 ? 1 : ReverbLine::readSpanAt (c.rate));
                     line.writeIndex = (1234 + 5 * k) % line.ringSize;
                     line.beginBlock (c.lengthFraction * (1.0f - 0.03f * (float) k), c.depth * (0.5f + 0.2f * (float) k),
                                      c.modulationRate * (1.0f + 0.1f * (float) k));
@@ -169,10 +180,11 @@ TEST (ReverbModulation, StretchesGiveEveryLinesPlainStepsBitForBit)
                         for (int k = 1; k < ReverbModulation::numLines; ++k)
                         {
                             const auto [index, fraction] = plain[(size_t) k].step (quadrature, clear);
-                            // (how far behind this step's write the read lies; the
-                            // stretch wrote the n slots before that write)
-                            const auto size = plain[(size_t) k].ringSize;
-                            const auto behind = index >= 0 && index < size ? (plain[(size_t) k].writeIndex - index + size) % size : -1;
+                            // (how far behind this step's write the later of the
+                            // read's slots lies; the stretch wrote the n slots
+                            // before that write)
+                            const auto size = plain[(size_t) k].ringSize, span = plain[(size_t) k].span;
+                            const auto behind = index >= 0 && index < size ? (plain[(size_t) k].writeIndex - index + size) % size - (span - 1) : -1;
                             nearest[(size_t) k] = std::min (nearest[(size_t) k], behind);
                             if (((linesReadingBehind >> (k - 1)) & 1u) != 0)
                             {

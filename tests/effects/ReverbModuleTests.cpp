@@ -89,15 +89,16 @@ TEST (Reverb, TailOfAClickDecaysAwayAtDefaultSettings)
     // After the line lengths have swept in (about a second from the start).
     constexpr double rate = 48000.0;
     const auto quarterSecond = (int) (rate / 4), click = (int) (2 * rate);
-    const auto response = clickResponse (rate, {}, click, click + 12 * quarterSecond);
+    const auto response = clickResponse (rate, {}, click, click + 16 * quarterSecond);
 
     std::vector<double> levels;
 
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 16; ++k)
         levels.push_back (rms (response, 0, click + k * quarterSecond, quarterSecond) + rms (response, 1, click + k * quarterSecond, quarterSecond));
 
     // The eight allpass lines build the tail up within the first second; from
-    // its peak on it falls every quarter second, below -60 dB by three seconds.
+    // its peak on it falls every quarter second, below -60 dB by four seconds
+    // (the decay follows the default feedback, 0.5).
     const auto loudest = std::max_element (levels.begin(), levels.end());
     EXPECT_GT (*loudest, 1.0e-3);
     EXPECT_LT (loudest - levels.begin(), 4);
@@ -195,29 +196,33 @@ namespace
     }
 }
 
-// Each channel's tail lasts as long at 96 and 192 kHz as at 48 kHz.
+// Each channel's tail lasts as long at 96 and 192 kHz as at 48 kHz, up to
+// high feedback: the loop around the first allpass line and the lines' moving
+// reads (which lose treble on every pass) are set for the rate.
 TEST (Reverb, EachChannelDecaysAlikeAtEveryRate)
 {
-    for (const float feedback : { 0.5f })
+    for (const float feedback : { 0.5f, 0.8f, 0.95f })
     {
         ReverbModule::Settings settings;
         settings.feedback = feedback;
-        const auto decayAt = [&] (double rate, int channel)
+        const auto decaysAt = [&] (double rate)
         {
             const auto seconds = feedback > 0.7f ? 6.0 : 3.0;
             // The tail from 20 ms after the click, past its direct sound.
             const auto response = clickResponse (rate, settings, (int) (0.05 * rate), (int) (seconds * rate), feedback);
-            return decaySeconds (response, channel, rate, (int) (0.07 * rate));
+            return std::array<double, 2> { decaySeconds (response, 0, rate, (int) (0.07 * rate)),
+                                           decaySeconds (response, 1, rate, (int) (0.07 * rate)) };
         };
 
-        for (int channel = 0; channel < 2; ++channel)
+        const auto reference = decaysAt (48000.0);
+        for (const double rate : { 96000.0, 192000.0 })
         {
-            const auto reference = decayAt (48000.0, channel);
-            EXPECT_GT (reference, 0.05);
-            for (const double rate : { 96000.0, 192000.0 })
+            const auto decays = decaysAt (rate);
+            for (int channel = 0; channel < 2; ++channel)
             {
                 SCOPED_TRACE (testing::Message() << "feedback " << feedback << ", channel " << channel << ", " << rate << " Hz");
-                EXPECT_NEAR (decayAt (rate, channel) / reference, 1.0, 0.05);
+                EXPECT_GT (reference[(size_t) channel], 0.05);
+                EXPECT_NEAR (decays[(size_t) channel] / reference[(size_t) channel], 1.0, 0.05);
             }
         }
     }

@@ -77,8 +77,11 @@ TEST (ClickFreeHost, AMovedEffectRingsOnWhereItNowRuns)
         const auto twin = render (*still, format, 0.9, note);
         const auto lost = render (*dropped, format, 0.9, note, { setAt (0.3, "REVERBBYPASS", 0.0f) });
 
+        // Against the note's own steps, or the unmoved tails' around the move
+        // where those step further (the reverb's, at its default feedback).
         const int at = r.changedAt[0];
-        expectNoClick (r, format, at, steadyOf (twin, format, 0.05, 0.14), "the reverb moved");
+        const float steady = std::max (steadyOf (twin, format, 0.05, 0.14), steadyOf (twin, format, 0.2, 0.5));
+        expectNoClick (r, format, at, steady, "the reverb moved");
         // The new order feeds one tail into the other, never loses one.
         const int after = samplesOf (format, 0.2), tail = samplesOf (format, 0.6);
         EXPECT_GT (steps::levelDb (r.out, at, tail), steps::levelDb (lost.out, at, tail) + 6.0);
@@ -306,11 +309,8 @@ TEST (ClickFreeHost, TheSameReverbFeedbackByStateOrByAutomationRingsAlike)
 
     // The loaded one, set before its preparation, plays as many blocks as
     // the automated one has, so both reverbs' modulation stands alike.
-    auto loaded = HostedPlugin::create (format.rate, format.block);
+    auto loaded = restoredFrom (*automated, format);
     ASSERT_NE (loaded, nullptr);
-    const auto state = stateOf (*automated);
-    loaded->setStateInformation (state.getData(), (int) state.getSize());
-    loaded->prepareToPlay (format.rate, format.block);
     play (*loaded, 9, {}, format.block);
 
     const Events note { { 0, noteOn (69) }, { 4800, noteOff (69) } };

@@ -340,6 +340,15 @@ inline std::vector<Setting> heldSine (float outputGain = 0.5f)
     return patch;
 }
 
+// Fixed oscillator start phases and every effect on, so every setting is heard.
+inline std::vector<Setting> everyEffectOn()
+{
+    auto patch = std::vector<Setting> { { "RANDOMOSCPHASE", 0.0f } };
+    for (const auto* id : onSwitchIds)
+        patch.push_back ({ id, 1.0f });
+    return patch;
+}
+
 // A plug-in prepared in the format with the patch taken (applyPatch).
 inline std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& format, const std::vector<Setting>& patch)
 {
@@ -349,6 +358,19 @@ inline std::unique_ptr<juce::AudioPluginInstance> pluginWith (const Format& form
     plugin->prepareToPlay (format.rate, format.block);
     applyPatch (*plugin, patch, format.rate, format.block);
     return plugin;
+}
+
+// A new instance given the plug-in's state before its preparation, as a DAW
+// reopens a project, then prepared in the format.
+inline std::unique_ptr<juce::AudioPluginInstance> restoredFrom (juce::AudioPluginInstance& plugin, const Format& format)
+{
+    auto restored = HostedPlugin::create (format.rate, format.block);
+    if (restored == nullptr)
+        return nullptr;
+    const auto state = stateOf (plugin);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    restored->prepareToPlay (format.rate, format.block);
+    return restored;
 }
 
 inline int samplesOf (const Format& format, double seconds)

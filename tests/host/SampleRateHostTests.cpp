@@ -208,3 +208,75 @@ TEST (SampleRateHost, TimesRatesAndLevelsAgreeAtEveryRate)
         }
     }
 }
+
+namespace
+{
+// A reverb tail's decay time and top level from the given second on (both
+// channels): twice the time its backward-integrated energy (Schroeder's
+// decay curve) takes from −5 to −35 dB, and its loudest 10 ms in dB.
+std::pair<double, double> reverbTailFrom (const juce::AudioBuffer<float>& out, double rate, double from)
+{
+    const int start = (int) frameAt (from, rate);
+    std::vector<double> remaining ((size_t) (out.getNumSamples() - start) + 1, 0.0);
+    for (int i = out.getNumSamples() - 1; i >= start; --i)
+    {
+        double energy = 0.0;
+        for (int c = 0; c < 2; ++c)
+            energy += (double) out.getSample (c, i) * (double) out.getSample (c, i);
+        remaining[(size_t) (i - start)] = remaining[(size_t) (i - start) + 1] + energy;
+    }
+    const auto secondsTo = [&] (double decibels)
+    {
+        const double level = remaining[0] * std::pow (10.0, decibels / 10.0);
+        for (size_t i = 0; i < remaining.size(); ++i)
+            if (remaining[i] <= level)
+                return (double) i / rate;
+        return (double) remaining.size() / rate;
+    };
+
+    double loudest = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (const double level : levelEnvelope (out, c, start, rate, 0.01))
+            loudest = std::max (loudest, level);
+    return { 2.0 * (secondsTo (-35.0) - secondsTo (-5.0)), decibels (loudest) };
+}
+} // namespace
+
+TEST (SampleRateHost, TheReverbRingsAlikeAtEveryRateUpToHighFeedback)
+{
+    // A sine A4 from 1.0 to 1.2 s into the reverb, its feedback set by the
+    // host before the note, every other setting at its default. At 44.1, 96
+    // and 192 kHz the tail decays within 5 % of 48 kHz's time and peaks
+    // within 1 dB. (The blocks last 10 ms at every rate: the reverb's
+    // modulation runs only in the blocks it plays, so blocks of a fixed
+    // sample count would start it at a different moment before the note,
+    // and a tail of one sine hears the modulation's phase.)
+    for (const auto& [feedback, seconds] : { std::pair { 0.2f, 3.0 }, { 0.5f, 5.2 }, { 0.8f, 8.2 }, { 0.95f, 9.2 } })
+    {
+        std::pair<double, double> reference;
+        for (const double rate : { 48000.0, 44100.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "feedback " << feedback << ", " << rate << " Hz");
+            const Format format { rate, (int) std::lround (rate / 100.0) };
+            auto patch = heldSine();
+            patch.push_back ({ "REVERBBYPASS", 1.0f });
+            auto plugin = pluginWith (format, patch);
+            ASSERT_NE (plugin, nullptr);
+            const Events note { { samplesOf (format, 1.0), juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) },
+                                { samplesOf (format, 1.2), juce::MidiMessage::noteOff (1, 69) } };
+            const auto r = render (*plugin, format, seconds, note, { setAt (0.0, "REVERBFEEDBACK", feedback) });
+            EXPECT_EQ (firstBadSample (r.out), "");
+
+            const auto tail = reverbTailFrom (r.out, rate, 1.2);
+            std::cout << "[ figure   ] reverb feedback " << feedback << " at " << rate << " Hz: decays in " << tail.first
+                      << " s, peaks at " << tail.second << " dB" << std::endl;
+            if (rate == 48000.0)
+            {
+                reference = tail;
+                continue;
+            }
+            EXPECT_NEAR (tail.first / reference.first, 1.0, 0.05);
+            EXPECT_NEAR (tail.second, reference.second, 1.0);
+        }
+    }
+}

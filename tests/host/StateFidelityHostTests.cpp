@@ -24,10 +24,7 @@ namespace
 {
 // The sound every row starts from: fixed oscillator start phases and every
 // effect on, so the effects' settings are heard too.
-const Setting baseSound[] = {
-    { "RANDOMOSCPHASE", 0.0f }, { "SATURATIONBYPASS", 1.0f }, { "FILTERBYPASS", 1.0f }, { "CHORUSBYPASS", 1.0f },
-    { "FLUTTERBYPASS", 1.0f },  { "DELAYBYPASS", 1.0f },      { "REVERBBYPASS", 1.0f },
-};
+const auto baseSound = everyEffectOn();
 
 // Rows whose value is not the general one: the macros at values that move the
 // oscillators audibly, and periodic shapes for the modulation oscillators

@@ -242,13 +242,17 @@ TEST (EffectListeners, SwitchesAndPositionsActOnTheSlotOfTheirEffect)
     chain.onOrderChanged = nullptr;
 }
 
-TEST (EffectListeners, ReverbDecaySetBeforeTheFirstPreparationTakesEffectWithIt)
+TEST (EffectListeners, ReverbDecayFollowsTheFeedbackFromConstructionOn)
 {
-    // As a host restores a project: the state first, the preparation after.
+    // The default before any change, and a change before the first
+    // preparation (as a host restores a project: the state first, the
+    // preparation after) at once and through the preparation.
     QuorvaneAudioProcessor processor;
+    const auto decay = [&processor] { return processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(); };
+    EXPECT_EQ (decay(), 0.5f);
     setParameter (processor.parameters, "REVERBFEEDBACK", 0.9f);
     EXPECT_NEAR (processor.reverbFeedback->baseValue, 0.9f, 1.0e-4f);
-    EXPECT_EQ (processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(), 0.1f);
+    EXPECT_NEAR (decay(), 0.9f, 1.0e-4f);
     processor.prepareToPlay (sampleRate, blockSize);
-    EXPECT_EQ (processor.effectChain.getSlotOf (EffectType::reverb).reverb.getDecay(), 0.9f);
+    EXPECT_NEAR (decay(), 0.9f, 1.0e-4f);
 }

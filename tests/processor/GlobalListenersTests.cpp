@@ -304,6 +304,8 @@ TEST (GlobalListeners, ModulatedGlideAndSlopReachTheVoicesThroughTheirValueHooks
     auto& p = *processor;
     setParameter (p.voiceVarParameters, "V1MASTERDETUNE", 10.0f);
     setParameter (p.parameters, "LFO1FREQ", 5.0f);
+    // (away from the bottom of its range, where the LFO's lower half would hold it)
+    setParameter (p.parameters, "GLIDEAMOUNT", 0.5f);
     p.addConnection ("LFO1", "GLIDEAMOUNT", "NONE", -1, false, 0.5f);
     p.addConnection ("LFO1", "SLOP", "NONE", -1, false, 0.5f);
     render (p, 20, { { 0, synthtest::noteOn (60) } });

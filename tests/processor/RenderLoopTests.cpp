@@ -152,13 +152,18 @@ TEST (RenderLoop, DisplayQueuesAreMadeWhenFirstReadAndFilledFromThen)
     other->editorClosed();
 }
 
-TEST (RenderLoop, MatrixPassesRunEvery250SamplesAcrossBlocks)
+TEST (RenderLoop, MatrixPassesRunAtTheDefaultQualitysRatesAcrossBlocks)
 {
+    // SYNTHQUALITY's default (0.5) sets the passes before it is ever moved:
+    // the slow one every 252 samples, the fast one every 152 counted from
+    // it, so a block of 512 leaves the counter at 8, and the next at 16.
     auto processor = makePrepared();
+    EXPECT_EQ (processor->fastPassDivisor, 152);
+    EXPECT_EQ (processor->slowPassDivisor, 252);
     render (*processor, 1);
-    EXPECT_EQ (processor->matrixSampleCounter, 12);
+    EXPECT_EQ (processor->matrixSampleCounter, 8);
     render (*processor, 1);
-    EXPECT_EQ (processor->matrixSampleCounter, 24);
+    EXPECT_EQ (processor->matrixSampleCounter, 16);
 }
 
 TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
@@ -291,9 +296,9 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0x09c05ee2bc04dd6c", "0x778469c463e71565" },
+      false, "0xfeff4abdfdaf46b2", "0x632818bb751be385" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0xa49d03541ce49503", "0x542e946816d8c951" },
+      false, "0xfc036ef8628387bc", "0xf9087fbf60095cf9" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0xf11356b32f36307a", "0x804ac38392573501" },
 };
