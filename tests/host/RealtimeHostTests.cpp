@@ -471,7 +471,11 @@ TEST (RealtimeHostSwitchOn, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritab
         ASSERT_NE (parameterOf (*plugin, c.onSwitch)->getValue(), 0.0f) << "the click switched nothing on";
         EXPECT_EQ (played.fault, "");
         EXPECT_EQ (played.allocations, 0);
+#if ! defined(QUORVANE_SANITIZED_BUILD)
+        // (Under the sanitizers their own runtime writes its tables and
+        // caches the first time a new path runs, which faults after the fork.)
         EXPECT_EQ (played.pageFaults, 0) << "the audio thread wrote pages the switch-on left shared or unmapped";
+#endif
         std::cout << c.onSwitch << ", blocks of " << c.size << ": the 200 blocks after the click took " << played.pageFaults
                   << " page faults, the worst " << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
     }
