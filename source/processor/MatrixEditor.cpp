@@ -271,11 +271,12 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
     storeMatrix();
 }
 
-void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool restart)
+void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids)
 {
+    const bool restart = ids == RowIds::restarted;
     auto fresh = std::make_unique<PreparedMatrix>();
     fresh->thread = std::this_thread::get_id();
-    fresh->restart = restart;
+    fresh->ids = ids;
     fresh->rows = rows;
     fresh->firstId = restart ? 0 : rowCounter.load();
     // The number first: a rebuild after it changes the number, so the
@@ -286,8 +287,13 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
     int id = fresh->firstId;
-    for (const auto& row : parents)
-        buildRow (fresh->connections, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+    const auto kept = ids == RowIds::kept ? keptIds (parents, id) : std::vector<int> {};
+    for (size_t n = 0; n < parents.size(); ++n)
+    {
+        const auto& row = parents[n];
+        buildRow (fresh->connections, row.sourceID, row.destinationID, row.secondarySourceID,
+                  kept.empty() ? ++id : kept[n], row.amplitude);
+    }
     fresh->lastId = id;
 
     // The stored forms storeMatrix would make from them.
@@ -308,12 +314,12 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     }
 }
 
-bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, bool restart)
+bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids)
 {
     std::unique_ptr<PreparedMatrix> ready;
     {
         const std::scoped_lock lock (preparedLock);
-        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->restart != restart)
+        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->ids != ids)
             return false;
         ready = std::move (prepared);
     }
@@ -323,7 +329,7 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, boo
     const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getIncomingVoiceSetNumber()
                             && std::none_of (ready->connections.begin(), ready->connections.end(),
                                              [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
-    const bool fits = voicesKept && ready->rows == rows && (restart || ready->firstId == rowCounter);
+    const bool fits = voicesKept && ready->rows == rows && (ids == RowIds::restarted || ready->firstId == rowCounter);
     if (fits)
     {
         connections.swapWith (ready->connections);
@@ -331,8 +337,10 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, boo
         mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
         matrixXmlState.connectionInfos.swapWith (ready->stateRows);
 
-        // The replaced rows' destinations keep no sum of theirs.
-        dropModulationOfAll (ready->connections);
+        // The replaced rows' destinations keep no sum of theirs (rows kept
+        // go on modulating theirs).
+        if (ids != RowIds::kept)
+            dropModulationOfAll (ready->connections);
     }
 
     const std::scoped_lock lock (preparedLock);
@@ -381,7 +389,7 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
 
     // Emptied even when no row follows: the live list mirrors the stored rows.
     const bool alreadyAdding = addingConnection;
-    if (const auto stored = mainPresetManager.getConnectionInfos(); ! installPrepared (stored, false))
+    if (const auto stored = mainPresetManager.getConnectionInfos(); ! installPrepared (stored, RowIds::fresh))
     {
         mainPresetManager.clearConnectionMirror();
         clearAllConnections();
@@ -400,8 +408,31 @@ void MatrixEditor::rebuildRowsKeepingIds()
     clearAllConnections();
 
     // The rows are read from the stored list above, so it is written back once,
-    // after the last row: a voice rebuild (at the start of a block) builds the
-    // stored form once rather than once per row.
+    // after the last row: a voice rebuild builds the stored form once rather
+    // than once per row.
+    int counter = rowCounter;
+    const auto ids = keptIds (rows, counter);
+    rowCounter = counter;
+    for (size_t n = 0; n < rows.size(); ++n)
+        buildRow (connections, rows[n].sourceID, rows[n].destinationID, rows[n].secondarySourceID, ids[n], rows[n].amplitude);
+
+    storeMatrix();
+    notifyRowsChanged();
+}
+
+void MatrixEditor::installRowsKeepingIds()
+{
+    const std::scoped_lock lock (matrixMutex);
+    if (installPrepared (mainPresetManager.getConnectionInfos(), RowIds::kept))
+        notifyRowsChanged();
+    else
+        rebuildRowsKeepingIds();
+}
+
+std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows, int& counter)
+{
+    std::vector<int> ids;
+    ids.reserve (rows.size());
     std::set<int> used;
     for (const auto& row : rows)
     {
@@ -409,22 +440,19 @@ void MatrixEditor::rebuildRowsKeepingIds()
         // gets a fresh id rather than merging with another.
         int id = row.parentId;
         if (id <= 0 || ! used.insert (id).second)
-            id = rowCounter + 1;
+            id = counter + 1;
         used.insert (id);
-        rowCounter = std::max (rowCounter.load(), id);
-
-        buildRow (connections, row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
+        counter = std::max (counter, id);
+        ids.push_back (id);
     }
-
-    storeMatrix();
-    notifyRowsChanged();
+    return ids;
 }
 
 void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 {
     const std::scoped_lock lock (matrixMutex);
 
-    if (! installPrepared (rows, true))
+    if (! installPrepared (rows, RowIds::restarted))
     {
         rowCounter = 0;
         clearAllConnections();

@@ -156,14 +156,6 @@ bool TavrinSynthesizer::armVoicesAside (int numVoices)
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
-    // A request for another count that lands meanwhile stays pending (every
-    // store of a request is sequentially consistent, so the second look sees it).
-    if (requestedNumVoices.load() == numVoices)
-    {
-        rebuildPending.store (false);
-        if (requestedNumVoices.load() != numVoices)
-            rebuildPending.store (true);
-    }
     armed.store (true, std::memory_order_release);
     return true;
 }
@@ -218,6 +210,12 @@ unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
 {
     const juce::ScopedLock voiceGuard (lock);
     return asideWaiting ? asideSetNumber : voiceSetNumber.load (std::memory_order_acquire);
+}
+
+int TavrinSynthesizer::getIncomingNumVoices() const
+{
+    const juce::ScopedLock voiceGuard (lock);
+    return asideWaiting ? voicesAside.size() : voices.size();
 }
 
 bool TavrinSynthesizer::allIncomingVoicesPrepared()

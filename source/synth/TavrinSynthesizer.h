@@ -150,8 +150,7 @@ public:
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside). A rebuild asked for with that many voices is then no
-    // longer pending: the exchange is that rebuild.
+    // leaving it aside).
     bool armVoicesAside (int numVoices);
 
     // Any thread but the audio thread: frees a set waiting aside, armed or not.
@@ -181,8 +180,9 @@ public:
             fn (static_cast<SynthVoice&> (*voice));
     }
 
-    // As getVoiceSetNumber and allVoicesPrepared, for the incoming voices.
+    // As getVoiceSetNumber, getNumVoices and allVoicesPrepared, for the incoming voices.
     unsigned getIncomingVoiceSetNumber() const;
+    int getIncomingNumVoices() const;
     bool allIncomingVoicesPrepared();
 
     // SynthVoice::prepareToPlay on every voice.

@@ -336,11 +336,11 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
         ++notices;
     };
 
-    // A per-voice row added by another thread, then the rows made again by a
-    // voice rebuild at the start of a block on the audio thread.
+    // A per-voice row added by another thread, then the rows made again on
+    // new voices the voice count asked for by automation on the audio thread.
     const std::function<void()> changes[] = {
         [&p] { p.addConnection ("LFO1", "OSC1PAN", "NONE", -1, false, 0.5f); },
-        [&p] { p.requestVoiceRebuild(); render (p, 1); },
+        [&p] { setParameter (p.parameters, "NUMVOICES", 5.0f); render (p, 1); },
     };
     for (const auto& change : changes)
     {
@@ -353,6 +353,8 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
         EXPECT_TRUE (runMessagesUntil ([&] { return notices > before; }));
     }
     EXPECT_FALSE (offMessageThread);
+    render (p, 1);
+    EXPECT_EQ (p.synth.getNumVoices(), 5);
     EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
 }
 

@@ -242,6 +242,7 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
             case Trigger::legato:     setParameter (processor.parameters, "LEGATO", 1.0f); break;
             case Trigger::presetLoad: ASSERT_EQ (processor.mainPresetManager.loadPreset ("Plain"), PresetStatus::ok); break;
         }
+        buildAskedVoices (processor);
         ASSERT_TRUE (processor.voicesNeedPreparing());
 
         const int fade = (int) std::round (0.01 * c.rate);
@@ -430,7 +431,10 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
                 setParameter (processor->parameters, referenceAutomation[nextAutomation].id,
                               referenceAutomation[nextAutomation].value);
             if (r.rebuildVoices && start <= (int) sampleRate && (int) sampleRate < start + size)
+            {
                 setParameter (processor->parameters, "NUMVOICES", 5.0f);
+                buildAskedVoices (*processor);
+            }
 
             gatherBlockMidi (midi, events, start, size);
 

@@ -126,7 +126,12 @@ TEST (VoiceRebuilds, WhatHappensBetweenALoadAndItsBlockLandsOnTheVoicesThatBlock
         { "nothing", [] (QuorvaneAudioProcessor&) {}, 6, 20, 60 },
         { "a per-voice row added",
           [] (QuorvaneAudioProcessor& p) { p.addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); }, 6, 21, 66 },
-        { "the voice count changed", [] (QuorvaneAudioProcessor& p) { setParameter (p.parameters, "NUMVOICES", 4.0f); },
+        { "the voice count changed",
+          [] (QuorvaneAudioProcessor& p)
+          {
+              setParameter (p.parameters, "NUMVOICES", 4.0f);
+              buildAskedVoices (p);
+          },
           4, 20, 40 },
         { "another preset loaded",
           [] (QuorvaneAudioProcessor& p) { ASSERT_EQ (p.mainPresetManager.loadPreset ("Other"), PresetStatus::ok); }, 3, 10, 15 },
@@ -169,8 +174,8 @@ TEST (VoiceRebuilds, WhatHappensBetweenALoadAndItsBlockLandsOnTheVoicesThatBlock
 TEST (VoiceRebuilds, AVoiceCountChangedWhileALoadRunsStillWins)
 {
     // The host changes the count after the load built its voices, before it
-    // arms them: they no longer fit, and the next block rebuilds with the
-    // count the parameter holds.
+    // arms them: they no longer fit, and the message thread builds the count
+    // the parameter holds for the next block.
     auto processor = makePrepared();
     const auto preset = writePreset (*processor, "Counted", 6.0f, 10);
     auto& manager = processor->mainPresetManager;
@@ -183,6 +188,7 @@ TEST (VoiceRebuilds, AVoiceCountChangedWhileALoadRunsStillWins)
     ASSERT_EQ (manager.loadPreset ("Counted"), PresetStatus::ok);
     manager.afterLoadHook = afterLoad;
 
+    buildAskedVoices (*processor);
     render (*processor, 1);
     EXPECT_FALSE (processor->voicesNeedPreparing());
     EXPECT_EQ (processor->synth.getNumVoices(), 2);
