@@ -402,6 +402,16 @@ void TavrinSynthesizer::handleSustainPedal (int, bool isDown)
 
     sustainHeld = false;
 
+    // Keys let go while the pedal was down are held no more, before anything
+    // is released: a voice goes back only to a key still down, and one whose
+    // keys all went up releases the note it sounds.
+    for (auto* voice : voices)
+    {
+        auto& synthVoice = asSynthVoice (voice);
+        const auto& channelKeys = keysOf (synthVoice);
+        std::erase_if (synthVoice.heldKeys, [&channelKeys] (int key) { return ! channelKeys.test ((size_t) (key & 127)); });
+    }
+
     // One pedal for every channel, so its release reaches the voices of every
     // channel; it releases only voices whose keys are up.
     for (auto* voice : voices)
@@ -418,15 +428,14 @@ void TavrinSynthesizer::handleSustainPedal (int, bool isDown)
         for (auto* other : voices)
             if (other->isVoiceActive() && ! other->isKeyDown())
                 releaseSustainedKey (asSynthVoice (other), asSynthVoice (other).currentNote);
-
-        // Keys let go while the pedal was down are held no more.
-        const auto& channelKeys = keysOf (synthVoice);
-        std::erase_if (synthVoice.heldKeys, [&channelKeys] (int key) { return ! channelKeys.test ((size_t) (key & 127)); });
     }
 }
 
 void TavrinSynthesizer::releaseSustainedKey (SynthVoice& voice, int key)
 {
+    // Back to a key still held: as at a key's own release.
+    if (fadesNoteChanges (voice) && voice.keyToReturnTo (key).has_value())
+        fadeOutStolenVoice (voice);
     voice.releaseKey (key, 1.0f);
     updateKeyDown (voice);
 }

@@ -265,11 +265,11 @@ private:
     // level with its phases reset.
     void fadeOutStolenVoice (SynthVoice& voice);
     // Whether a voice changing notes fades the old one out: in poly and mono
-    // (which plays as poly), without unison. A legato voice carries its note
-    // on, and unison restarts every voice where it stands.
-    bool fadesNoteChanges (const SynthVoice& voice) const noexcept
+    // (which plays as poly), with unison or without. A legato voice carries
+    // its note on.
+    static bool fadesNoteChanges (const SynthVoice& voice) noexcept
     {
-        return unisonMode == 0.0f && voice.voiceMode.load() != SynthVoice::Mode::legato;
+        return voice.voiceMode.load() != SynthVoice::Mode::legato;
     }
     // Adds the next numSamples of the tail at startSample (inside the buffer only).
     void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;
