@@ -11,8 +11,10 @@
 // without allocating, locking or calling into the operating system: the
 // repeated host notices of what the oscillator macros wrote, the oscillator
 // count written back into MACROOSCNUM, the editor hooks that parameter
-// listeners and preset loads raise and the editor's notice of changed matrix
-// rows; the processor posts nothing to the message thread any other way. Each
+// listeners and preset loads raise, the editor's notice of changed matrix
+// rows, and building (and freeing) the voices a change of their count or of
+// legato asks for; the processor posts nothing to the message thread any
+// other way. Each
 // kind of work is an action registered once, at construction; asking for it
 // sets its bit in one atomic word. A message-thread timer takes the whole word
 // and runs the actions whose bits were set, in registration order, each once

@@ -51,9 +51,10 @@
 //   parameter listeners);
 // - the message thread runs the editor (whose clock refreshes the modulation
 //   display), the 100 ms matrix retry, every editor hook, the oscillator count
-//   written back into MACROOSCNUM and the repeated host notices of what the
-//   oscillator macros wrote (all asked for through messageThreadRequests,
-//   which posts from other threads without allocating);
+//   written back into MACROOSCNUM, the repeated host notices of what the
+//   oscillator macros wrote and the building of new voices (all asked for
+//   through messageThreadRequests, which posts from other threads without
+//   allocating);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,

@@ -28,11 +28,6 @@ void TavrinSynthesizer::requestVoiceRebuild (int numVoices) noexcept
     rebuildPending.store (true);
 }
 
-void TavrinSynthesizer::requestVoiceRebuild() noexcept
-{
-    rebuildPending.store (true);
-}
-
 void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
 {
     // Taken first, so a request that arrives during the rebuild leads to another one.

@@ -444,7 +444,8 @@ TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesCh
     };
     const auto rebuildVoices = [this]
     {
-        processor->requestVoiceRebuild();
+        processor->voiceRebuilds.request (true);
+        buildAskedVoices (*processor);
         render (*processor, 1);
     };
     const Case cases[] = {

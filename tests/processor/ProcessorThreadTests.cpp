@@ -136,8 +136,12 @@ TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutput
         p.modMatrixInterface.setConnectionAmount (p.matrixEditor.rowCounter, -0.6f);
         p.modMatrixInterface.onRowEdited (p.matrixEditor.rowCounter, "LFO2", "OSC1FINE", "MODWHEEL");
         p.modMatrixInterface.removeConnection (p.matrixEditor.rowCounter - 3);
+        // New voices, built on this thread as the editor's message thread builds them.
         if (round % 7 == 0)
-            p.requestVoiceRebuild();
+        {
+            p.voiceRebuilds.request (true);
+            buildAskedVoices (p);
+        }
         if (round % 11 == 0)
             p.refreshModulationDisplay();
         if (round % 13 == 0)
@@ -306,12 +310,10 @@ TEST (ProcessorThreads, AutomationOfAnyParameterOnTheAudioThreadAllocatesNothing
                 parameter->setValueNotifyingHost (value);
                 allocations = count.count();
             }
-            // A block that rebuilds the voices allocates them; any other may not.
-            const bool rebuilds = processor->voicesNeedPreparing();
             {
                 ScopedAllocationCount count;
                 processor->processBlock (buffer, midi);
-                allocations += rebuilds ? 0 : count.count();
+                allocations += count.count();
             }
             if (allocations != 0)
                 allocating.emplace_back (id, allocations);

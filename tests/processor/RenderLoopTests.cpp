@@ -190,7 +190,8 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
         });
         render (*processor, 2, { { 0, synthtest::controller (64, 127) } });
 
-        processor->requestVoiceRebuild();
+        processor->voiceRebuilds.request (true);
+        buildAskedVoices (*processor);
         const auto rebuildBlock = render (*processor, 1, c.rebuildBlock);
         EXPECT_FALSE (processor->voicesNeedPreparing());
         int first = -1;
@@ -294,7 +295,7 @@ const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
       false, "0x09c05ee2bc04dd6c", "0x778469c463e71565" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0xa49d03541ce49503", "0x542e946816d8c951" },
+      false, "0x5a6ccd8f7125a3fd", "0xea5bb07af6e81211" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0xf11356b32f36307a", "0x804ac38392573501" },
 };
