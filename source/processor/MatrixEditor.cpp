@@ -273,10 +273,28 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
 
 void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids)
 {
+    prepare (rows, ids, 0);
+}
+
+void MatrixEditor::prepareRowsKeepingIds()
+{
+    std::vector<ConnectionInfo> rows;
+    std::uint64_t version = 0;
+    {
+        const std::scoped_lock lock (matrixMutex);
+        version = rowsVersion;
+        rows = mainPresetManager.getConnectionInfos();
+    }
+    prepare (rows, RowIds::kept, version);
+}
+
+void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version)
+{
     const bool restart = ids == RowIds::restarted;
     auto fresh = std::make_unique<PreparedMatrix>();
     fresh->thread = std::this_thread::get_id();
     fresh->ids = ids;
+    fresh->rowsVersion = version;
     fresh->rows = rows;
     fresh->firstId = restart ? 0 : rowCounter.load();
     // The number first: a rebuild after it changes the number, so the
@@ -329,9 +347,13 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, Row
     const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getIncomingVoiceSetNumber()
                             && std::none_of (ready->connections.begin(), ready->connections.end(),
                                              [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
-    const bool fits = voicesKept && ready->rows == rows && (ids == RowIds::restarted || ready->firstId == rowCounter);
+    // Kept rows fit when no row changed since they were read: a counter,
+    // where the others compare the rows given.
+    const bool sameRows = ids == RowIds::kept ? ready->rowsVersion == rowsVersion : ready->rows == rows;
+    const bool fits = voicesKept && sameRows && (ids == RowIds::restarted || ready->firstId == rowCounter);
     if (fits)
     {
+        ++rowsVersion;
         connections.swapWith (ready->connections);
         rowCounter = ready->lastId;
         mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
@@ -372,6 +394,7 @@ void MatrixEditor::removeRow (int id)
 void MatrixEditor::clearAllConnections()
 {
     const std::scoped_lock lock (matrixMutex);
+    ++rowsVersion;
 
     MatrixConnectionArray removed;
     removed.swapWith (connections);
@@ -420,13 +443,10 @@ void MatrixEditor::rebuildRowsKeepingIds()
     notifyRowsChanged();
 }
 
-void MatrixEditor::installRowsKeepingIds()
+bool MatrixEditor::installRowsKeepingIds()
 {
     const std::scoped_lock lock (matrixMutex);
-    if (installPrepared (mainPresetManager.getConnectionInfos(), RowIds::kept))
-        notifyRowsChanged();
-    else
-        rebuildRowsKeepingIds();
+    return installPrepared ({}, RowIds::kept);
 }
 
 std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows, int& counter)
@@ -464,6 +484,7 @@ void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 
 void MatrixEditor::storeMatrix()
 {
+    ++rowsVersion;
     mainPresetManager.setMatrixConnections (connections);
     matrixXmlState.setFromConnections (connections);
 }

@@ -67,18 +67,25 @@ public:
     // Any thread, without matrixMutex: builds the live matrix for these rows
     // (as stored: children are skipped, rows past maximumRows are refused with a
     // line in the log) on the incoming voices, and keeps it for the next
-    // loadMatrixXmlAndAddConnections (fresh), restoreRows (restarted) or
-    // installRowsKeepingIds (kept) on this same thread. Reads the voices under
-    // their own list lock, one row at a time.
+    // loadMatrixXmlAndAddConnections (fresh) or restoreRows (restarted) on this
+    // same thread. Reads the voices under their own list lock, one row at a time.
     void prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids);
 
-    // The stored rows made again on the incoming voices, each with its id:
-    // what this thread prepared for them (kept) is swapped in when it still
-    // fits the rows and the voices, else they are built here. The replaced
-    // rows leave their destinations as they are: the same rows go on
+    // The same for the stored rows as they are now, each keeping its id, for
+    // installRowsKeepingIds on this same thread.
+    void prepareRowsKeepingIds();
+
+    // Under matrixMutex: swaps in what this thread prepared with
+    // prepareRowsKeepingIds, if no row changed since and it was built on the
+    // incoming voices (constant time); false leaves the matrix as it was. The
+    // replaced rows leave their destinations as they are: the same rows go on
     // modulating the shared values, and the per-voice copies they drop belong
-    // to voices on their way out, which fade out as they stand.
-    void installRowsKeepingIds();
+    // to voices on their way out, which fade out as they stand. The caller
+    // tells the editor (notifyRowsChanged) once it has let go of the lock.
+    bool installRowsKeepingIds();
+
+    // Raises onRowsChanged.
+    void notifyRowsChanged();
 
     // Rebuilds every row from the main preset manager's stored rows, each with a
     // fresh id counting on from rowCounter (after a preset load). The knobs'
@@ -126,6 +133,7 @@ private:
     {
         std::thread::id thread;
         RowIds ids = RowIds::fresh;
+        std::uint64_t rowsVersion = 0;   // kept: of the rows it was built from
         std::vector<ConnectionInfo> rows;
         int firstId = 0, lastId = 0;
         // The voices the per-voice copies were made on, and whether they were
@@ -175,13 +183,16 @@ private:
     bool hasRow (int id) const;
     int countRows() const;
     void storeMatrix();
-    void notifyRowsChanged();
+    void prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version);
 
     // The slot prepareRows fills and installPrepared empties, and what the last
     // install replaced (freed by the next prepareRows, outside matrixMutex).
     // Lock order: matrixMutex, then preparedLock.
     std::mutex preparedLock;
     std::unique_ptr<PreparedMatrix> prepared, retired;
+
+    // Counts every change of the live rows (under matrixMutex).
+    std::uint64_t rowsVersion = 0;
 
     MatrixConnectionArray& connections;
     std::recursive_mutex& matrixMutex;

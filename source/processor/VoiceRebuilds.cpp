@@ -90,30 +90,40 @@ void VoiceRebuilds::buildRequested()
         return;
     }
 
-    p.synth.buildVoicesAside (p.numVoices, p.getPreparedSampleRate(), wholePart (p.blockSize),
-                              std::max (2, p.getTotalNumOutputChannels()));
-    p.matrixEditor.prepareRows (p.mainPresetManager.getConnectionInfos(), MatrixEditor::RowIds::kept);
+    const auto built = p.synth.buildVoicesAside (p.numVoices, p.getPreparedSampleRate(), wholePart (p.blockSize),
+                                                 std::max (2, p.getTotalNumOutputChannels()));
+    p.matrixEditor.prepareRowsKeepingIds();
 
-    const std::scoped_lock lock (p.matrixMutex);
-    // Made meanwhile (a preparation, an offline block), or the count moved on
-    // while they were built: these go, and what is still asked for is asked
-    // again.
-    if (servedRequest.load() >= request || ! p.synth.armVoicesAside (p.numVoices))
+    bool armed = false;
     {
-        p.synth.discardVoicesAside();
-        if (servedRequest.load() < lastRequest.load())
+        // Only constant-time work under the lock the render loop takes.
+        const std::scoped_lock lock (p.matrixMutex);
+        if (servedRequest.load() < request && p.synth.armVoicesAside (p.numVoices))
         {
-            if (restart)
-                restartWanted.store (true);
-            p.messageThreadRequests.post (buildRequest);
+            armed = p.matrixEditor.installRowsKeepingIds();
+            if (armed)
+                served (lastRequest.load());   // the exchange takes the count and mode of this moment
+            else
+                p.synth.disarmVoicesAside();
         }
+    }
+
+    if (armed)
+    {
+        p.matrixEditor.notifyRowsChanged();
         return;
     }
 
-    // The exchange takes the mode and count of this moment, so it answers
-    // every request so far.
-    p.matrixEditor.installRowsKeepingIds();
-    served (lastRequest.load());
+    // Made meanwhile (a preparation, an offline block), or the count or the
+    // rows moved on while these were built: these go, and what is still
+    // asked for is built again at the next turn.
+    p.synth.discardVoicesAside (built);
+    if (servedRequest.load() < lastRequest.load())
+    {
+        if (restart)
+            restartWanted.store (true);
+        p.messageThreadRequests.post (buildRequest);
+    }
 }
 
 bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)

@@ -116,7 +116,7 @@ int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
 //==============================================================================
 // Voices built aside
 
-void TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
+unsigned TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
 {
     WaveTypes waveTypes;
     {
@@ -143,6 +143,7 @@ void TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, i
     asideWaiting = true;
     asideSetNumber = ++setNumbersGiven;
     asideSampleRate = newSampleRate;
+    return asideSetNumber;
 }
 
 bool TavrinSynthesizer::armVoicesAside (int numVoices)
@@ -160,6 +161,22 @@ void TavrinSynthesizer::discardVoicesAside()
     juce::OwnedArray<juce::SynthesiserVoice> discarded;
     const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
+    discarded.swapWith (voicesAside);
+    asideWaiting = false;
+}
+
+void TavrinSynthesizer::disarmVoicesAside()
+{
+    const juce::ScopedLock voiceGuard (lock);
+    armed.store (false, std::memory_order_release);
+}
+
+void TavrinSynthesizer::discardVoicesAside (unsigned setNumber)
+{
+    juce::OwnedArray<juce::SynthesiserVoice> discarded;
+    const juce::ScopedLock voiceGuard (lock);
+    if (! asideWaiting || asideSetNumber != setNumber || armed.load (std::memory_order_acquire))
+        return;
     discarded.swapWith (voicesAside);
     asideWaiting = false;
 }

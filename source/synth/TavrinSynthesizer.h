@@ -144,8 +144,9 @@ public:
     // 1, with the voice mode, the always-glide flag and the playing voices'
     // wave types) and prepares each at the rate. They wait aside, the incoming
     // voices, until they are armed or discarded. Frees a set that waited aside
-    // before and the voices the last exchange replaced.
-    void buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
+    // before and the voices the last exchange replaced. Returns the new set's
+    // number.
+    unsigned buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
@@ -154,6 +155,11 @@ public:
 
     // Any thread but the audio thread: frees a set waiting aside, armed or not.
     void discardVoicesAside();
+    // The same for the set of that number only, and only while it is not
+    // armed (another thread may have put its own set aside meanwhile).
+    void discardVoicesAside (unsigned setNumber);
+    // Any thread: the set waiting aside is no longer taken in, but stays.
+    void disarmVoicesAside();
 
     bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
 

@@ -310,9 +310,10 @@ TEST (VoiceRebuilds, AChangeOfTheVoicesIsBuiltAsideAndTheLastChangeIsWhatPlays)
 }
 
 // Automation of the count and of legato on the audio thread, states with
-// other counts restored on a host thread, and the message thread building
-// what they ask for, all at once: nothing deadlocks or plays a bad sample,
-// and once they stop the last count asked for plays, every row on it.
+// other counts restored and a row added after each on a host thread, and the
+// message thread building what they ask for, all at once: nothing deadlocks
+// or plays a bad sample, and once they stop the last count asked for plays,
+// every row on it.
 TEST (VoiceRebuilds, ChangesFromEveryThreadAtOnceEndWithTheLastCountAndEveryRowOnThePlayingVoices)
 {
     auto processor = makePrepared();
@@ -354,7 +355,9 @@ TEST (VoiceRebuilds, ChangesFromEveryThreadAtOnceEndWithTheLastCountAndEveryRowO
         {
             const auto& state = states[(size_t) round % states.size()];
             p.setStateInformation (state.getData(), (int) state.getSize());
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            p.addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.2f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         --running;
     });
@@ -375,7 +378,7 @@ TEST (VoiceRebuilds, ChangesFromEveryThreadAtOnceEndWithTheLastCountAndEveryRowO
     render (p, 1);
     EXPECT_EQ (p.synth.getNumVoices(), 6);
     const auto copies = copiesOf (p);
-    EXPECT_EQ (copies.count, 5 * 6);
+    EXPECT_EQ (copies.count, 6 * 6);
     EXPECT_TRUE (copies.allOnPlayingVoices);
-    EXPECT_EQ ((int) rowsOnly (liveRows (p)).size(), 10);
+    EXPECT_EQ ((int) rowsOnly (liveRows (p)).size(), 11);
 }
