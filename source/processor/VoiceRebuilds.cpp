@@ -25,10 +25,13 @@ void VoiceRebuilds::request (bool restart) noexcept
     processor.messageThreadRequests.post (buildRequest);
 }
 
-void VoiceRebuilds::served (std::uint64_t request) noexcept
+void VoiceRebuilds::served (std::uint64_t request, bool voicesMade) noexcept
 {
-    restartWanted.store (false);
-    servedRequest.store (std::max (request, servedRequest.load()));
+    // New voices restart every note, whatever asked for them.
+    if (voicesMade)
+        restartWanted.store (false);
+    auto previous = servedRequest.load();
+    while (previous < request && ! servedRequest.compare_exchange_weak (previous, request)) {}
 }
 
 void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
@@ -38,7 +41,7 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
 
     // Whatever was asked for so far is what this makes. Voices built aside
     // were built for another moment (or rate): the rows are made on these.
-    served (lastRequest.load());
+    served (lastRequest.load(), true);
     p.synth.discardVoicesAside();
 
     // During playback the old voices fade out under the new ones.
@@ -86,7 +89,7 @@ void VoiceRebuilds::buildRequested()
     const bool restart = restartWanted.exchange (false);
     if (! restart && p.synth.getIncomingNumVoices() == p.numVoices)
     {
-        served (request);
+        served (request, false);
         return;
     }
 
@@ -102,7 +105,7 @@ void VoiceRebuilds::buildRequested()
         {
             armed = p.matrixEditor.installRowsKeepingIds();
             if (armed)
-                served (lastRequest.load());   // the exchange takes the count and mode of this moment
+                served (lastRequest.load(), true);   // the exchange takes the count and mode of this moment
             else
                 p.synth.disarmVoicesAside();
         }
@@ -146,7 +149,7 @@ void VoiceRebuilds::armAfterLoad()
     auto& p = processor;
     if (p.synth.armVoicesAside (p.numVoices))
     {
-        served (lastRequest.load());
+        served (lastRequest.load(), true);
         return;
     }
 

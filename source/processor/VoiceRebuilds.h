@@ -77,8 +77,9 @@ public:
 private:
     // Message thread: builds and arms what request asked for.
     void buildRequested();
-    // What was asked for up to that request is made (under matrixMutex).
-    void served (std::uint64_t request) noexcept;
+    // What was asked for up to that request is made; voicesMade: by new
+    // voices, which also answer a restart.
+    void served (std::uint64_t request, bool voicesMade) noexcept;
     // Every setting into voices just made or taken in; the audio thread's part
     // of both, allocating nothing.
     void settleNewVoices();
