@@ -208,7 +208,72 @@ void worstBlockAroundVoiceChange (benchmark::State& state)
     state.counters["ordinary_wall_ms"] = ordinary.wall;
     state.counters["ordinary_late_wall"] = ordinary.lateWall;
 }
+// The block that takes the new voices in, alone on this thread: a prepared
+// processor at 48 kHz holds an eight-note chord (struck again in every
+// timed block); each iteration changes the voice count (8 and 5 in turn),
+// lets the message thread's work run untimed, as the host's message thread
+// does between blocks, and times by this thread's CPU clock the next block
+// (where the voices are taken in) and, for comparison, the block after it.
+// "take_block_ms" is the mean take block, "worst_take_block_ms" the slowest,
+// "next_block_ms" the mean of the blocks after. Ranges: rows, block size.
+void takeBlockAfterVoiceChange (benchmark::State& state)
+{
+    const int rows = (int) state.range (0), size = (int) state.range (1);
+    QuorvaneAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, size);
+    const juce::String name ("Voice Take Rows " + juce::String (rows));
+    if (! manyrows::writeManyRowsPreset (processor, name, rows))
+        return state.SkipWithError ("the preset could not be written");
+    processor.mainPresetManager.loadPreset (name);
+    PresetFolder::presetFile (processor.mainPresetManager.getPresetFolder(), name, "qv").deleteFile();
+
+    juce::AudioBuffer<float> buffer (2, size);
+    juce::MidiBuffer chord;
+    for (const int note : { 48, 52, 55, 59, 62, 64, 67, 71 })
+    {
+        chord.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 1);
+    }
+    const auto timedBlock = [&]
+    {
+        buffer.clear();
+        const double start = threadCpuMilliseconds();
+        processor.processBlock (buffer, chord);
+        return threadCpuMilliseconds() - start;
+    };
+    for (int block = 0; block < 20; ++block)
+        timedBlock();
+
+    double takes = 0.0, worst = 0.0, next = 0.0;
+    int turn = 0;
+    for (auto _ : state)
+    {
+        setPlain (processor.parameters, "NUMVOICES", turn++ % 2 == 0 ? 5.0f : 8.0f);
+        processor.messageThreadRequests.runPending();
+        if (! processor.voicesNeedPreparing())
+            return state.SkipWithError ("no voices were built");
+        const double take = timedBlock();
+        next += timedBlock();
+        takes += take;
+        worst = std::max (worst, take);
+        state.SetIterationTime (take / 1000.0);
+        for (int block = 0; block < 8; ++block)
+            timedBlock();
+        processor.messageThreadRequests.runPending();
+    }
+    const auto iterations = (double) state.iterations();
+    state.counters["take_block_ms"] = takes / iterations;
+    state.counters["worst_take_block_ms"] = worst;
+    state.counters["next_block_ms"] = next / iterations;
+}
 } // namespace
+
+BENCHMARK (takeBlockAfterVoiceChange)
+    ->ArgsProduct ({ { 0, 100, 1000 }, { 64, 512 } })
+    ->ArgNames ({ "rows", "block" })
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (40);
 
 BENCHMARK (worstBlockAroundVoiceChange)
     ->ArgsProduct ({ { 0, 100, 1000 }, { 64, 512 }, { 0, 1, 2 } })
