@@ -32,14 +32,15 @@ Body numberOfVoices (P& p, const juce::String&, size_t)
     return [&p] (const juce::String& id, float v)
     {
         p.numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (v));
-        p.requestVoiceRebuild();
+        p.voiceRebuilds.request (false);
         p.onParameterChanged (id, v);
     };
 }
 
 // Legato is on only at exactly 1. The voices take the mode at once and are
-// rebuilt at the start of the next block (never here: this may run on the
-// audio thread, or against a thread that holds the matrix mutex).
+// made anew once the message thread has built their successors (never here:
+// this may run on the audio thread, or against a thread that holds the
+// matrix mutex).
 Body legato (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String& id, float v)
@@ -47,7 +48,7 @@ Body legato (P& p, const juce::String&, size_t)
         const auto mode = v == 1.0f ? SynthVoice::Mode::legato : SynthVoice::Mode::poly;
         p.synth.voiceMode = mode;
         p.synth.forEachVoice ([mode] (SynthVoice& voice) { voice.voiceMode = mode; });
-        p.requestVoiceRebuild();
+        p.voiceRebuilds.request (true);
         p.onParameterChanged (id, v);
     };
 }

@@ -293,11 +293,30 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
     storeMatrix();
 }
 
-void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool restart)
+void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids)
 {
+    prepare (rows, ids, 0);
+}
+
+void MatrixEditor::prepareRowsKeepingIds()
+{
+    std::vector<ConnectionInfo> rows;
+    std::uint64_t version = 0;
+    {
+        const std::scoped_lock lock (matrixMutex);
+        version = rowsVersion;
+        rows = mainPresetManager.getConnectionInfos();
+    }
+    prepare (rows, RowIds::kept, version);
+}
+
+void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version)
+{
+    const bool restart = ids == RowIds::restarted;
     auto fresh = std::make_unique<PreparedMatrix>();
     fresh->thread = std::this_thread::get_id();
-    fresh->restart = restart;
+    fresh->ids = ids;
+    fresh->rowsVersion = version;
     fresh->rows = rows;
     fresh->firstId = restart ? 0 : rowCounter.load();
     // The number first: a rebuild after it changes the number, so the
@@ -309,8 +328,13 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
     const IncomingVoiceValues voices (synth, namesInVoice (parents));
     int id = fresh->firstId;
-    for (const auto& row : parents)
-        buildRow (fresh->connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
+    const auto kept = ids == RowIds::kept ? keptIds (parents, id) : std::vector<int> {};
+    for (size_t n = 0; n < parents.size(); ++n)
+    {
+        const auto& row = parents[n];
+        buildRow (fresh->connections, voices, row.sourceID, row.destinationID, row.secondarySourceID,
+                  kept.empty() ? ++id : kept[n], row.amplitude);
+    }
     fresh->lastId = id;
 
     // The stored forms storeMatrix would make from them.
@@ -331,12 +355,12 @@ void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, bool re
     }
 }
 
-bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, bool restart)
+bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids)
 {
     std::unique_ptr<PreparedMatrix> ready;
     {
         const std::scoped_lock lock (preparedLock);
-        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->restart != restart)
+        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->ids != ids)
             return false;
         ready = std::move (prepared);
     }
@@ -346,16 +370,22 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, boo
     const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getIncomingVoiceSetNumber()
                             && std::none_of (ready->connections.begin(), ready->connections.end(),
                                              [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
-    const bool fits = voicesKept && ready->rows == rows && (restart || ready->firstId == rowCounter);
+    // Kept rows fit when no row changed since they were read: a counter,
+    // where the others compare the rows given.
+    const bool sameRows = ids == RowIds::kept ? ready->rowsVersion == rowsVersion : ready->rows == rows;
+    const bool fits = voicesKept && sameRows && (ids == RowIds::restarted || ready->firstId == rowCounter);
     if (fits)
     {
+        ++rowsVersion;
         connections.swapWith (ready->connections);
         rowCounter = ready->lastId;
         mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
         matrixXmlState.connectionInfos.swapWith (ready->stateRows);
 
-        // The replaced rows' destinations keep no sum of theirs.
-        dropModulationOfAll (ready->connections);
+        // The replaced rows' destinations keep no sum of theirs (rows kept
+        // go on modulating theirs).
+        if (ids != RowIds::kept)
+            dropModulationOfAll (ready->connections);
     }
 
     const std::scoped_lock lock (preparedLock);
@@ -387,6 +417,7 @@ void MatrixEditor::removeRow (int id)
 void MatrixEditor::clearAllConnections()
 {
     const std::scoped_lock lock (matrixMutex);
+    ++rowsVersion;
 
     MatrixConnectionArray removed;
     removed.swapWith (connections);
@@ -404,7 +435,7 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
 
     // Emptied even when no row follows: the live list mirrors the stored rows.
     const bool alreadyAdding = addingConnection;
-    if (const auto stored = mainPresetManager.getConnectionInfos(); ! installPrepared (stored, false))
+    if (const auto stored = mainPresetManager.getConnectionInfos(); ! installPrepared (stored, RowIds::fresh))
     {
         mainPresetManager.clearConnectionMirror();
         clearAllConnections();
@@ -423,9 +454,29 @@ void MatrixEditor::rebuildRowsKeepingIds()
     clearAllConnections();
 
     // The rows are read from the stored list above, so it is written back once,
-    // after the last row: a voice rebuild (at the start of a block) builds the
-    // stored form once rather than once per row.
+    // after the last row: a voice rebuild builds the stored form once rather
+    // than once per row.
     const IncomingVoiceValues voices (synth, namesInVoice (rows));
+    int counter = rowCounter;
+    const auto ids = keptIds (rows, counter);
+    rowCounter = counter;
+    for (size_t n = 0; n < rows.size(); ++n)
+        buildRow (connections, voices, rows[n].sourceID, rows[n].destinationID, rows[n].secondarySourceID, ids[n], rows[n].amplitude);
+
+    storeMatrix();
+    notifyRowsChanged();
+}
+
+bool MatrixEditor::installRowsKeepingIds()
+{
+    const std::scoped_lock lock (matrixMutex);
+    return installPrepared ({}, RowIds::kept);
+}
+
+std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows, int& counter)
+{
+    std::vector<int> ids;
+    ids.reserve (rows.size());
     std::set<int> used;
     for (const auto& row : rows)
     {
@@ -433,22 +484,19 @@ void MatrixEditor::rebuildRowsKeepingIds()
         // gets a fresh id rather than merging with another.
         int id = row.parentId;
         if (id <= 0 || ! used.insert (id).second)
-            id = rowCounter + 1;
+            id = counter + 1;
         used.insert (id);
-        rowCounter = std::max (rowCounter.load(), id);
-
-        buildRow (connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, id, row.amplitude);
+        counter = std::max (counter, id);
+        ids.push_back (id);
     }
-
-    storeMatrix();
-    notifyRowsChanged();
+    return ids;
 }
 
 void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 {
     const std::scoped_lock lock (matrixMutex);
 
-    if (! installPrepared (rows, true))
+    if (! installPrepared (rows, RowIds::restarted))
     {
         rowCounter = 0;
         clearAllConnections();
@@ -460,6 +508,7 @@ void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 
 void MatrixEditor::storeMatrix()
 {
+    ++rowsVersion;
     mainPresetManager.setMatrixConnections (connections);
     matrixXmlState.setFromConnections (connections);
 }

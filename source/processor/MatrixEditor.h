@@ -61,13 +61,34 @@ public:
     void addConnectionUntold (const juce::String& sourceId, const juce::String& destinationId,
                               const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
 
+    // How a matrix built aside numbers its rows: on from rowCounter (a preset
+    // load), from 1 in the order of their stored ids (a state restore), or
+    // with the ids they have (the voices made anew under the same rows).
+    enum class RowIds { fresh, restarted, kept };
+
     // Any thread, without matrixMutex: builds the live matrix for these rows
     // (as stored: children are skipped, rows past maximumRows are refused with a
     // line in the log) on the incoming voices, and keeps it for the next
-    // loadMatrixXmlAndAddConnections (restart false) or restoreRows (restart
-    // true) on this same thread. Reads the voices once, under their own list
-    // lock, and builds the rows outside it (IncomingVoiceValues).
-    void prepareRows (const std::vector<ConnectionInfo>& rows, bool restart);
+    // loadMatrixXmlAndAddConnections (fresh) or restoreRows (restarted) on this
+    // same thread. Reads the voices once, under their own list lock, and builds
+    // the rows outside it (IncomingVoiceValues).
+    void prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids);
+
+    // The same for the stored rows as they are now, each keeping its id, for
+    // installRowsKeepingIds on this same thread.
+    void prepareRowsKeepingIds();
+
+    // Under matrixMutex: swaps in what this thread prepared with
+    // prepareRowsKeepingIds, if no row changed since and it was built on the
+    // incoming voices (constant time); false leaves the matrix as it was. The
+    // replaced rows leave their destinations as they are: the same rows go on
+    // modulating the shared values, and the per-voice copies they drop belong
+    // to voices on their way out, which fade out as they stand. The caller
+    // tells the editor (notifyRowsChanged) once it has let go of the lock.
+    bool installRowsKeepingIds();
+
+    // Raises onRowsChanged.
+    void notifyRowsChanged();
 
     // Rebuilds every row from the main preset manager's stored rows, each with a
     // fresh id counting on from rowCounter (after a preset load). The knobs'
@@ -114,7 +135,8 @@ private:
     struct PreparedMatrix
     {
         std::thread::id thread;
-        bool restart = false;
+        RowIds ids = RowIds::fresh;
+        std::uint64_t rowsVersion = 0;   // kept: of the rows it was built from
         std::vector<ConnectionInfo> rows;
         int firstId = 0, lastId = 0;
         // The voices the per-voice copies were made on, and whether they were
@@ -152,7 +174,11 @@ private:
     // Under matrixMutex: swaps in what this thread prepared for exactly these
     // rows, if it still fits the matrix and the voices; false leaves the
     // matrix as it was, for the caller to build.
-    bool installPrepared (const std::vector<ConnectionInfo>& rows, bool restart);
+    bool installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids);
+    // The id each stored row keeps (a damaged list that names one id twice,
+    // or none, gives the row a fresh one), counting on from the counter given,
+    // which ends at the largest id.
+    static std::vector<int> keptIds (const std::vector<ConnectionInfo>& rows, int& counter);
     // Builds every row (children skipped) with fresh ids counting on from
     // rowCounter, then stores the matrix once: a load costs one pass over the
     // rows, not one pass over the matrix per row.
@@ -161,13 +187,16 @@ private:
     bool hasRow (int id) const;
     int countRows() const;
     void storeMatrix();
-    void notifyRowsChanged();
+    void prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version);
 
     // The slot prepareRows fills and installPrepared empties, and what the last
     // install replaced (freed by the next prepareRows, outside matrixMutex).
     // Lock order: matrixMutex, then preparedLock.
     std::mutex preparedLock;
     std::unique_ptr<PreparedMatrix> prepared, retired;
+
+    // Counts every change of the live rows (under matrixMutex).
+    std::uint64_t rowsVersion = 0;
 
     MatrixConnectionArray& connections;
     std::recursive_mutex& matrixMutex;

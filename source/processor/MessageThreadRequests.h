@@ -11,16 +11,18 @@
 // without allocating, locking or calling into the operating system: the
 // repeated host notices of what the oscillator macros wrote, the oscillator
 // count written back into MACROOSCNUM, the editor hooks that parameter
-// listeners and preset loads raise and the editor's notice of changed matrix
-// rows; the processor posts nothing to the message thread any other way. Each
-// kind of work is an action registered once, at construction; asking for it
-// sets its bit in one atomic word. A message-thread timer takes the whole word
-// and runs the actions whose bits were set, in registration order, each once
-// however often it was asked for. It ticks every few tens of milliseconds while
-// work comes and slows down to a few ticks a second after a quiet spell, since
-// an instance sitting in a project for hours would otherwise wake the message
-// thread thirty times a second for nothing; an open editor takes the work at
-// each tick of its own clock, so what it shows never waits for the slow tick.
+// listeners and preset loads raise, the editor's notice of changed matrix
+// rows, and building (and freeing) the voices a change of their count or of
+// legato asks for; the processor posts nothing to the message thread any
+// other way. Each kind of work is an action registered once, at
+// construction; asking for it sets its bit in one atomic word. A
+// message-thread timer takes the whole word and runs the actions whose bits
+// were set, in registration order, each once however often it was asked
+// for. It ticks every few tens of milliseconds while work comes and slows
+// down to a few ticks a second after a quiet spell, since an instance
+// sitting in a project for hours would otherwise wake the message thread
+// thirty times a second for nothing; an open editor takes the work at each
+// tick of its own clock, so what it shows never waits for the slow tick.
 //
 // The processor owns one. Actions run on the message thread only and outside
 // every parameter listener, so the work they do never overlaps itself and a

@@ -134,11 +134,20 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.callListChangedHook();
     }
 
-    // The rows are made into connections before the lock, while the render
-    // loop goes on; restoreRows swaps them in.
+    // A state with another voice count builds its voices, and then its rows
+    // on them, before the lock, while the render loop goes on; under the lock
+    // restoreRows swaps the rows in and the voices are armed for the next
+    // block. A state with the same count leaves the playing voices sounding.
+    const auto* first = master.getFirstChildElement();
+    const auto parametersType = processor.parameters.state.getType().toString();
+    if (first != nullptr && ! first->getTagName().equalsIgnoreCase (parametersType))
+        first = nullptr;
+    const bool voicesBuilt = first != nullptr
+                             && processor.voiceRebuilds.buildForLoad (PresetFormat::stateTreeFrom (*first, parametersType), true);
+
     const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
     if (matrix != nullptr)
-        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), true);
+        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), MatrixEditor::RowIds::restarted);
 
     processor.beginSoundLoad();
     {
@@ -160,10 +169,11 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
 
         // A state saved before the played coarse tunings were kept beside the
         // known ones plays the pitch macro from its own saved value.
-        if (const auto* first = master.getFirstChildElement();
-            first != nullptr && first->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
-            if (! replaceState (processor.parameters, *first))
-                processor.macros.applyPitchMacroOfOlderState();
+        if (first != nullptr && ! replaceState (processor.parameters, *first))
+            processor.macros.applyPitchMacroOfOlderState();
+
+        if (voicesBuilt)
+            processor.voiceRebuilds.armAfterLoad();
     }
     processor.endSoundLoad();
 

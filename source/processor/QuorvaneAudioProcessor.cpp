@@ -204,11 +204,11 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
     // the next block takes the voices in.
     mainPresetManager.prepareVoicesHook = [this] (const juce::ValueTree& loadedParameters)
     {
-        voiceRebuilds.buildForLoad (loadedParameters, preparedSampleRate, wholePart (blockSize));
+        voiceRebuilds.buildForLoad (loadedParameters);
     };
     mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
     {
-        matrixEditor.prepareRows (rows, false);
+        matrixEditor.prepareRows (rows, MatrixEditor::RowIds::fresh);
     };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
@@ -351,7 +351,7 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 void QuorvaneAudioProcessor::requestVoiceRebuild() noexcept
 {
-    synth.requestVoiceRebuild (numVoices);
+    voiceRebuilds.request (false);
 }
 
 void QuorvaneAudioProcessor::updateEffectOrder()
@@ -442,12 +442,13 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! prepared)
         return;
 
-    hostRenderMode = isNonRealtime() ? 2 : 1;
+    const bool offline = isNonRealtime();
+    hostRenderMode = offline ? 2 : 1;
 
-    // The block that rebuilds the voices, or takes in those a load built, plays
-    // its MIDI on the new ones at once, while the old ones fade out.
-    if (voicesNeedPreparing())
-        voiceRebuilds.atBlockStart (preparedSampleRate, wholePart (blockSize));
+    // The block that takes in voices built aside (or, offline, makes them)
+    // plays its MIDI on the new ones at once, while the old ones fade out.
+    if (voiceRebuilds.isDueAtBlockStart (offline))
+        voiceRebuilds.atBlockStart (preparedSampleRate, wholePart (blockSize), offline);
 
     renderBlock (buffer, midi);
     initialising = false;

@@ -52,19 +52,19 @@
 //   parameter listeners);
 // - the message thread runs the editor (whose clock refreshes the modulation
 //   display), the 100 ms matrix retry, every editor hook, the oscillator count
-//   written back into MACROOSCNUM and the repeated host notices of what the
-//   oscillator macros wrote (all asked for through messageThreadRequests,
-//   which posts from other threads without allocating);
+//   written back into MACROOSCNUM, the repeated host notices of what the
+//   oscillator macros wrote and the building of new voices (all asked for
+//   through messageThreadRequests, which posts from other threads without
+//   allocating);
 // - the host's own threads run construction, prepareToPlay, the state calls and
 //   destruction.
 // Every parameter has its listener (GlobalListeners, OscillatorListeners,
 // EffectListeners, the voice-variance listener), which carries a change into
 // the processor's fields, the voices and the effects on the thread that made
 // it; SettingsRefresh reads everything again after a bulk change.
-// Voices are deleted and built again only at the start of a block on the audio
-// thread or in prepareToPlay; anyone else asks for it (requestVoiceRebuild),
-// except a main preset load, which builds its voices aside on its own thread
-// and leaves the audio thread only their exchange (VoiceRebuilds).
+// Voices are built aside, off the audio thread, which only exchanges them for
+// the playing ones at the start of a block; prepareToPlay (and an offline
+// render's block) rebuild them in place (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
 // voice-list lock. The audio thread only ever tries matrixMutex: a matrix pass
 // or a voice exchange that finds it taken is put off to a later sample or
@@ -120,21 +120,25 @@ public:
     bool isModulationDisplayRunning() const noexcept { return openEditors > 0 && ! shuttingDown; }
 
     // ---- Voices -------------------------------------------------------------
-    // Any thread: the voices are rebuilt with numVoices voices at the start of
-    // the next block, whose MIDI plays on the new voices while the old ones fade
-    // out over 10 ms. What the NUMVOICES and LEGATO listeners call.
+    // Any thread, allocating and locking nothing: new voices with numVoices
+    // voices are asked for. The message thread builds them aside and the
+    // first block after that takes them in, its MIDI playing on the new
+    // voices while the old ones fade out over 10 ms (VoiceRebuilds).
     void requestVoiceRebuild() noexcept;
-    // A rebuild is asked for, or voices a preset load built wait for the next block.
+    // A rebuild runs, or voices built aside wait for the next block.
     bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending() || synth.hasArmedVoices(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
-    // Audio thread at the start of a block (the old voices fade out), or
-    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared) only.
+    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared),
+    // or the audio thread at the start of a block of an offline render.
     void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
     {
         voiceRebuilds.rebuild (sampleRate, samplesPerBlock, fromPrepareToPlay);
     }
+
+    // The rate of the last preparation (any thread).
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
 
     // ---- Processor-to-voice propagation (any thread; voice-list lock only) ---
     void updateVoicePans()           { propagation.updateVoicePans(); }

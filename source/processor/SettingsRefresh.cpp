@@ -116,7 +116,7 @@ void SettingsRefresh::readAllSettings()
     p.updateEffectOrder();
 
     p.numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));
-    if (p.numVoices != p.synth.getNumVoices())
+    if (p.numVoices != p.synth.getIncomingNumVoices())
         p.requestVoiceRebuild();
 
     p.voiceVariance.refresh();

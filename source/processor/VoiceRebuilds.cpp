@@ -15,6 +15,24 @@ VoiceRebuilds::VoiceRebuilds (QuorvaneAudioProcessor& processorToUse)
 void VoiceRebuilds::install()
 {
     freeRetiredRequest = processor.messageThreadRequests.addAction ([this] { processor.synth.freeRetiredVoices(); });
+    buildRequest = processor.messageThreadRequests.addAction ([this] { buildRequested(); });
+}
+
+void VoiceRebuilds::request (bool restart) noexcept
+{
+    if (restart)
+        restartWanted.store (true);
+    lastRequest.fetch_add (1);
+    processor.messageThreadRequests.post (buildRequest);
+}
+
+void VoiceRebuilds::served (std::uint64_t request, bool voicesMade) noexcept
+{
+    // New voices restart every note, whatever asked for them.
+    if (voicesMade)
+        restartWanted.store (false);
+    auto previous = servedRequest.load();
+    while (previous < request && ! servedRequest.compare_exchange_weak (previous, request)) {}
 }
 
 void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
@@ -22,9 +40,10 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
     auto& p = processor;
     const std::scoped_lock lock (p.matrixMutex);
 
-    // Voices a load built aside were prepared at the rate that was.
-    if (fromPrepareToPlay)
-        p.synth.discardVoicesAside();
+    // Whatever was asked for so far is what this makes. Voices built aside
+    // were built for another moment (or rate): the rows are made on these.
+    served (lastRequest.load(), true);
+    p.synth.discardVoicesAside();
 
     // During playback the old voices fade out under the new ones.
     p.synth.requestVoiceRebuild (p.numVoices);
@@ -39,15 +58,19 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
         p.effectChain.requestReverbClear();
 }
 
-void VoiceRebuilds::atBlockStart (double sampleRate, int samplesPerBlock)
+bool VoiceRebuilds::isDueAtBlockStart (bool offline) const noexcept
+{
+    return processor.synth.hasArmedVoices() || (offline && servedRequest.load() != lastRequest.load());
+}
+
+void VoiceRebuilds::atBlockStart (double sampleRate, int samplesPerBlock, bool offline)
 {
     auto& p = processor;
 
-    // A load arms its voices, and withdraws the rebuild they stand for, under
-    // this lock: both are read once it is done. The audio thread never waits
-    // for it (a load goes on working under it after it armed them): a block
-    // that finds it taken plays on the voices it has, and the next one tries
-    // again.
+    // The voices are armed under this lock, and read once it is done. The
+    // audio thread never waits for it (a load goes on working under it after
+    // it armed them): a block that finds it taken plays on the voices it has,
+    // and the next one tries again.
     const std::unique_lock lock (p.matrixMutex, std::try_to_lock);
     if (! lock.owns_lock())
         return;
@@ -58,30 +81,89 @@ void VoiceRebuilds::atBlockStart (double sampleRate, int samplesPerBlock)
         p.messageThreadRequests.post (freeRetiredRequest);
     }
 
-    if (p.synth.isVoiceRebuildPending())
+    if (offline && servedRequest.load() != lastRequest.load())
         rebuild (sampleRate, samplesPerBlock, false);
 }
 
-void VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, double sampleRate, int samplesPerBlock)
+void VoiceRebuilds::buildRequested()
+{
+    auto& p = processor;
+    const auto request = lastRequest.load();
+    if (! p.prepared || request == servedRequest.load())
+        return;
+
+    // The count asked for is already coming, and no restart: nothing to build.
+    const bool restart = restartWanted.exchange (false);
+    if (! restart && p.synth.getIncomingNumVoices() == p.numVoices)
+    {
+        served (request, false);
+        return;
+    }
+
+    const auto built = p.synth.buildVoicesAside (p.numVoices, p.getPreparedSampleRate(), wholePart (p.blockSize),
+                                                 std::max (2, p.getTotalNumOutputChannels()));
+    p.matrixEditor.prepareRowsKeepingIds();
+
+    bool armed = false;
+    {
+        // Only constant-time work under the lock the render loop takes.
+        const std::scoped_lock lock (p.matrixMutex);
+        if (servedRequest.load() < request && p.synth.armVoicesAside (p.numVoices))
+        {
+            armed = p.matrixEditor.installRowsKeepingIds();
+            if (armed)
+                served (lastRequest.load(), true);   // the exchange takes the count and mode of this moment
+            else
+                p.synth.disarmVoicesAside();
+        }
+    }
+
+    if (armed)
+    {
+        p.matrixEditor.notifyRowsChanged();
+        return;
+    }
+
+    // Made meanwhile (a preparation, an offline block), or the count or the
+    // rows moved on while these were built: these go, and what is still
+    // asked for is built again at the next turn.
+    p.synth.discardVoicesAside (built);
+    if (servedRequest.load() < lastRequest.load())
+    {
+        if (restart)
+            restartWanted.store (true);
+        p.messageThreadRequests.post (buildRequest);
+    }
+}
+
+bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)
 {
     auto& p = processor;
     if (! p.prepared)
-        return;
+        return false;
 
-    p.synth.buildVoicesAside (voicesAfterLoad (loadedParameters), sampleRate, samplesPerBlock,
+    const int count = voicesAfterLoad (loadedParameters);
+    if (onlyForAnotherCount && count == p.synth.getIncomingNumVoices())
+        return false;
+
+    p.synth.buildVoicesAside (count, p.getPreparedSampleRate(), wholePart (p.blockSize),
                               std::max (2, p.getTotalNumOutputChannels()));
+    return true;
 }
 
 void VoiceRebuilds::armAfterLoad()
 {
     auto& p = processor;
     if (p.synth.armVoicesAside (p.numVoices))
+    {
+        served (lastRequest.load(), true);
         return;
+    }
 
-    // None built, or built for another count: the next block rebuilds, as
+    // None built, or built for another count: new voices are asked for, as
     // after a change of the count.
     p.synth.discardVoicesAside();
-    p.requestVoiceRebuild();
+    request (false);
 }
 
 void VoiceRebuilds::settleNewVoices()

@@ -28,11 +28,6 @@ void TavrinSynthesizer::requestVoiceRebuild (int numVoices) noexcept
     rebuildPending.store (true);
 }
 
-void TavrinSynthesizer::requestVoiceRebuild() noexcept
-{
-    rebuildPending.store (true);
-}
-
 void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
 {
     // Taken first, so a request that arrives during the rebuild leads to another one.
@@ -121,7 +116,7 @@ int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
 //==============================================================================
 // Voices built aside
 
-void TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
+unsigned TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
 {
     WaveTypes waveTypes;
     {
@@ -148,6 +143,7 @@ void TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, i
     asideWaiting = true;
     asideSetNumber = ++setNumbersGiven;
     asideSampleRate = newSampleRate;
+    return asideSetNumber;
 }
 
 bool TavrinSynthesizer::armVoicesAside (int numVoices)
@@ -156,14 +152,6 @@ bool TavrinSynthesizer::armVoicesAside (int numVoices)
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
-    // A request for another count that lands meanwhile stays pending (every
-    // store of a request is sequentially consistent, so the second look sees it).
-    if (requestedNumVoices.load() == numVoices)
-    {
-        rebuildPending.store (false);
-        if (requestedNumVoices.load() != numVoices)
-            rebuildPending.store (true);
-    }
     armed.store (true, std::memory_order_release);
     return true;
 }
@@ -173,6 +161,22 @@ void TavrinSynthesizer::discardVoicesAside()
     juce::OwnedArray<juce::SynthesiserVoice> discarded;
     const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
+    discarded.swapWith (voicesAside);
+    asideWaiting = false;
+}
+
+void TavrinSynthesizer::disarmVoicesAside()
+{
+    const juce::ScopedLock voiceGuard (lock);
+    armed.store (false, std::memory_order_release);
+}
+
+void TavrinSynthesizer::discardVoicesAside (unsigned setNumber)
+{
+    juce::OwnedArray<juce::SynthesiserVoice> discarded;
+    const juce::ScopedLock voiceGuard (lock);
+    if (! asideWaiting || asideSetNumber != setNumber || armed.load (std::memory_order_acquire))
+        return;
     discarded.swapWith (voicesAside);
     asideWaiting = false;
 }
@@ -218,6 +222,12 @@ unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
 {
     const juce::ScopedLock voiceGuard (lock);
     return asideWaiting ? asideSetNumber : voiceSetNumber.load (std::memory_order_acquire);
+}
+
+int TavrinSynthesizer::getIncomingNumVoices() const
+{
+    const juce::ScopedLock voiceGuard (lock);
+    return asideWaiting ? voicesAside.size() : voices.size();
 }
 
 bool TavrinSynthesizer::allIncomingVoicesPrepared()
@@ -404,6 +414,16 @@ void TavrinSynthesizer::handleSustainPedal (int, bool isDown)
 
     sustainHeld = false;
 
+    // Keys let go while the pedal was down are held no more, before anything
+    // is released: a voice goes back only to a key still down, and one whose
+    // keys all went up releases the note it sounds.
+    for (auto* voice : voices)
+    {
+        auto& synthVoice = asSynthVoice (voice);
+        const auto& channelKeys = keysOf (synthVoice);
+        std::erase_if (synthVoice.heldKeys, [&channelKeys] (int key) { return ! channelKeys.test ((size_t) (key & 127)); });
+    }
+
     // One pedal for every channel, so its release reaches the voices of every
     // channel; it releases only voices whose keys are up.
     for (auto* voice : voices)
@@ -420,15 +440,14 @@ void TavrinSynthesizer::handleSustainPedal (int, bool isDown)
         for (auto* other : voices)
             if (other->isVoiceActive() && ! other->isKeyDown())
                 releaseSustainedKey (asSynthVoice (other), asSynthVoice (other).currentNote);
-
-        // Keys let go while the pedal was down are held no more.
-        const auto& channelKeys = keysOf (synthVoice);
-        std::erase_if (synthVoice.heldKeys, [&channelKeys] (int key) { return ! channelKeys.test ((size_t) (key & 127)); });
     }
 }
 
 void TavrinSynthesizer::releaseSustainedKey (SynthVoice& voice, int key)
 {
+    // Back to a key still held: as at a key's own release.
+    if (fadesNoteChanges (voice) && voice.keyToReturnTo (key).has_value())
+        fadeOutStolenVoice (voice);
     voice.releaseKey (key, 1.0f);
     updateKeyDown (voice);
 }

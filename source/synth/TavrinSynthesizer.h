@@ -25,9 +25,8 @@
 // output sample still sums the voices in list order. The framework's block
 // render is never used.
 //
-// Voice rebuilds: voices are deleted and re-created only on the audio thread at
-// the start of a block (rebuildVoices), or in the host's prepare call when no
-// block can run. Any other thread only asks for one (requestVoiceRebuild), so no
+// Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
+// no block can run, or at the start of a block of an offline render, so no
 // voice disappears under the MIDI handling, the render or a settings walk
 // (forEachVoice holds the voice-list lock, which the rebuild also takes). The
 // block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
@@ -36,14 +35,15 @@
 // faded to silence, and the render adds that tail under the new voices: held
 // notes end in a short fade instead of a click, and new notes sound at once.
 //
-// Voices built aside: a preset load makes its new voices on its own thread
-// (buildVoicesAside, with every allocation of a rebuild) while the old ones
-// play, arms them once its settings are in, and the audio thread only
-// exchanges the two lists at the start of the next block (takeArmedVoices),
-// with the same fade; the replaced voices are freed off the audio thread
-// later (freeRetiredVoices). From the build on, matrix rows are made on the
-// voices that are to come (forEachIncomingVoice), so they need no rebuild at
-// the exchange.
+// Voices built aside: while the host plays in real time, new voices (for a
+// change of the count or of legato, a preset load, a state with another
+// count) are made on another thread (buildVoicesAside, with every allocation
+// of a rebuild) while the old ones play, and armed once they fit; the audio
+// thread only exchanges the two lists at the start of the next block
+// (takeArmedVoices), with the same fade; the replaced voices are freed off
+// the audio thread later (freeRetiredVoices). From the build on, matrix rows
+// are made on the voices that are to come (forEachIncomingVoice), so they
+// need no rebuild at the exchange.
 //
 // Lock order: the processor's matrix mutex, then renderLock, then the voice-list
 // lock.
@@ -103,10 +103,9 @@ public:
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
     // ---- Voice set --------------------------------------------------------
-    // Any thread: asks for the voices to be rebuilt (with this many, or with the
-    // count asked for last) at the start of the next block.
+    // Any thread: asks for the voices to be rebuilt with this many by the next
+    // rebuildVoices.
     void requestVoiceRebuild (int numVoices) noexcept;
-    void requestVoiceRebuild() noexcept;
     bool isVoiceRebuildPending() const noexcept { return rebuildPending.load (std::memory_order_acquire); }
     int getRequestedNumVoices() const noexcept { return requestedNumVoices.load (std::memory_order_relaxed); }
 
@@ -115,7 +114,7 @@ public:
     // How long a sounding note whose voice a new note takes fades out beside it.
     static constexpr double stealFadeSeconds = 0.004;
 
-    // Audio thread at the start of a block, or the host's prepare call: takes the
+    // The host's prepare call, or an offline block's start (or a test): takes the
     // pending request, rebuilds the voices (setNumVoices) and prepares every new
     // voice at the rate. With fadeOutOldVoices (a rebuild during playback) the old
     // voices' next rebuildFadeSeconds are kept, fading out, for the render to add.
@@ -145,17 +144,22 @@ public:
     // 1, with the voice mode, the always-glide flag and the playing voices'
     // wave types) and prepares each at the rate. They wait aside, the incoming
     // voices, until they are armed or discarded. Frees a set that waited aside
-    // before and the voices the last exchange replaced.
-    void buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
+    // before and the voices the last exchange replaced. Returns the new set's
+    // number.
+    unsigned buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside). A rebuild asked for with that many voices is then no
-    // longer pending: the exchange is that rebuild.
+    // leaving it aside).
     bool armVoicesAside (int numVoices);
 
     // Any thread but the audio thread: frees a set waiting aside, armed or not.
     void discardVoicesAside();
+    // The same for the set of that number only, and only while it is not
+    // armed (another thread may have put its own set aside meanwhile).
+    void discardVoicesAside (unsigned setNumber);
+    // Any thread: the set waiting aside is no longer taken in, but stays.
+    void disarmVoicesAside();
 
     bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
 
@@ -181,8 +185,9 @@ public:
             fn (static_cast<SynthVoice&> (*voice));
     }
 
-    // As getVoiceSetNumber and allVoicesPrepared, for the incoming voices.
+    // As getVoiceSetNumber, getNumVoices and allVoicesPrepared, for the incoming voices.
     unsigned getIncomingVoiceSetNumber() const;
+    int getIncomingNumVoices() const;
     bool allIncomingVoicesPrepared();
 
     // SynthVoice::prepareToPlay on every voice.
@@ -265,11 +270,11 @@ private:
     // level with its phases reset.
     void fadeOutStolenVoice (SynthVoice& voice);
     // Whether a voice changing notes fades the old one out: in poly and mono
-    // (which plays as poly), without unison. A legato voice carries its note
-    // on, and unison restarts every voice where it stands.
-    bool fadesNoteChanges (const SynthVoice& voice) const noexcept
+    // (which plays as poly), with unison or without. A legato voice carries
+    // its note on.
+    static bool fadesNoteChanges (const SynthVoice& voice) noexcept
     {
-        return unisonMode == 0.0f && voice.voiceMode.load() != SynthVoice::Mode::legato;
+        return voice.voiceMode.load() != SynthVoice::Mode::legato;
     }
     // Adds the next numSamples of the tail at startSample (inside the buffer only).
     void addVoiceTail (float* left, float* right, int bufferLength, int startSample, int numSamples) noexcept;

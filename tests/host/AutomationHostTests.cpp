@@ -120,8 +120,10 @@ TEST (AutomationHost, AutomatedParametersChangeTheSoundAsTheySay)
         play (*plugin, 30);
 
         // Applied inside the next block; a new voice count rebuilds the voices
-        // and fades the output back in.
+        // (built aside meanwhile) and fades the output back in.
         setPlain (*plugin, c.id, c.value);
+        if (juce::String (c.id) == "NUMVOICES")
+            handOverVoiceChange (*plugin);
         play (*plugin, 60);
         const auto after = play (*plugin, 16, c.events);
 

@@ -331,35 +331,52 @@ TEST (ClickFreeHost, ReleasingANoteOnATakenVoiceIsAsSmoothAsAnyRelease)
     // take the oldest voices while their keys are still held. One key is let
     // go at 2 s: on a voice of its own it releases; on a taken voice it sends
     // the voice back to the key held underneath, or, when that key went up
-    // first, releases. Letting go a key on a taken voice used to start a note
-    // again with its phases reset, a step several times the chord's own.
+    // first, releases. In unison every voice holds every key, and letting go
+    // the top one sends them all back to the one below. Under the sustain
+    // pedal (down at 1.4 s) the key goes up at 1.8 s and all this happens
+    // when the pedal lifts at 2 s. Letting go a key on a taken voice used to
+    // start a note again with its phases reset, a step several times the
+    // chord's own (in unison and at the pedal's release, 11 to 46 times).
     const int played[] = { 48, 52, 55, 57, 60, 62, 64, 67, 69, 71, 72, 76 };
     struct Case
     {
         const char* name;
-        std::vector<int> released;   // the keys let go, the last at 2 s
+        std::vector<int> released;   // the keys let go, the last at 2 s (or the pedal's release)
         int soundingAfter;           // the key the voice sounds afterwards (0: it releases)
+        bool unison = false;
+        bool pedal = false;
     };
     const Case cases[] = { { "its own voice", { 62 }, 0 },
                            { "a taken voice", { 76 }, 57 },
-                           { "a taken voice whose first key went up", { 57, 76 }, 0 } };
+                           { "a taken voice whose first key went up", { 57, 76 }, 0 },
+                           { "a unison voice", { 76 }, 72, true },
+                           { "a taken voice at the pedal's release", { 76 }, 57, false, true },
+                           { "a taken voice whose first key went up, at the pedal's release", { 57, 76 }, 0, false, true },
+                           { "a unison voice at the pedal's release", { 76 }, 72, true, true } };
     const Format scene[] = { { 48000.0, 64 }, { 48000.0, 512 }, { 192000.0, 512 } };
 
     for (const auto& format : scene)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (traceOf (format) + ", a key on " + c.name);
-            auto plugin = pluginWith (format, chordSine (0.5f));
+            auto patch = chordSine (0.5f);
+            patch.push_back ({ "UNISONVOICEMODE", c.unison ? 1.0f : 0.0f });
+            auto plugin = pluginWith (format, patch);
             ASSERT_NE (plugin, nullptr);
 
+            const auto pedal = [] (bool down) { return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0); };
             Events notes;
             for (size_t k = 0; k < std::size (played); ++k)
                 notes.push_back ({ samplesOf (format, 0.1 * (double) k) + 37, noteOn (played[k]) });
+            if (c.pedal)
+                notes.push_back ({ samplesOf (format, 1.4) + 37, pedal (true) });
             for (size_t k = 0; k + 1 < c.released.size(); ++k)
                 notes.push_back ({ samplesOf (format, 1.5) + 37, noteOff (c.released[k]) });
             const int at = samplesOf (format, 2.0) + 37;
             const int key = c.released.back();
-            notes.push_back ({ at, noteOff (key) });
+            notes.push_back ({ c.pedal ? samplesOf (format, 1.8) + 37 : at, noteOff (key) });
+            if (c.pedal)
+                notes.push_back ({ at, pedal (false) });
 
             const auto r = render (*plugin, format, 2.25, notes);
             const auto event = steps::measureEvent (r.out, at, format.rate);

@@ -271,6 +271,17 @@ inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// A change of the voice count or of legato, set by the host: handed over
+// with the next block, after which the plug-in's message thread builds the
+// new voices aside (at its next turn, which a busy machine may give it late);
+// the block after that takes them in. Returns the block that handed it over.
+inline juce::AudioBuffer<float> handOverVoiceChange (juce::AudioPluginInstance& plugin, int size = blockSize)
+{
+    auto block = play (plugin, 1, {}, size);
+    dispatchFor (1000);
+    return block;
+}
+
 // What the host reads once the plug-in's reports of what its macros wrote
 // have come: messages run until the reads hold still for 60 ms, for at least
 // 50 ms and at most two seconds, since a loaded machine runs its timers late.

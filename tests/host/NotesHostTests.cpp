@@ -129,15 +129,17 @@ TEST (NotesHost, AChangeOfVoicesFadesHeldNotesOutAndPlaysNewNotesAtOnce)
         const double heldLevel = held.getMagnitude (0, held.getNumSamples() - c.size, c.size);
         ASSERT_GT (heldLevel, 0.3);
 
-        // The host hands the change over with the next block.
+        // The host hands the change over with the next block; the voices are
+        // built aside, and the first block after that takes them in.
         setPlain (*plugin, c.id, c.value);
+        const auto handedOver = handOverVoiceChange (*plugin, c.size);
         const int fade = at (0.01, c.rate);
         const int newNoteAt = std::min (c.size - 1, fade / 2);
         const auto out = play (*plugin, at (0.06, c.rate) / c.size + 2, { { newNoteAt, noteOn (76) } }, c.size);
         EXPECT_EQ (firstBadSample (out), "");
 
         const double steepest = 2.0 * juce::MathConstants<double>::pi * (440.0 + 659.3) / c.rate * heldLevel;
-        float previous = held.getSample (0, held.getNumSamples() - 1);
+        float previous = handedOver.getSample (0, handedOver.getNumSamples() - 1);
         for (int i = 0; i < 2 * fade; ++i)
         {
             ASSERT_LT (std::abs (out.getSample (0, i) - previous), 1.2 * steepest) << "sample " << i;

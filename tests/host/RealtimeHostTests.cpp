@@ -1,7 +1,8 @@
 // The audio thread with the editor open, as a DAW runs it: every parameter
 // automated inside the blocks and knobs modulated by matrix rows, while the
 // host's message thread draws the editor, while the musician picks presets in
-// the editor's browser, and while a save dialog opens. Inside processBlock the
+// the editor's browser, while a save dialog opens, and while the voices change
+// (their count, legato, a state with another count). Inside processBlock the
 // plug-in may neither allocate nor take a lock the engine does not take on its
 // own with the editor closed: an open editor, and what is clicked in it, adds
 // nothing the audio thread waits for; nor does it fork the host's process.
@@ -98,13 +99,6 @@ juce::MemoryBlock withModulatedKnobs (juce::AudioPluginInstance& plugin)
     return withMaster (saved, *master);
 }
 
-// Parameters whose change rebuilds the voices: that allocates by design (on
-// the audio thread, at a block's start, with or without an editor).
-bool rebuildsVoices (const juce::String& id)
-{
-    return id == "NUMVOICES" || id == "LEGATO" || id == "SYNTHQUALITY";
-}
-
 // What one block cost the audio thread: its CPU time (ms) and the page
 // faults it took.
 struct BlockCost
@@ -125,18 +119,18 @@ struct BlocksResult
 };
 
 // Block number block of a run, as a DAW plays it: a chord struck every twenty
-// blocks, held for fifteen; what the plug-in allocates and locks inside
-// processBlock, and the first bad sample, go into the result; returns what
-// the block cost.
+// blocks, held for fifteen (or, holding, struck in the first block and held);
+// what the plug-in allocates and locks inside processBlock, and the first bad
+// sample, go into the result; returns what the block cost.
 BlockCost playCountedBlock (juce::AudioPluginInstance& plugin, int block, juce::AudioBuffer<float>& buffer,
-                       juce::MidiBuffer& midi, BlocksResult& result)
+                            juce::MidiBuffer& midi, BlocksResult& result, bool holding = false)
 {
     midi.clear();
     for (const int note : { 48, 55, 60, 64 })
     {
-        if (block % 20 == 0)
+        if (holding ? block == 0 : block % 20 == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        if (block % 20 == 15)
+        if (! holding && block % 20 == 15)
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
     }
 
@@ -176,12 +170,10 @@ BlocksResult playAutomated (juce::AudioPluginInstance& plugin, int numBlocks)
 
         for (int block = 0; block < numBlocks; ++block)
         {
+            // Every parameter, the voice count and legato too: their new
+            // voices are built on this thread, the host's message thread.
             for (int i = 0; i < ourParameterCount; ++i)
-            {
-                const auto value = (float) (random() % 1000) / 999.0f;
-                if (! rebuildsVoices (layout::layoutRows[i].id))
-                    parameters[i]->setValue (value);
-            }
+                parameters[i]->setValue ((float) (random() % 1000) / 999.0f);
 
             playCountedBlock (plugin, block, buffer, midi, result);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -287,24 +279,41 @@ bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& 
 }
 
 // Blocks of the given size played on an audio thread of its own from
-// construction until stop(), a chord struck every twenty blocks, with what
-// each allocated, locked and cost; meanwhile this thread goes on as the
-// host's message thread. What the blocks before measureFromNextBlock() did
-// is left out when that is called. The costs of the first costsKept blocks
-// are kept one by one.
+// construction until stop(), a chord struck every twenty blocks (or, holding,
+// held from the first), with what each allocated, locked and cost and its
+// peak level; meanwhile this thread goes on as the host's message thread.
+// What the blocks before measureFromNextBlock() did is left out when that is
+// called. The costs of the first costsKept blocks are kept one by one.
 class BlocksInBackground
 {
 public:
     explicit BlocksInBackground (juce::AudioPluginInstance& p, int size = blockSize, bool measureFromStart = true,
-                                 int costsKept = 0)
-        : plugin (p), samplesPerBlock (size), measuring (measureFromStart), costs (reserved (costsKept)),
-          audio ([this] { play(); }) {}
+                                 int costsKept = 0, bool hold = false)
+        : plugin (p), samplesPerBlock (size), holding (hold), measuring (measureFromStart), costs (reserved (costsKept)),
+          peaks (100000, 0.0f), audio ([this] { play(); }) {}
     ~BlocksInBackground() { stop(); }
 
     int blocksPlayed() const { return blocks.load(); }
 
     // Counts from the next block the audio thread starts.
     void measureFromNextBlock() { measuring = true; }
+
+    // The host's automation: the parameter moves to the value before the
+    // next block, on the audio thread, and the plug-in takes it inside it.
+    void automate (juce::AudioProcessorParameter& parameter, float value)
+    {
+        automatedValue = value;
+        automated = &parameter;
+    }
+
+    // The loudest sample of the blocks played from first on, up to the last.
+    float peakFrom (int first) const
+    {
+        float peak = 0.0f;
+        for (int block = first; block < std::min (blocksPlayed(), (int) peaks.size()); ++block)
+            peak = std::max (peak, peaks[(size_t) block]);
+        return peak;
+    }
 
     const BlocksResult& stop()
     {
@@ -332,9 +341,13 @@ private:
         midi.ensureSize (256);
         for (int block = 0; playing; ++block)
         {
-            const auto cost = playCountedBlock (plugin, block, buffer, midi, measuring ? result : unmeasured);
+            if (auto* parameter = automated.exchange (nullptr))
+                parameter->setValue (automatedValue);
+            const auto cost = playCountedBlock (plugin, block, buffer, midi, measuring ? result : unmeasured, holding);
             if (costs.size() < costs.capacity())
                 costs.push_back (cost);
+            if (block < (int) peaks.size())
+                peaks[(size_t) block] = buffer.getMagnitude (0, buffer.getNumSamples());
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
@@ -342,9 +355,13 @@ private:
 
     juce::AudioPluginInstance& plugin;
     const int samplesPerBlock;
+    const bool holding;
     BlocksResult result, unmeasured;
     std::atomic<bool> measuring;
     std::vector<BlockCost> costs;
+    std::vector<float> peaks;
+    std::atomic<juce::AudioProcessorParameter*> automated { nullptr };
+    std::atomic<float> automatedValue { 0.0f };
     std::atomic<bool> playing { true };
     std::atomic<int> blocks { 0 };
     std::thread audio;
@@ -682,4 +699,102 @@ TEST_F (RealtimeHost, TheFirstEditorOpenedWhileAChordPlaysForksNothing)
     EXPECT_EQ (played.pageFaults, 0);
     std::cout << "blocks of 64 while the first editor opened: " << played.pageFaults << " page faults, the worst "
               << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
+}
+
+TEST_F (RealtimeHost, AChangeOfTheVoicesLeavesTheAudioThreadNothingToAllocateOrLock)
+{
+    // A sine on every voice, effects off, and 200 matrix rows, half of them
+    // per voice, which new voices need made again.
+    applyPatch (*plugin, heldSine (0.2f));
+    auto master = masterOf (stateOf (*plugin));
+    ASSERT_NE (master, nullptr);
+    for (int row = 0; row < 200; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ",
+                           0.001 * row, row + 1);
+    const auto sound = withMaster (stateOf (*plugin), *master);
+
+    // The locks the engine takes on its own, every other parameter automated;
+    // then the sound again.
+    plugin->setStateInformation (sound.getData(), (int) sound.getSize());
+    play (*plugin, 4, {});
+    playAutomated (*plugin, 40);
+    const auto baseline = playAutomated (*plugin, 200);
+    ASSERT_FALSE (baseline.locks.overflowed);
+    // (new voices the restored legato and count ask for come in meanwhile)
+    plugin->setStateInformation (sound.getData(), (int) sound.getSize());
+    handOverVoiceChange (*plugin);
+    play (*plugin, 4, {});
+
+    // The plug-in's own state with another voice count, as a host restores it.
+    const auto withVoices = [] (juce::AudioPluginInstance& p, int voices)
+    {
+        auto master = masterOf (stateOf (p));
+        master->getChildByName ("Parameters")->getChildByAttribute ("id", "NUMVOICES")->setAttribute ("value", voices);
+        return withMaster (stateOf (p), *master);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::AudioPluginInstance&, BlocksInBackground&)> change;
+        int voicesAfter;
+    };
+    const Case cases[] = {
+        { "the voice count by automation",
+          [] (auto& p, auto& blocks) { blocks.automate (*parameterOf (p, "NUMVOICES"), normalisedOf (p, "NUMVOICES", 3.0f)); },
+          3 },
+        { "legato by its knob", [] (auto& p, auto&) { parameterOf (p, "LEGATO")->setValue (1.0f); }, 3 },
+        { "a state with another voice count",
+          [&withVoices] (auto& p, auto&)
+          {
+              const auto state = withVoices (p, 2);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          },
+          2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BlocksInBackground blocks (*plugin, blockSize, true, 0, true);   // the chord held
+        ASSERT_TRUE (dispatchUntil ([&] { return blocks.blocksPlayed() > 50; }, 10000));
+        const float held = blocks.peakFrom (20);
+        c.change (*plugin, blocks);
+
+        // The new voices come in once the message thread has built them: the
+        // chord held on the old ones fades out, and silence follows.
+        const int changedAt = blocks.blocksPlayed();
+        const bool replaced = dispatchUntil ([&]
+        {
+            const int now = blocks.blocksPlayed();
+            return now > changedAt + 20 && blocks.peakFrom (now - 10) < 1.0e-4f;
+        }, 10000);
+        const auto& played = blocks.stop();
+
+        ASSERT_GT (held, 0.05f);
+        EXPECT_TRUE (replaced) << "the held chord never faded: no new voices came in";
+        EXPECT_EQ (played.fault, "");
+        EXPECT_EQ (played.allocations, 0) << "the blocks around the change allocated";
+        ASSERT_FALSE (played.locks.overflowed);
+        EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the change";
+
+        // The new count plays: one note more than it has voices takes the
+        // voice of the oldest.
+        Events chord;
+        const int notes[] = { 48, 55, 60, 64, 67 };
+        for (int n = 0; n <= c.voicesAfter; ++n)
+            chord.push_back ({ n, juce::MidiMessage::noteOn (1, notes[n], (juce::uint8) 100) });
+        const auto out = play (*plugin, 12, chord);
+        const auto levelOf = [&out] (int note)
+        {
+            return toneLevel (out, 0, 4 * blockSize, 8 * blockSize, sampleRate, juce::MidiMessage::getMidiNoteInHertz (note));
+        };
+        EXPECT_LT (levelOf (notes[0]), 0.05 * levelOf (notes[c.voicesAfter]));
+        EXPECT_GT (levelOf (notes[1]), 0.5 * levelOf (notes[c.voicesAfter]));
+
+        Events release;
+        for (const int note : notes)
+            release.push_back ({ 0, juce::MidiMessage::noteOff (1, note) });
+        play (*plugin, 200, release);
+    }
 }

@@ -88,6 +88,7 @@ TEST (GlobalListeners, SynthQualitySetsEveryRateFromTheMatrixToTheScope)
 
     // Voices built later run at the same quality.
     setParameter (processor->parameters, "NUMVOICES", 3.0f);
+    buildAskedVoices (*processor);
     render (*processor, 1);
     ASSERT_EQ (processor->synth.getNumVoices(), 3);
     forEveryVoice (*processor, [] (SynthVoice& voice)
@@ -98,16 +99,20 @@ TEST (GlobalListeners, SynthQualitySetsEveryRateFromTheMatrixToTheScope)
     });
 }
 
-TEST (GlobalListeners, VoiceCountAndLegatoRebuildTheVoicesAtTheNextBlockOnly)
+TEST (GlobalListeners, VoiceCountAndLegatoRebuildTheVoicesOffTheAudioThread)
 {
     auto processor = makePrepared();
     auto& p = *processor;
 
-    // A raw 5.9 is five voices; the rebuild waits for the next block, whose
-    // note plays on the new voices.
+    // A raw 5.9 is five voices. The old voices play on until the message
+    // thread has built the new ones; the block after that takes them in, and
+    // its note plays on them.
     callListener (p, "NUMVOICES", 5.9f);
     EXPECT_EQ (p.numVoices, 5);
+    EXPECT_FALSE (p.voicesNeedPreparing());
+    render (p, 1);
     EXPECT_EQ (p.synth.getNumVoices(), 8);
+    buildAskedVoices (p);
     EXPECT_TRUE (p.voicesNeedPreparing());
     const auto block = render (p, 1, { { 0, synthtest::noteOn (60) } });
     EXPECT_FALSE (isSilent (block, 0, blockSize));
@@ -141,6 +146,7 @@ TEST (GlobalListeners, VoiceCountAndLegatoRebuildTheVoicesAtTheNextBlockOnly)
 
         EXPECT_EQ (p.synth.voiceMode, c.mode);
         forEveryVoice (p, [&c] (SynthVoice& voice) { EXPECT_EQ (voice.voiceMode, c.mode); });
+        buildAskedVoices (p);
         EXPECT_TRUE (p.voicesNeedPreparing());
         render (p, 1);
         EXPECT_FALSE (p.voicesNeedPreparing());

@@ -175,12 +175,14 @@ TEST_F (MatrixEditing, RowIdsSurviveAVoiceRebuildSoEditsNeverDuplicateARow)
     processor->addConnection ("SLOP", "REVERBDRYWET", "NONE", -1, false, 0.25f);
     const auto before = liveRows (*processor);
 
-    // A rebuild pending: the edit is recorded, and the next block rebuilds every row.
+    // New voices asked for: the edit is recorded, and every row is made again
+    // on the new voices, which the next block takes in.
     setParameter (processor->parameters, "NUMVOICES", 4.0f);
     processor->refreshSettingsFromParameters();
-    ASSERT_TRUE (processor->voicesNeedPreparing());
     processor->addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f);
     EXPECT_EQ (processor->synth.getNumVoices(), 8);
+    buildAskedVoices (*processor);
+    ASSERT_TRUE (processor->voicesNeedPreparing());
 
     render (*processor, 1);
     EXPECT_FALSE (processor->voicesNeedPreparing());
@@ -442,7 +444,8 @@ TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesCh
     };
     const auto rebuildVoices = [this]
     {
-        processor->requestVoiceRebuild();
+        processor->voiceRebuilds.request (true);
+        buildAskedVoices (*processor);
         render (*processor, 1);
     };
     const Case cases[] = {

@@ -33,9 +33,11 @@ TEST (ModulationDisplay, ShowsTheLatestVoiceAndSlopRowsShowVoiceOneWithoutTaking
     for (int i = 0; i < p.synth.getNumVoices(); ++i)
         EXPECT_TRUE (p.synth.getSynthVoice (i)->oscFines[0]->changed);
 
-    // A pending rebuild writes nothing.
+    // New voices waiting for the next block: nothing is written.
     p.oscFine[0]->displayValue = -1.0f;
-    p.requestVoiceRebuild();
+    setParameter (p.parameters, "NUMVOICES", 4.0f);
+    buildAskedVoices (p);
+    ASSERT_TRUE (p.voicesNeedPreparing());
     p.refreshModulationDisplay();
     EXPECT_EQ (p.oscFine[0]->displayValue.load(), -1.0f);
 }

@@ -105,6 +105,7 @@ TEST_F (PluginStateFixture, BlockIsTheFrameworksXmlFormWithTheMasterTree)
 TEST_F (PluginStateFixture, EveryParameterRowAndNameComesBackInANewInstance)
 {
     setEveryParameter (*source);
+    buildAskedVoices (*source);
     addRows (*source);
     source->mainPresetManager.presetNameCallback ("Warm Keys");
     source->varPresetManager.presetNameCallback ("Loose");

@@ -23,6 +23,14 @@ namespace processortest
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+// What a change of the voices leaves for the message thread (their
+// successors built aside and armed), done now, as a host's message thread
+// does between two blocks.
+inline void buildAskedVoices (QuorvaneAudioProcessor& processor)
+{
+    processor.messageThreadRequests.runPending();
+}
+
 // Sets a parameter from its plain value the way the host does (normalised,
 // with the host notified).
 inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)

@@ -137,8 +137,12 @@ TEST (ProcessorThreads, MatrixEditsAgainstTheRenderKeepEveryRowWholeAndTheOutput
         p.modMatrixInterface.setConnectionAmount (p.matrixEditor.rowCounter, -0.6f);
         p.modMatrixInterface.onRowEdited (p.matrixEditor.rowCounter, "LFO2", "OSC1FINE", "MODWHEEL");
         p.modMatrixInterface.removeConnection (p.matrixEditor.rowCounter - 3);
+        // New voices, built on this thread as the editor's message thread builds them.
         if (round % 7 == 0)
-            p.requestVoiceRebuild();
+        {
+            p.voiceRebuilds.request (true);
+            buildAskedVoices (p);
+        }
         if (round % 11 == 0)
             p.refreshModulationDisplay();
         if (round % 13 == 0)
@@ -352,12 +356,10 @@ TEST (ProcessorThreads, AutomationOfAnyParameterOnTheAudioThreadAllocatesNothing
                 parameter->setValueNotifyingHost (value);
                 allocations = count.count();
             }
-            // A block that rebuilds the voices allocates them; any other may not.
-            const bool rebuilds = processor->voicesNeedPreparing();
             {
                 ScopedAllocationCount count;
                 processor->processBlock (buffer, midi);
-                allocations += rebuilds ? 0 : count.count();
+                allocations += count.count();
             }
             if (allocations != 0)
                 allocating.emplace_back (id, allocations);
@@ -382,11 +384,11 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
         ++notices;
     };
 
-    // A per-voice row added by another thread, then the rows made again by a
-    // voice rebuild at the start of a block on the audio thread.
+    // A per-voice row added by another thread, then the rows made again on
+    // new voices the voice count asked for by automation on the audio thread.
     const std::function<void()> changes[] = {
         [&p] { p.addConnection ("LFO1", "OSC1PAN", "NONE", -1, false, 0.5f); },
-        [&p] { p.requestVoiceRebuild(); render (p, 1); },
+        [&p] { setParameter (p.parameters, "NUMVOICES", 5.0f); render (p, 1); },
     };
     for (const auto& change : changes)
     {
@@ -399,6 +401,8 @@ TEST (ProcessorThreads, MatrixRowsChangedOffTheMessageThreadReachTheEditorOnIt)
         EXPECT_TRUE (runMessagesUntil ([&] { return notices > before; }));
     }
     EXPECT_FALSE (offMessageThread);
+    render (p, 1);
+    EXPECT_EQ (p.synth.getNumVoices(), 5);
     EXPECT_EQ (countRow (p, 1), 1 + p.synth.getNumVoices());
 }
 

@@ -195,7 +195,8 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
         });
         render (*processor, 2, { { 0, synthtest::controller (64, 127) } });
 
-        processor->requestVoiceRebuild();
+        processor->voiceRebuilds.request (true);
+        buildAskedVoices (*processor);
         const auto rebuildBlock = render (*processor, 1, c.rebuildBlock);
         EXPECT_FALSE (processor->voicesNeedPreparing());
         int first = -1;
@@ -247,6 +248,7 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
             case Trigger::legato:     setParameter (processor.parameters, "LEGATO", 1.0f); break;
             case Trigger::presetLoad: ASSERT_EQ (processor.mainPresetManager.loadPreset ("Plain"), PresetStatus::ok); break;
         }
+        buildAskedVoices (processor);
         ASSERT_TRUE (processor.voicesNeedPreparing());
 
         const int fade = (int) std::round (0.01 * c.rate);
@@ -298,7 +300,7 @@ const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
       false, "0xfeff4abdfdaf46b2", "0x632818bb751be385" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0xfc036ef8628387bc", "0xf9087fbf60095cf9" },
+      false, "0x2f97812c98335320", "0x0baae139af6118e5" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0xf11356b32f36307a", "0x804ac38392573501" },
 };
@@ -435,7 +437,10 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
                 setParameter (processor->parameters, referenceAutomation[nextAutomation].id,
                               referenceAutomation[nextAutomation].value);
             if (r.rebuildVoices && start <= (int) sampleRate && (int) sampleRate < start + size)
+            {
                 setParameter (processor->parameters, "NUMVOICES", 5.0f);
+                buildAskedVoices (*processor);
+            }
 
             gatherBlockMidi (midi, events, start, size);
 

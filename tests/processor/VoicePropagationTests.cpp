@@ -95,9 +95,11 @@ TEST_F (Propagation, SettingsReachEveryVoiceAsBasesNeverAsModulatedValues)
     forEveryVoice ([] (SynthVoice& v, int) { EXPECT_EQ (v.oscPans[0]->baseValue.load(), 0.25f); });
 }
 
-TEST_F (Propagation, WalksWaitWhileARebuildIsPendingAndTheRebuildPushesEverything)
+TEST_F (Propagation, WalksWaitWhileNewVoicesWaitAndTheirExchangePushesEverything)
 {
-    processor->requestVoiceRebuild();
+    setParameter (processor->parameters, "NUMVOICES", 6.0f);
+    buildAskedVoices (*processor);
+    ASSERT_TRUE (processor->voicesNeedPreparing());
     processor->oscCoarse[0]->setBaseValue (7.0f);
     processor->oscPan[0]->setBaseValue (0.5f);
     processor->oscGain[0]->setBaseValue (0.5f);

@@ -126,7 +126,12 @@ TEST (VoiceRebuilds, WhatHappensBetweenALoadAndItsBlockLandsOnTheVoicesThatBlock
         { "nothing", [] (QuorvaneAudioProcessor&) {}, 6, 20, 60 },
         { "a per-voice row added",
           [] (QuorvaneAudioProcessor& p) { p.addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.1f); }, 6, 21, 66 },
-        { "the voice count changed", [] (QuorvaneAudioProcessor& p) { setParameter (p.parameters, "NUMVOICES", 4.0f); },
+        { "the voice count changed",
+          [] (QuorvaneAudioProcessor& p)
+          {
+              setParameter (p.parameters, "NUMVOICES", 4.0f);
+              buildAskedVoices (p);
+          },
           4, 20, 40 },
         { "another preset loaded",
           [] (QuorvaneAudioProcessor& p) { ASSERT_EQ (p.mainPresetManager.loadPreset ("Other"), PresetStatus::ok); }, 3, 10, 15 },
@@ -169,8 +174,8 @@ TEST (VoiceRebuilds, WhatHappensBetweenALoadAndItsBlockLandsOnTheVoicesThatBlock
 TEST (VoiceRebuilds, AVoiceCountChangedWhileALoadRunsStillWins)
 {
     // The host changes the count after the load built its voices, before it
-    // arms them: they no longer fit, and the next block rebuilds with the
-    // count the parameter holds.
+    // arms them: they no longer fit, and the message thread builds the count
+    // the parameter holds for the next block.
     auto processor = makePrepared();
     const auto preset = writePreset (*processor, "Counted", 6.0f, 10);
     auto& manager = processor->mainPresetManager;
@@ -183,10 +188,197 @@ TEST (VoiceRebuilds, AVoiceCountChangedWhileALoadRunsStillWins)
     ASSERT_EQ (manager.loadPreset ("Counted"), PresetStatus::ok);
     manager.afterLoadHook = afterLoad;
 
+    buildAskedVoices (*processor);
     render (*processor, 1);
     EXPECT_FALSE (processor->voicesNeedPreparing());
     EXPECT_EQ (processor->synth.getNumVoices(), 2);
     const auto copies = copiesOf (*processor);
     EXPECT_EQ (copies.count, 5 * 2);
     EXPECT_TRUE (copies.allOnPlayingVoices);
+}
+
+namespace
+{
+// The processor's own state with another voice count.
+juce::MemoryBlock stateWithVoices (QuorvaneAudioProcessor& processor, int voices)
+{
+    const auto state = stateOf (processor);
+    auto master = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    master->getChildByName ("Parameters")->getChildByAttribute ("id", "NUMVOICES")->setAttribute ("value", voices);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*master, changed);
+    return changed;
+}
+} // namespace
+
+// A change of the voice count or of legato, from whichever thread makes it:
+// the old voices play on until the message thread has built the new ones
+// and their rows aside; the next block only takes them in. Changes that pile
+// up end at the last one. A state with another count builds its voices on
+// the thread that restores it; an offline render and the host's preparation
+// make them at once.
+TEST (VoiceRebuilds, AChangeOfTheVoicesIsBuiltAsideAndTheLastChangeIsWhatPlays)
+{
+    using P = QuorvaneAudioProcessor;
+    const auto set = [] (P& p, const char* id, float value) { setParameter (p.parameters, id, value); };
+    struct Case
+    {
+        const char* name;
+        std::function<void (P&)> change;
+        int voices;
+        bool newVoices;      // made anew, whatever their count
+        bool legato = false;
+        bool offline = false;
+    };
+    const Case cases[] = {
+        { "the count, by automation on the audio thread",
+          [&] (P& p) { std::thread ([&] { set (p, "NUMVOICES", 5.0f); }).join(); buildAskedVoices (p); }, 5, true },
+        { "three counts before the message thread's turn",
+          [&] (P& p) { set (p, "NUMVOICES", 5.0f); set (p, "NUMVOICES", 3.0f); set (p, "NUMVOICES", 6.0f); buildAskedVoices (p); },
+          6, true },
+        { "a count taken in, then one armed and another asked for",
+          [&] (P& p)
+          {
+              set (p, "NUMVOICES", 5.0f);
+              buildAskedVoices (p);
+              render (p, 1);
+              set (p, "NUMVOICES", 3.0f);
+              buildAskedVoices (p);
+              set (p, "NUMVOICES", 6.0f);
+              buildAskedVoices (p);
+          },
+          6, true },
+        { "a count changed and back before the message thread's turn",
+          [&] (P& p) { set (p, "NUMVOICES", 4.0f); set (p, "NUMVOICES", 8.0f); buildAskedVoices (p); }, 8, false },
+        { "legato, by its knob", [&] (P& p) { set (p, "LEGATO", 1.0f); buildAskedVoices (p); }, 8, true, true },
+        { "legato on and off before the message thread's turn",
+          [&] (P& p) { set (p, "LEGATO", 1.0f); set (p, "LEGATO", 0.0f); buildAskedVoices (p); }, 8, true },
+        { "a state with another count, restored on a host thread",
+          [] (P& p)
+          {
+              const auto state = stateWithVoices (p, 3);
+              std::thread ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); }).join();
+          },
+          3, true },
+        { "a state with the same count", [] (P& p)
+          {
+              const auto state = stateOf (p);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+              buildAskedVoices (p);
+          },
+          8, false },
+        { "the count in an offline render", [&] (P& p) { set (p, "NUMVOICES", 5.0f); }, 5, true, false, true },
+        { "the count, then the host prepares again", [&] (P& p) { set (p, "NUMVOICES", 4.0f); p.prepareToPlay (sampleRate, blockSize); },
+          4, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makePrepared();
+        auto& p = *processor;
+        for (int row = 0; row < 10; ++row)
+            p.addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE", -1, false, 0.1f);
+        p.setNonRealtime (c.offline);
+        render (p, 2, { { 0, synthtest::noteOn (60) } });
+        const auto setBefore = p.synth.getVoiceSetNumber();
+
+        c.change (p);
+        const auto allocations = allocationsOfOneBlock (p);
+        if (ScopedAllocationCount::isAvailable() && ! c.offline)
+        {
+            EXPECT_EQ (allocations, 0);
+        }
+
+        EXPECT_EQ (p.synth.getNumVoices(), c.voices);
+        EXPECT_EQ (p.synth.getVoiceSetNumber() != setBefore, c.newVoices);
+        forEveryVoice (p, [&c] (SynthVoice& voice)
+        {
+            EXPECT_EQ (voice.voiceMode, c.legato ? SynthVoice::Mode::legato : SynthVoice::Mode::poly);
+        });
+        const auto copies = copiesOf (p);
+        EXPECT_EQ (copies.count, 5 * c.voices);
+        EXPECT_TRUE (copies.allOnPlayingVoices);
+        EXPECT_EQ ((int) rowsOnly (liveRows (p)).size(), 10);
+
+        // That was all: the message thread's next turn builds nothing more.
+        const auto setAfter = p.synth.getVoiceSetNumber();
+        buildAskedVoices (p);
+        render (p, 1);
+        EXPECT_EQ (p.synth.getVoiceSetNumber(), setAfter);
+    }
+}
+
+// Automation of the count and of legato on the audio thread, states with
+// other counts restored and a row added after each on a host thread, and the
+// message thread building what they ask for, all at once: nothing deadlocks
+// or plays a bad sample, and once they stop the last count asked for plays,
+// every row on it.
+TEST (VoiceRebuilds, ChangesFromEveryThreadAtOnceEndWithTheLastCountAndEveryRowOnThePlayingVoices)
+{
+    auto processor = makePrepared();
+    auto& p = *processor;
+    for (int row = 0; row < 10; ++row)
+        p.addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE", -1, false, 0.1f);
+    std::vector<juce::MemoryBlock> states;
+    for (const int voices : { 2, 7, 4 })
+        states.push_back (stateWithVoices (p, voices));
+
+    std::atomic<bool> finite { true };
+    std::atomic<int> running { 2 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer chord;
+        for (const int note : { 48, 55, 60, 64 })
+            chord.addEvent (synthtest::noteOn (note), 0);
+        juce::MidiBuffer none;
+        for (int block = 0; block < 600; ++block)
+        {
+            if (block % 7 == 0)
+                setParameter (p.parameters, "NUMVOICES", (float) (1 + block % 8));
+            if (block % 45 == 0)
+                setParameter (p.parameters, "LEGATO", (float) ((block / 45) % 2));
+            buffer.clear();
+            p.processBlock (buffer, block % 20 == 0 ? chord : none);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite = false;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+        --running;
+    });
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 12; ++round)
+        {
+            const auto& state = states[(size_t) round % states.size()];
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            p.addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.2f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        --running;
+    });
+
+    const bool finished = runMessagesUntil ([&] { return running == 0; }, 120000);
+    if (! finished)
+    {
+        ADD_FAILURE() << "the threads never finished: a deadlock";
+        std::abort();
+    }
+    audio.join();
+    host.join();
+    EXPECT_TRUE (finite);
+
+    setParameter (p.parameters, "LEGATO", 0.0f);
+    setParameter (p.parameters, "NUMVOICES", 6.0f);
+    buildAskedVoices (p);
+    render (p, 1);
+    EXPECT_EQ (p.synth.getNumVoices(), 6);
+    const auto copies = copiesOf (p);
+    EXPECT_EQ (copies.count, 6 * 6);
+    EXPECT_TRUE (copies.allOnPlayingVoices);
+    EXPECT_EQ ((int) rowsOnly (liveRows (p)).size(), 11);
 }

@@ -531,7 +531,9 @@ TEST (TavrinSynthesizer, ATakenSoundingVoiceFadesItsNoteOutAndKeepsItsKeys)
 // still down the voice goes back to it, fading the new note out as the
 // taking faded the old one; with the first key already up the new note
 // releases as any note does, over its whole release. Both used to start a
-// note again with its phases reset, a step at the key's release.
+// note again with its phases reset, a step at the key's release. The same in
+// unison (one voice holding both keys) and when the key goes up under the
+// sustain pedal and the pedal's release lets it go.
 TEST (TavrinSynthesizer, LettingGoTheKeyThatTookAVoiceStepsNoMoreThanTheSound)
 {
     struct Case
@@ -539,22 +541,36 @@ TEST (TavrinSynthesizer, LettingGoTheKeyThatTookAVoiceStepsNoMoreThanTheSound)
         double rate;
         bool firstKeyUp;
         SynthVoice::Mode mode;
+        bool unison = false, pedal = false;
     };
-    const Case cases[] = { { 48000.0, false, SynthVoice::Mode::poly }, { 48000.0, true, SynthVoice::Mode::poly },
-                           { 192000.0, false, SynthVoice::Mode::poly }, { 192000.0, true, SynthVoice::Mode::poly },
-                           { 48000.0, false, SynthVoice::Mode::mono }, { 48000.0, true, SynthVoice::Mode::mono } };
+    using enum SynthVoice::Mode;
+    const Case cases[] = { { 48000.0, false, poly }, { 48000.0, true, poly }, { 192000.0, false, poly },
+                           { 192000.0, true, poly }, { 48000.0, false, mono }, { 48000.0, true, mono },
+                           { 48000.0, false, poly, true }, { 192000.0, true, poly, true },
+                           { 48000.0, false, poly, false, true }, { 48000.0, true, poly, false, true },
+                           { 192000.0, false, poly, true, true } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.firstKeyUp ? ", first key up" : ", first key held") + ", mode "
-                      + juce::String ((int) c.mode));
-        SynthRig rig (1, c.rate, 512, sineWithRelease (0.5f, c.mode));
+                      + juce::String ((int) c.mode) + (c.unison ? ", unison" : "") + (c.pedal ? ", pedal" : ""));
+        auto patch = sineWithRelease (0.5f, c.mode);
+        patch.unison = c.unison;
+        SynthRig rig (1, c.rate, 512, patch);
 
         const int second = (int) c.rate;
         const int at = 2 * second / 5 + 37;
         TimedEvents events { { 0, noteOn (69) }, { second / 5 + 37, noteOn (76) } };
+        if (c.pedal)
+            events.emplace_back (second / 4, controller (64, 127));
         if (c.firstKeyUp)
             events.emplace_back (3 * second / 10, noteOff (69));
-        events.emplace_back (at, noteOff (76));
+        if (c.pedal)
+        {
+            events.emplace_back (7 * second / 20, noteOff (76));
+            events.emplace_back (at, controller (64, 0));
+        }
+        else
+            events.emplace_back (at, noteOff (76));
         const auto out = rig.render (second * 3 / 5, events);
 
         const float steady = std::max (largestStep (out, at - second / 20, at - second / 100),
