@@ -139,6 +139,19 @@ private:
     std::thread audio;
 };
 
+// Prepared for blocks of the given size, with the rows loaded as a preset
+// (the preset file is gone again afterwards).
+bool prepareWithRows (QuorvaneAudioProcessor& processor, int size, int rows)
+{
+    processor.prepareToPlay (sampleRate, size);
+    const juce::String name ("Voice Change Rows " + juce::String (rows));
+    if (! manyrows::writeManyRowsPreset (processor, name, rows))
+        return false;
+    processor.mainPresetManager.loadPreset (name);
+    PresetFolder::presetFile (processor.mainPresetManager.getPresetFolder(), name, "qv").deleteFile();
+    return true;
+}
+
 juce::MemoryBlock stateWithVoices (QuorvaneAudioProcessor& processor, float voices)
 {
     setPlain (processor.parameters, "NUMVOICES", voices);
@@ -158,12 +171,8 @@ void worstBlockAroundVoiceChange (benchmark::State& state)
     const int rows = (int) state.range (0), size = (int) state.range (1), change = (int) state.range (2);
 
     QuorvaneAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, size);
-    const juce::String name ("Voice Change Rows " + juce::String (rows));
-    if (! manyrows::writeManyRowsPreset (processor, name, rows))
+    if (! prepareWithRows (processor, size, rows))
         return state.SkipWithError ("the preset could not be written");
-    processor.mainPresetManager.loadPreset (name);
-    PresetFolder::presetFile (processor.mainPresetManager.getPresetFolder(), name, "qv").deleteFile();
 
     const auto fiveVoices = stateWithVoices (processor, 5.0f);
     const auto eightVoices = stateWithVoices (processor, 8.0f);
@@ -220,12 +229,8 @@ void takeBlockAfterVoiceChange (benchmark::State& state)
 {
     const int rows = (int) state.range (0), size = (int) state.range (1);
     QuorvaneAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, size);
-    const juce::String name ("Voice Take Rows " + juce::String (rows));
-    if (! manyrows::writeManyRowsPreset (processor, name, rows))
+    if (! prepareWithRows (processor, size, rows))
         return state.SkipWithError ("the preset could not be written");
-    processor.mainPresetManager.loadPreset (name);
-    PresetFolder::presetFile (processor.mainPresetManager.getPresetFolder(), name, "qv").deleteFile();
 
     juce::AudioBuffer<float> buffer (2, size);
     juce::MidiBuffer chord;
