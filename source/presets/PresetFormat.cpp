@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -54,6 +55,44 @@ juce::StringArray appliedChildTags (PresetType type)
     if (type == PresetType::main)
         return { PresetFormat::parametersTag, PresetFormat::matrixTag, PresetFormat::voiceVarianceTag };
     return { PresetFormat::voiceVarianceTag };
+}
+// The number the framework's reader would make of text, where that reader
+// would overflow on the exponent (see makeNumbersReadable); nothing when it
+// reads the text safely. Steps as that reader does: spaces, a sign, digits
+// with at most one point, then "e" or "E", a sign and the exponent's digits.
+std::optional<juce::String> unreadableNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+
+    bool nonZero = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            nonZero = nonZero || *p != '0';
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+    if (*p != 'e' && *p != 'E')
+        return std::nullopt;
+
+    bool negativeExponent = false;
+    if (*++p == '-' || *p == '+')
+        negativeExponent = *p++ == '-';
+    int significantDigits = 0;
+    for (; p.isDigit(); ++p)
+        if (significantDigits > 0 || *p != '0')
+            ++significantDigits;
+    if (significantDigits < 10)
+        return std::nullopt;
+
+    if (nonZero && ! negativeExponent)
+        return juce::String (negative ? "-inf" : "inf");
+    return juce::String (negative ? "-0" : "0");
 }
 } // namespace
 
@@ -230,7 +269,18 @@ ReadResult readXmlFile (const juce::File& file)
     auto root = juce::XmlDocument (text).getDocumentElement();
     if (root == nullptr)
         return { nullptr, PresetStatus::malformed };
+    makeNumbersReadable (*root);
     return { std::move (root), PresetStatus::ok };
+}
+
+void makeNumbersReadable (juce::XmlElement& root)
+{
+    // (checkXmlText bounds the nesting, and with it this recursion)
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+        if (const auto readable = unreadableNumber (root.getAttributeValue (i)))
+            root.setAttribute (root.getAttributeName (i), *readable);
+    for (auto* child : root.getChildIterator())
+        makeNumbersReadable (*child);
 }
 
 bool isPresetOfType (const juce::XmlElement& root, PresetType type)

@@ -119,6 +119,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
     auto root = juce::parseXML (text);
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (masterTag))
         return nullptr;
+    PresetFormat::makeNumbersReadable (*root);
     return root;
 }
 

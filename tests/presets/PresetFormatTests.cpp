@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -116,4 +117,60 @@ TEST_F (PresetFormatTest, NestingIsCountedOnElementsAloneWithoutParsing)
     };
     EXPECT_EQ (PresetFormat::checkXmlText (nested (PresetFormat::maximumNestingDepth)), PresetStatus::ok);
     EXPECT_EQ (PresetFormat::checkXmlText (nested (PresetFormat::maximumNestingDepth + 1)), PresetStatus::tooDeep);
+}
+
+// The framework's number reader overflows an int on an exponent of ten
+// significant digits or more (a fault the sanitizers stop at); a file read
+// hands on such a number as what it stands for, in any element, and leaves
+// every number the reader takes safely, and every name, as written.
+TEST_F (PresetFormatTest, NumbersWithExponentsTooLongToReadBecomeWhatTheyStandFor)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* written;
+        const char* read;
+        double value;
+    };
+    const Case cases[] = {
+        { "1e9999999999", "inf", inf },
+        { "-2.5E+000000000012345678901", "-inf", -inf },
+        { " +7.e12345678901", "inf", inf },
+        { "1e-9999999999", "0", 0.0 },
+        { "-1.5e-12345678901", "-0", 0.0 },
+        { "0.000e9999999999", "0", 0.0 },
+        { "e99999999999", "0", 0.0 },
+        { "1e999999999", "1e999999999", inf },      // nine digits read safely
+        { "1e0000000000005", "1e0000000000005", 1.0e5 },
+        { "1.2.3e99999999999", "1.2.3e99999999999", 1.2 },   // the reader stops at the second point
+        { "0.25", "0.25", 0.25 },
+        { "Pad e12345678901", "Pad e12345678901", 0.0 },
+    };
+
+    juce::XmlElement root (PresetFormat::presetTag);
+    auto* parameters = root.createNewChildElement (PresetFormat::parametersTag);
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto* entry = parameters->createNewChildElement ("PARAM");
+        entry->setAttribute ("id", "P" + juce::String ((int) i));
+        entry->setAttribute ("value", cases[i].written);
+    }
+    root.setAttribute ("version", "3e99999999999");
+    const auto file = PresetFolder::mainFolder (PresetFolder::defaultRoot()).getChildFile ("numbers.qv");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (PresetFormat::writeXmlFile (root, file));
+
+    const auto read = PresetFormat::readXmlFile (file);
+    ASSERT_EQ (read.status, PresetStatus::ok);
+    EXPECT_EQ (read.root->getStringAttribute ("version"), "inf");
+    const auto* readParameters = read.root->getChildByName (PresetFormat::parametersTag);
+    ASSERT_NE (readParameters, nullptr);
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].written);
+        const auto* entry = readParameters->getChildByAttribute ("id", "P" + juce::String ((int) i));
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (entry->getStringAttribute ("value"), cases[i].read);
+        EXPECT_EQ (entry->getDoubleAttribute ("value"), cases[i].value);
+    }
 }

@@ -201,6 +201,8 @@ TEST_F (PluginStateFixture, RestoredValuesThatAreNotNumbersAreDroppedAndPosition
     auto* parameters = master->getChildByName ("Parameters");
     parameters->getChildByAttribute ("id", "FILTERFREQ")->setAttribute ("value", "nan");
     parameters->getChildByAttribute ("id", "OUTGAIN")->setAttribute ("value", "inf");
+    // (an exponent too long for the framework's number reader)
+    parameters->getChildByAttribute ("id", "DELAYFEEDBACK")->setAttribute ("value", "7e12345678901");
     parameters->getChildByAttribute ("id", "SAT_POSITION")->setAttribute ("value", "17");
     parameters->getChildByAttribute ("id", "REVERB_POSITION")->setAttribute ("value", "-3");
     parameters->getChildByAttribute ("id", "SATIN")->setAttribute ("value", "2.5");
@@ -221,6 +223,7 @@ TEST_F (PluginStateFixture, RestoredValuesThatAreNotNumbersAreDroppedAndPosition
 
     EXPECT_FLOAT_EQ (plainValue (target->parameters, "FILTERFREQ"), 20000.0f);
     EXPECT_TRUE (std::isfinite (plainValue (target->parameters, "OUTGAIN")));
+    EXPECT_EQ (plainValue (target->parameters, "DELAYFEEDBACK"), plainValue (makePrepared()->parameters, "DELAYFEEDBACK"));
     EXPECT_FLOAT_EQ (plainValue (target->parameters, "SATIN"), 2.5f);
     EXPECT_FLOAT_EQ (plainValue (target->voiceVarParameters, "V2CUTOFF"), 0.0f);
     for (int position : target->effectChain.getPositions())
