@@ -64,7 +64,12 @@ protected:
     // choosing, so that two clicks make a double-click on any machine.
     static void clickAt (juce::Slider& bar, juce::int64 time)
     {
+        // The pointer first moves onto the bar, and the display's report of
+        // that move is taken in: a late report of where it was before,
+        // arriving while the button is down, would make the click a drag.
         const auto centre = bar.getLocalBounds().getCentre();
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (bar.localPointToGlobal (centre).toFloat());
+        runMessagesUntil ([&bar] { return bar.isMouseOver (true); });
         editortest::sendMouse (bar, centre, knobtest::leftButton, time);
         editortest::sendMouse (bar, centre, {}, time + 30);
     }
