@@ -135,11 +135,15 @@ TEST (LiveViewsDuringPlayback, TheEditorWithTheScopeOffOrClosedMidChordLeavesThe
     // The scope reads nothing while off; the output view goes on reading.
     EXPECT_EQ (processor->scopeQueueRight.getNumReady(), 29);
     EXPECT_EQ (processor->scopeQueueLeft.getNumReady(), 29);
+    // (watched while it drains: once the queues are empty and nothing more
+    // comes, the view may already have gone back to silence)
+    bool showedTheChord = false;
     EXPECT_TRUE (runMessagesUntil ([&]
     {
-        return processor->levelQueueRight.getNumReady() == 0 && processor->levelQueueLeft.getNumReady() == 0;
+        showedTheChord = showedTheChord || editor->rightSection.outputGain.getLevel() > 0.0f;
+        return showedTheChord && processor->levelQueueRight.getNumReady() == 0 && processor->levelQueueLeft.getNumReady() == 0;
     }));
-    EXPECT_GT (editor->rightSection.outputGain.getLevel(), 0.0f) << "the output view shows the chord";
+    EXPECT_TRUE (showedTheChord) << "the output view shows the chord";
 
     // The scope back on, then the editor closed while the chord plays.
     processortest::setParameter (processor->parameters, "SCOPEON", 1.0f);
