@@ -57,7 +57,7 @@ juce::StringArray appliedChildTags (PresetType type)
     return { PresetFormat::voiceVarianceTag };
 }
 // The number the framework's reader would make of text, where that reader
-// would overflow on the exponent (see makeNumbersReadable); nothing when it
+// would overflow on the exponent (see parseXmlText); nothing when it
 // reads the text safely. Steps as that reader does: spaces, a sign, digits
 // with at most one point, then "e" or "E", a sign and the exponent's digits.
 std::optional<juce::String> unreadableNumber (const juce::String& text)
@@ -93,6 +93,18 @@ std::optional<juce::String> unreadableNumber (const juce::String& text)
     if (nonZero && ! negativeExponent)
         return juce::String (negative ? "-inf" : "inf");
     return juce::String (negative ? "-0" : "0");
+}
+
+// Rewrites every attribute value below root, root's own included, that the
+// framework's number reader cannot read safely (see parseXmlText).
+void makeNumbersReadable (juce::XmlElement& root)
+{
+    // (checkXmlText bounds the nesting, and with it this recursion)
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+        if (const auto readable = unreadableNumber (root.getAttributeValue (i)))
+            root.setAttribute (root.getAttributeName (i), *readable);
+    for (auto* child : root.getChildIterator())
+        makeNumbersReadable (*child);
 }
 } // namespace
 
@@ -262,7 +274,11 @@ ReadResult readXmlFile (const juce::File& file)
     if ((juce::int64) bytes.getSize() > maximumFileSize)
         return { nullptr, PresetStatus::tooLarge };
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return parseXmlText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
+
+ReadResult parseXmlText (const juce::String& text)
+{
     if (const auto status = checkXmlText (text); status != PresetStatus::ok)
         return { nullptr, status };
 
@@ -273,15 +289,6 @@ ReadResult readXmlFile (const juce::File& file)
     return { std::move (root), PresetStatus::ok };
 }
 
-void makeNumbersReadable (juce::XmlElement& root)
-{
-    // (checkXmlText bounds the nesting, and with it this recursion)
-    for (int i = 0; i < root.getNumAttributes(); ++i)
-        if (const auto readable = unreadableNumber (root.getAttributeValue (i)))
-            root.setAttribute (root.getAttributeName (i), *readable);
-    for (auto* child : root.getChildIterator())
-        makeNumbersReadable (*child);
-}
 
 bool isPresetOfType (const juce::XmlElement& root, PresetType type)
 {

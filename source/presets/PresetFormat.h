@@ -113,19 +113,18 @@ PresetStatus checkXmlText (const juce::String& text);
 // Stops counting once the depth passes `limit`.
 int nestingDepth (const juce::String& text, int limit);
 
-// Rewrites every attribute value below root, root's own included, that the
-// framework's number reader cannot read safely: it adds up an exponent's
-// digits in an int, which ten significant digits or more overflow. Such a
-// number lies far outside a double's range whatever its mantissa, so it
-// becomes what it stands for: "inf" or "-inf" (a mantissa other than 0 with a
-// positive exponent), else "0" or "-0". Both readers of outside XML (this
-// file's and the plug-in state's) run it on what they parsed, before anything
-// reads a number from it.
-void makeNumbersReadable (juce::XmlElement& root);
+// Parses outside XML text (a preset file's, a host's saved state's) unless it
+// fails checkXmlText (that status) or is not well-formed (malformed). Every
+// attribute value the framework's number reader cannot read safely is then
+// rewritten: that reader adds up an exponent's digits in an int, which ten
+// significant digits or more overflow. Such a number lies far outside a
+// double's range whatever its mantissa, so it becomes what it stands for:
+// "inf" or "-inf" (a mantissa other than 0 with a positive exponent), else
+// "0" or "-0".
+ReadResult parseXmlText (const juce::String& text);
 
 // Parses a file as XML unless it is not a regular file, larger than
-// maximumFileSize, empty, fails checkXmlText or is not well-formed; its
-// numbers made readable.
+// maximumFileSize or empty; else as parseXmlText.
 ReadResult readXmlFile (const juce::File& file);
 
 // Whether a parsed file is a preset this kind of manager may apply: the root

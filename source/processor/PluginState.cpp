@@ -112,14 +112,9 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
     if (length == 0 || length > maximumSize || length > sizeInBytes - headerSize)
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes + headerSize, (int) length);
-    if (PresetFormat::checkXmlText (text) != PresetStatus::ok)
-        return nullptr;
-
-    auto root = juce::parseXML (text);
+    auto root = PresetFormat::parseXmlText (juce::String::fromUTF8 (bytes + headerSize, (int) length)).root;
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (masterTag))
         return nullptr;
-    PresetFormat::makeNumbersReadable (*root);
     return root;
 }
 
