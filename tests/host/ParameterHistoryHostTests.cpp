@@ -69,8 +69,19 @@ TEST (ParameterHistoryHost, NoParameterSoundsOfHavingBeenMovedAwayAndBack)
     // every value it is handed on the parameter's interval grid, where a
     // default may not lie (ATTACK's 0.01 does not), or a rounding away from
     // where the layout wrote it.
+    // Rendered as a bounce: a voice count or legato moved away and back asks
+    // for new voices, which in real time the plug-in's message thread builds
+    // at its next tick, and a loaded machine can give it that tick in the
+    // middle of the chord; offline, the next block makes them.
     const Format format { 48000.0, 512 };
     const auto sound = everyEffectOn();
+    const auto bounced = [&]
+    {
+        auto plugin = pluginWith (format, sound);
+        if (plugin != nullptr)
+            plugin->setNonRealtime (true);
+        return plugin;
+    };
     const Events chord { { 0, keyDown (48) }, { 0, keyDown (60) }, { 0, keyDown (67) }, { 12000, keyUp (48) },
                          { 12000, keyUp (60) }, { 12000, keyUp (67) } };
 
@@ -103,9 +114,9 @@ TEST (ParameterHistoryHost, NoParameterSoundsOfHavingBeenMovedAwayAndBack)
         return render (plugin, format, 1.5, chord).out;
     };
 
-    auto untouched = pluginWith (format, sound);
-    auto moved = pluginWith (format, sound);
-    auto nearlyBack = pluginWith (format, sound);
+    auto untouched = bounced();
+    auto moved = bounced();
+    auto nearlyBack = bounced();
     ASSERT_NE (untouched, nullptr);
     ASSERT_NE (moved, nullptr);
     ASSERT_NE (nearlyBack, nullptr);
@@ -140,14 +151,14 @@ TEST (ParameterHistoryHost, NoParameterSoundsOfHavingBeenMovedAwayAndBack)
         return;
 
     // Which ones: each moved alone on an instance of its own.
-    auto once = pluginWith (format, sound);
+    auto once = bounced();
     ASSERT_NE (once, nullptr);
     moveAwayAndBack (*once, 0, false);
     const auto referenceOnce = chordAfter (*once);
     juce::StringArray found;
     for (const int index : movable)
     {
-        auto plugin = pluginWith (format, sound);
+        auto plugin = bounced();
         ASSERT_NE (plugin, nullptr);
         moveAwayAndBack (*plugin, index, true);
         if (const double alone = differenceDb (referenceOnce, chordAfter (*plugin)); alone > sameSoundDb)

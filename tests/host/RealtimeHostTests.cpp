@@ -214,6 +214,13 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
+// The same, for tests that click through the display or read it back: ctest
+// runs each of them alone, so no other program's window covers the editor or
+// comes and goes on the display meanwhile.
+class RealtimeHostOnDesktop : public RealtimeHost
+{
+};
+
 TEST_F (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALockOfTheEditors)
 {
     const auto state = withModulatedKnobs (*plugin);
@@ -368,7 +375,7 @@ private:
 };
 } // namespace
 
-TEST_F (RealtimeHost, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
+TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
 {
     // The browser lists them in this order; each tells its load by its output gain.
     struct Pick
@@ -446,7 +453,7 @@ void startHelperProgram()
 // that follow take no page fault. (Before, the reverb's first blocks wrote
 // eighteen such pages each, the delay's two every sixteen blocks of 64, at a
 // tenth to a third of a millisecond of CPU per fault on a loaded machine.)
-TEST (RealtimeHostSwitchOn, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritable)
+TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritable)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
 
@@ -504,7 +511,7 @@ TEST (RealtimeHostSwitchOn, AFirstSwitchOnInTheEditorFindsTheEffectsMemoryWritab
 // take no page fault, from the click until the page shows and 300 ms on. The
 // page builds its rows on the message thread and holds the matrix lock only
 // while it copies what the rows show.
-TEST_F (RealtimeHost, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudioThreadNothingToDo)
+TEST_F (RealtimeHostOnDesktop, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudioThreadNothingToDo)
 {
     constexpr int size = 64;
     plugin->prepareToPlay (sampleRate, size);
@@ -566,6 +573,10 @@ bool windowShown (const juce::String& title)
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
+    // A window can go between the listing and the reading of its name (the
+    // dialog's own, as the editor closes); the display's default handler
+    // would end the process for that.
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -588,6 +599,8 @@ bool windowShown (const juce::String& title)
         if (children != nullptr)
             XFree (children);
     }
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
     return shown;
 }
@@ -625,7 +638,7 @@ CostSummary summarise (const std::vector<BlockCost>& costs, size_t from, size_t 
 // (to look for a desktop's dialog program, or to run it) makes its memory
 // copy-on-write, and the audio thread takes the page faults. The blocks'
 // costs around the opening are printed.
-TEST_F (RealtimeHost, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessAndGoesWithTheEditor)
+TEST_F (RealtimeHostOnDesktop, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessAndGoesWithTheEditor)
 {
     constexpr int samples = 128;
     const juce::String title ("Please enter the name of the preset to save");
