@@ -713,6 +713,21 @@ void ModulatedDelay::prefaultForWriting() const noexcept
     for (int c = 0; c < line.getNumChannels(); ++c)
         writablepages::prefault (line.getReadPointer (c), (size_t) line.getNumSamples() * sizeof (float));
     writablepages::prefault (delays.data(), delays.size() * sizeof (double));
+
+    // The audio thread designs the filters anew for each new cutoff, through
+    // the maths library's tangent, whose tables and branches for each range
+    // lie on pages of their own: the first read of one costs a page fault as
+    // a first write does. Designs across every cutoff the filters take, run
+    // here, map them all.
+    constexpr int designs = 64;
+    const double rate = juce::jmax (1, integerSampleRate);
+    volatile double designed = 0.0;
+    for (int i = 0; i <= designs; ++i)
+    {
+        const auto share = (double) i / designs;
+        designed = designed + juce::IIRCoefficients::makeLowPass (rate, designableCutoff ((float) (share * rate), (int) rate)).coefficients[0]
+                   + juce::IIRCoefficients::makeHighPass (rate, designableCutoff ((float) (share * share * share * rate), (int) rate)).coefficients[0];
+    }
 }
 
 void ModulatedDelay::reset() noexcept

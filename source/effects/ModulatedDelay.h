@@ -48,7 +48,7 @@ public:
     void reset() noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread
-    // (WritablePages).
+    // (WritablePages), and maps what its filters' design reads.
     void prefaultForWriting() const noexcept;
 
     // Both channels' delay smoothers stand where running at the current
