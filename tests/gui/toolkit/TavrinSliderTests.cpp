@@ -258,7 +258,14 @@ TEST_F (Knob, TheMainLookLeavesTheKnobToItself)
     EXPECT_GT (drawnFor (plain), 50);
 }
 
-TEST_F (Knob, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing)
+// Counting the paints of a window on the display: ctest runs it alone, since
+// another test's window opening over it and going again makes the display ask
+// for a paint no tick asked for.
+class KnobOnDesktop : public Knob
+{
+};
+
+TEST_F (KnobOnDesktop, WritesFromAnotherThreadShowAtTheNextTickAndAnIdleTickPaintsNothing)
 {
     // On screen, in a frame whose clock runs as an editor's does.
     guitest::TestEditorFrame frame (guitest::narrowEditorWidth);
