@@ -56,6 +56,7 @@ juce::StringArray appliedChildTags (PresetType type)
         return { PresetFormat::parametersTag, PresetFormat::matrixTag, PresetFormat::voiceVarianceTag };
     return { PresetFormat::voiceVarianceTag };
 }
+
 // The number the framework's reader would make of text, where that reader
 // would overflow on the exponent (see parseXmlText); nothing when it
 // reads the text safely. Steps as that reader does: spaces, a sign, digits
@@ -288,7 +289,6 @@ ReadResult parseXmlText (const juce::String& text)
     makeNumbersReadable (*root);
     return { std::move (root), PresetStatus::ok };
 }
-
 
 bool isPresetOfType (const juce::XmlElement& root, PresetType type)
 {

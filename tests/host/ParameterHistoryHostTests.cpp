@@ -69,6 +69,7 @@ TEST (ParameterHistoryHost, NoParameterSoundsOfHavingBeenMovedAwayAndBack)
     // every value it is handed on the parameter's interval grid, where a
     // default may not lie (ATTACK's 0.01 does not), or a rounding away from
     // where the layout wrote it.
+    //
     // Rendered as a bounce: a voice count or legato moved away and back asks
     // for new voices, which in real time the plug-in's message thread builds
     // at its next tick, and a loaded machine can give it that tick in the
