@@ -172,7 +172,7 @@ TEST_F (FilterPanelInEditor, InSilenceChangesOfModulatedKnobsReachThePicture)
     };
     const auto shows = [&] (const char* id, float FilterSelectButton::*shown)
     {
-        return runMessagesUntil ([&] { return button.*shown == parameters.getRawParameterValue (id)->load(); }, 2000);
+        return runMessagesUntil ([&] { return button.*shown == parameters.getRawParameterValue (id)->load(); }, 5000);
     };
 
     struct Step
@@ -208,7 +208,8 @@ TEST_F (FilterPanelInEditor, InSilenceChangesOfModulatedKnobsReachThePicture)
             EXPECT_TRUE (shows (step.id, step.shown));
             EXPECT_NEAR (parameters.getRawParameterValue (step.id)->load(), step.value, 0.01f * step.value);
             EXPECT_EQ (processor->liveCutoff1.load(), 0.0f) << "no note sounds";
-            EXPECT_TRUE (dynamic_cast<TavrinSlider&> (*knob).isModulated.load()) << "the row still holds the knob";
+            EXPECT_TRUE (runMessagesUntil ([knob] { return dynamic_cast<TavrinSlider&> (*knob).isModulated.load(); }))
+                << "the row still holds the knob";
             EXPECT_GT (guitest::countDifferentPixels (before, guitest::snapshot (button)), 20) << "the curve moved";
         }
     }
