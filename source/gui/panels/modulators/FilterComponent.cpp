@@ -41,24 +41,7 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
 
     filterType = (int) raw (typeID);
     typeParameter = filterType;
-    cutoff = raw (freqID);
-    resonance = raw (resID);
-    overdrive = raw (overdriveID);
-    mix = raw (mixID);
     filterSelectButton.setFilterType (filterType);
-
-    const auto refresh = [this]
-    {
-        updateFilterDrawing();
-        updateLastState();
-    };
-
-    // The picture never shows the knob's live cutoff (a sounding voice's or
-    // the knob's own instead): the report only says the picture is due.
-    freqChecker = std::make_unique<SliderValueChecker> (freqSlider, [this, refresh] (float) { cutoff = raw (freqID); refresh(); });
-    resChecker = std::make_unique<SliderValueChecker> (resSlider, [this, refresh] (float v) { resonance = v; refresh(); });
-    mixChecker = std::make_unique<SliderValueChecker> (mixSlider, [this, refresh] (float v) { mix = v; refresh(); });
-    overdriveChecker = std::make_unique<SliderValueChecker> (overdriveSlider, [this, refresh] (float v) { overdrive = v; refresh(); });
 
     typeListener.callback = [this] (const juce::String&, float value)
     {
@@ -67,23 +50,20 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     };
     apvts.addParameterListener (typeID, &typeListener);
 
-    // The attachments' own handlers write the parameters: keep them first.
-    const auto alsoOnValueChange = [] (TavrinSlider& knob, std::function<void()> reaction)
+    // A gesture shows at once rather than at the next tick. The attachments'
+    // own handlers write the knobs' values: keep them first.
+    for (auto* knob : { &freqSlider, &resSlider, &overdriveSlider, &mixSlider })
     {
-        knob.onValueChange = [attachment = knob.onValueChange, reaction]
+        knob->onValueChange = [attachment = knob->onValueChange, this]
         {
             if (attachment)
                 attachment();
-            reaction();
+            showCurrentValues();
         };
-    };
-    alsoOnValueChange (freqSlider, [this, refresh] { cutoff = (float) freqSlider.getValue(); refresh(); });
-    alsoOnValueChange (resSlider, [this, refresh] { resonance = (float) resSlider.getValue(); refresh(); });
-    alsoOnValueChange (overdriveSlider, [this, refresh] { overdrive = (float) overdriveSlider.getValue(); refresh(); });
-    alsoOnValueChange (mixSlider, [this, refresh] { mix = (float) mixSlider.getValue(); refresh(); });
+    }
 
     addAndMakeVisible (filterSelectButton);
-    updateFilterDrawing();
+    showCurrentValues();
 
     filterSelectButton.onFilterTypeChanged = [this] (int t)
     {
@@ -124,11 +104,6 @@ void FilterComponent::setFilterOn (bool on)
     updateFilterDrawing();
 }
 
-float FilterComponent::shownLiveCutoff() const
-{
-    return filterOn ? liveCutoff : 0.0f;
-}
-
 void FilterComponent::applyTypeParameter()
 {
     const auto type = typeParameter.load();
@@ -138,42 +113,49 @@ void FilterComponent::applyTypeParameter()
     filterType = type;
     const juce::ScopedValueSetter<bool> fromParameter (applyingTypeParameter, true);
     filterSelectButton.setFilterType (filterType);
-    updateLastState();
 }
 
 void FilterComponent::handleAsyncUpdate()
 {
     applyTypeParameter();
-
-    // A sounding voice's cutoff wins while the filter runs. With none
-    // sounding (the processor reports 0), or the filter switched off, the
-    // picture shows the knob's own cutoff: a modulated knob's live value is
-    // only what the last voice left, 0 before the first note and again in
-    // silence, and would collapse the curve to the lowest frequency.
-    const auto live = shownLiveCutoff();
-    const auto shownCutoff = live != 0.0f ? live : cutoff;
-
-    // A broken value keeps the last good picture.
-    if (! std::isfinite (shownCutoff) || ! std::isfinite (resonance) || ! std::isfinite (mix) || ! std::isfinite (overdrive))
-        return;
-
-    {
-        const juce::ScopedValueSetter<bool> fromParameter (applyingTypeParameter, true);
-        filterSelectButton.setFilterState (shownCutoff, resonance, mix, overdrive, filterType);
-    }
-    filterSelectButton.repaint();
+    showCurrentValues();
 }
 
-void FilterComponent::updateLastState()
+bool FilterComponent::showsLiveValues() const
 {
-    const auto differs = [] (float a, float b) { return ! (a == b); };
+    // The processor reports 0 while no voice sounds (a NaN counts as
+    // sounding, and its picture is refused below).
+    return filterOn && liveCutoff != 0.0f;
+}
 
-    if (differs (cutoff, lastState.cutoff) || differs (resonance, lastState.resonance) || differs (mix, lastState.mix)
-        || differs (overdrive, lastState.overdrive) || filterType != lastState.filterType)
+FilterComponent::CurveValues FilterComponent::currentValues() const
+{
+    const auto live = showsLiveValues();
+    const auto valueOf = [live] (const TavrinSlider& knob) { return live ? knob.getModulatedValue() : knob.baseValue.load(); };
+    // The voice's own cutoff, not the knob's live value: it also carries the
+    // filter envelope, which no row on the knob shows.
+    return { live ? liveCutoff : freqSlider.baseValue.load(), valueOf (resSlider), valueOf (mixSlider),
+             valueOf (overdriveSlider), filterType };
+}
+
+void FilterComponent::showCurrentValues()
+{
+    const auto values = currentValues();
+
+    // A broken value keeps the last good picture.
+    for (const auto v : { values.cutoff, values.resonance, values.mix, values.overdrive })
+        if (! std::isfinite (v))
+            return;
+
+    if (drawn == values)
+        return;
+
+    drawn = values;
     {
-        lastState = { cutoff, resonance, mix, overdrive, filterType };
-        curveDirty = true;
+        const juce::ScopedValueSetter<bool> fromParameter (applyingTypeParameter, true);
+        filterSelectButton.setFilterState (values.cutoff, values.resonance, values.mix, values.overdrive, values.filterType);
     }
+    filterSelectButton.repaint();
 }
 
 void FilterComponent::poll()
@@ -181,22 +163,7 @@ void FilterComponent::poll()
     if (liveCutoffSource != nullptr)
         liveCutoff = liveCutoffSource->load();
 
-    // Only a moved cutoff is worth a picture (the last voice falling silent
-    // is one: the knob's cutoff shows again); an idle editor, or one whose
-    // filter is off, repaints nothing.
-    if (const auto live = shownLiveCutoff(); ! (live == lastLiveCutoff))
-    {
-        lastLiveCutoff = live;
-        updateFilterDrawing();
-        lastState = { cutoff, resonance, mix, overdrive, filterType };
-        curveDirty = true;
-    }
-
-    if (! curveDirty)
-        return;
-
-    filterSelectButton.repaint();
-    curveDirty = false;
+    showCurrentValues();
 }
 
 void FilterComponent::paint (juce::Graphics& g)

@@ -5,8 +5,10 @@
 #include "processor/ProcessorTestSupport.h"
 #include "synth/SynthTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace modtest;
 
@@ -27,6 +29,15 @@ struct EditorBench : PanelBench
 
     GlobalSizer sizer;
     FilterComponent editor;
+};
+
+// One knob the picture draws, two values it takes in turn, and the value of
+// the picture that shows it.
+struct FilterKnobCase
+{
+    const char* id;
+    float first, second;
+    float FilterSelectButton::*shown;
 };
 
 template <typename T>
@@ -218,12 +229,20 @@ TEST (FilterComponent, WithNoVoiceSoundingTheCurveShowsTheKnobsOwnCutoff)
     EXPECT_FLOAT_EQ (button.drawing.cutoff, knobCutoff);
 }
 
-// With a matrix row on the cutoff the knob's live value is 0 until a voice
-// writes it, and 0 again in silence: the silent picture still shows the
-// knob's own cutoff (before the first note, after the notes, in a reopened
-// editor), and a sounding voice's cutoff while it plays.
-TEST (FilterComponent, WithARowOnTheCutoffTheSilentCurveShowsTheKnobsOwnCutoff)
+// With matrix rows on its knobs, a knob's live value is 0 until a voice
+// writes it, and 0 again in silence: the silent picture draws each knob's own
+// value (before the first note, after the notes, in a reopened editor), and
+// while a note plays, what it plays: the voice's cutoff and the rows' values.
+TEST (FilterComponent, WithRowsOnItsKnobsTheCurveDrawsWhatANoteSoundsAndTheKnobsInSilence)
 {
+    const char* const ids[] { "FILTERFREQ", "FILTERRES", "FILTEROVERDRIVE", "FILTERMIX" };
+    using Values = std::array<float, 4>;
+    const auto shownBy = [] (FilterComponent& editor)
+    {
+        const auto& b = editor.filterSelectButton;
+        return Values { b.cutoff, b.resonance, b.overdrive, b.mix };
+    };
+
     for (const auto* source : { "LFO1", "MODWHEEL" })   // the mod wheel stays at 0
     {
         SCOPED_TRACE (source);
@@ -231,8 +250,18 @@ TEST (FilterComponent, WithARowOnTheCutoffTheSilentCurveShowsTheKnobsOwnCutoff)
         auto& processor = bench.processor;
         processor.prepareToPlay (processortest::sampleRate, processortest::blockSize);
         bench.set ("FILTERFREQ", 1409.3f);
+        bench.set ("FILTERRES", 2.0f);
+        bench.set ("FILTEROVERDRIVE", 0.3f);
+        bench.set ("FILTERMIX", 0.6f);
         processor.addConnection (source, "FILTERFREQ", "NONE", -1, false, 0.5f);
-        const auto knobCutoff = bench.raw ("FILTERFREQ");
+        // A note's velocity lifts the other three well away from their knobs.
+        for (const auto* id : { "FILTERRES", "FILTEROVERDRIVE", "FILTERMIX" })
+            processor.addConnection ("VELOCITY", id, "NONE", -1, false, 0.5f);
+
+        Values knobs;
+        for (size_t i = 0; i < 4; ++i)
+            knobs[i] = bench.raw (ids[i]);
+
         // The editor's clock refreshes the knobs' live values as it ticks.
         const auto settle = [&] (FilterComponent& editor)
         {
@@ -241,26 +270,32 @@ TEST (FilterComponent, WithARowOnTheCutoffTheSilentCurveShowsTheKnobsOwnCutoff)
                 processor.refreshModulationDisplay();
                 bench.settle (2);
             }
-            return editor.filterSelectButton.drawing.cutoff;
+            return shownBy (editor);
         };
 
-        EXPECT_FLOAT_EQ (settle (bench.editor), knobCutoff) << "before the first note";
+        EXPECT_EQ (settle (bench.editor), knobs) << "before the first note";
 
         processortest::render (processor, 8, { { 0, synthtest::noteOn (60) } });
-        const float sounding = processor.liveCutoff1;
-        ASSERT_NE (sounding, 0.0f);
-        EXPECT_FLOAT_EQ (settle (bench.editor), sounding) << "while the note plays";
+        auto shown = settle (bench.editor);
+        ASSERT_NE (processor.liveCutoff1.load(), 0.0f);
+        EXPECT_FLOAT_EQ (shown[0], processor.liveCutoff1.load()) << "while the note plays";
+        for (size_t i = 1; i < 4; ++i)
+        {
+            auto* knob = childNamed<TavrinSlider> (bench.editor, ids[i]);
+            EXPECT_FLOAT_EQ (shown[i], knob->getModulatedValue()) << ids[i] << " while the note plays";
+            EXPECT_GT (shown[i], knobs[i] + 0.05f) << ids[i] << " follows the row";
+        }
 
         processortest::render (processor, 400, { { 0, synthtest::noteOff (60) } });
         ASSERT_EQ (processor.liveCutoff1.load(), 0.0f) << "the note has rung out";
-        EXPECT_FLOAT_EQ (settle (bench.editor), knobCutoff) << "after the notes";
+        EXPECT_EQ (settle (bench.editor), knobs) << "after the notes";
 
         FilterComponent reopened (processor.parameters, "FILTERTYPE", "FILTERFREQ", "FILTERRES", "AMOUNT",
                                   "FILTEROVERDRIVE", "FILTERMIX", bench.sizer, bench.manager,
                                   processor.modMatrixInterface, bench.communication, processor);
         reopened.setBounds (bench.editor.getBounds());
         bench.frame.hold (reopened);
-        EXPECT_FLOAT_EQ (settle (reopened), knobCutoff) << "in a reopened editor";
+        EXPECT_EQ (settle (reopened), knobs) << "in a reopened editor";
         processor.releaseResources();
     }
 }
@@ -297,18 +332,117 @@ TEST (FilterComponent, EditorsOfOtherFrequencyIdsNeverReadALiveCutoff)
     EXPECT_FLOAT_EQ (other.editor.liveCutoff, 0.0f);
 }
 
-TEST (FilterComponent, ModulatedResonanceMovesTheCurveAtTheNextCheck)
+// A connection's live value on RES, OVERDRIVE or MIX is what a sounding voice
+// plays: it moves the curve while one sounds, and in silence, or for a filter
+// the voices do not run, the knob's own value shows.
+TEST (FilterComponent, AKnobsLiveValueShowsOnlyWhileAVoiceSoundsThroughItsFilter)
 {
-    EditorBench bench;
-    auto* res = childNamed<TavrinSlider> (bench.editor, "FILTERRES");
-    ASSERT_NE (res, nullptr);
+    // The knob's own value first, then its row's live value.
+    const FilterKnobCase cases[] { { "FILTERRES", 2.0f, 6.5f, &FilterSelectButton::resonance },
+                                   { "FILTEROVERDRIVE", 0.6f, 0.1f, &FilterSelectButton::overdrive },
+                                   { "FILTERMIX", 0.7f, 0.2f, &FilterSelectButton::mix } };
 
-    // A connection moves the knob's live value while the knob stays still.
-    res->setIsModulated (true);
-    res->setModulatedValue (6.5f, 0.65f);
-    bench.settle();
-    EXPECT_FLOAT_EQ (bench.editor.resonance, 6.5f);
-    EXPECT_FLOAT_EQ (bench.editor.filterSelectButton.resonance, 6.5f);
+    EditorBench bench;
+    auto& button = bench.editor.filterSelectButton;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* knob = childNamed<TavrinSlider> (bench.editor, c.id);
+        ASSERT_NE (knob, nullptr);
+        bench.set (c.id, c.first);
+        knob->setIsModulated (true);
+        knob->setModulatedValue (c.second, 0.5f);
+
+        bench.processor.liveCutoff1 = 0.0f;
+        bench.settle();
+        EXPECT_FLOAT_EQ (button.*c.shown, c.first) << "in silence";
+
+        bench.processor.liveCutoff1 = 1000.0f;
+        bench.settle();
+        EXPECT_FLOAT_EQ (button.*c.shown, c.second) << "while a voice sounds";
+
+        bench.editor.setFilterOn (false);
+        bench.settle();
+        EXPECT_FLOAT_EQ (button.*c.shown, c.first) << "the filter switched off";
+        bench.editor.setFilterOn (true);
+        bench.processor.liveCutoff1 = 0.0f;
+        bench.settle();
+        EXPECT_FLOAT_EQ (button.*c.shown, c.first) << "the voice rung out";
+    }
+}
+
+namespace
+{
+// A prepared processor with no note sounding and a matrix row on each knob the
+// picture draws: an LFO on FREQ and OVERDRIVE, the mod wheel (at 0) on RES and
+// MIX. In silence each knob's live value reads 0. The picture is LP4, where
+// all four values show.
+struct SilentRowsBench : EditorBench
+{
+    SilentRowsBench()
+    {
+        processor.prepareToPlay (processortest::sampleRate, processortest::blockSize);
+        set ("FILTERTYPE", 2.0f);
+        set ("FILTERFREQ", 2821.0f);
+        for (auto [source, id] : { std::pair { "LFO1", "FILTERFREQ" }, std::pair { "MODWHEEL", "FILTERRES" },
+                                   std::pair { "LFO1", "FILTEROVERDRIVE" }, std::pair { "MODWHEEL", "FILTERMIX" } })
+            processor.addConnection (source, id, "NONE", -1, false, 0.5f);
+        settleSilent();
+    }
+
+    ~SilentRowsBench() { processor.releaseResources(); }
+
+    // As the editor's clock does at each tick: the requests the processor
+    // left for the message thread, and the knobs' live values.
+    void settleSilent()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            processortest::buildAskedVoices (processor);
+            processor.refreshModulationDisplay();
+            settle (2);
+        }
+    }
+};
+}
+
+// With a row on a knob and no note sounding, the picture draws the knob's
+// current value however it came: a gesture, the host from its own thread, a
+// preset load, a state restore.
+TEST (FilterComponent, InSilenceAModulatedKnobsCurrentValueShowsHoweverItChanged)
+{
+    const FilterKnobCase knobs[] { { "FILTERFREQ", 13300.0f, 214.8f, &FilterSelectButton::cutoff },
+                                   { "FILTERRES", 6.0f, 1.0f, &FilterSelectButton::resonance },
+                                   { "FILTEROVERDRIVE", 0.8f, 0.2f, &FilterSelectButton::overdrive },
+                                   { "FILTERMIX", 0.3f, 0.9f, &FilterSelectButton::mix } };
+
+    SilentRowsBench bench;
+    auto& processor = bench.processor;
+    auto& button = bench.editor.filterSelectButton;
+
+    for (const auto change : { Change::gesture, Change::host, Change::preset, Change::state })
+        for (const auto& knob : knobs)
+        {
+            SCOPED_TRACE (juce::String (knob.id) + " changed by " + describe (change));
+            auto* slider = childNamed<TavrinSlider> (bench.editor, knob.id);
+            ASSERT_NE (slider, nullptr);
+
+            juce::Image pictures[2];
+            for (int step = 0; step < 2; ++step)
+            {
+                const auto value = step == 0 ? knob.first : knob.second;
+                ASSERT_NO_FATAL_FAILURE (changeParameter (change, processor, *slider, knob.id, value,
+                                                          [&bench] { bench.settleSilent(); }));
+                bench.settleSilent();
+                ASSERT_EQ (processor.liveCutoff1.load(), 0.0f) << "no note sounds";
+                ASSERT_TRUE (slider->isModulated.load()) << "the row still holds the knob";
+                EXPECT_NEAR (bench.raw (knob.id), value, 0.01f * value + 0.001f);
+                EXPECT_FLOAT_EQ (button.*knob.shown, bench.raw (knob.id)) << "step " << step;
+                pictures[step] = guitest::snapshot (button);
+            }
+            EXPECT_GT (guitest::countDifferentPixels (pictures[0], pictures[1]), 20) << "the curve moved";
+        }
 }
 
 TEST (FilterComponent, RuledLinesCoverAQuarterOfTheHeightBelowTheMargin)

@@ -1,4 +1,5 @@
 #include "ModulatorTestSupport.h"
+#include "../../editor/EditorTestSupport.h"
 #include "gui/editor/GlobalSizer.h"
 #include "gui/panels/modulators/FilterPanel.h"
 #include "gui/toolkit/Palette.h"
@@ -121,4 +122,95 @@ TEST (FilterPanel, ASwitchedOffFiltersPictureShowsItsKnobsCutoffWhileVoicesSound
     bench.settle();
     EXPECT_FLOAT_EQ (drawing.cutoff, bench.raw ("FILTER2FREQ"));
     processor.releaseResources();
+}
+
+namespace
+{
+// The whole editor in a window of its own on the test display, its clock
+// running as in a host.
+class FilterPanelInEditor : public editortest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        processor->prepareToPlay (processortest::sampleRate, processortest::blockSize);
+        window = std::make_unique<guitest::ScopedDesktopWindow> (*editor, juce::Point<int> { 10, 10 });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        processor->releaseResources();
+        EditorFixture::TearDown();
+    }
+
+    std::unique_ptr<guitest::ScopedDesktopWindow> window;
+};
+}
+
+// With rows on FREQ (the mod wheel, at 0) and RES (an LFO) and no note, the
+// editor's own clock carries every change of those knobs into the picture, at
+// the size the editor opens at and at its minimum: from the host's thread, by
+// a preset load and by a state restore.
+TEST_F (FilterPanelInEditor, InSilenceChangesOfModulatedKnobsReachThePicture)
+{
+    auto& filter = editor->leftSection.filterPanel.filter1;
+    auto& button = filter.filterSelectButton;
+    auto& parameters = processor->parameters;
+    processortest::setParameter (parameters, "FILTERTYPE", 2.0f);
+    processortest::setParameter (parameters, "FILTERMIX", 1.0f);
+    processor->addConnection ("MODWHEEL", "FILTERFREQ", "NONE", -1, false, 0.5f);
+    processor->addConnection ("LFO1", "FILTERRES", "NONE", -1, false, 0.5f);
+
+    const auto knobNamed = [&filter] (const char* id)
+    {
+        for (auto* child : filter.getChildren())
+            if (child->getName() == id)
+                return dynamic_cast<juce::Slider*> (child);
+        return static_cast<juce::Slider*> (nullptr);
+    };
+    const auto shows = [&] (const char* id, float FilterSelectButton::*shown)
+    {
+        return runMessagesUntil ([&] { return button.*shown == parameters.getRawParameterValue (id)->load(); }, 5000);
+    };
+
+    struct Step
+    {
+        Change change;
+        const char* id;
+        float value;
+        float FilterSelectButton::*shown;
+    };
+    const Step steps[] { { Change::host, "FILTERFREQ", 214.8f, &FilterSelectButton::cutoff },
+                         { Change::host, "FILTERRES", 6.0f, &FilterSelectButton::resonance },
+                         { Change::preset, "FILTERFREQ", 13300.0f, &FilterSelectButton::cutoff },
+                         { Change::preset, "FILTERRES", 0.5f, &FilterSelectButton::resonance },
+                         { Change::state, "FILTERFREQ", 600.0f, &FilterSelectButton::cutoff },
+                         { Change::state, "FILTERRES", 8.0f, &FilterSelectButton::resonance } };
+
+    for (const auto size : { juce::Point<int> { 1173, 700 }, juce::Point<int> { 600, 350 } })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        processortest::setParameter (parameters, "FILTERFREQ", 2821.0f);
+        processortest::setParameter (parameters, "FILTERRES", 1.0f);
+        ASSERT_TRUE (shows ("FILTERFREQ", &FilterSelectButton::cutoff) && shows ("FILTERRES", &FilterSelectButton::resonance));
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.id) + " changed by " + describe (step.change));
+            auto* knob = knobNamed (step.id);
+            ASSERT_NE (knob, nullptr);
+            const auto before = guitest::snapshot (button);
+
+            ASSERT_NO_FATAL_FAILURE (changeParameter (step.change, *processor, *knob, step.id, step.value, [] { runMessages (100); }));
+            EXPECT_TRUE (shows (step.id, step.shown));
+            EXPECT_NEAR (parameters.getRawParameterValue (step.id)->load(), step.value, 0.01f * step.value);
+            EXPECT_EQ (processor->liveCutoff1.load(), 0.0f) << "no note sounds";
+            EXPECT_TRUE (runMessagesUntil ([knob] { return dynamic_cast<TavrinSlider&> (*knob).isModulated.load(); }))
+                << "the row still holds the knob";
+            EXPECT_GT (guitest::countDifferentPixels (before, guitest::snapshot (button)), 20) << "the curve moved";
+        }
+    }
 }

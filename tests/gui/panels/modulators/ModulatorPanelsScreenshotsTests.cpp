@@ -6,6 +6,9 @@
 #include "gui/panels/modulators/FilterSelectButton.h"
 #include "gui/toolkit/Palette.h"
 
+#include <tuple>
+#include <utility>
+
 using namespace editortest;
 
 namespace
@@ -89,6 +92,37 @@ TEST_F (ModulatorPanelsScreenshots, FilterWithNoVoiceSoundingAndASyncedLfo)
         guitest::saveScreenshot (shot(), name);
         editor->rightClickComponent->setVisible (false);
     }
+}
+
+TEST_F (ModulatorPanelsScreenshots, FilterInSilenceWithRowsOnItsKnobs)
+{
+    // No note, the mod wheel (at 0) on FREQ, LFO 1 on RES and OVERDRIVE, an
+    // LFO on MIX: the LP4 curve sits at the host's 214.8 Hz with its knob's
+    // resonance peak, drive lift and mix floor.
+    processor->prepareToPlay (48000.0, 512);
+    for (auto [source, id] : { std::pair { "MODWHEEL", "FILTERFREQ" }, std::pair { "LFO1", "FILTERRES" },
+                               std::pair { "LFO1", "FILTEROVERDRIVE" }, std::pair { "LFO2", "FILTERMIX" } })
+        processor->addConnection (source, id, "NONE", -1, false, 0.5f);
+    setParameter ("FILTERTYPE", 2.0f);
+    setParameter ("FILTERFREQ", 13300.0f);
+
+    for (auto [w, h, name] : { std::tuple { 1000, 593, "modulators-filter-silent-rows" },
+                               std::tuple { 600, 350, "modulators-filter-silent-rows-minimum" } })
+    {
+        atSize (w, h);
+        shot();
+        setParameter ("FILTERFREQ", 214.8f);
+        setParameter ("FILTERRES", 7.0f);
+        setParameter ("FILTEROVERDRIVE", 0.5f);
+        setParameter ("FILTERMIX", 0.7f);
+        guitest::saveScreenshot (shot(), name);
+        // The panel over the editor's background, three times as large, to
+        // look at the curve closely.
+        const auto panel = boundsInEditor (*editor, editor->leftSection.filterPanel);
+        guitest::saveScreenshot (editor->createComponentSnapshot (panel, true, 3.0f), juce::String (name) + "-panel");
+        setParameter ("FILTERFREQ", 13300.0f);
+    }
+    processor->releaseResources();
 }
 
 TEST_F (ModulatorPanelsScreenshots, LfoPageSineAndTable)
