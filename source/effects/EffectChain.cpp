@@ -337,10 +337,10 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
         || numSamples > (int) fadeLevels.size())
         fade = { target, target, false, 0 };
 
-    // Switched on from nothing: under sound its output waits for its own.
+    // Switched on from nothing: under sound its output waits for its own
+    // (switched off and on again meanwhile, it waits on).
     if (on && ! fade.isRunning())
         fade = { 0.0f, 0.0f, ! (Effect::peakOf (buffer) < Effect::silenceLevel), 0 };
-    fade.waiting = fade.waiting && on;
 
     if (fade.input == target && fade.output == target)
     {

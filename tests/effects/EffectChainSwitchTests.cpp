@@ -140,3 +140,32 @@ TEST (EffectChain, AnEffectSwitchedOnUnderSoundTakesOverOnceItsLinesDeliver)
         EXPECT_EQ (maxDifference (crossfaded, own), 0.0f);
     }
 }
+
+// Switched off and on again before it faded out, an effect still waiting for
+// its lines waits on: the delay (all wet, 0.1 s) passes the input untouched
+// until its echo is there.
+TEST (EffectChain, AnEffectSwitchedOffAndOnWhileItWaitsWaitsOn)
+{
+    auto settings = audibleSettings();
+    settings.delay = { 0.1f, 0.1f, 0.0f, 0.0f, 1.0f, 21000.0f, 20.0f, 0.0f, 0.0f };
+    constexpr int block = 64, switchAt = 64 * block;
+    const auto input = makeNoise (2, switchAt + 9600, 0.5f, 3);
+    auto chain = makeChain (defaultPositions, {}, 48000.0, block);
+
+    auto output = input;
+    render (*chain, output, block, [&] (int start)
+    {
+        // (off once its input is faded in, on again one block later)
+        if (start == switchAt || start == switchAt + 17 * block)
+            chain->setEffectOn (EffectType::delay, 1.0f);
+        if (start == switchAt + 16 * block)
+            chain->setEffectOn (EffectType::delay, 0.0f);
+        settings.pushInto (*chain);
+    });
+
+    const int echo = switchAt + 4800;
+    Buffer before (output.getArrayOfWritePointers(), 2, 0, echo);
+    Buffer dryBefore (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, 0, echo);
+    EXPECT_EQ (maxDifference (before, dryBefore), 0.0f);
+    EXPECT_GT (maxDifference (output, input), 0.1f);
+}
