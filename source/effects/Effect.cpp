@@ -34,20 +34,19 @@ namespace
 
         return true;
     }
+}
 
-    // The loudest sample of the block (NaN when it holds one).
-    float peakOf (const juce::AudioBuffer<float>& buffer) noexcept
+float Effect::peakOf (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        float peak = 0.0f;
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), buffer.getNumSamples());
-            if (! (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())))
-                return std::numeric_limits<float>::quiet_NaN();
-            peak = std::max ({ peak, -range.getStart(), range.getEnd() });
-        }
-        return peak;
+        const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), buffer.getNumSamples());
+        if (! (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())))
+            return std::numeric_limits<float>::quiet_NaN();
+        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
     }
+    return peak;
 }
 
 const char* effectName (EffectType type) noexcept
@@ -157,6 +156,31 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
 
     buffer.applyGain (10.0f);
     followQuietness (effect, quietInput, buffer);
+}
+
+int Effect::samplesUntilHeard (EffectType effect) const noexcept
+{
+    // (a read between two slots also takes the two around them)
+    constexpr int neighbours = 2;
+    const auto afterDelays = [] (double a, double b)
+    {
+        const auto longest = std::max (a, b);
+        return std::isfinite (longest) ? (int) std::ceil (juce::jlimit (0.0, 1.0e9, longest)) + neighbours : 0;
+    };
+
+    switch (effect)
+    {
+        case EffectType::chorus:     return afterDelays (chorus.getModulatedDelay (0), chorus.getModulatedDelay (1));
+        case EffectType::flutter:    return afterDelays (flutter.getModulatedDelay (0), flutter.getModulatedDelay (1));
+        // (a frozen delay plays what its lines hold, and hears nothing)
+        case EffectType::delay:      return delay.freeze ? 0 : afterDelays (delay.leftLine.getCurrentDelay(), delay.rightLine.getCurrentDelay());
+        case EffectType::reverb:     return reverb.samplesUntilEveryLineAnswers() + neighbours;
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:
+            break;
+    }
+    return 0;
 }
 
 void Effect::takeSettingsAtOnce (EffectType effect) noexcept

@@ -104,6 +104,15 @@ public:
 
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
+    // The loudest sample of the block (NaN when it holds one).
+    static float peakOf (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    // How long after a sample goes in the effect's own sound of it is all
+    // out, in samples: the longest delay its lines read at now (the chorus,
+    // the flutter, the delay), the time until each of the reverb's lines has
+    // answered it, 0 for the saturation and the filter.
+    int samplesUntilHeard (EffectType effect) const noexcept;
+
     // Whether the effect has settled on silence and is skipped (see above).
     bool isSettled (EffectType effect) const noexcept
     {

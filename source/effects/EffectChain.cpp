@@ -264,7 +264,8 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
     effects[(size_t) effect].prefaultForWriting();
     for (int c = 0; c < dryInput.getNumChannels(); ++c)
         writablepages::prefault (dryInput.getReadPointer (c), (size_t) dryInput.getNumSamples() * sizeof (float));
-    writablepages::prefault (fadeLevels.data(), fadeLevels.size() * sizeof (float));
+    for (const auto* levels : { &fadeLevels, &inputFadeLevels })
+        writablepages::prefault (levels->data(), levels->size() * sizeof (float));
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
@@ -282,9 +283,12 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     {
         dryInput.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize), false, false, true);
         fadeStep = (float) (1.0 / std::max (1.0, switchFadeSeconds * sampleRate));
+        inputFadeStep = (float) (1.0 / std::max (1.0, inputFadeSeconds * sampleRate));
+        inputFadeLength = (int) std::ceil (1.0 / inputFadeStep);
         duckLength = (int) std::max (1.0, std::round (reorderDuckSeconds * sampleRate));
         duckGains.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         fadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        inputFadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         takeSwitchesAtOnce = true;
     }
 
@@ -295,46 +299,50 @@ void EffectChain::applySettings (const Layout& layout) noexcept
 {
     // A switched-off effect gets nothing once it has faded out: its settings
     // wait in pending until it is switched on again.
-    const auto running = [&] (EffectType effect) -> Effect*
+    const auto runningEffect = [&] (EffectType effect) -> Effect*
     {
-        const auto e = (size_t) effect;
-        return layout.on[e] || wetLevel[e] > 0.0f ? &effects[e] : nullptr;
+        return isRunning (layout, effect) ? &effects[(size_t) effect] : nullptr;
     };
 
     auto& fresh = pending.fresh;
     const auto take = [&fresh] (EffectType effect) { return std::exchange (fresh[(size_t) effect], false); };
 
-    if (auto* effect = running (EffectType::saturation); effect != nullptr && take (EffectType::saturation))
+    if (auto* effect = runningEffect (EffectType::saturation); effect != nullptr && take (EffectType::saturation))
         effect->saturation.setParameters (pending.saturation);
-    if (auto* effect = running (EffectType::reverb); effect != nullptr && take (EffectType::reverb))
+    if (auto* effect = runningEffect (EffectType::reverb); effect != nullptr && take (EffectType::reverb))
         effect->reverb.setParameters (pending.reverb);
-    if (auto* effect = running (EffectType::chorus); effect != nullptr && take (EffectType::chorus))
+    if (auto* effect = runningEffect (EffectType::chorus); effect != nullptr && take (EffectType::chorus))
         effect->chorus.setParameters (pending.chorus);
-    if (auto* effect = running (EffectType::flutter); effect != nullptr && take (EffectType::flutter))
+    if (auto* effect = runningEffect (EffectType::flutter); effect != nullptr && take (EffectType::flutter))
         effect->flutter.setParameters (pending.flutter);
-    if (auto* effect = running (EffectType::delay); effect != nullptr && take (EffectType::delay))
+    if (auto* effect = runningEffect (EffectType::delay); effect != nullptr && take (EffectType::delay))
     {
         effect->delay.sync = delaySync.load (std::memory_order_relaxed);
         effect->delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
         effect->delay.setParameters (pending.delay, pending.beatsPerMinute);
     }
-    if (auto* effect = running (EffectType::filter); effect != nullptr && take (EffectType::filter))
+    if (auto* effect = runningEffect (EffectType::filter); effect != nullptr && take (EffectType::filter))
         effect->filter.setParameters (pending.filter);
 }
 
 void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto e = (size_t) effect;
-    auto& unit = effects[e];
+    auto& unit = effects[(size_t) effect];
+    auto& fade = fades[(size_t) effect];
     const float target = on ? 1.0f : 0.0f;
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
     if (takeSwitchesAtOnce || numChannels > dryInput.getNumChannels() || numSamples > dryInput.getNumSamples()
         || numSamples > (int) fadeLevels.size())
-        wetLevel[e] = target;
+        fade = { target, target, false, 0 };
 
-    if (wetLevel[e] == target)
+    // Switched on from nothing: under sound its output waits for its own
+    // (switched off and on again meanwhile, it waits on).
+    if (on && ! fade.isRunning())
+        fade = { 0.0f, 0.0f, ! (Effect::peakOf (buffer) < Effect::silenceLevel), 0 };
+
+    if (fade.input == target && fade.output == target)
     {
         unit.process (buffer, effect, on);
         return;
@@ -342,22 +350,48 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
 
     // The effect keeps running while it fades out, so its own sound (a tail
     // included) goes down with it rather than stopping. It hears its input
-    // faded as its output is: what it writes into its lines begins and ends
-    // with the fade, so no echo replays a step later.
-    const float step = on ? fadeStep : -fadeStep;
-    float level = wetLevel[e];
-    for (int i = 0; i < numSamples; ++i)
+    // faded as its output is (more slowly while its output waits): what it
+    // writes into its lines begins and ends with a fade, so no echo replays
+    // a step later.
+    const auto ramp = [] (float level, float step, float* levels, int count)
     {
-        level = juce::jlimit (0.0f, 1.0f, level + step);
-        fadeLevels[(size_t) i] = level;
-    }
+        for (int i = 0; i < count; ++i)
+            levels[i] = level = juce::jlimit (0.0f, 1.0f, level + step);
+        return level;
+    };
+    const auto inputStep = on ? (fade.waiting ? inputFadeStep : fadeStep) : -fadeStep;
+    fade.input = ramp (fade.input, inputStep, inputFadeLevels.data(), numSamples);
 
     for (int c = 0; c < numChannels; ++c)
     {
         dryInput.copyFrom (c, 0, buffer, c, 0, numSamples);
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), fadeLevels.data(), numSamples);
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), inputFadeLevels.data(), numSamples);
     }
     unit.process (buffer, effect, true);
+
+    // (asked after the block: the first block an effect runs takes its
+    // settings, its delays among them, at once)
+    int from = 0;
+    if (fade.waiting)
+    {
+        const auto heardAt = (juce::int64) unit.samplesUntilHeard (effect) + inputFadeLength;
+        from = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, heardAt - fade.samplesRun);
+        fade.waiting = from == numSamples;
+        std::fill (fadeLevels.begin(), fadeLevels.begin() + from, 0.0f);
+    }
+    fade.samplesRun += numSamples;
+    if (from < numSamples)
+        fade.output = ramp (fade.output, on ? fadeStep : -fadeStep, fadeLevels.data() + from, numSamples - from);
+
+    // The output's share is an S-curve of the crossfade's progress (3p² −
+    // 2p³): steepest half way, where two signals out of phase cancel, so the
+    // dip they leave passes in a third of the crossfade rather than a half;
+    // exactly 0 and 1 at its ends.
+    for (int i = from; i < numSamples; ++i)
+    {
+        const auto progress = fadeLevels[(size_t) i];
+        fadeLevels[(size_t) i] = progress * progress * (3.0f - 2.0f * progress);
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -367,7 +401,6 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
         for (int i = 0; i < numSamples; ++i)
             out[i] = out[i] * fadeLevels[(size_t) i] + dry[i] * (1.0f - fadeLevels[(size_t) i]);
     }
-    wetLevel[e] = level;
 }
 
 void EffectChain::settleSilentReverb (const Layout& layout) noexcept
@@ -376,11 +409,10 @@ void EffectChain::settleSilentReverb (const Layout& layout) noexcept
     // it is off and faded out it plays nothing either way, so both are spent
     // then: switched on later, it fades into its sound and not into a block
     // of silence that drops the dry signal too.
-    const auto e = (size_t) EffectType::reverb;
-    if (layout.on[e] || wetLevel[e] > 0.0f)
+    if (isRunning (layout, EffectType::reverb))
         return;
 
-    auto& reverb = effects[e].reverb;
+    auto& reverb = effects[(size_t) EffectType::reverb].reverb;
     reverb.takeClearRequest();
     if (! reverbHasRun && reverb.isPrepared() && dryInput.getNumSamples() > 0)
     {
@@ -401,10 +433,7 @@ EffectChain::RunningOrder EffectChain::runningOrderOf (const Placing& placing) n
 
 bool EffectChain::soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept
 {
-    const auto sounding = [&] (EffectType effect)
-    {
-        return effect != EffectType::blank && (layout.on[(size_t) effect] || wetLevel[(size_t) effect] > 0.0f);
-    };
+    const auto sounding = [&] (EffectType effect) { return isRunning (layout, effect); };
 
     size_t i = 0, j = 0;
     for (;;)
@@ -444,7 +473,7 @@ void EffectChain::runOrder (juce::AudioBuffer<float>& buffer, const Layout& layo
     for (const auto effect : running)
         if (effect != EffectType::blank)
         {
-            const bool sounding = layout.on[(size_t) effect] || wetLevel[(size_t) effect] > 0.0f;
+            const bool sounding = isRunning (layout, effect);
             runEffect (effect, layout.on[(size_t) effect], buffer);
             reverbHasRun = reverbHasRun || effect == EffectType::reverb;
             if (sounding)
@@ -467,7 +496,7 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // An effect that is off and faded out starts afresh when it is switched on.
     for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
-        if (! layout.on[e] && wetLevel[e] <= 0.0f)
+        if (! isRunning (layout, (EffectType) e))
             effects[e].startFromSettings();
 
     const auto wanted = runningOrderOf (layout.placing);

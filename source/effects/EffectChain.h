@@ -22,7 +22,18 @@
 // the same when it is restored.
 //
 // Switching an effect on or off while it plays crossfades between its input
-// and its output over switchFadeSeconds, so neither way steps. A new order
+// and its output over switchFadeSeconds, so neither way steps. The
+// crossfade is short and S-shaped: where the two are alike but out of phase
+// (a delayed copy, a reverb's answer) their sum dips for a third of it, 1 ms,
+// too short to be heard as a hole. An effect switched on while its input
+// sounds is heard only once its own sound is there: it starts at once,
+// hearing its input faded in over inputFadeSeconds, and its output replaces
+// its input once its lines deliver what it heard (Effect::samplesUntilHeard)
+// and the fade-in is through. So the held sound never drops while the
+// delayed half of a chorus, the flutter's line, the delay's first echo or
+// the answers of the reverb's lines are still on their way. Switched on in
+// silence it takes over at once, so a note played just after sounds as one
+// played later. A new order
 // changes what every moved effect hears and what follows it, which no
 // crossfade of one effect can smooth (each effect's state runs only once):
 // the chain instead ducks every connection, its input, the link after each
@@ -82,7 +93,8 @@ public:
     // The placing of effects at these positions (−1: not placed); see above.
     static Placing placeEffects (const std::array<int, numEffectTypes>& positions) noexcept;
 
-    static constexpr double switchFadeSeconds = 0.01;
+    static constexpr double switchFadeSeconds = 0.003;
+    static constexpr double inputFadeSeconds = 0.01;
     static constexpr double reorderDuckSeconds = 0.005;
 
     // Every effect position −1 (shown "BLANK"); order ready.
@@ -239,9 +251,24 @@ private:
     std::atomic<bool> delaySync { false };
     std::atomic<bool> delayPingPong { false };
     PendingSettings pending;                     // audio thread
-    // Audio thread: how far each effect's output is faded in (0 off, 1 on).
-    std::array<float, numEffectTypes> wetLevel {};
-    float fadeStep = 1.0f;
+    // Audio thread: how far each effect's input and its output are faded in
+    // (0 off, 1 on), and whether its output waits for its sound (see above)
+    // with how many samples it has run since it was switched on.
+    struct SwitchFade
+    {
+        float input = 0.0f, output = 0.0f;
+        bool waiting = false;
+        juce::int64 samplesRun = 0;
+        bool isRunning() const noexcept { return input > 0.0f || output > 0.0f; }
+    };
+    std::array<SwitchFade, numEffectTypes> fades {};
+    // Whether the effect is on or still fading (or waiting) in the layout.
+    bool isRunning (const Layout& layout, EffectType effect) const noexcept
+    {
+        return effect != EffectType::blank && (layout.on[(size_t) effect] || fades[(size_t) effect].isRunning());
+    }
+    float fadeStep = 1.0f, inputFadeStep = 1.0f;
+    int inputFadeLength = 1;
     bool takeSwitchesAtOnce = true;              // the first block after a preparation
     bool reverbHasRun = false;                   // its first block, silent by design, is spent
     juce::AudioBuffer<float> dryInput;           // the input of an effect whose switch fades
@@ -251,7 +278,8 @@ private:
     int duckStep = 0;
     int duckLength = 1;
     std::vector<float> duckGains;                // one block's gains, sized at preparation
-    std::vector<float> fadeLevels;               // one block's levels of a fading switch
+    std::vector<float> fadeLevels;               // one block's levels of a fading switch: its output's
+    std::vector<float> inputFadeLevels;          // and its input's
     std::array<Effect, numEffectTypes> effects;
     Effect blankSlot { "BLANK", 0 };
 };

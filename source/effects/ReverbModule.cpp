@@ -459,6 +459,26 @@ void ReverbModule::takeSettingsAtOnce() noexcept
         aimLines ([] (ReverbLine& line) { line.jumpToTarget(); });
 }
 
+int ReverbModule::samplesUntilEveryLineAnswers() const noexcept
+{
+    // A line reads the slot its offset lies ahead of its write, one ring on:
+    // it delays by the ring less the offset.
+    const auto delayOf = [] (const ReverbLine& line, float swing)
+    {
+        return (double) line.ringSize - line.smoothedOffset + (double) swing;
+    };
+
+    double longest = 0.0;
+    for (const auto& channel : lines)
+    {
+        double longestLine = 0.0;
+        for (int k = 1; k < numLines; ++k)
+            longestLine = std::max (longestLine, delayOf (channel[(size_t) k], std::abs (channel[(size_t) k].amplitude)));
+        longest = std::max (longest, delayOf (channel[0], 0.0f) + longestLine);
+    }
+    return std::isfinite (longest) ? (int) std::ceil (juce::jlimit (0.0, 1.0e9, longest)) : 0;
+}
+
 void ReverbModule::takeClearRequest() noexcept
 {
     if (clearRequest.exchange (false, std::memory_order_relaxed))

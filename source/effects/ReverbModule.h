@@ -83,6 +83,12 @@ public:
     // changed while it runs still glides. Acts only once prepared.
     void takeSettingsAtOnce() noexcept;
 
+    // How long a sample takes until each of the allpass lines has answered
+    // it (beyond their direct paths): the predelay and the longest of the
+    // other lines, its modulation at its longest; the longer of the two
+    // channels, in samples.
+    int samplesUntilEveryLineAnswers() const noexcept;
+
     // The longest a sample can stay in a ring: one ring length.
     int getRingSize() const noexcept { return lines[0][0].ringSize; }
 

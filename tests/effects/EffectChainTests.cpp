@@ -13,36 +13,7 @@ using namespace effecttest;
 
 namespace
 {
-    using Values = std::array<float, EffectChain::numSlots>;
-
-    constexpr Values defaultPositions { 0, 1, 2, 3, 4, 5 };
     constexpr Values allOn { 1, 1, 1, 1, 1, 1 };
-
-    // An audible setting for every effect, each order-dependent.
-    ChainSettings audibleSettings()
-    {
-        ChainSettings settings;
-        settings.saturation = { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
-        settings.delay = { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
-        settings.chorus.osc1Rate = 200.0f;
-        settings.chorus.osc2Depth = 0.05f;
-        settings.flutter.osc1Rate = 500.0f;
-        settings.flutter.osc1Depth = 0.02f;
-        settings.filter = { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
-        return settings;
-    }
-
-    std::unique_ptr<EffectChain> makeChain (const Values& positions, const Values& onSwitches, double rate = 48000.0)
-    {
-        auto chain = std::make_unique<EffectChain>();
-
-        for (int i = 0; i < numEffectTypes; ++i)
-            chain->assignEffect ((int) positions[(size_t) i], effectName ((EffectType) i));
-
-        chain->prepareToPlay (rate, 512, 2);
-        chain->updateEffectOrder (positions, onSwitches);
-        return chain;
-    }
 
     Buffer renderChain (EffectChain& chain, const Buffer& input, const ChainSettings& settings = audibleSettings())
     {
@@ -482,58 +453,6 @@ TEST (EffectChain, AnEffectMovedOntoAnotherRunsOnceWithTheBlocksSettings)
 // the dry input over the switch's fade so the switch does not click; its
 // input fades in too, so nothing it writes into its lines starts with a
 // step that an echo would replay.
-TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
-{
-    const auto input = makeNoise (2, 30 * 512, 0.5f, 11);
-    auto latest = audibleSettings();
-    latest.filter.frequency = 3000.0f;
-    latest.chorus.osc1Rate = 50.0f;
-    latest.flutter.osc1Depth = 0.05f;
-    latest.delay.dryWet = 0.7f;
-    latest.saturation.amount = 1.0f;
-
-    for (int e = 0; e < numEffectTypes; ++e)
-    {
-        const auto effect = (EffectType) e;
-        SCOPED_TRACE (effectName (effect));
-        auto chain = makeChain (defaultPositions, {});
-        auto whileOff = input;
-        render (*chain, whileOff, 512, [&] (int) { audibleSettings().pushInto (*chain); });
-        EXPECT_EQ (maxDifference (whileOff, input), 0.0f);
-
-        chain->setEffectOn (effect, 1.0f);
-        auto output = input;
-        render (*chain, output, 512, [&] (int) { latest.pushInto (*chain); });
-
-        // A reverb that waited switched off has its first block, silent by
-        // design, behind it.
-        auto slot = makeSlot (effect);
-        if (effect == EffectType::reverb)
-        {
-            Buffer oneSample (2, 1);
-            oneSample.clear();
-            slot->reverb.process (oneSample);
-        }
-        // The slot hears the input faded in as the chain's output is, and
-        // the chain crossfades the dry input out.
-        const int fadeLength = (int) std::round (EffectChain::switchFadeSeconds * 48000.0);
-        std::vector<float> levels;
-        for (float level = 0.0f; (int) levels.size() < fadeLength;)
-            levels.push_back (level = juce::jlimit (0.0f, 1.0f, level + (float) (1.0 / (EffectChain::switchFadeSeconds * 48000.0))));
-        auto expected = input;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < fadeLength; ++i)
-                expected.setSample (c, i, input.getSample (c, i) * levels[(size_t) i]);
-        render (*slot, expected, 512, [&] (int) { latest.pushInto (*slot); });
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < fadeLength; ++i)
-                expected.setSample (c, i, expected.getSample (c, i) * levels[(size_t) i]
-                                              + input.getSample (c, i) * (1.0f - levels[(size_t) i]));
-        EXPECT_GT (maxDifference (output, input), 1.0e-3f);
-        EXPECT_EQ (maxDifference (output, expected), 0.0f);
-    }
-}
-
 // An effect starts from its settings: a delay switched on after its time
 // changed while it was off, or running when a state is loaded, echoes at its
 // new time from the start (it used to glide there from the old time, or

@@ -6,6 +6,7 @@
 
 #include "effects/EffectChain.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -96,6 +97,40 @@ struct ChainSettings
         slot.filter.setParameters (filter);
     }
 };
+
+// The six position or on-switch values, in parameter order.
+using Values = std::array<float, EffectChain::numSlots>;
+
+inline constexpr Values defaultPositions { 0, 1, 2, 3, 4, 5 };
+
+// An audible setting for every effect, each order-dependent.
+inline ChainSettings audibleSettings()
+{
+    ChainSettings settings;
+    settings.saturation = { 3, 3.0f, 1.0f, 700.0f, 3.0f, 0.8f, 0.9f };
+    settings.delay = { 0.02f, 0.03f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.4f, 0.0f };
+    settings.chorus.osc1Rate = 200.0f;
+    settings.chorus.osc2Depth = 0.05f;
+    settings.flutter.osc1Rate = 500.0f;
+    settings.flutter.osc1Depth = 0.02f;
+    settings.filter = { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
+    return settings;
+}
+
+// A chain prepared in stereo with the effects at the positions and switched
+// as given.
+inline std::unique_ptr<EffectChain> makeChain (const Values& positions, const Values& onSwitches, double rate = 48000.0,
+                                               int blockSize = 512)
+{
+    auto chain = std::make_unique<EffectChain>();
+
+    for (int i = 0; i < numEffectTypes; ++i)
+        chain->assignEffect ((int) positions[(size_t) i], effectName ((EffectType) i));
+
+    chain->prepareToPlay (rate, blockSize, 2);
+    chain->updateEffectOrder (positions, onSwitches);
+    return chain;
+}
 
 // A prepared, active slot running one effect.
 inline std::unique_ptr<Effect> makeSlot (EffectType type, double sampleRate = 48000.0, int blockSize = 512)

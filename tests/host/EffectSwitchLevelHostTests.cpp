@@ -1,0 +1,184 @@
+// An effect switched on or off by the host while a note sounds leaves no hole
+// in the level: the output's envelope (Hilbert, in 1 ms means) never stays
+// more than 6 dB under the lower of the steady levels before and after the
+// switch for 3 ms or more, for each of the six effects, switched on and off,
+// at 44.1, 48 and 192 kHz and in blocks of 64, 512 and 2048.
+#include "HostTestSupport.h"
+
+#include <complex>
+#include <iostream>
+
+using namespace hosttest;
+
+namespace
+{
+// The magnitude of the channel's analytic signal (its Hilbert envelope),
+// averaged over consecutive windows of 1 ms, in dB.
+std::vector<double> envelopeMillisecondsDb (const juce::AudioBuffer<float>& buffer, int channel, double rate)
+{
+    const int length = buffer.getNumSamples();
+    int order = 1;
+    while ((1 << order) < length)
+        ++order;
+    const int size = 1 << order;
+
+    juce::dsp::FFT fft (order);
+    std::vector<std::complex<float>> time ((size_t) size), spectrum ((size_t) size);
+    for (int i = 0; i < length; ++i)
+        time[(size_t) i] = buffer.getSample (channel, i);
+    fft.perform (time.data(), spectrum.data(), false);
+
+    // Positive frequencies doubled, negative ones gone.
+    for (int k = 1; k < size / 2; ++k)
+        spectrum[(size_t) k] *= 2.0f;
+    for (int k = size / 2 + 1; k < size; ++k)
+        spectrum[(size_t) k] = 0.0f;
+    fft.perform (spectrum.data(), time.data(), true);
+
+    const int window = (int) std::lround (0.001 * rate);
+    std::vector<double> means;
+    for (int from = 0; from + window <= length; from += window)
+    {
+        double sum = 0.0;
+        for (int i = from; i < from + window; ++i)
+            sum += std::abs (time[(size_t) i]);
+        means.push_back (juce::Decibels::gainToDecibels (sum / window, -240.0));
+    }
+    return means;
+}
+
+// The level of the 1 ms means [from, to): that of their mean amplitude.
+double steadyLevelDb (const std::vector<double>& envelopeDb, int from, int to)
+{
+    double sum = 0.0;
+    for (int ms = from; ms < to; ++ms)
+        sum += juce::Decibels::decibelsToGain (envelopeDb[(size_t) ms], -240.0);
+    return juce::Decibels::gainToDecibels (sum / std::max (1, to - from), -240.0);
+}
+
+// The deepest 1 ms mean of [from, to) under the level, and the longest run
+// of means more than 6 dB under it.
+struct Hole
+{
+    double underDb = 0.0;
+    int longestMs = 0;
+};
+
+Hole holeIn (const std::vector<double>& envelopeDb, int from, int to, double levelDb)
+{
+    Hole hole;
+    int run = 0;
+    for (int ms = from; ms < to; ++ms)
+    {
+        const double under = levelDb - envelopeDb[(size_t) ms];
+        hole.underDb = std::max (hole.underDb, under);
+        run = under > 6.0 ? run + 1 : 0;
+        hole.longestMs = std::max (hole.longestMs, run);
+    }
+    return hole;
+}
+
+// An effect with the seconds its sound takes to come in (its longest line
+// read, every reverb line's first answer) and those it then takes to hold
+// still enough to measure.
+struct SwitchedEffect
+{
+    const char* onSwitch;
+    double comesIn;
+    double settles;
+};
+
+const SwitchedEffect switchedEffects[] = {
+    { "SATURATIONBYPASS", 0.0, 0.05 }, { "FILTERBYPASS", 0.0, 0.05 }, { "CHORUSBYPASS", 0.05, 0.1 },
+    { "FLUTTERBYPASS", 0.06, 0.1 },    { "DELAYBYPASS", 0.1, 0.1 },   { "REVERBBYPASS", 0.08, 0.4 },
+};
+
+// The effects at their defaults but for two: the delay's echo comes after
+// 0.1 s (at its default 0.5 s the test would take longer, and nothing else
+// changes), and the reverb's lines are not modulated: modulated, its own
+// steady sound of one sine beats by tens of dB, so no level of it holds
+// still to compare with.
+std::vector<Setting> heldSineAndEffects()
+{
+    auto patch = heldSine();
+    patch.insert (patch.end(), { { "DELAYRATEL", 0.2f }, { "DELAYRATER", 0.2f }, { "REVERBMODDEPTH", 0.0f } });
+    return patch;
+}
+
+const Format levelFormats[] = { { 44100.0, 64 }, { 44100.0, 512 }, { 44100.0, 2048 },
+                                { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 2048 },
+                                { 192000.0, 64 }, { 192000.0, 512 }, { 192000.0, 2048 } };
+} // namespace
+
+TEST (EffectSwitchLevelHost, SwitchingAnEffectUnderAHeldNoteLeavesNoHoleAndNoClick)
+{
+    // A held A4 sine; the host switches the six effects on and off one after
+    // the other. The steady levels: the dry note before the switch-on, the
+    // effect's sound before the switch-off, the dry note after it. A
+    // switch-on is looked at until the effect's sound is in and 40 ms more,
+    // a switch-off for 50 ms. The flutter switched on fell 52 to 89 dB for
+    // 15 to 24 ms (its empty line delivered nothing while the dry note faded
+    // out), the chorus 12 to 13 dB for 6 to 7 ms, the reverb 11 dB for 75 ms
+    // (its allpass lines' direct paths alone, until their first answers),
+    // the delay 6.02 dB until its first echo; switched off, the flutter fell
+    // 6 to 20 dB for up to 5 ms (a 10 ms crossfade between the note and its
+    // delayed copy, out of phase).
+    constexpr double firstAt = 0.2, steady = 0.08, lookedOff = 0.05, dryAgain = 0.12;
+    for (const auto& format : levelFormats)
+    {
+        SCOPED_TRACE (traceOf (format));
+        auto plugin = pluginWith (format, heldSineAndEffects());
+        ASSERT_NE (plugin, nullptr);
+
+        std::vector<BetweenBlocks> switches;
+        double at = firstAt;
+        for (const auto& effect : switchedEffects)
+        {
+            switches.push_back (setAt (at, effect.onSwitch, 1.0f));
+            at += effect.comesIn + effect.settles + steady + 0.02;
+            switches.push_back (setAt (at, effect.onSwitch, 0.0f));
+            at += dryAgain;
+        }
+        const auto r = render (*plugin, format, at, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } }, switches);
+        ASSERT_EQ (r.changedAt.size(), switches.size());
+
+        // And without a click: the largest step from the switch until the
+        // effect's sound is in (or, switched off, 50 ms on) stays near the
+        // steady sound's on either side.
+        for (size_t e = 0; e < std::size (switchedEffects); ++e)
+        {
+            const auto on = steps::measureTransition (r.out, r.changedAt[2 * e], format.rate, switchedEffects[e].comesIn + 0.04, 0.06);
+            const auto off = steps::measureTransition (r.out, r.changedAt[2 * e + 1], format.rate, lookedOff, 0.06);
+            EXPECT_LE (on.ratio(), steps::boundOverSteady) << switchedEffects[e].onSwitch << " on";
+            EXPECT_LE (off.ratio(), steps::boundOverSteady) << switchedEffects[e].onSwitch << " off";
+        }
+
+        const auto msOf = [&] (int sample) { return (int) (sample * 1000.0 / format.rate); };
+        const auto ms = [] (double seconds) { return (int) std::lround (seconds * 1000.0); };
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto envelope = envelopeMillisecondsDb (r.out, c, format.rate);
+            for (size_t e = 0; e < std::size (switchedEffects); ++e)
+            {
+                const auto& effect = switchedEffects[e];
+                const int onMs = msOf (r.changedAt[2 * e]), offMs = msOf (r.changedAt[2 * e + 1]);
+                const double dry = steadyLevelDb (envelope, onMs - ms (steady) - 10, onMs - 10);
+                const double sounding = steadyLevelDb (envelope, offMs - ms (steady) - 10, offMs - 10);
+                const double dryAfter = steadyLevelDb (envelope, offMs + ms (lookedOff), offMs + ms (dryAgain) - 5);
+                const double lowerOn = std::min (dry, sounding), lowerOff = std::min (sounding, dryAfter);
+                const int inMs = onMs + ms (effect.comesIn + 0.04);
+                const auto on = holeIn (envelope, onMs, inMs, lowerOn);
+                const auto then = holeIn (envelope, inMs, offMs - ms (steady) - 10, lowerOn);
+                const auto off = holeIn (envelope, offMs, offMs + ms (lookedOff), lowerOff);
+
+                std::cout << "[ figures  ] " << traceOf (format) << ", " << effect.onSwitch << ", channel " << c
+                          << ": steady " << dry << " / " << sounding << " / " << dryAfter << " dB; switched on "
+                          << on.underDb << " dB under, " << on.longestMs << " ms past 6 dB; off " << off.underDb
+                          << " dB under, " << off.longestMs << " ms past 6 dB; once in, its own sound " << then.underDb
+                          << " dB under, " << then.longestMs << " ms past 6 dB" << std::endl;
+                EXPECT_LT (on.longestMs, 3) << effect.onSwitch << " on, channel " << c;
+                EXPECT_LT (off.longestMs, 3) << effect.onSwitch << " off, channel " << c;
+            }
+        }
+    }
+}
