@@ -111,20 +111,28 @@ juce::String PresetFileDialog::presetNameFor (const juce::File& chosen, const Pr
     return fileName.endsWith (extension) ? fileName.dropLastCharacters (extension.length()) : fileName;
 }
 
-juce::File PresetFileDialog::presetFileFor (const juce::String& name, const PresetManager& manager)
+juce::File PresetFileDialog::saveTargetFor (const juce::File& chosen, const PresetManager& manager)
+{
+    const auto name = presetNameFor (chosen, manager);
+    if (PresetFolder::checkPresetName (name, manager.fileExtension) != PresetStatus::ok)
+        return {};
+
+    return PresetFolder::presetFile (chosen.getParentDirectory(), name, manager.fileExtension);
+}
+
+juce::File PresetFileDialog::existingPresetFile (const juce::String& name, const PresetManager& manager)
 {
     if (PresetFolder::checkPresetName (name, manager.fileExtension) != PresetStatus::ok)
         return {};
 
-    return PresetFolder::presetFile (manager.getPresetFolder(), name, manager.fileExtension);
+    return manager.findPresetFile (manager.getPresetFolder(), name);
 }
 
-juce::String PresetFileDialog::pendingPresetName (const juce::String& pendingFile, const PresetManager& manager)
+juce::File PresetFileDialog::pendingTarget (const juce::String& pendingFile, const PresetManager& manager)
 {
     if (! juce::File::isAbsolutePath (pendingFile))
         return {};
 
     const juce::File file (pendingFile);
-    const auto name = presetNameFor (file, manager);
-    return presetFileFor (name, manager) == file ? name : juce::String();
+    return saveTargetFor (file, manager) == file ? file : juce::File();
 }

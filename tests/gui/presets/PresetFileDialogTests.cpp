@@ -35,14 +35,37 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
             << c.fileName;
 
     EXPECT_TRUE (PresetFileDialog::presetNameFor ({}, mainManager()).isEmpty()) << "cancelled";
-    EXPECT_EQ (PresetFileDialog::presetFileFor ("Pad", mainManager()), mainFolder().getChildFile ("Pad.qv"));
-    for (const auto& refused : { juce::String(), juce::String ("a/b"), juce::String (".."), juce::String ("."),
-                                 juce::String::repeatedString ("n", 300) })
-        EXPECT_EQ (PresetFileDialog::presetFileFor (refused, mainManager()), juce::File()) << refused;
+}
 
-    // Taken as it is, not as a home folder.
-    EXPECT_EQ (PresetFileDialog::presetFileFor ("~Pad", mainManager()).getFullPathName(),
-               mainFolder().getFullPathName() + "/~Pad.qv");
+// A save goes into the folder the dialog ended in, whichever it is; a re-save
+// replaces the file the name loads, wherever below the folder it lies; an
+// overwrite question's answer saves over exactly the file it was about.
+TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAReSaveWhereTheFileLies)
+{
+    const auto sub = mainFolder().getChildFile ("Pads");
+    const auto elsewhere = PresetFolder::defaultRoot().getSiblingFile ("Elsewhere");
+    struct Case { const char* what; juce::File chosen, target; };
+    const Case cases[] {
+        { "the preset folder", mainFolder().getChildFile ("Pad"), mainFolder().getChildFile ("Pad.qv") },
+        { "a sub-folder, the extension typed", sub.getChildFile ("Pad.qv"), sub.getChildFile ("Pad.qv") },
+        { "another folder", elsewhere.getChildFile ("Pad.v2"), elsewhere.getChildFile ("Pad.v2.qv") },
+        { "a leading ~ taken as it is", juce::File (sub.getFullPathName() + "/~Pad"), juce::File (sub.getFullPathName() + "/~Pad.qv") },
+        { "cancelled", juce::File(), juce::File() },
+        { "a name too long for a file", sub.getChildFile (juce::String::repeatedString ("n", 300)), juce::File() },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (PresetFileDialog::saveTargetFor (c.chosen, mainManager()), c.target) << c.what;
+        EXPECT_EQ (PresetFileDialog::pendingTarget (c.target.getFullPathName(), mainManager()), c.target) << c.what;
+    }
+    EXPECT_EQ (PresetFileDialog::pendingTarget ("Pads/Pad.qv", mainManager()), juce::File()) << "not a whole path";
+    EXPECT_EQ (PresetFileDialog::pendingTarget (sub.getChildFile ("Pad.qvv").getFullPathName(), mainManager()), juce::File())
+        << "not a file this manager writes";
+
+    ASSERT_EQ (mainManager().savePreset ("Deep", {}, {}, 3, {}, sub), PresetStatus::ok);
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Deep", mainManager()), sub.getChildFile ("Deep.qv"));
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Missing", mainManager()), juce::File());
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Pads/Deep", mainManager()), juce::File()) << "a name, not a path";
 }
 
 TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)
