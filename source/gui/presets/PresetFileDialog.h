@@ -13,8 +13,10 @@
 // desktop's dialog programs would be started as child processes of the host,
 // and forking the host makes the audio thread pay for copying its memory
 // pages. It is launched asynchronously (a modal loop inside a plug-in stalls
-// hosts), centred over the editor that holds the view and sized after it. An
-// owner keeps one PresetFileDialog: a new dialog replaces and closes the one
+// hosts), centred over the editor that holds the view and sized after it,
+// framed, in the editor's colours, over a backdrop that dims that editor
+// while it is open (FileDialogLAF, FileDialogBackdrop). An owner keeps one
+// PresetFileDialog: a new dialog replaces and closes the one
 // still open, and destroying the owner closes it without a result. Message
 // thread only.
 class PresetFileDialog
@@ -47,7 +49,7 @@ public:
     using Opener = std::function<std::shared_ptr<void> (const Request&, ResultHandler finished)>;
 
     // The framework's own dialog, launched asynchronously; it starts no
-    // process.
+    // process. Its New Folder box comes in the dialog's look.
     static std::shared_ptr<void> openFrameworkDialog (const Request& request, ResultHandler finished);
 
     // What launch opens dialogs with: tests put a stand-in here that opens no

@@ -187,25 +187,33 @@ protected:
         return names;
     }
 
+    // The middle of the row of that name.
+    static juce::Point<int> rowCentre (juce::FileListComponent& list, const juce::String& fileName)
+    {
+        auto& contents = list.directoryContentsList;
+        for (int i = 0; i < contents.getNumFiles(); ++i)
+            if (contents.getFile (i).getFileName() == fileName)
+                return list.getRowPosition (i, true).getCentre();
+        ADD_FAILURE() << fileName << " is not listed";
+        return {};
+    }
+
+    // A user's click on the row of that name (at a time of the test's choosing
+    // where it must not make a double-click with the one before).
+    static void clickRow (juce::FileListComponent& list, const juce::String& fileName,
+                          juce::int64 time = juce::Time::currentTimeMillis())
+    {
+        const auto at = rowCentre (list, fileName);
+        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier, time);
+        editortest::sendMouse (list, at, {}, time + 30);
+    }
+
     // A user's click on the row of that name, then on the dialog's action button.
     static void choose (juce::FileChooserDialogBox& box, juce::FileListComponent& list, const juce::String& fileName,
                         const juce::String& action)
     {
-        auto& contents = list.directoryContentsList;
-        int row = -1;
-        for (int i = 0; i < contents.getNumFiles(); ++i)
-            if (contents.getFile (i).getFileName() == fileName)
-                row = i;
-        ASSERT_GE (row, 0) << fileName << " is not listed";
-        const auto at = list.getRowPosition (row, true).getCentre();
-        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier);
-        editortest::sendMouse (list, at, {});
-
-        auto* button = find<juce::TextButton> (box, [&] (juce::TextButton& b) { return b.getButtonText() == action; });
-        ASSERT_NE (button, nullptr) << action;
-        ASSERT_TRUE (button->isEnabled()) << "a listed file of its kind can be chosen";
-        editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
-        editortest::sendMouse (*button, { 5, 5 }, {});
+        clickRow (list, fileName);
+        press (box, action);
     }
 
     static juce::AlertWindow* shownAlert()
@@ -233,19 +241,9 @@ protected:
     // A user's double-click on the row of that name.
     static void doubleClick (juce::FileListComponent& list, const juce::String& fileName)
     {
-        auto& contents = list.directoryContentsList;
-        int row = -1;
-        for (int i = 0; i < contents.getNumFiles(); ++i)
-            if (contents.getFile (i).getFileName() == fileName)
-                row = i;
-        ASSERT_GE (row, 0) << fileName << " is not listed";
-        const auto at = list.getRowPosition (row, true).getCentre();
         const auto time = juce::Time::currentTimeMillis();
-        for (auto click : { 0, 1 })
-        {
-            editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier, time + 100 * click);
-            editortest::sendMouse (list, at, {}, time + 100 * click + 30);
-        }
+        clickRow (list, fileName, time);
+        clickRow (list, fileName, time + 100);
     }
 
     // The backdrop a dialog laid over the editor, if any.
@@ -434,10 +432,8 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         ASSERT_TRUE (listed (*list).contains ("Fresh Pad.qvv"));
         const juce::Component::SafePointer<juce::Component> openBox (box);
         // Long enough after the double-click into the folder to be a click of its own.
+        clickRow (*list, "Fresh Pad.qvv", juce::Time::currentTimeMillis() + 1000);
         const auto row = list->getRowPosition (0, true);
-        const auto later = juce::Time::currentTimeMillis() + 1000;
-        editortest::sendMouse (*list, row.getCentre(), juce::ModifierKeys::leftButtonModifier, later);
-        editortest::sendMouse (*list, row.getCentre(), {}, later + 30);
         ASSERT_TRUE (runMessagesUntil ([&] { return list->getSelectedFile (0).getFileName() == "Fresh Pad.qvv"; }, 2000));
         if (row.getWidth() > 450)
         {
