@@ -37,18 +37,20 @@ PresetManager::~PresetManager()
 }
 
 PresetStatus PresetManager::savePreset (const juce::String& name, const juce::String& author,
-                                        const juce::String& type, int rating, const juce::String& notes)
+                                        const juce::String& type, int rating, const juce::String& notes,
+                                        const juce::File& chosenFolder)
 {
     if (const auto nameStatus = PresetFolder::checkPresetName (name, fileExtension); nameStatus != PresetStatus::ok)
         return nameStatus;
 
     std::unique_ptr<juce::XmlElement> root;
-    juce::File folder;
+    auto folder = chosenFolder;
     {
         const std::scoped_lock lock (matrixMutex);
         if (beforeSaveHook)
             beforeSaveHook();
-        folder = presetFolder;
+        if (folder == juce::File())
+            folder = presetFolder;
         root = createPresetElement (name, author, type, rating, notes);
     }
 
@@ -85,6 +87,15 @@ PresetStatus PresetManager::loadPreset (const juce::String& name)
     const auto file = findPresetFile (getPresetFolder(), name);
     if (file == juce::File())
         return PresetStatus::notFound;
+
+    return loadPresetFile (file);
+}
+
+PresetStatus PresetManager::loadPresetFile (const juce::File& file)
+{
+    const auto name = PresetFolder::presetNameOf (file);
+    if (name.isEmpty())
+        return file == juce::File() ? PresetStatus::emptyName : PresetStatus::notFound;
 
     const auto read = PresetFormat::readXmlFile (file);
     if (read.status != PresetStatus::ok)

@@ -46,16 +46,19 @@ public:
 
     ~PresetManager() override;
 
-    // Writes presetFolder/name.extension, replacing a file of that name without
-    // asking (asking is the caller's business). A main file holds both states,
-    // the mirror's connections and a "PatchInfo" of the given metadata with
-    // today's local date and presetVersion; a voice-variation file holds the
-    // voice-variance state and an empty "PatchInfo". Runs beforeSaveHook first
-    // (under the lock), and presetNameCallback and presetSavedHook last, only
-    // after a complete write (without the lock). A refused name, a folder that
-    // cannot be made or a failed write changes nothing on disk or in the states.
+    // Writes folder/name.extension, replacing a file of that name without
+    // asking (asking is the caller's business). The folder is presetFolder
+    // unless the caller names another: the one a user chose in a save dialog,
+    // a sub-folder of presetFolder or anywhere else. A main file holds both
+    // states, the mirror's connections and a "PatchInfo" of the given metadata
+    // with today's local date and presetVersion; a voice-variation file holds
+    // the voice-variance state and an empty "PatchInfo". Runs beforeSaveHook
+    // first (under the lock), and presetNameCallback and presetSavedHook last,
+    // only after a complete write (without the lock). A refused name, a folder
+    // that cannot be made or a failed write changes nothing on disk or in the
+    // states.
     PresetStatus savePreset (const juce::String& name, const juce::String& author, const juce::String& type,
-                             int rating, const juce::String& notes);
+                             int rating, const juce::String& notes, const juce::File& folder = {});
 
     // Applies the preset file of that name found below presetFolder. The name
     // is only matched against the files the folder walk found, never turned
@@ -69,6 +72,12 @@ public:
     // dropped (those parameters keep their values), and the applied name
     // state carries the loaded name. Then afterLoadHook runs, under the lock.
     PresetStatus loadPreset (const juce::String& name);
+
+    // Applies that preset file as loadPreset applies the one it finds, wherever
+    // the file lies (the one a user picked in an open dialog, which a file of
+    // the same name elsewhere below presetFolder must not stand in for). The
+    // preset's name is the file's name without its extension.
+    PresetStatus loadPresetFile (const juce::File& file);
 
     // The preset of that name below the folder: one directly in it wins, then
     // the first found in its sub-folders, depth first in listing order. An

@@ -2,6 +2,7 @@
 // per-sample render; see the header for threads and locks.
 #include "synth/TavrinSynthesizer.h"
 
+#include "synth/CodePages.h"
 #include "synth/VoicePairRender.h"
 
 #include <algorithm>
@@ -16,7 +17,13 @@ bool appliesTo (juce::SynthesiserSound& sound, int midiChannel, int midiNoteNumb
 }
 } // namespace
 
-TavrinSynthesizer::TavrinSynthesizer() = default;
+TavrinSynthesizer::TavrinSynthesizer()
+{
+    // Built off the audio thread, before any block: no render path pays for
+    // its first run by mapping its code then.
+    CodePages::mapPluginCode();
+}
+
 TavrinSynthesizer::~TavrinSynthesizer() = default;
 
 //==============================================================================

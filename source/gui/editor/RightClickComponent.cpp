@@ -260,7 +260,10 @@ void RightClickComponent::acceptEntry()
 
     if (! entry.has_value())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Value Error", refusalText, "OK");
+        // Centred on the editor's window: centred on the screen it would open
+        // beside a small editor, away from the field it is about.
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Value Error", refusalText, "OK",
+                                                getTopLevelComponent());
         return;
     }
 

@@ -35,3 +35,58 @@ void FileDialogLAF::layoutFileBrowserComponent (juce::FileBrowserComponent& brow
                                                                                  : captionWidth);
     filenameBox->setBounds (filenameBox->getBounds().withLeft (left));
 }
+
+void FileDialogLAF::drawResizableWindowBorder (juce::Graphics& g, int width, int height, const juce::BorderSize<int>&,
+                                               juce::ResizableWindow&)
+{
+    g.setColour (Palette::outlineGrey);
+    g.drawRect (juce::Rectangle<int> (width, height).toFloat(), frameThickness);
+}
+
+void FileDialogLAF::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                        const juce::String& filename, juce::Image* icon,
+                                        const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                        bool isDirectory, bool isItemSelected, int,
+                                        juce::DirectoryContentsDisplayComponent& display)
+{
+    // The framework's geometry: an icon column, the name, and on a wide row
+    // the size and the date right-aligned in the last three tenths.
+    const auto colourOf = [&display, this] (int colourId)
+    {
+        if (auto* list = dynamic_cast<juce::Component*> (&display))
+            return list->findColour (colourId);
+        return findColour (colourId);
+    };
+
+    if (isItemSelected)
+        g.fillAll (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int iconColumn = 32;
+    const auto iconArea = juce::Rectangle<int> (2, 2, iconColumn - 4, height - 4);
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, iconArea.getX(), iconArea.getY(), iconArea.getWidth(), iconArea.getHeight(),
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    else if (auto* image = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        image->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                           1.0f);
+
+    const auto textColour = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                                     : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour (textColour);
+    g.setFont ((float) height * 0.7f);
+
+    if (width <= 450 || isDirectory)
+    {
+        g.drawFittedText (filename, iconColumn, 0, width - iconColumn, height, juce::Justification::centredLeft, 1);
+        return;
+    }
+
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (filename, iconColumn, 0, sizeX - iconColumn, height, juce::Justification::centredLeft, 1);
+
+    g.setFont ((float) height * 0.5f);
+    g.setColour (isItemSelected ? textColour : textColour.withMultipliedAlpha (0.7f));
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}

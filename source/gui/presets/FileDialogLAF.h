@@ -2,10 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The look of the preset dialogs (the framework's own file dialog). The
-// dialog is a window of its own, outside every editor, so the editor's looks,
-// which size their text from the editor's unit, cannot draw it: it keeps the
-// framework's drawing and fixed text sizes, in the editor's colours.
+// The look of the preset dialogs (the framework's own file dialog) and of the
+// boxes they open (New Folder). The dialog is a window of its own, outside
+// every editor, so the editor's looks, which size their text from the
+// editor's unit, cannot draw it: it keeps the framework's drawing and fixed
+// text sizes, in the editor's colours, framed so that it stands apart from
+// the editor behind it.
 class FileDialogLAF : public juce::LookAndFeel_V4
 {
 public:
@@ -18,4 +20,18 @@ public:
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+
+    // A frame around the dialog's window (the framework draws none).
+    void drawResizableWindowBorder (juce::Graphics&, int width, int height, const juce::BorderSize<int>&,
+                                    juce::ResizableWindow&) override;
+
+    // The framework's row, with the file's size and date in a colour that
+    // reads on the row's background: lighter than the framework's grey, and
+    // the highlighted text's colour on the selected row.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    static constexpr float frameThickness = 2.0f;
 };

@@ -259,7 +259,7 @@ void PresetComponent::stepSelection (int delta)
 void PresetComponent::saveShownPreset()
 {
     const auto name = withoutChangedMark (presetBox.getText());
-    const auto file = PresetFileDialog::presetFileFor (name, presetManager);
+    const auto file = PresetFileDialog::existingPresetFile (name, presetManager);
 
     if (! file.existsAsFile())
     {
@@ -278,7 +278,8 @@ void PresetComponent::saveShownPreset()
         rating = record->rating;
     }
 
-    const auto status = presetManager.savePreset (presetName, author, type, rating, notes);
+    // In place, in whichever folder below the preset folder it lies.
+    const auto status = presetManager.savePreset (presetName, author, type, rating, notes, file.getParentDirectory());
     refreshPresetList();
 
     // A failed write is no save: the owner's "SAVED" must not follow it.
@@ -300,10 +301,11 @@ void PresetComponent::saveAs()
 
 void PresetComponent::saveDialogFinished (const juce::File& chosen)
 {
-    // The question is about the file the manager will write, in its own
-    // folder, whatever folder the dialog ended in.
+    // The file goes where the dialog ended: the preset folder, a sub-folder
+    // chosen or made there (the list and OPEN VAR find it below the folder),
+    // or anywhere else the dialog reached.
     const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
-    const auto target = PresetFileDialog::presetFileFor (name, presetManager);
+    const auto target = PresetFileDialog::saveTargetFor (chosen, presetManager);
 
     if (target.existsAsFile())
     {
@@ -313,19 +315,21 @@ void PresetComponent::saveDialogFinished (const juce::File& chosen)
         return;
     }
 
-    reportFailure (presetManager.savePreset (name, author, type, rating, notes), name);
+    reportFailure (presetManager.savePreset (name, author, type, rating, notes, chosen.getParentDirectory()), name);
     refreshPresetList();
 }
 
 PresetStatus PresetComponent::savePendingOverwrite()
 {
     // The bar edits no details: the file being replaced keeps its own.
-    const auto name = PresetFileDialog::pendingPresetName (overwritePath, presetManager);
+    const auto target = PresetFileDialog::pendingTarget (overwritePath, presetManager);
+    const auto name = PresetFileDialog::presetNameFor (target, presetManager);
     PresetData details { name, author, type, rating, notes, {}, {} };
-    if (const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, presetManager)))
+    if (const auto existing = PresetData::readFromFile (target))
         details = *existing;
 
-    const auto status = presetManager.savePreset (name, details.author, details.type, details.rating, details.notes);
+    const auto status = presetManager.savePreset (name, details.author, details.type, details.rating, details.notes,
+                                                  target.getParentDirectory());
     reportFailure (status, name);
     return status;
 }
@@ -339,8 +343,10 @@ void PresetComponent::reportFailure (PresetStatus status, const juce::String& na
 
 void PresetComponent::openDialogFinished (const juce::File& chosen)
 {
+    // The file picked itself: another of the same name elsewhere below the
+    // folder is not the one the user chose.
     const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
-    presetManager.loadPreset (name);
+    presetManager.loadPresetFile (chosen);
     refreshPresetList();
     if (onPresetOpened)
         onPresetOpened (name);

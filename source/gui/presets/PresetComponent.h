@@ -49,9 +49,9 @@ public:
     void saveAs();
 
     // The save the owner's overwrite question was about, once confirmed: the
-    // file of overwritePath (always in the manager's folder) with the details
-    // it already holds (the bar edits none), or this bar's author, type,
-    // rating and notes when it holds none.
+    // file of overwritePath (where the save dialog ended) with the details it
+    // already holds (the bar edits none), or this bar's author, type, rating
+    // and notes when it holds none.
     PresetStatus savePendingOverwrite();
 
     // The save dialog's and the open dialog's result handlers (an empty file:

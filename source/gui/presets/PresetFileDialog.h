@@ -13,8 +13,10 @@
 // desktop's dialog programs would be started as child processes of the host,
 // and forking the host makes the audio thread pay for copying its memory
 // pages. It is launched asynchronously (a modal loop inside a plug-in stalls
-// hosts), centred over the editor that holds the view and sized after it. An
-// owner keeps one PresetFileDialog: a new dialog replaces and closes the one
+// hosts), centred over the editor that holds the view and sized after it,
+// framed, in the editor's colours, over a backdrop that dims that editor
+// while it is open (FileDialogLAF, FileDialogBackdrop). An owner keeps one
+// PresetFileDialog: a new dialog replaces and closes the one
 // still open, and destroying the owner closes it without a result. Message
 // thread only.
 class PresetFileDialog
@@ -47,7 +49,7 @@ public:
     using Opener = std::function<std::shared_ptr<void> (const Request&, ResultHandler finished)>;
 
     // The framework's own dialog, launched asynchronously; it starts no
-    // process.
+    // process. Its New Folder box comes in the dialog's look.
     static std::shared_ptr<void> openFrameworkDialog (const Request& request, ResultHandler finished);
 
     // What launch opens dialogs with: tests put a stand-in here that opens no
@@ -74,15 +76,22 @@ public:
     // file was chosen.
     static juce::String presetNameFor (const juce::File& chosen, const PresetManager& manager);
 
-    // The file that saving a preset of that name writes: the manager's folder,
-    // name + "." + its extension. An empty juce::File for a name the manager
-    // refuses (empty, a path, a leading "~" ...).
-    static juce::File presetFileFor (const juce::String& name, const PresetManager& manager);
+    // The file a save of the file chosen in a save dialog writes: in the
+    // folder the dialog ended in (the manager's, one of its sub-folders or any
+    // other), the preset name + "." + the manager's extension. An empty
+    // juce::File for no choice and for a name the manager refuses (a path, a
+    // leading "~" is taken literally ...).
+    static juce::File saveTargetFor (const juce::File& chosen, const PresetManager& manager);
 
-    // The name to save under once an overwrite question about pendingFile is
-    // confirmed: that file's preset name while the file is still the one a
-    // save of that name writes, else empty (nothing is saved).
-    static juce::String pendingPresetName (const juce::String& pendingFile, const PresetManager& manager);
+    // The file a load of that name reads (below the manager's folder, as
+    // PresetManager::loadPreset finds it), the one a re-save of the preset
+    // shown under that name replaces. An empty juce::File when there is none.
+    static juce::File existingPresetFile (const juce::String& name, const PresetManager& manager);
+
+    // The file to save over once an overwrite question about pendingFile is
+    // confirmed: that file while it is still what a save dialog's choice of it
+    // writes, else an empty juce::File (nothing is saved).
+    static juce::File pendingTarget (const juce::String& pendingFile, const PresetManager& manager);
 
 private:
     juce::Component::SafePointer<juce::Component> view;

@@ -277,10 +277,11 @@ void PresetsWindow::clearDetails()
     shownDetails = { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
 }
 
-PresetData PresetsWindow::detailsToSave (const juce::String& name) const
+PresetData PresetsWindow::detailsToSave (const juce::File& target) const
 {
+    const auto name = PresetFileDialog::presetNameFor (target, *presetManager);
     PresetData details { name, authorField.getText(), typeField.getText(), currentRating(), notesField.getText(), {}, {} };
-    const auto existing = PresetData::readFromFile (PresetFileDialog::presetFileFor (name, *presetManager));
+    const auto existing = PresetData::readFromFile (target);
     if (! existing)
         return details;
 
@@ -325,7 +326,7 @@ void PresetsWindow::savePreset()
     refreshPresets();
 
     const auto name = nameLabel.getText();
-    const auto target = PresetFileDialog::presetFileFor (name, *presetManager);
+    const auto target = PresetFileDialog::existingPresetFile (name, *presetManager);
     infoAuthor = authorField.getText();
     infoType = typeField.getText();
     infoNotes = notesField.getText();
@@ -341,8 +342,11 @@ void PresetsWindow::savePreset()
     }
     else
     {
-        const auto details = detailsToSave (name);
-        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes), name);
+        // In place, in whichever folder below the library it lies.
+        const auto details = detailsToSave (target);
+        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes,
+                                              target.getParentDirectory()),
+                   name);
     }
 
     processor.presetLibraryRescanNeeded = true;
@@ -350,10 +354,10 @@ void PresetsWindow::savePreset()
 
 void PresetsWindow::saveDialogFinished (const juce::File& chosen)
 {
-    // The question is about the file the manager will write, in its own
-    // folder, whatever folder the dialog ended in.
+    // The file goes where the dialog ended: the library's folder, a
+    // sub-folder chosen or made there, or anywhere else the dialog reached.
     const auto name = PresetFileDialog::presetNameFor (chosen, *presetManager);
-    const auto target = PresetFileDialog::presetFileFor (name, *presetManager);
+    const auto target = PresetFileDialog::saveTargetFor (chosen, *presetManager);
 
     if (target.existsAsFile())
     {
@@ -363,8 +367,10 @@ void PresetsWindow::saveDialogFinished (const juce::File& chosen)
     }
     else
     {
-        const auto details = detailsToSave (name);
-        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes), name);
+        const auto details = detailsToSave (target);
+        afterSave (presetManager->savePreset (name, details.author, details.type, details.rating, details.notes,
+                                              chosen.getParentDirectory()),
+                   name);
     }
 
     processor.presetLibraryRescanNeeded = true;
@@ -387,9 +393,11 @@ void PresetsWindow::afterSave (PresetStatus status, const juce::String& name)
 
 PresetStatus PresetsWindow::savePendingOverwrite()
 {
-    const auto name = PresetFileDialog::pendingPresetName (overwritePath, *presetManager);
-    const auto details = detailsToSave (name);
-    const auto status = presetManager->savePreset (name, details.author, details.type, details.rating, details.notes);
+    const auto target = PresetFileDialog::pendingTarget (overwritePath, *presetManager);
+    const auto name = PresetFileDialog::presetNameFor (target, *presetManager);
+    const auto details = detailsToSave (target);
+    const auto status = presetManager->savePreset (name, details.author, details.type, details.rating, details.notes,
+                                                   target.getParentDirectory());
     if (status != PresetStatus::ok && status != PresetStatus::emptyName)
         reportSaveFailure (status, name);
     return status;

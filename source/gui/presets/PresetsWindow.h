@@ -74,10 +74,10 @@ public:
     // the file's own for the rest.
     PresetStatus savePendingOverwrite();
 
-    // The details a save under that name writes: what the user changed in the
+    // The details a save to that file writes: what the user changed in the
     // fields since they showed a preset (or were emptied), and for everything
-    // else what the file of that name already holds, if any.
-    PresetData detailsToSave (const juce::String& name) const;
+    // else what the file already holds, if any.
+    PresetData detailsToSave (const juce::File& target) const;
 
     // The dialogs' result handlers (an empty file: cancelled).
     void saveDialogFinished (const juce::File& chosen);

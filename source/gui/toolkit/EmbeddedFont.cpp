@@ -44,13 +44,7 @@ void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontH
 
     if (! label.isBeingEdited())
     {
-        // The side margins keep to the font's scale: fixed pixels would
-        // take a large share of a caption in a small editor.
-        auto border = label.getLookAndFeel().getLabelBorderSize (label);
-        const auto side = (int) (maximumSideMarginShare * fontHeight);
-        border.setLeft (juce::jmin (border.getLeft(), side));
-        border.setRight (juce::jmin (border.getRight(), side));
-        const auto textArea = border.subtractedFrom (label.getLocalBounds());
+        const auto textArea = embeddedLabelBorder (label, fontHeight).subtractedFrom (label.getLocalBounds());
         // Lines that fit; a height of 0 (nothing laid out yet) or a tiny one draws one.
         const auto lines = fontHeight >= 1.0f ? juce::jmax (1, (int) ((float) textArea.getHeight() / fontHeight)) : 1;
         const auto text = FittedText::fit (label.getText(), getCustomFont (fontHeight, 0.1f), (float) textArea.getWidth(), lines);
@@ -66,4 +60,15 @@ void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontH
 
     g.setColour (frameColour);
     g.drawRect (label.getLocalBounds());
+}
+
+juce::BorderSize<int> embeddedLabelBorder (juce::Label& label, float fontHeight)
+{
+    // The side margins keep to the font's scale: fixed pixels would take a
+    // large share of a caption in a small editor.
+    auto border = label.getLookAndFeel().getLabelBorderSize (label);
+    const auto side = (int) (maximumSideMarginShare * fontHeight);
+    border.setLeft (juce::jmin (border.getLeft(), side));
+    border.setRight (juce::jmin (border.getRight(), side));
+    return border;
 }

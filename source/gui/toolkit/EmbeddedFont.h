@@ -26,3 +26,7 @@ juce::Typeface::Ptr createEmbeddedTypeface();
 // bound. A font height of 0 (before the editor's first layout) draws one
 // line.
 void drawLabelInEmbeddedFont (juce::Graphics&, juce::Label&, float fontHeight);
+
+// The border drawLabelInEmbeddedFont leaves around a label's text at that
+// font height: the label's own, its sides at most 0.4 of the font height.
+juce::BorderSize<int> embeddedLabelBorder (juce::Label&, float fontHeight);

@@ -101,14 +101,13 @@ private:
     std::vector<std::vector<float>> widest;
     std::vector<std::vector<size_t>> nextBreak;
 };
+} // namespace
 
-// The share of the height and the horizontal scale a text gets when its
-// widest line, set at full size, must shrink by `factor` to fit.
-std::pair<float, float> sizeFor (float factor)
+std::pair<float, float> FittedText::sizeFor (float factor, float smallestShare)
 {
-    constexpr auto slight = FittedText::slightHorizontalScale;
-    constexpr auto floor = FittedText::minimumHeightShare;
-    constexpr auto narrowest = FittedText::minimumHorizontalScale;
+    constexpr auto slight = slightHorizontalScale;
+    constexpr auto narrowest = minimumHorizontalScale;
+    const auto floor = smallestShare;
 
     if (factor >= 1.0f)
         return { 1.0f, 1.0f };
@@ -120,7 +119,6 @@ std::pair<float, float> sizeFor (float factor)
         return { floor, factor / floor };
     return { factor / narrowest, narrowest };
 }
-} // namespace
 
 FittedText FittedText::fit (const juce::String& text, const juce::Font& font, float width, int maxLines)
 {

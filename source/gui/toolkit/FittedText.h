@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 
 // How a caption, menu entry or tab text is set into a width too narrow for it
 // at its font's height. Narrowed letters soon become hard to read, smaller
@@ -22,6 +23,11 @@ struct FittedText
     // The text set in the font's typeface and letter spacing, no higher than
     // the font and in at most maxLines lines (at least one).
     static FittedText fit (const juce::String& text, const juce::Font& font, float width, int maxLines);
+
+    // The share of a font's height and the horizontal scale a line gets
+    // when, set at full size, its width must shrink by factor to fit: the
+    // order above, with smallestShare as the floor of the second step.
+    static std::pair<float, float> sizeFor (float factor, float smallestShare = minimumHeightShare);
 
     // The width of the widest line in the chosen font.
     float getWidth() const;

@@ -118,13 +118,17 @@ class EditorLabels : public EditorFixture
 };
 } // namespace
 
-// The long captions that were squeezed past reading: each is set smaller and
-// narrowed only a little, whole inside its label, at the size the editor
-// opens at and at its smallest.
+// The long captions that were squeezed past reading: each is narrowed only a
+// little, whole inside its label, at the size the editor opens at and at its
+// smallest. The reverb's "DAMPED FEEDBACK" and the waveform menus' names keep
+// the height every other caption of the editor is set at (the first on two
+// lines); the voice-variance window's "RESONANCE" may be set a little smaller.
 TEST_F (EditorLabels, LongCaptionsAreSetSmallerRatherThanSqueezedAndNeverCut)
 {
     auto& e = *editor;
-    const char* const captions[] = { "RESONANCE", "DAMPED FEEDBACK", "VAR-SINE", "TRIANGLE", "SAW-SQUARE" };
+    struct Caption { const char* text; float smallestHeightShare; };
+    const Caption captions[] = { { "RESONANCE", FittedText::minimumHeightShare }, { "DAMPED FEEDBACK", 1.0f },
+                                 { "VAR-SINE", 1.0f }, { "TRIANGLE", 1.0f }, { "SAW-SQUARE", 1.0f } };
 
     for (const auto size : { juce::Point<int> { 1173, 700 }, juce::Point<int> { 600, 356 } })
     {
@@ -134,8 +138,9 @@ TEST_F (EditorLabels, LongCaptionsAreSetSmallerRatherThanSqueezedAndNeverCut)
         const WaveMenus waveMenus (e);
         ASSERT_EQ (waveMenus.entries.size(), 8u * 8u) << "the macro's menu and each oscillator's";
 
-        for (const juce::String text : captions)
+        for (const auto& caption : captions)
         {
+            const juce::String text (caption.text);
             std::vector<juce::Label*> labels;
             collectLabels (e, text, labels);
             for (auto* entry : waveMenus.entries)
@@ -148,7 +153,7 @@ TEST_F (EditorLabels, LongCaptionsAreSetSmallerRatherThanSqueezedAndNeverCut)
                 const auto drawn = draw (*label);
                 EXPECT_EQ (drawn.glyphs, text.removeCharacters (" ").length()) << "every letter drawn";
                 EXPECT_GE (drawn.horizontalScale, FittedText::minimumHorizontalScale - 1.0e-4f);
-                EXPECT_GE (drawn.height, FittedText::minimumHeightShare * EditorContext::scaleOf (*label).unitTimes2 - 1.0e-3f);
+                EXPECT_GE (drawn.height, caption.smallestHeightShare * EditorContext::scaleOf (*label).unitTimes2 - 1.0e-3f);
                 EXPECT_GE (drawn.left, -0.01f);
                 EXPECT_LE (drawn.right, (float) label->getWidth() + 0.01f);
             }

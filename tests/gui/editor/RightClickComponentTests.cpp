@@ -642,6 +642,56 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), 1.0f, 1.0e-4f);
 }
 
+// The "Value Error" box opens over the editor whose field it is about,
+// centred on its window, at the default and the smallest size, wherever the
+// window stands on the screen.
+TEST (RightClickComponentOnDesktop, TheValueErrorBoxOpensCentredOnTheEditor)
+{
+    GUITEST_REQUIRE_DISPLAY();
+    QuorvaneAudioProcessor processor;
+    QuorvaneAudioProcessorEditor editor (processor);
+    guitest::ScopedDesktopWindow window (editor, { 10, 10 });
+    auto& slop = editor.rightSection.slopKnob;
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct Case { const char* name; juce::Point<int> size; };
+    for (const auto& c : { Case { "default", { guitest::defaultEditorWidth, 700 } }, Case { "minimum", { 600, 356 } } })
+    {
+        SCOPED_TRACE (c.name);
+        editor.setSize (c.size.x, c.size.y);
+        runMessages (20);
+        const auto at = slop.getLocalBounds().getCentre();
+        sendMouse (slop, at, rightButton);
+        sendMouse (slop, at, {});
+        ASSERT_NE (editor.rightClickComponent, nullptr);
+        auto& popup = *editor.rightClickComponent;
+        ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000));
+        popup.valueEditor.setText ("x", juce::dontSendNotification);
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+        const juce::Component::SafePointer<juce::AlertWindow> box (waitForAlertWindow());
+        ASSERT_NE (box, nullptr);
+        const auto onEditor = editor.getScreenBounds();
+        const auto boxOnScreen = box->getScreenBounds();
+        EXPECT_LE (boxOnScreen.getCentre().getDistanceFrom (onEditor.getCentre()), 1) << boxOnScreen.toString() << " over "
+                                                                                      << onEditor.toString();
+        EXPECT_TRUE (onEditor.contains (boxOnScreen)) << boxOnScreen.toString() << " over " << onEditor.toString();
+
+        // What a musician sees: the box over the editor.
+        auto picture = guitest::snapshot (editor);
+        {
+            juce::Graphics g (picture);
+            g.drawImageAt (guitest::snapshot (*box), boxOnScreen.getX() - onEditor.getX(), boxOnScreen.getY() - onEditor.getY());
+        }
+        guitest::saveScreenshot (picture, juce::String ("value-error-over-editor-") + c.name);
+
+        box->exitModalState (0);
+        runMessagesUntil ([&] { return box == nullptr; }, 2000);
+        popup.setVisible (false);
+    }
+}
+
 TEST (RightClickComponentOnDesktop, AUsersClickOnXDeletesTheConnectionAndTheRows)
 {
     GUITEST_REQUIRE_DISPLAY();

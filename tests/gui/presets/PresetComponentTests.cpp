@@ -366,7 +366,7 @@ TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInst
     int saved = 0;
     bar->onPresetSaved = [&] { ++saved; };
 
-    for (const auto* shown : { "", "No Such Preset", "Buried", "../Main/Buried", "~Buried" })
+    for (const auto* shown : { "", "No Such Preset", "../Main/Buried", "Deep/Buried", "~Buried" })
     {
         SCOPED_TRACE (shown);
         bar->presetBox.setText (shown, juce::dontSendNotification);
@@ -385,6 +385,16 @@ TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInst
     }
     EXPECT_EQ (saved, 0);
     EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 1) << "nothing was written";
+
+    // A preset in a sub-folder is saved over where it lies.
+    bar->presetBox.setText ("Buried", juce::dontSendNotification);
+    setMarker (0.7f);
+    dialog.requests.clear();
+    click (bar->saveButton);
+    EXPECT_TRUE (dialog.requests.empty());
+    EXPECT_EQ (saved, 1);
+    EXPECT_NEAR (outGainIn (mainFolder().getChildFile ("Deep/Buried.qv")), 0.7f, 1.0e-4);
+    EXPECT_FALSE (mainFolder().getChildFile ("Buried.qv").exists());
 }
 
 TEST_F (PresetComponentTest, ANameNearTheLongestAFileCanCarryIsSavedAndReportedAsSaved)
@@ -410,22 +420,25 @@ TEST_F (PresetComponentTest, ANameNearTheLongestAFileCanCarryIsSavedAndReportedA
     EXPECT_NEAR (outGainIn (mainFolder().getChildFile (longName + ".qv")), 0.6f, 1.0e-4);
 }
 
-TEST_F (PresetComponentTest, ASaveDialogAsksAboutTheFileTheManagerWouldWriteAndWritesOnlyNewOnes)
+TEST_F (PresetComponentTest, ASaveDialogWritesWhereItEndedAndAsksAboutAFileThere)
 {
     saveMain ("Lead", 0.1f);
     const auto elsewhere = PresetFolder::defaultRoot().getChildFile ("Elsewhere");
     elsewhere.createDirectory();
     elsewhere.getChildFile ("Fresh.qv").replaceWithText ("a file outside the library");
+    const auto pads = mainFolder().getChildFile ("Pads");
+    pads.createDirectory();
 
-    struct Case { const char* what; juce::File chosen; bool asks; const char* written; };
+    struct Case { const char* what; juce::File chosen; juce::File asksAbout, written; };
     const Case cases[] {
-        { "an existing preset", mainFolder().getChildFile ("Lead.qv"), true, nullptr },
-        { "a typed name without the extension", mainFolder().getChildFile ("Lead"), true, nullptr },
-        { "a name in another folder that the library holds", elsewhere.getChildFile ("Lead.qv"), true, nullptr },
-        { "an existing file elsewhere that the library lacks", elsewhere.getChildFile ("Fresh.qv"), false, "Fresh.qv" },
-        { "a new name", mainFolder().getChildFile ("New"), false, "New.qv" },
-        { "only the preset extension goes", mainFolder().getChildFile ("Pad.v2"), false, "Pad.v2.qv" },
-        { "cancelled", {}, false, nullptr },
+        { "an existing preset", mainFolder().getChildFile ("Lead.qv"), mainFolder().getChildFile ("Lead.qv"), {} },
+        { "a typed name without the extension", mainFolder().getChildFile ("Lead"), mainFolder().getChildFile ("Lead.qv"), {} },
+        { "an existing file elsewhere", elsewhere.getChildFile ("Fresh.qv"), elsewhere.getChildFile ("Fresh.qv"), {} },
+        { "a library name in another folder", elsewhere.getChildFile ("Lead.qv"), {}, elsewhere.getChildFile ("Lead.qv") },
+        { "a new name", mainFolder().getChildFile ("New"), {}, mainFolder().getChildFile ("New.qv") },
+        { "a sub-folder", pads.getChildFile ("Warm"), {}, pads.getChildFile ("Warm.qv") },
+        { "only the preset extension goes", mainFolder().getChildFile ("Pad.v2"), {}, mainFolder().getChildFile ("Pad.v2.qv") },
+        { "cancelled", {}, {}, {} },
     };
 
     for (const auto& c : cases)
@@ -435,32 +448,32 @@ TEST_F (PresetComponentTest, ASaveDialogAsksAboutTheFileTheManagerWouldWriteAndW
         DialogStandIn dialog (bar->fileChooser);
         int asked = 0;
         bar->onOverwriteRequested = [&] { ++asked; };
-        const auto before = PresetFolder::findPresetFiles (mainFolder(), "qv");
+        const auto before = PresetFolder::findPresetFiles (PresetFolder::defaultRoot(), "qv");
         const auto leadText = mainFolder().getChildFile ("Lead.qv").loadFileAsString();
 
         bar->saveAs();
         setMarker (0.8f);
         dialog.answer (c.chosen);
 
-        EXPECT_EQ (asked, c.asks ? 1 : 0);
-        EXPECT_EQ (bar->overwritePath, c.asks ? mainFolder().getChildFile ("Lead.qv").getFullPathName() : juce::String());
+        EXPECT_EQ (asked, c.asksAbout != juce::File() ? 1 : 0);
+        EXPECT_EQ (bar->overwritePath, c.asksAbout != juce::File() ? c.asksAbout.getFullPathName() : juce::String());
         EXPECT_EQ (mainFolder().getChildFile ("Lead.qv").loadFileAsString(), leadText) << "nothing is written before the answer";
 
-        const auto after = PresetFolder::findPresetFiles (mainFolder(), "qv");
-        if (c.written == nullptr)
+        const auto after = PresetFolder::findPresetFiles (PresetFolder::defaultRoot(), "qv");
+        if (c.written == juce::File())
         {
             EXPECT_EQ (after.size(), before.size());
             continue;
         }
         EXPECT_EQ (after.size(), before.size() + 1);
-        const auto file = mainFolder().getChildFile (c.written);
-        EXPECT_NEAR (outGainIn (file), 0.8f, 1.0e-4);
-        const auto info = patchInfo (file);
+        EXPECT_NEAR (outGainIn (c.written), 0.8f, 1.0e-4);
+        const auto info = patchInfo (c.written);
         ASSERT_TRUE (info.has_value());
         EXPECT_EQ (info->rating, 5) << "before any re-save a bar saves rating 5 and empty texts";
         EXPECT_TRUE (info->author.isEmpty() && info->type.isEmpty() && info->notes.isEmpty());
-        EXPECT_TRUE (itemsOf (bar->presetBox).contains (file.getFileNameWithoutExtension())) << "the list was refreshed";
-        file.deleteFile();
+        if (c.written.isAChildOf (mainFolder()))
+            EXPECT_TRUE (itemsOf (bar->presetBox).contains (c.written.getFileNameWithoutExtension())) << "the list was refreshed";
+        c.written.deleteFile();
     }
 }
 
@@ -483,23 +496,47 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
     EXPECT_TRUE (varFolder().getChildFile ("Middle.qvv").existsAsFile());
     EXPECT_TRUE (itemsOf (bar->presetBox).contains ("Middle"));
 
+    // Into a sub-folder the dialog ended in, under a name the folder holds
+    // already: written there, beside the other.
+    const auto mine = varFolder().getChildFile ("Mine");
+    ASSERT_TRUE (mine.createDirectory());
+    click (bar->saveAsButton);
+    setVarMarker (0.35f);
+    dialog.answer (mine.getChildFile ("Tight"));
+    EXPECT_TRUE (mine.getChildFile ("Tight.qvv").existsAsFile());
+    EXPECT_EQ (itemsOf (bar->presetBox).joinIntoString (", "), "Middle, Tight, Tight, Wide");
+
     click (bar->patchesButton);
-    ASSERT_EQ (dialog.requests.size(), 2u);
-    EXPECT_EQ (dialog.requests[1].title, "Open a preset");
-    EXPECT_EQ (dialog.requests[1].startingPoint, varFolder());
-    EXPECT_EQ (dialog.requests[1].filePattern, "*.qvv");
-    EXPECT_EQ (dialog.requests[1].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles)
+    ASSERT_EQ (dialog.requests.size(), 3u);
+    EXPECT_EQ (dialog.requests[2].title, "Open a preset");
+    EXPECT_EQ (dialog.requests[2].startingPoint, varFolder());
+    EXPECT_EQ (dialog.requests[2].filePattern, "*.qvv");
+    EXPECT_EQ (dialog.requests[2].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles)
         << "the files are listed and can be chosen";
     dialog.answer (varFolder().getChildFile ("Tight.qvv"));
     EXPECT_FLOAT_EQ (varMarker(), 0.75f);
     EXPECT_EQ (opened, std::vector<juce::String> { "Tight" });
     EXPECT_EQ (bar->presetBox.getText(), "Tight") << "the list shows what was opened";
 
+    // The file picked loads, not another of its name: in the sub-folder, and
+    // outside the variation folder.
+    click (bar->patchesButton);
+    dialog.answer (mine.getChildFile ("Tight.qvv"));
+    EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
+    const auto outside = PresetFolder::defaultRoot().getChildFile ("Shared");
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (mine.getChildFile ("Tight.qvv").copyFileTo (outside.getChildFile ("Loose.qvv")));
+    setVarMarker (0.9f);
+    click (bar->patchesButton);
+    dialog.answer (outside.getChildFile ("Loose.qvv"));
+    EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
+    EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "Tight", "Loose" }));
+
     // Cancelled: nothing loads, the owner still hears of it.
     click (bar->patchesButton);
     dialog.answer ({});
-    EXPECT_FLOAT_EQ (varMarker(), 0.75f);
-    EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "" }));
+    EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
+    EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "Tight", "Loose", "" }));
 }
 
 TEST_F (PresetComponentTest, PatchesOpensTheBrowserWhenTheOwnerAsksForIt)

@@ -5,7 +5,11 @@
 
 #include "PresetViewTestSupport.h"
 #include "../editor/EditorTestSupport.h"
+#include "gui/presets/FileDialogBackdrop.h"
+#include "gui/presets/FileDialogLAF.h"
 #include "gui/presets/PresetComponent.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +39,37 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
             << c.fileName;
 
     EXPECT_TRUE (PresetFileDialog::presetNameFor ({}, mainManager()).isEmpty()) << "cancelled";
-    EXPECT_EQ (PresetFileDialog::presetFileFor ("Pad", mainManager()), mainFolder().getChildFile ("Pad.qv"));
-    for (const auto& refused : { juce::String(), juce::String ("a/b"), juce::String (".."), juce::String ("."),
-                                 juce::String::repeatedString ("n", 300) })
-        EXPECT_EQ (PresetFileDialog::presetFileFor (refused, mainManager()), juce::File()) << refused;
+}
 
-    // Taken as it is, not as a home folder.
-    EXPECT_EQ (PresetFileDialog::presetFileFor ("~Pad", mainManager()).getFullPathName(),
-               mainFolder().getFullPathName() + "/~Pad.qv");
+// A save goes into the folder the dialog ended in, whichever it is; a re-save
+// replaces the file the name loads, wherever below the folder it lies; an
+// overwrite question's answer saves over exactly the file it was about.
+TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAReSaveWhereTheFileLies)
+{
+    const auto sub = mainFolder().getChildFile ("Pads");
+    const auto elsewhere = PresetFolder::defaultRoot().getSiblingFile ("Elsewhere");
+    struct Case { const char* what; juce::File chosen, target; };
+    const Case cases[] {
+        { "the preset folder", mainFolder().getChildFile ("Pad"), mainFolder().getChildFile ("Pad.qv") },
+        { "a sub-folder, the extension typed", sub.getChildFile ("Pad.qv"), sub.getChildFile ("Pad.qv") },
+        { "another folder", elsewhere.getChildFile ("Pad.v2"), elsewhere.getChildFile ("Pad.v2.qv") },
+        { "a leading ~ taken as it is", juce::File (sub.getFullPathName() + "/~Pad"), juce::File (sub.getFullPathName() + "/~Pad.qv") },
+        { "cancelled", juce::File(), juce::File() },
+        { "a name too long for a file", sub.getChildFile (juce::String::repeatedString ("n", 300)), juce::File() },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (PresetFileDialog::saveTargetFor (c.chosen, mainManager()), c.target) << c.what;
+        EXPECT_EQ (PresetFileDialog::pendingTarget (c.target.getFullPathName(), mainManager()), c.target) << c.what;
+    }
+    EXPECT_EQ (PresetFileDialog::pendingTarget ("Pads/Pad.qv", mainManager()), juce::File()) << "not a whole path";
+    EXPECT_EQ (PresetFileDialog::pendingTarget (sub.getChildFile ("Pad.qvv").getFullPathName(), mainManager()), juce::File())
+        << "not a file this manager writes";
+
+    ASSERT_EQ (mainManager().savePreset ("Deep", {}, {}, 3, {}, sub), PresetStatus::ok);
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Deep", mainManager()), sub.getChildFile ("Deep.qv"));
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Missing", mainManager()), juce::File());
+    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Pads/Deep", mainManager()), juce::File()) << "a name, not a path";
 }
 
 TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)
@@ -160,34 +187,72 @@ protected:
         return names;
     }
 
+    // The middle of the row of that name.
+    static juce::Point<int> rowCentre (juce::FileListComponent& list, const juce::String& fileName)
+    {
+        auto& contents = list.directoryContentsList;
+        for (int i = 0; i < contents.getNumFiles(); ++i)
+            if (contents.getFile (i).getFileName() == fileName)
+                return list.getRowPosition (i, true).getCentre();
+        ADD_FAILURE() << fileName << " is not listed";
+        return {};
+    }
+
+    // A user's click on the row of that name (at a time of the test's choosing
+    // where it must not make a double-click with the one before).
+    static void clickRow (juce::FileListComponent& list, const juce::String& fileName,
+                          juce::int64 time = juce::Time::currentTimeMillis())
+    {
+        const auto at = rowCentre (list, fileName);
+        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier, time);
+        editortest::sendMouse (list, at, {}, time + 30);
+    }
+
     // A user's click on the row of that name, then on the dialog's action button.
     static void choose (juce::FileChooserDialogBox& box, juce::FileListComponent& list, const juce::String& fileName,
                         const juce::String& action)
     {
-        auto& contents = list.directoryContentsList;
-        int row = -1;
-        for (int i = 0; i < contents.getNumFiles(); ++i)
-            if (contents.getFile (i).getFileName() == fileName)
-                row = i;
-        ASSERT_GE (row, 0) << fileName << " is not listed";
-        const auto at = list.getRowPosition (row, true).getCentre();
-        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier);
-        editortest::sendMouse (list, at, {});
-
-        auto* button = find<juce::TextButton> (box, [&] (juce::TextButton& b) { return b.getButtonText() == action; });
-        ASSERT_NE (button, nullptr) << action;
-        ASSERT_TRUE (button->isEnabled()) << "a listed file of its kind can be chosen";
-        editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
-        editortest::sendMouse (*button, { 5, 5 }, {});
+        clickRow (list, fileName);
+        press (box, action);
     }
 
-    static bool anAlertShows()
+    static juce::AlertWindow* shownAlert()
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isShowing())
-                return true;
-        return false;
+                return alert;
+        return nullptr;
+    }
+
+    static bool anAlertShows() { return shownAlert() != nullptr; }
+
+    // A user's click on a button of the dialog or of one of its boxes.
+    static void press (juce::Component& parent, const juce::String& text)
+    {
+        auto* button = find<juce::TextButton> (parent, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
+        ASSERT_NE (button, nullptr) << text;
+        // A typed text reaches the dialog asynchronously.
+        ASSERT_TRUE (runMessagesUntil ([button] { return button->isShowing() && button->isEnabled(); }, 1000)) << text;
+        editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
+        editortest::sendMouse (*button, { 5, 5 }, {});
+    }
+
+    // A user's double-click on the row of that name.
+    static void doubleClick (juce::FileListComponent& list, const juce::String& fileName)
+    {
+        const auto time = juce::Time::currentTimeMillis();
+        clickRow (list, fileName, time);
+        clickRow (list, fileName, time + 100);
+    }
+
+    // The backdrop a dialog laid over the editor, if any.
+    FileDialogBackdrop* backdrop()
+    {
+        for (auto* child : editor.getChildren())
+            if (auto* b = dynamic_cast<FileDialogBackdrop*> (child))
+                return b;
+        return nullptr;
     }
 
     guitest::ScopedEditorLook look;
@@ -257,4 +322,144 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
     EXPECT_EQ (leftOpen, nullptr);
     runMessages (10);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// SAVE VAR into a folder made in the dialog, through the dialog as a user
+// drives it, at the editor's default and smallest size: the dialog framed,
+// over a backdrop that leaves no caption of the editor cut in half by its
+// edge, its New Folder box in the dialog's look; the file lands in the new
+// folder, the bar lists it and OPEN VAR opens it from there. On a selected
+// row the file's size and date read against the highlight.
+TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIsFramedOverABackdrop)
+{
+    saveVariation ("Tight", 0.2f);
+    // A caption of the editor, white on the editor's background, where a dialog's top edge runs.
+    juce::Label caption ({}, "CAPTION CUT BY THE DIALOG'S EDGE");
+    caption.setColour (juce::Label::textColourId, juce::Colours::white);
+    editor.addAndMakeVisible (caption);
+    show();
+
+    struct Case { const char* name; juce::Point<int> size; };
+    for (const auto& c : { Case { "default", { 1173, 700 } }, Case { "minimum", { 600, 356 } } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto folderName = juce::String ("Mine ") + c.name;
+        editor.setSize (c.size.x, c.size.y);
+        const auto dialogBounds = PresetFileDialog::boundsOver (editor.getScreenBounds(),
+                                                                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        const auto edge = dialogBounds.getY() - editor.getScreenY();
+        caption.setBounds (0, edge - 8, editor.getWidth(), 16);
+        const juce::Rectangle<int> captionText (0, edge - 8, editor.getWidth(), 16);
+
+        auto* box = openedBy (bar->saveAsButton);
+        ASSERT_NE (box, nullptr);
+        ASSERT_EQ (box->getScreenBounds(), dialogBounds);
+
+        // The frame: the window's edge in the editor's outline colour, the inside its background.
+        const auto dialogImage = guitest::snapshot (*box);
+        guitest::saveScreenshot (dialogImage, juce::String ("file-dialog-save-var-framed-") + c.name);
+        for (const auto p : { juce::Point<int> { 0, box->getHeight() / 2 }, juce::Point<int> { box->getWidth() / 2, 1 },
+                              juce::Point<int> { box->getWidth() - 1, box->getHeight() / 3 },
+                              juce::Point<int> { box->getWidth() / 3, box->getHeight() - 2 } })
+            EXPECT_EQ (dialogImage.getPixelAt (p.x, p.y), Palette::outlineGrey) << "frame at " << p.toString();
+        EXPECT_EQ (dialogImage.getPixelAt (4, box->getHeight() / 2), Palette::nearBlack) << "the inside";
+
+        // Behind the dialog's top edge the editor shows no caption to read in half.
+        auto* cover = backdrop();
+        ASSERT_NE (cover, nullptr);
+        EXPECT_EQ (cover->getBounds(), editor.getLocalBounds());
+        const auto editorImage = guitest::snapshot (editor);
+        auto brightest = 0.0f;
+        for (int y = captionText.getY(); y < captionText.getBottom(); ++y)
+            for (int x = 0; x < editorImage.getWidth(); ++x)
+                brightest = std::max (brightest, editorImage.getPixelAt (x, y).getBrightness());
+        EXPECT_LE (brightest, 0.25f) << "the caption reads behind the dialog's edge";
+        guitest::saveScreenshot (editorImage, juce::String ("file-dialog-backdrop-") + c.name);
+
+        // New Folder: a box in the dialog's look and the plug-in's typeface, over the dialog.
+        press (*box, "New Folder");
+        juce::AlertWindow* newFolder = nullptr;
+        ASSERT_TRUE (runMessagesUntil ([&] { return (newFolder = shownAlert()) != nullptr; }, 2000));
+        EXPECT_NE (dynamic_cast<FileDialogLAF*> (&newFolder->getLookAndFeel()), nullptr) << "in the framework's default look";
+        EXPECT_EQ (newFolder->findColour (juce::AlertWindow::backgroundColourId), Palette::darkBrown);
+        EXPECT_EQ (newFolder->findColour (juce::AlertWindow::textColourId), Palette::white);
+        EXPECT_EQ (newFolder->getLookAndFeel().getAlertWindowTitleFont().getTypefacePtr()->getName(),
+                   createEmbeddedTypeface()->getName());
+        EXPECT_LE (newFolder->getScreenBounds().getCentre().getDistanceFrom (box->getScreenBounds().getCentre()), 1);
+        const auto newFolderImage = guitest::snapshot (*newFolder);
+        EXPECT_EQ (newFolderImage.getPixelAt (newFolder->getWidth() / 2, newFolder->getHeight() - 4), Palette::darkBrown);
+        guitest::saveScreenshot (newFolderImage, juce::String ("file-dialog-new-folder-") + c.name);
+        auto* nameBox = newFolder->getTextEditor ("Folder Name");
+        ASSERT_NE (nameBox, nullptr);
+        nameBox->setText (folderName);
+        press (*newFolder, "Create Folder");
+        const auto folder = varFolder().getChildFile (folderName);
+        EXPECT_TRUE (runMessagesUntil ([&] { return folder.isDirectory(); }, 2000));
+
+        // Into it, and save there under a typed name.
+        auto* list = find<juce::FileListComponent> (*box);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (runMessagesUntil ([&] { return listed (*list).contains (folderName); }, 3000));
+        doubleClick (*list, folderName);
+        auto* browser = find<juce::FileBrowserComponent> (*box);
+        ASSERT_NE (browser, nullptr);
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
+        auto* fileName = find<juce::TextEditor> (*browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
+        ASSERT_NE (fileName, nullptr);
+        fileName->setText ("Fresh Pad", true);
+        setVarMarker (0.45f);
+        press (*box, "Save");
+        const auto saved = folder.getChildFile ("Fresh Pad.qvv");
+        EXPECT_TRUE (runMessagesUntil ([&] { return saved.existsAsFile(); }, 2000)) << "saved elsewhere";
+        EXPECT_FALSE (varFolder().getChildFile ("Fresh Pad.qvv").exists());
+        EXPECT_EQ (backdrop(), nullptr) << "the backdrop goes with the dialog";
+        juce::StringArray items;
+        for (int i = 0; i < bar->presetBox.getNumItems(); ++i)
+            items.add (bar->presetBox.getItemText (i));
+        EXPECT_TRUE (items.contains ("Fresh Pad")) << items.joinIntoString (", ");
+
+        // OPEN VAR finds it in its folder and opens it; a selected row's size
+        // and date read against the highlight.
+        setVarMarker (0.9f);
+        box = openedBy (bar->patchesButton);
+        ASSERT_NE (box, nullptr);
+        list = find<juce::FileListComponent> (*box);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (listed (*list).contains (folderName));
+        doubleClick (*list, folderName);
+        browser = find<juce::FileBrowserComponent> (*box);
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
+        ASSERT_TRUE (listed (*list).contains ("Fresh Pad.qvv"));
+        const juce::Component::SafePointer<juce::Component> openBox (box);
+        // Long enough after the double-click into the folder to be a click of its own.
+        clickRow (*list, "Fresh Pad.qvv", juce::Time::currentTimeMillis() + 1000);
+        const auto row = list->getRowPosition (0, true);
+        ASSERT_TRUE (runMessagesUntil ([&] { return list->getSelectedFile (0).getFileName() == "Fresh Pad.qvv"; }, 2000));
+        if (row.getWidth() > 450)
+        {
+            // The date's area of the selected row: its lightest pixel against the highlight.
+            const auto rowImage = list->createComponentSnapshot (row);
+            guitest::saveScreenshot (rowImage, juce::String ("file-dialog-selected-row-") + c.name);
+            const auto highlight = rowImage.getPixelAt (rowImage.getWidth() * 3 / 4, 1);
+            const auto luminance = [] (juce::Colour colour)
+            {
+                const auto channel = [] (juce::uint8 v)
+                {
+                    const auto x = v / 255.0;
+                    return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * channel (colour.getRed()) + 0.7152 * channel (colour.getGreen()) + 0.0722 * channel (colour.getBlue());
+            };
+            auto lightest = 0.0;
+            for (int y = 0; y < rowImage.getHeight(); ++y)
+                for (int x = rowImage.getWidth() * 8 / 10; x < rowImage.getWidth() - 8; ++x)
+                    lightest = std::max (lightest, luminance (rowImage.getPixelAt (x, y)));
+            EXPECT_GE ((lightest + 0.05) / (luminance (highlight) + 0.05), 4.5) << "the date is hard to read on the highlight";
+        }
+        press (*box, "Open");
+        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return opened.contains ("Fresh Pad"); }, 2000));
+        EXPECT_NEAR (varMarker(), 0.45f, 1.0e-4f);
+        EXPECT_EQ (backdrop(), nullptr);
+    }
 }

@@ -305,7 +305,7 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     browser->typeField.setText ("Sub");
     const auto bassText = mainFolder().getChildFile ("Bass.qv").loadFileAsString();
 
-    // Onto an existing file, chosen in another folder: asked about the library's own.
+    // Onto an existing file: asked about it.
     click (browser->saveAsButton);
     ASSERT_EQ (dialog.requests.size(), 1u);
     EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
@@ -313,21 +313,25 @@ TEST_F (PresetsWindowTest, SaveAsWritesANewPresetOrLeavesAnExistingFileToTheEdit
     EXPECT_EQ (dialog.requests[0].filePattern, "*.qv");
     EXPECT_EQ (dialog.requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_EQ (dialog.requests[0].view, browser.get());
-    dialog.answer (PresetFolder::defaultRoot().getChildFile ("Bass.qv"));
+    dialog.answer (mainFolder().getChildFile ("Bass.qv"));
     EXPECT_EQ (asked, 1);
     EXPECT_EQ (browser->overwritePath, mainFolder().getChildFile ("Bass.qv").getFullPathName());
     EXPECT_EQ (mainFolder().getChildFile ("Bass.qv").loadFileAsString(), bassText) << "nothing written before the answer";
 
-    // Under a new name: listed, highlighted and loaded.
+    // Under a new name, in a sub-folder the dialog ended in: written there,
+    // listed, highlighted and loaded.
+    const auto low = mainFolder().getChildFile ("Low");
+    low.createDirectory();
     setMarker (0.65f);
     click (browser->saveAsButton);
     const auto loadsBefore = presetsLoaded;
-    dialog.answer (mainFolder().getChildFile ("Sub Bass"));
+    dialog.answer (low.getChildFile ("Sub Bass"));
     EXPECT_EQ (rowNames (*browser), juce::StringArray ({ "Arp", "Bass", "Cello", "Sub Bass" }));
     EXPECT_EQ (highlighted (*browser), "Sub Bass");
     EXPECT_EQ (browser->nameLabel.getText(), "Sub Bass");
     EXPECT_EQ (presetsLoaded, loadsBefore + 1);
-    const auto info = patchInfo (mainFolder().getChildFile ("Sub Bass.qv"));
+    EXPECT_FALSE (mainFolder().getChildFile ("Sub Bass.qv").exists());
+    const auto info = patchInfo (low.getChildFile ("Sub Bass.qv"));
     ASSERT_TRUE (info.has_value());
     EXPECT_EQ (info->type, "Sub");
     EXPECT_EQ (info->author, "Bob");

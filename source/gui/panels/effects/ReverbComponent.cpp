@@ -45,22 +45,36 @@ void ReverbComponent::resized()
     const auto u = scale.unit;
 
     auto area = getLocalBounds();
-    area.removeFromTop ((int) (3.0f * u));
+    area.removeFromTop ((int) (2.5f * u));
     area.removeFromRight ((int) (2.0f * u));
     area.removeFromLeft ((int) (2.0f * u));
 
-    knobGridArea = area.removeFromTop ((int) (3.0f * scale.unitTimes7 + 3.0f * scale.unitTimes2));
+    // "DAMPED FEEDBACK" is too long for its column at the captions' height:
+    // it takes two lines at that height, in a cell narrower than the column
+    // (so that one line would have to shrink below what a caption may, and the
+    // text breaks instead) and as tall as the two lines, which takes the gap
+    // above it, most of the gap over the modulation captions and half a unit
+    // of the top margin. Both captions of that row stand on their bars.
+    const auto barRow = scale.unitTimes7 / 3.0f;
+    const auto twoLines = 4.5f * u;
+    const auto gap = 0.25f * u;
+    knobGridArea = area.removeFromTop ((int) (2.0f * u + 7.0f * u + barRow + gap + 2.0f * u + 7.0f * u + twoLines + barRow));
 
     const auto bar = [u] (juce::Component& control)
     {
         return juce::GridItem (control).withWidth (10.0f * u).withJustifySelf (juce::GridItem::JustifySelf::center);
     };
 
+    for (auto* caption : { &feedbackCaption, &preDelayCaption })
+    {
+        caption->setJustificationType (juce::Justification::centredBottom);
+        caption->setBorderSize ({ 0, caption->getBorderSize().getLeft(), 0, caption->getBorderSize().getRight() });
+    }
+
     juce::Grid knobs;
     knobs.templateColumns = { Fr (1), Fr (1) };
-    const auto barRow = scale.unitTimes7 / 3.0f;
-    knobs.templateRows = { Px (2.0f * u), Px (7.0f * u), Px (barRow), Px (u), Px (2.0f * u),
-                           Px (7.0f * u), Px (u), Px (2.0f * u), Px (barRow) };
+    knobs.templateRows = { Px (2.0f * u), Px (7.0f * u), Px (barRow), Px (gap), Px (2.0f * u),
+                           Px (7.0f * u), Px (twoLines), Px (barRow) };
     knobs.columnGap = Px (u);
     knobs.items = { juce::GridItem (dryWetCaption), juce::GridItem (sizeCaption),
                     juce::GridItem (dryWetKnob), juce::GridItem (sizeKnob),
@@ -68,8 +82,8 @@ void ReverbComponent::resized()
                     juce::GridItem(), juce::GridItem(),
                     juce::GridItem (modDepthCaption), juce::GridItem (modRateCaption),
                     juce::GridItem (modDepthKnob), juce::GridItem (modRateKnob),
-                    juce::GridItem(), juce::GridItem(),
-                    juce::GridItem (feedbackCaption), juce::GridItem (preDelayCaption),
+                    juce::GridItem (feedbackCaption).withWidth (12.0f * u).withJustifySelf (juce::GridItem::JustifySelf::center),
+                    juce::GridItem (preDelayCaption),
                     bar (feedbackKnob), bar (preDelayKnob) };
     knobs.performLayout (knobGridArea);
 

@@ -1,7 +1,11 @@
 #include "gui/panels/oscillators/WaveMenuItemComponent.h"
 
 #include "gui/panels/oscillators/WaveformIcons.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
+
+#include <cmath>
 
 WaveMenuItemComponent::WaveMenuItemComponent (int waveformNumber, std::function<void (int)> onChosen, bool ticked,
                                               juce::Rectangle<float> bounds, float unitToUse)
@@ -64,4 +68,20 @@ void WaveMenuItemComponent::getIdealSize (int& idealWidth, int& idealHeight)
 {
     idealWidth = (int) ((double) buttonBounds.getWidth() * 1.75);
     idealHeight = (int) buttonBounds.getHeight();
+    if (idealWidth <= 0)
+        return;
+
+    // Three quarters of the icon's width beside it, or the room every caption
+    // needs on one line at the height the editor's captions are set at
+    // (narrowed at most slightly), where that is wider: the captions of one
+    // menu then read alike, and none is set smaller than the editor's others.
+    auto& caption = captions.front();
+    const auto fontHeight = 2.0f * unit;
+    auto widest = 0.0f;
+    for (auto& each : captions)
+        widest = juce::jmax (widest, getCustomFont (fontHeight, 0.1f).getStringWidthFloat (each.getText()));
+    const auto captionRoom = (int) std::ceil (widest * FittedText::slightHorizontalScale)
+                             + embeddedLabelBorder (caption, fontHeight).getLeftAndRight();
+
+    idealWidth = juce::jmax (idealWidth, (int) buttonBounds.getWidth() + captionRoom);
 }

@@ -3,6 +3,7 @@
 #include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/panels/voicevariance/VoiceVarValueBox.h"
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
@@ -34,15 +35,16 @@ int decimalsOf (const juce::String& number)
     return point < 0 ? 0 : number.length() - point - 1;
 }
 
-// The fewest decimals that still show the value's first significant digit
-// (none for zero).
+// The fewest decimals, up to its own, at which the value rounds to within
+// the largest rounding error of itself (none for zero).
 int leastDecimalsFor (double value, int decimals)
 {
-    if (value == 0.0)
-        return 0;
     for (int d = 0; d < decimals; ++d)
-        if (std::round (std::abs (value) * std::pow (10.0, d)) >= 1.0)
+    {
+        const auto step = std::pow (10.0, d);
+        if (std::abs (std::round (value * step) / step - value) <= VoiceVarEntryLAF::largestRoundingError * std::abs (value))
             return d;
+    }
     return decimals;
 }
 
@@ -77,8 +79,8 @@ float VoiceVarEntryLAF::smallestReadable (float fontHeight)
 VoiceVarEntryLAF::TextFormat VoiceVarEntryLAF::columnFormat (const juce::StringArray& texts, const juce::Font& font,
                                                             float fontHeight, float room)
 {
-    // The most decimals any box shows, and the fewest that keep every value's
-    // first significant digit.
+    // The most decimals any box shows, and the fewest that keep every value
+    // within the rounding it may take.
     int most = 0, fewest = 0;
     for (const auto& text : texts)
         if (isPlainNumber (text))
@@ -88,11 +90,13 @@ VoiceVarEntryLAF::TextFormat VoiceVarEntryLAF::columnFormat (const juce::StringA
         }
 
     if (fontHeight <= 0.0f)
-        return { most, fontHeight };
+        return { most, fontHeight, 1.0f };
 
-    // Widths scale with the height: measured once at the starting height.
+    // Widths scale with the height and the horizontal scale: measured once at
+    // the starting height.
     const auto measuring = font.withHeight (fontHeight);
-    const auto heightFor = [&] (int decimals)
+    const auto smallestShare = smallestReadable (fontHeight) / fontHeight;
+    const auto formatFor = [&] (int decimals)
     {
         auto widest = 0.0f;
         juce::String widestText;
@@ -106,20 +110,20 @@ VoiceVarEntryLAF::TextFormat VoiceVarEntryLAF::columnFormat (const juce::StringA
                 widestText = shown;
             }
         }
-        if (widest <= room)
-            return fontHeight;
-        // The scaled height, then down by hundredths where rounding leaves it a hair too wide.
-        auto height = juce::jmax (1.0f, fontHeight * room / widest);
-        while (height > 1.0f && font.withHeight (height).getStringWidthFloat (widestText) > room)
+        const auto factor = widest > 0.0f ? juce::jmax (0.0f, room) / widest : 1.0f;
+        const auto [share, scale] = FittedText::sizeFor (factor, smallestShare);
+        // Down by hundredths where rounding leaves it a hair too wide.
+        auto height = juce::jmax (1.0f, share * fontHeight);
+        while (height > 1.0f && font.withHeight (height).withHorizontalScale (scale).getStringWidthFloat (widestText) > room)
             height = juce::jmax (1.0f, height - 0.01f);
-        return height;
+        return TextFormat { decimals, height, scale };
     };
 
-    const auto smallest = smallestReadable (fontHeight);
+    const auto smallest = smallestReadable (fontHeight) - 0.01f;
     for (auto decimals = most; decimals > fewest; --decimals)
-        if (const auto height = heightFor (decimals); height >= smallest)
-            return { decimals, height };
-    return { fewest, heightFor (fewest) };
+        if (const auto format = formatFor (decimals); format.height >= smallest)
+            return format;
+    return formatFor (fewest);
 }
 
 juce::String VoiceVarEntryLAF::withoutSignOnZero (const juce::String& text)
@@ -147,16 +151,17 @@ void VoiceVarEntryLAF::drawLabel (juce::Graphics& g, juce::Label& label)
         };
 
         // Measured in the font it is drawn in, so what fits is drawn whole.
-        const auto font = getLabelFont (label);
+        const auto labelFont = getLabelFont (label);
         const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
         const auto room = (float) textArea.getWidth();
         const auto* bar = dynamic_cast<const VoiceVarBar*> (label.getParentComponent());
         const auto format = bar != nullptr && bar->columnFormat.has_value()
                                 ? *bar->columnFormat
-                                : columnFormat ({ label.getText() }, font, 2.0f * EditorContext::scaleOf (label).unit, room);
+                                : columnFormat ({ label.getText() }, labelFont, 2.0f * EditorContext::scaleOf (label).unit, room);
         const auto text = shownText (label.getText(), format.decimals);
         // A column's format fits its narrowest bar; whatever changed since
         // (a bar laid out narrower, a text not yet decided) still shows whole.
+        const auto font = labelFont.withHorizontalScale (format.horizontalScale);
         const auto height = fittingHeight (text, font, format.height, room);
 
         g.setColour (fade (label.findColour (juce::Label::textColourId)));

@@ -21,24 +21,30 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
     // How a column of value boxes shows its numbers: every box with at most
-    // this many decimals, at this font height.
+    // this many decimals, at this font height and horizontal scale.
     struct TextFormat
     {
         int decimals = 0;
         float height = 0.0f;
+        float horizontalScale = 1.0f;
         bool operator== (const TextFormat&) const = default;
     };
 
     // The one format of a column of boxes showing these texts in this room
     // (the width of the narrowest box's text area), starting at the editor's
-    // font height. A number never loses a digit before its point, nor its
-    // first significant digit (a small offset never reads as 0). The font
-    // shrinks first, down to the smallest readable height (a share of the
-    // starting height, and never below a few pixels); only when the column's
-    // widest value cannot fit there does every box give up a decimal
-    // (rounding), and the font is tried again from the start. A column that
-    // cannot fit even so keeps the fewest decimals and shrinks on.
-    static constexpr float smallestFontShare = 0.8f, smallestReadableHeight = 6.0f;
+    // font height. A number never loses a digit before its point, and
+    // rounding never moves a value by more than a tenth of itself, so a small
+    // offset never reads as 0, nor 0.7 as 1 beside a value of 100. The text
+    // first fits as captions do (FittedText): narrowed slightly, then smaller
+    // down to the smallest readable height, then narrowed a little more; only
+    // when the column's widest value cannot fit so does every box give up a
+    // decimal (rounding), and the fitting starts again. A column that cannot
+    // fit even with its fewest decimals gets smaller still.
+    static constexpr float smallestFontShare = 0.8f;
+    // The editor's font height at its smallest size: digits set smaller stop
+    // reading as digits.
+    static constexpr float smallestReadableHeight = 6.6f;
+    static constexpr double largestRoundingError = 0.1;
     static float smallestReadable (float fontHeight);
     static TextFormat columnFormat (const juce::StringArray& texts, const juce::Font& font, float fontHeight, float room);
 

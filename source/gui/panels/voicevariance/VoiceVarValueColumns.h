@@ -6,8 +6,8 @@
 
 // The columns of numbers of the voice-variance window: a column's eight voice
 // entries, and each spread or limit bar on its own. Every box of a column
-// shows its value alike, with the same decimals at the same font height,
-// decided for the column as a whole (VoiceVarEntryLAF::columnFormat) from the
+// shows its value alike, with the same decimals at the same font height and
+// width, decided for the column as a whole (VoiceVarEntryLAF::columnFormat) from the
 // values it shows, anew whenever one of them changes. All columns fit the same
 // room, the narrowest bar's, so that equal values read alike in every column
 // however the layout rounds the bars' widths. Owned by the window, which

@@ -226,8 +226,8 @@ TEST_F (EffectEditorFixture, ReverbPutsTheSizeMultiplierUnderTheSizeAndTheBandBe
     auto& editor = hold (*reverb, 400, 600, 10.0f);
 
     EXPECT_EQ (editor.getTitle(), "REVERB");
-    EXPECT_EQ (editor.knobGridArea, juce::Rectangle<int> (20, 30, 360, 270));
-    EXPECT_EQ (editor.filterGridArea, juce::Rectangle<int> (20, 300, 360, 90)) << "right under the bars";
+    EXPECT_EQ (editor.knobGridArea, juce::Rectangle<int> (20, 25, 360, 274));
+    EXPECT_EQ (editor.filterGridArea, juce::Rectangle<int> (20, 299, 360, 90)) << "right under the bars";
     for (const auto* caption : { "DRY/WET", "SIZE", "MOD DEPTH", "MOD RATE", "DAMPED FEEDBACK", "PREDELAY", "FILTER" })
         EXPECT_TRUE (captions (editor).contains (caption)) << caption;
 

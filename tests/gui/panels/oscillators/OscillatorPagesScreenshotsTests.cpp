@@ -57,27 +57,31 @@ TEST_F (OscillatorPagesScreenshots, EachPageAtTheDefaultAndTheSmallestSize)
 
 TEST_F (OscillatorPagesScreenshots, WaveformMenuEntries)
 {
-    showPage (pages().oscillatorsTab, 1000, 593);
-    auto& selector = pages().oscPanel.rows[1]->waveSelector;
-    guitest::snapshot (selector);
-    selector.waveform = 3;
-
-    // The entries as the menu stacks them, on the menu's dark ground.
-    auto menu = selector.buildMenu();
-    juce::Component column;
-    juce::Rectangle<int> content;
-    const auto entries = guitest::stackMenuEntries<WaveMenuItemComponent> (menu, column, 4, 4, content);
-    ASSERT_EQ (entries.size(), 8u);
-    column.setSize (content.getRight() + 4, content.getBottom() + 4);
-
-    struct Ground : juce::Component
+    for (const auto& size : sizes)
     {
-        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::PopupMenu::backgroundColourId)); }
-    } ground;
-    ground.setSize (column.getWidth(), column.getHeight());
-    ground.addAndMakeVisible (column);
-    guitest::saveScreenshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 2.0f), "wave-menu-open");
+        showPage (pages().oscillatorsTab, size.width, size.height);
+        auto& selector = pages().oscPanel.rows[1]->waveSelector;
+        guitest::snapshot (selector);
+        selector.waveform = 3;
 
-    for (auto* entry : entries)
-        column.removeChildComponent (entry);
+        // The entries as the menu stacks them, on the menu's dark ground.
+        auto menu = selector.buildMenu();
+        juce::Component column;
+        juce::Rectangle<int> content;
+        const auto entries = guitest::stackMenuEntries<WaveMenuItemComponent> (menu, column, 4, 4, content);
+        ASSERT_EQ (entries.size(), 8u);
+        column.setSize (content.getRight() + 4, content.getBottom() + 4);
+
+        struct Ground : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::PopupMenu::backgroundColourId)); }
+        } ground;
+        ground.setSize (column.getWidth(), column.getHeight());
+        ground.addAndMakeVisible (column);
+        guitest::saveScreenshot (ground.createComponentSnapshot (ground.getLocalBounds(), true, 2.0f),
+                                 juce::String ("wave-menu-open-") + size.name);
+
+        for (auto* entry : entries)
+            column.removeChildComponent (entry);
+    }
 }

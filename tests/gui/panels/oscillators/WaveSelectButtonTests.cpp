@@ -5,6 +5,8 @@
 #include "gui/panels/oscillators/WaveMenuItemComponent.h"
 #include "gui/panels/oscillators/WaveSelectButton.h"
 #include "gui/panels/oscillators/WaveformIcons.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 
 #include <vector>
@@ -27,7 +29,8 @@ void release (WaveMenuItemComponent& entry, juce::ModifierKeys buttons = knobtes
 
 TEST (WaveSelectButton, MenuHoldsTheEightWaveformsTicksTheCurrentOneAndSizesEntriesFromTheButton)
 {
-    guitest::TestEditorFrame frame;
+    // So small an editor that every caption fits beside the icon.
+    guitest::TestEditorFrame frame (200);
     WaveSelectButton button;
     button.setBounds (0, 0, 66, 38);
     frame.hold (button);
@@ -54,6 +57,36 @@ TEST (WaveSelectButton, MenuHoldsTheEightWaveformsTicksTheCurrentOneAndSizesEntr
             entry->getIdealSize (width, height);
             EXPECT_EQ (width, 115); // 66 × 1.75, truncated
             EXPECT_EQ (height, 38);
+        }
+    }
+}
+
+// Where three quarters of the icon's width would set a caption smaller than
+// the editor's captions, the entries widen until every caption reads at that
+// height on one line, narrowed at most slightly.
+TEST (WaveSelectButton, EntriesWidenUntilEveryCaptionReadsAtTheCaptionHeight)
+{
+    guitest::ScopedEditorLook look;
+    for (const auto editorWidth : { 600, guitest::defaultEditorWidth, 1600 })
+    {
+        SCOPED_TRACE (editorWidth);
+        guitest::TestEditorFrame frame (editorWidth);
+        WaveSelectButton button;
+        button.setBounds (0, 0, (int) (11.0f * frame.editorScale.unit), (int) (7.0f * frame.editorScale.unit));
+        frame.hold (button);
+        guitest::snapshot (button);
+        auto menu = button.buildMenu();
+        for (auto [item, entry] : entriesOf (menu))
+        {
+            int width = 0, height = 0;
+            entry->getIdealSize (width, height);
+            EXPECT_GT (width, (int) (1.75 * button.getWidth())) << "the icon's three quarters are too narrow";
+            auto& caption = entry->captions[(size_t) item->itemID - 1];
+            const auto fontHeight = frame.editorScale.unitTimes2;
+            const auto room = (float) (width - button.getWidth() - embeddedLabelBorder (caption, fontHeight).getLeftAndRight());
+            const auto fitted = FittedText::fit (caption.getText(), getCustomFont (fontHeight, 0.1f), room, 1);
+            EXPECT_FLOAT_EQ (fitted.font.getHeight(), fontHeight) << caption.getText();
+            EXPECT_GE (fitted.font.getHorizontalScale(), FittedText::slightHorizontalScale - 1.0e-4f) << caption.getText();
         }
     }
 }

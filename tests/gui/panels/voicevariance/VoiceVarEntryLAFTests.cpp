@@ -1,17 +1,18 @@
 // The value bars' look: a column of boxes shows its numbers in one format,
-// a smaller font first, then fewer decimals, never losing a digit before the
-// point or a value's first significant digit; a disabled bar fades its text
-// and outline.
+// narrowed slightly, then smaller, then narrowed a little more, then with
+// fewer decimals, never losing a digit before the point nor rounding a value
+// by more than a tenth of itself; a disabled bar fades its text and outline.
 #include "gui/GuiTestSupport.h"
 #include "gui/panels/voicevariance/VoiceVarEntryLAF.h"
 #include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 
-TEST (VoiceVarEntryLAF, AColumnTakesASmallerFontFirstThenFewerDecimals)
+TEST (VoiceVarEntryLAF, AColumnNarrowsAndShrinksFirstThenTakesFewerDecimals)
 {
     const juce::Font font (createEmbeddedTypeface());
-    const auto widthOf = [&] (const juce::String& text, float height = 11.0f)
+    const auto widthOf = [&] (const juce::String& text, float height = 11.0f, float scale = 1.0f)
     {
-        return font.withHeight (height).getStringWidthFloat (text);
+        return font.withHeight (height).withHorizontalScale (scale).getStringWidthFloat (text);
     };
 
     struct Case
@@ -19,22 +20,24 @@ TEST (VoiceVarEntryLAF, AColumnTakesASmallerFontFirstThenFewerDecimals)
         juce::StringArray texts;
         const char* roomFor;   // the room is this text's width at the starting height
         int decimals;
-        bool smaller;          // drawn below the starting height
+        bool smaller, narrower;   // drawn below the starting height, below full width
         const char* widestShown;
     };
     const Case cases[] = {
-        { { "12.345", "-1.000" }, "12.345", 3, false, "12.345" },           // fits as it is
-        { { "0.700", "-0.390", "0.161" }, "0.700", 3, true, "-0.390" },     // a smaller font keeps every decimal
-        { { "-53.456", "0.213" }, "-53.45", 3, true, "-53.456" },
-        { { "-53.456", "0.213" }, "-53.4", 2, true, "-53.46" },             // too small: one decimal less, rounded
-        { { "-53.456", "0.213" }, "-5", 1, true, "-53.5" },                 // 0.213 keeps its 2, not "-53"
-        { { "-53.456" }, "-5", 0, true, "-53" },                            // never "-5"
-        { { "-2000", "37" }, "-200", 0, true, "-2000" },                    // never "-200"
-        { { "99.999" }, "99.", 0, false, "100" },
-        { { "0.300" }, "0.", 1, true, "0.3" },                              // never "0."
-        { { "-0.004", "0.700" }, "-0.00", 3, true, "-0.004" },             // a small offset never reads as 0
-        { { "0.000", "0.000" }, "0.", 0, false, "0" },
-        { { "VOICE" }, "VOI", 0, true, "VOICE" },
+        { { "12.345", "-1.000" }, "12.345", 3, false, false, "12.345" },          // fits as it is
+        { { "-53.456", "0.213" }, "-53.45", 3, false, true, "-53.456" },          // a slight narrowing is enough
+        { { "0.700", "-0.390", "0.161" }, "0.700", 3, true, true, "-0.390" },     // then a smaller font keeps every decimal
+        { { "-53.456", "0.213" }, "-53.4", 3, true, true, "-53.456" },
+        { { "-53.456", "0.213" }, "-5", 1, true, true, "-53.5" },                 // too small: 0.213 keeps its 2, not "-53"
+        { { "-53.456" }, "-5", 0, true, true, "-53" },                            // never "-5"
+        { { "-2000", "37" }, "-200", 0, true, true, "-2000" },                    // never "-200"
+        { { "99.999" }, "99.", 0, false, false, "100" },
+        { { "0.300" }, "0.", 1, true, true, "0.3" },                              // never "0."
+        { { "-0.004", "0.700" }, "-0.00", 3, true, true, "-0.004" },             // a small offset never reads as 0
+        { { "-100.000", "0.700" }, "-100", 1, true, true, "-100.0" },            // 0.7 never reads 1 beside a hundred
+        { { "-100.000", "1.500" }, "-100", 1, true, true, "-100.0" },            // nor 1.5 as 2
+        { { "0.000", "0.000" }, "0", 0, false, false, "0" },
+        { { "VOICE" }, "VOI", 0, true, true, "VOICE" },
     };
     for (const auto& c : cases)
     {
@@ -42,27 +45,33 @@ TEST (VoiceVarEntryLAF, AColumnTakesASmallerFontFirstThenFewerDecimals)
         const auto room = widthOf (c.roomFor);
         const auto format = VoiceVarEntryLAF::columnFormat (c.texts, font, 11.0f, room);
         EXPECT_EQ (format.decimals, c.decimals);
-        if (c.smaller)
-            EXPECT_LT (format.height, 11.0f);
-        else
-            EXPECT_FLOAT_EQ (format.height, 11.0f);
+        EXPECT_EQ (format.height < 11.0f, c.smaller) << format.height;
+        EXPECT_EQ (format.horizontalScale < 1.0f, c.narrower) << format.horizontalScale;
+        EXPECT_GE (format.horizontalScale, FittedText::minimumHorizontalScale - 1.0e-4f);
 
         juce::String widest;
         for (const auto& text : c.texts)
         {
             const auto shown = VoiceVarEntryLAF::shownText (text, format.decimals);
-            EXPECT_LE (widthOf (shown, format.height), room) << shown;
+            EXPECT_LE (widthOf (shown, format.height, format.horizontalScale), room) << shown;
+            EXPECT_LE (std::abs (shown.getDoubleValue() - text.getDoubleValue()), 0.1 * std::abs (text.getDoubleValue()) + 1e-9)
+                << text << " shown as " << shown;
             if (widthOf (shown) > widthOf (widest))
                 widest = shown;
         }
         EXPECT_EQ (widest, c.widestShown);
     }
 
-    // At the minimum size the font never shrinks below a few pixels to keep a
-    // decimal: "-0.390" would need 5.5 px of 6.6, "-0.39" fits.
-    const auto small = VoiceVarEntryLAF::columnFormat ({ "-0.390", "0.700" }, font, 6.6f, widthOf ("-0.390", 5.5f));
-    EXPECT_EQ (small.decimals, 2);
-    EXPECT_GE (small.height, 6.0f);
+    // At the minimum size the digits keep the editor's font height: a column
+    // narrows rather than shrinks, and gives up a decimal only where narrowing
+    // to 0.8 is not enough.
+    const auto narrowed = VoiceVarEntryLAF::columnFormat ({ "-0.390", "0.700" }, font, 6.6f, widthOf ("-0.390", 5.5f));
+    EXPECT_EQ (narrowed.decimals, 3);
+    EXPECT_FLOAT_EQ (narrowed.height, 6.6f);
+    EXPECT_NEAR (narrowed.horizontalScale, 5.5f / 6.6f, 0.01f);
+    const auto fewer = VoiceVarEntryLAF::columnFormat ({ "-0.390", "0.700" }, font, 6.6f, widthOf ("-0.390", 5.0f));
+    EXPECT_EQ (fewer.decimals, 2);
+    EXPECT_FLOAT_EQ (fewer.height, 6.6f);
 
     // In no room at all the column keeps its fewest decimals at the smallest height.
     const auto none = VoiceVarEntryLAF::columnFormat ({ "1234.5678" }, font, 11.0f, 0.0f);

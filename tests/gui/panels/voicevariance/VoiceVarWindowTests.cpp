@@ -3,6 +3,7 @@
 #include "VoiceVarTestSupport.h"
 #include "gui/editor/EditorTestSupport.h"
 #include "gui/editor/LiveViewTestSupport.h"
+#include "gui/toolkit/FittedText.h"
 
 #include <random>
 #include <thread>
@@ -487,6 +488,7 @@ TEST_F (VoiceVarWindowTest, ValueBoxesShowTheWholeNumber)
         { "V3FILTERSUSTAIN", 0.0f, 3, "FIL S" },     { "RANDCUTOFFMINMAX", 100.0f, limit, "CUTOFF" },
         { "RANDMASTDETUNEDISTRO", 0.3f, spread, "DETUNE" }, { "RANDOMOSC1MINMAX", 100.0f, limit, "OSC1" },
         { "RANDAMPADISTRO", 12.0f, spread, "AMP A" }, { "RANDFILADISTRO", 99.999f, spread, "FIL A" },
+        { "V2OSC1DETUNE", 0.7f, 2, "OSC1" },        { "V3OSC1DETUNE", -1.5f, 3, "OSC1" },
     };
 
     for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
@@ -513,13 +515,13 @@ TEST_F (VoiceVarWindowTest, ValueBoxesShowTheWholeNumber)
             EXPECT_LE (shownDecimals, fullDecimals) << full << " shown as " << shown.text;
             EXPECT_NEAR (shown.text.getDoubleValue(), full.getDoubleValue(), 0.5 * std::pow (10.0, -shownDecimals) + 1e-9)
                 << full << " shown as " << shown.text;
-            if (c.value != 0.0f)
-                EXPECT_NE (shown.text.getDoubleValue(), 0.0) << full << " shown as " << shown.text;
-            else
+            EXPECT_LE (std::abs (shown.text.getDoubleValue() - full.getDoubleValue()), 0.1 * std::abs (full.getDoubleValue()) + 1e-9)
+                << "rounded away: " << full << " shown as " << shown.text;
+            if (c.value == 0.0f)
                 EXPECT_FALSE (shown.text.startsWith ("-")) << "zero has no sign: " << shown.text;
 
-            EXPECT_GE (shown.smallestHeight, 0.6f * fontHeight) << "readable: " << shown.text;
-            EXPECT_FLOAT_EQ (shown.narrowestScale, 1.0f) << "not squeezed: " << shown.text;
+            EXPECT_GE (shown.smallestHeight, VoiceVarEntryLAF::smallestReadable (fontHeight) - 0.01f) << "readable: " << shown.text;
+            EXPECT_GE (shown.narrowestScale, FittedText::minimumHorizontalScale - 1.0e-4f) << "squeezed: " << shown.text;
             EXPECT_TRUE (shown.inside) << shown.text;
         }
     }
@@ -587,7 +589,8 @@ TEST_F (VoiceVarWindowTest, EveryBoxOfAColumnShowsTheSameDecimals)
 
                 const auto font = box.getLookAndFeel().getLabelFont (box);
                 const auto readable = VoiceVarEntryLAF::smallestReadable (2.0f * frame->editorScale.unit);
-                widestFull = std::max (widestFull, font.withHeight (readable).getStringWidthFloat (column.full.strings.getLast()));
+                widestFull = std::max (widestFull, font.withHeight (readable).withHorizontalScale (FittedText::minimumHorizontalScale)
+                                                       .getStringWidthFloat (column.full.strings.getLast()));
                 narrowestRoom = std::min (narrowestRoom, (float) box.getBorderSize().subtractedFrom (box.getLocalBounds()).getWidth());
             }
             if (decimalsOf (column.shown[0]) < decimalsOf (column.full[0]))
