@@ -83,32 +83,39 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
         Steps leftSteps (leftLine), rightSteps (rightLine);
         auto tone = echoFilter;
 
-        for (int i = 0; i < numSamples; ++i)
+        // (the filter's runs end where its glide works out its next stretch,
+        // outside the loop over the samples)
+        for (int i = 0; i < numSamples;)
         {
-            auto delayedLeft = leftSteps.read();
-            auto delayedRight = rightSteps.read();
-            if constexpr (decltype (filtered)::value)
-                tone.process (delayedLeft, delayedRight);
+            const auto runEnd = decltype (filtered)::value ? std::min (numSamples, i + tone.startRun()) : numSamples;
 
-            if (frozen)
+            for (; i < runEnd; ++i)
             {
-                left[i] = delayedLeft;
-                right[i] = delayedRight;
+                auto delayedLeft = leftSteps.read();
+                auto delayedRight = rightSteps.read();
+                if constexpr (decltype (filtered)::value)
+                    tone.process (delayedLeft, delayedRight);
+
+                if (frozen)
+                {
+                    left[i] = delayedLeft;
+                    right[i] = delayedRight;
+                }
+                else
+                {
+                    const auto toLeft = delayedLeft * feedbackGain + left[i];
+                    const auto toRight = delayedRight * feedbackGain + right[i];
+
+                    leftSteps.write (crossed ? toRight : toLeft);
+                    rightSteps.write (crossed ? toLeft : toRight);
+
+                    left[i] = delayedLeft * wet + left[i] * dry;
+                    right[i] = delayedRight * wet + right[i] * dry;
+                }
+
+                leftSteps.advance();
+                rightSteps.advance();
             }
-            else
-            {
-                const auto toLeft = delayedLeft * feedbackGain + left[i];
-                const auto toRight = delayedRight * feedbackGain + right[i];
-
-                leftSteps.write (crossed ? toRight : toLeft);
-                rightSteps.write (crossed ? toLeft : toRight);
-
-                left[i] = delayedLeft * wet + left[i] * dry;
-                right[i] = delayedRight * wet + right[i] * dry;
-            }
-
-            leftSteps.advance();
-            rightSteps.advance();
         }
 
         leftSteps.keep();

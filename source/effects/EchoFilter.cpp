@@ -61,12 +61,18 @@ void EchoFilter::startStretch() noexcept
     {
         const auto remaining = (glide->logAtEnd - glide->logTarget) * stretchDecay;
 
-        // (within a millionth of the setting's g it has arrived: the glide
-        // then stands exactly there, and g stops moving)
-        const auto arrived = std::abs (remaining) < 1.0e-6;
-        glide->logAtEnd = arrived ? glide->logTarget : glide->logTarget + remaining;
-        const auto atEnd = arrived ? glide->target : (float) std::exp (glide->logAtEnd);
-        glide->increment = (atEnd - glide->g) / (float) stretchLength;
+        // Within a millionth of the setting's g the glide has arrived: g
+        // then stands exactly there and stops moving (steps of rounding
+        // size would keep it designing anew on every sample).
+        if (std::abs (remaining) < 1.0e-6)
+        {
+            glide->logAtEnd = glide->logTarget;
+            glide->g = glide->target;
+            glide->increment = 0.0f;
+            continue;
+        }
+        glide->logAtEnd = glide->logTarget + remaining;
+        glide->increment = ((float) std::exp (glide->logAtEnd) - glide->g) / (float) stretchLength;
     }
     stretchLeft = stretchLength;
     gliding = highPass.increment != 0.0f || lowPass.increment != 0.0f;
@@ -117,8 +123,7 @@ void EchoFilter::glideOver (long long numSamples) noexcept
 
 void EchoFilter::reset() noexcept
 {
-    for (auto* state : { highState, lowState })
-        state[0] = state[1] = {};
+    highState = lowState = {};
 }
 
 void EchoFilter::finishBlock() noexcept
@@ -132,11 +137,15 @@ void EchoFilter::finishBlock() noexcept
 
 bool EchoFilter::holdsOnlySilence (float level) const noexcept
 {
-    for (const auto* state : { highState, lowState })
-        for (int side = 0; side < 2; ++side)
-            if (! (std::abs (state[side].first) < level && std::abs (state[side].second) < level))
+    for (const auto& state : { highState, lowState })
+    {
+        alignas (16) float lanes[2][4];
+        _mm_store_ps (lanes[0], state.first);
+        _mm_store_ps (lanes[1], state.second);
+        for (const auto* integrator : lanes)
+            if (! (std::abs (integrator[0]) < level && std::abs (integrator[1]) < level))
                 return false;
-
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 // between the filtered and the untouched echoes.
 
 #include <algorithm>
+#include <immintrin.h>
 
 class EchoFilter
 {
@@ -61,11 +62,19 @@ public:
     // fade has ended. process need not run then.
     bool passesUntouched() const noexcept { return fade == 0.0f && fadeTarget == 0.0f; }
 
-    // One sample of each side's echo, in place.
-    void process (float& left, float& right) noexcept
+    // Before a run of samples: how many process may take next (at least 1),
+    // up to the end of the glide's stretch. (The loop over them then calls
+    // nothing, which lets the compiler keep the filter in registers.)
+    int startRun() noexcept
     {
         if (stretchLeft == 0)
             startStretch();
+        return stretchLeft;
+    }
+
+    // One sample of each side's echo, in place, within a run (startRun).
+    [[gnu::always_inline]] void process (float& left, float& right) noexcept
+    {
         --stretchLeft;
 
         // (a glide that stands keeps its design; the stretch's start tells)
@@ -76,8 +85,12 @@ public:
         }
         fade = fade < fadeTarget ? std::min (fade + fadeStep, fadeTarget) : std::max (fade - fadeStep, fadeTarget);
 
-        left += fade * (lowDesign.lowPassOf (highDesign.highPassOf (left, highState[0]), lowState[0]) - left);
-        right += fade * (lowDesign.lowPassOf (highDesign.highPassOf (right, highState[1]), lowState[1]) - right);
+        // (both sides at once, in the first two lanes of a register)
+        const auto in = _mm_setr_ps (left, right, 0.0f, 0.0f);
+        const auto filtered = lowDesign.lowPassOf (highDesign.highPassOf (in, highState), lowState);
+        const auto out = _mm_add_ps (in, _mm_mul_ps (_mm_set1_ps (fade), _mm_sub_ps (filtered, in)));
+        left = _mm_cvtss_f32 (out);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
     // After a block's samples: a fade to the open range that has ended leaves
@@ -86,10 +99,11 @@ public:
     void finishBlock() noexcept;
 
 private:
-    // The two integrators of one filter.
+    // The two integrators of one filter, the left side's in the first lane
+    // and the right side's in the second (the other two stay 0).
     struct State
     {
-        float first = 0.0f, second = 0.0f;
+        __m128 first = _mm_setzero_ps(), second = _mm_setzero_ps();
     };
 
     // The filter for one cutoff, from g = tan (π × cutoff / rate), with a
@@ -98,37 +112,37 @@ private:
     {
         static constexpr float damping = 1.41421356f;
 
-        float a1, a2, a3;
+        __m128 a1, a2, a3;
 
         static Design of (float g) noexcept
         {
             const auto a1 = 1.0f / (1.0f + g * (g + damping));
-            return { a1, g * a1, g * g * a1 };
+            return { _mm_set1_ps (a1), _mm_set1_ps (g * a1), _mm_set1_ps (g * g * a1) };
         }
 
-        float lowPassOf (float input, State& state) const noexcept
+        __m128 lowPassOf (__m128 input, State& state) const noexcept
         {
-            float band;
+            __m128 band;
             return step (input, state, band);
         }
 
         // What remains of the input once its band-pass and low-pass parts
         // are taken away.
-        float highPassOf (float input, State& state) const noexcept
+        __m128 highPassOf (__m128 input, State& state) const noexcept
         {
-            float band;
+            __m128 band;
             const auto low = step (input, state, band);
-            return input - damping * band - low;
+            return _mm_sub_ps (_mm_sub_ps (input, _mm_mul_ps (_mm_set1_ps (damping), band)), low);
         }
 
         // One step of the integrators; returns the low-pass output.
-        float step (float input, State& state, float& band) const noexcept
+        __m128 step (__m128 input, State& state, __m128& band) const noexcept
         {
-            const auto v3 = input - state.second;
-            band = a1 * state.first + a2 * v3;
-            const auto low = state.second + a2 * state.first + a3 * v3;
-            state.first = 2.0f * band - state.first;
-            state.second = 2.0f * low - state.second;
+            const auto v3 = _mm_sub_ps (input, state.second);
+            band = _mm_add_ps (_mm_mul_ps (a1, state.first), _mm_mul_ps (a2, v3));
+            const auto low = _mm_add_ps (_mm_add_ps (state.second, _mm_mul_ps (a2, state.first)), _mm_mul_ps (a3, v3));
+            state.first = _mm_sub_ps (_mm_add_ps (band, band), state.first);
+            state.second = _mm_sub_ps (_mm_add_ps (low, low), state.second);
             return low;
         }
     };
@@ -157,8 +171,8 @@ private:
     void jumpToSettings() noexcept;
 
     Glide highPass, lowPass;
-    Design highDesign { 1.0f, 0.0f, 0.0f }, lowDesign { 1.0f, 0.0f, 0.0f };    // where the glides stand
-    State highState[2], lowState[2];
+    Design highDesign = Design::of (0.0f), lowDesign = Design::of (0.0f);    // where the glides stand
+    State highState, lowState;
     int stretchLeft = 0;
     bool gliding = false;
     float fade = 0.0f, fadeTarget = 0.0f, fadeStep = 1.0f;
@@ -166,3 +180,4 @@ private:
     double stretchDecay = 0.0, sampleDecay = 0.0;    // of the glide's remaining distance
     double rate = 0.0;
 };
+
