@@ -3,10 +3,10 @@
 // The delay effect of an effect slot: a stereo feedback delay, two gliding
 // lines of two seconds each, with free or tempo-synchronised times, a
 // ping-pong cross-feed, a freeze that stops writing and a filter range that
-// shapes every repeat (EchoFilter). Effect owns one; the
-// processor pushes the settings once per block (through EffectChain::updateDelay,
-// which also carries the sync and ping-pong switches to wherever the delay sits)
-// and Effect::process runs it on the audio thread.
+// shapes every repeat (EchoFilter). Effect owns one; the processor pushes the
+// settings once per block (through EffectChain::updateDelay, which also
+// carries the sync and ping-pong switches to wherever the delay sits) and
+// Effect::process runs it on the audio thread.
 
 #include "effects/EchoFilter.h"
 #include "effects/QuietWrites.h"
@@ -62,7 +62,7 @@ public:
     void reset() noexcept;
 
     // Makes both lines writable ahead of the audio thread (WritablePages),
-    // and maps what the filters' design reads.
+    // and maps what the filters' first blocks run.
     void prefaultForWriting() const noexcept;
 
     // After a processed block: follows what it wrote into the lines (see

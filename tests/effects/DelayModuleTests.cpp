@@ -570,7 +570,10 @@ TEST (Delay, AMovedRangeArrivesAsIfItHadBeenThereAllAlong)
                 rig.slot->delay.setParameters (withRange (freeTime (0.05f, 1.0f, 0.0f), before ? c.fromHigh : c.toHigh,
                                                           before ? c.fromLow : c.toLow), 120.0);
             });
-            return Buffer (audio.getArrayOfWritePointers(), 2, compareFrom, audio.getNumSamples() - compareFrom);
+            Buffer compared (2, audio.getNumSamples() - compareFrom);
+            for (int c = 0; c < 2; ++c)
+                compared.copyFrom (c, 0, audio, c, compareFrom, compared.getNumSamples());
+            return compared;
         };
         const auto moved = rendered (true);
         const auto allAlong = rendered (false);
