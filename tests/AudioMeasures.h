@@ -2,7 +2,7 @@
 
 // Measurements of rendered audio that the unit tests and the host tests share:
 // pitch from the spectrum or from zero crossings, the level of one frequency,
-// how fast a pitch swings, and a level envelope.
+// the energy of a band, how fast a pitch swings, and a level envelope.
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -68,6 +68,29 @@ inline double toneLevel (const juce::AudioBuffer<float>& buffer, int channel, in
         windowSum += w;
     }
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+// Energy of [start, start + length) of a channel between two frequencies,
+// from the spectrum of the whole stretch, zero-padded. For a sound that
+// starts and ends inside the stretch (a burst, a note, its echo), which
+// needs no window.
+inline double energyBetween (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate,
+                             double lowHz, double highHz)
+{
+    int order = 0;
+    while ((1 << order) < length)
+        ++order;
+    const int size = 1 << order;
+
+    std::vector<float> data ((size_t) size * 2, 0.0f);
+    std::copy_n (buffer.getReadPointer (channel, start), length, data.begin());
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+
+    double sum = 0.0;
+    for (int k = 1; k <= size / 2; ++k)
+        if (const double hz = k * sampleRate / size; hz >= lowHz && hz < highHz)
+            sum += (double) data[(size_t) k] * data[(size_t) k];
+    return sum;
 }
 
 inline double dominantFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate)

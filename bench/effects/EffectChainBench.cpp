@@ -2,6 +2,7 @@
 #include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -57,7 +58,9 @@ void pushSettings (EffectChain& chain)
     chain.updateFilter ({ 1, 20000.0f, 1.0f, 1.0f, 0.0f });
 }
 
-void runSecond (benchmark::State& state, const std::array<float, EffectChain::numSlots>& onSwitches)
+// afterSettings runs after the settings of every block (a host moving one).
+void runSecond (benchmark::State& state, const std::array<float, EffectChain::numSlots>& onSwitches,
+                const std::function<void (EffectChain&, int startSample)>& afterSettings = {})
 {
     auto chain = std::make_unique<EffectChain>();
     chain->prepareToPlay (sampleRate, blockSize, 2);
@@ -76,6 +79,8 @@ void runSecond (benchmark::State& state, const std::array<float, EffectChain::nu
         {
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, audio.getNumSamples() - start));
             pushSettings (*chain);
+            if (afterSettings)
+                afterSettings (*chain, start);
             chain->process (block);
         }
 
@@ -182,6 +187,33 @@ void effectStart (benchmark::State& state)
     }
 }
 
+// The delay alone with its filter range open (the echoes pass untouched),
+// held at 200 Hz to 5 kHz, and moved by the host on every block (the
+// cutoffs always gliding).
+void delayRangeSecond (benchmark::State& state)
+{
+    const auto range = state.range (0);
+    state.SetLabel (range == 0 ? "open" : (range == 1 ? "200 Hz - 5 kHz" : "moved every block"));
+    std::array<float, EffectChain::numSlots> onSwitches {};
+    onSwitches[(size_t) EffectType::delay] = 1.0f;
+    runSecond (state, onSwitches, [range] (EffectChain& chain, int start)
+    {
+        DelayModule::Settings delay;
+        if (range == 1)
+        {
+            delay.highPass = 200.0f;
+            delay.lowPass = 5000.0f;
+        }
+        else if (range == 2)
+        {
+            const auto up = (start / blockSize) % 2 == 0;
+            delay.highPass = up ? 200.0f : 50.0f;
+            delay.lowPass = up ? 5000.0f : 12000.0f;
+        }
+        chain.updateDelay (delay, 120.0);
+    });
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -197,5 +229,6 @@ BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::k
 BENCHMARK (effectSecondNarrow)->Arg (2)->Arg (3)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->Args ({ 3, 10 })->Args ({ 5, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

@@ -23,6 +23,9 @@ void DelayModule::prepare (double sampleRate)
     }
     leftLine.setTime (timeLeft);
     rightLine.setTime (timeRight);
+
+    echoFilter.setCutoffs (highPassCutoff, lowPassCutoff);
+    echoFilter.prepare (sampleRate);
 }
 
 void DelayModule::setParameters (const Settings& settings, double beatsPerMinute) noexcept
@@ -58,6 +61,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     leftLine.setTime (timeLeft);
     rightLine.setTime (timeRight);
+    echoFilter.setCutoffs (highPassCutoff, lowPassCutoff);
 
     writtenLastBlock = buffer.getNumChannels() < 2 || freeze ? 0 : buffer.getNumSamples();
     if (buffer.getNumChannels() < 2)
@@ -73,53 +77,77 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto frozen = freeze, crossed = pingPong;
     const auto feedbackGain = feedback;
     const auto numSamples = buffer.getNumSamples();
-    const auto run = [&] (auto steady)
+    const auto run = [&] (auto steady, auto filtered)
     {
         using Steps = HDL::SpeedDelay<float>::Steps<decltype (steady)::value>;
         Steps leftSteps (leftLine), rightSteps (rightLine);
+        auto tone = echoFilter;
 
-        for (int i = 0; i < numSamples; ++i)
+        // (the filter's runs end where its glide works out its next stretch,
+        // outside the loop over the samples)
+        for (int i = 0; i < numSamples;)
         {
-            const auto delayedLeft = leftSteps.read();
-            const auto delayedRight = rightSteps.read();
+            const auto runEnd = decltype (filtered)::value ? std::min (numSamples, i + tone.startRun()) : numSamples;
 
-            if (frozen)
+            for (; i < runEnd; ++i)
             {
-                left[i] = delayedLeft;
-                right[i] = delayedRight;
+                auto delayedLeft = leftSteps.read();
+                auto delayedRight = rightSteps.read();
+                if constexpr (decltype (filtered)::value)
+                    tone.process (delayedLeft, delayedRight);
+
+                if (frozen)
+                {
+                    left[i] = delayedLeft;
+                    right[i] = delayedRight;
+                }
+                else
+                {
+                    const auto toLeft = delayedLeft * feedbackGain + left[i];
+                    const auto toRight = delayedRight * feedbackGain + right[i];
+
+                    leftSteps.write (crossed ? toRight : toLeft);
+                    rightSteps.write (crossed ? toLeft : toRight);
+
+                    left[i] = delayedLeft * wet + left[i] * dry;
+                    right[i] = delayedRight * wet + right[i] * dry;
+                }
+
+                leftSteps.advance();
+                rightSteps.advance();
             }
-            else
-            {
-                const auto toLeft = delayedLeft * feedbackGain + left[i];
-                const auto toRight = delayedRight * feedbackGain + right[i];
-
-                leftSteps.write (crossed ? toRight : toLeft);
-                rightSteps.write (crossed ? toLeft : toRight);
-
-                left[i] = delayedLeft * wet + left[i] * dry;
-                right[i] = delayedRight * wet + right[i] * dry;
-            }
-
-            leftSteps.advance();
-            rightSteps.advance();
         }
 
         leftSteps.keep();
         rightSteps.keep();
+        if constexpr (decltype (filtered)::value)
+        {
+            echoFilter = tone;
+            echoFilter.finishBlock();
+        }
     };
 
     // Once a time has been still for a while its glide stands: the block's
-    // steps then skip it.
+    // steps then skip it. An open filter range leaves the echoes as they are.
+    const auto withFilter = [&] (auto steady)
+    {
+        if (echoFilter.passesUntouched())
+            run (steady, std::false_type {});
+        else
+            run (steady, std::true_type {});
+    };
+
     if (leftLine.glideHolds() && rightLine.glideHolds())
-        run (std::true_type {});
+        withFilter (std::true_type {});
     else
-        run (std::false_type {});
+        withFilter (std::false_type {});
 }
 
 void DelayModule::reset() noexcept
 {
     leftLine.clear();
     rightLine.clear();
+    echoFilter.reset();
     quietLeft.markEmpty (leftLine.getLength());
     quietRight.markEmpty (rightLine.getLength());
 }
@@ -128,6 +156,7 @@ void DelayModule::prefaultForWriting() const noexcept
 {
     for (const auto* line : { &leftLine, &rightLine })
         writablepages::prefault (line->getSamples(), (size_t) line->getLength() * sizeof (float));
+    echoFilter.mapPagesAhead();
 }
 
 void DelayModule::followWrites (bool quietInput, float level) noexcept
@@ -136,10 +165,10 @@ void DelayModule::followWrites (bool quietInput, float level) noexcept
     quietRight.follow (rightLine.getSamples(), rightLine.getLength(), rightLine.getWriteIndex(), writtenLastBlock, quietInput, level);
 }
 
-bool DelayModule::holdsOnlySilence (float) const noexcept
+bool DelayModule::holdsOnlySilence (float level) const noexcept
 {
-    // (the lines are all the delay holds)
-    return quietLeft.coversRingOf (leftLine.getLength()) && quietRight.coversRingOf (rightLine.getLength());
+    return quietLeft.coversRingOf (leftLine.getLength()) && quietRight.coversRingOf (rightLine.getLength())
+           && echoFilter.holdsOnlySilence (level);
 }
 
 void DelayModule::glideOver (long long numSamples) noexcept
@@ -148,6 +177,8 @@ void DelayModule::glideOver (long long numSamples) noexcept
     rightLine.setTime (timeRight);
     leftLine.glideOver (numSamples);
     rightLine.glideOver (numSamples);
+    echoFilter.setCutoffs (highPassCutoff, lowPassCutoff);
+    echoFilter.glideOver (numSamples);
 }
 
 void DelayModule::takeSettingsAtOnce() noexcept
@@ -156,4 +187,6 @@ void DelayModule::takeSettingsAtOnce() noexcept
     rightLine.setTime (timeRight);
     leftLine.jumpToTarget();
     rightLine.jumpToTarget();
+    echoFilter.setCutoffs (highPassCutoff, lowPassCutoff);
+    echoFilter.takeSettingsAtOnce();
 }

@@ -2,11 +2,13 @@
 
 // The delay effect of an effect slot: a stereo feedback delay, two gliding
 // lines of two seconds each, with free or tempo-synchronised times, a
-// ping-pong cross-feed and a freeze that stops writing. Effect owns one; the
-// processor pushes the settings once per block (through EffectChain::updateDelay,
-// which also carries the sync and ping-pong switches to wherever the delay sits)
-// and Effect::process runs it on the audio thread.
+// ping-pong cross-feed, a freeze that stops writing and a filter range that
+// shapes every repeat (EchoFilter). Effect owns one; the processor pushes the
+// settings once per block (through EffectChain::updateDelay, which also
+// carries the sync and ping-pong switches to wherever the delay sits) and
+// Effect::process runs it on the audio thread.
 
+#include "effects/EchoFilter.h"
 #include "effects/QuietWrites.h"
 #include "effects/SpeedDelay.h"
 
@@ -39,7 +41,8 @@ public:
     // A host tempo the delay can follow: finite and above 0 beats per minute.
     static bool isUsableTempo (double beatsPerMinute) noexcept;
 
-    // Sizes both lines to two seconds at the rate. Not for the audio thread.
+    // Sizes both lines to two seconds at the rate and sets the filters'
+    // rate. Not for the audio thread.
     void prepare (double sampleRate);
 
     // Once per block. With sync on, each side's time follows its division at the
@@ -48,28 +51,35 @@ public:
     // its rate × 0.5 (rate 1 = one second). Non-finite values are ignored.
     void setParameters (const Settings& settings, double beatsPerMinute) noexcept;
 
-    // Processes channels 0 and 1 in place; a block with fewer channels passes untouched.
+    // Processes channels 0 and 1 in place; a block with fewer channels passes
+    // untouched. What the lines give back passes the filter range before it
+    // is heard or fed back, so each repeat passes it once more; a frozen loop
+    // passes it once on its way out and is not written again, so it holds its
+    // tone while the range still shapes what is heard.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // Empties both lines (their delay times stay).
+    // Empties both lines and the filters (the delay times and cutoffs stay).
     void reset() noexcept;
 
-    // Makes both lines writable ahead of the audio thread (WritablePages).
+    // Makes both lines writable ahead of the audio thread (WritablePages),
+    // and maps what the filters' first blocks run.
     void prefaultForWriting() const noexcept;
 
     // After a processed block: follows what it wrote into the lines (see
-    // QuietWrites), and whether everything they hold is below the level.
+    // QuietWrites), and whether everything they and the filters hold is
+    // below the level.
     void followWrites (bool quietInput, float level) noexcept;
     bool holdsOnlySilence (float level) const noexcept;
 
     // Before the first block processed after numSamples that were not: the
-    // delays glide on as processing would have moved them.
+    // delays and the cutoffs glide on as processing would have moved them.
     void glideOver (long long numSamples) noexcept;
 
-    // Both delays stand at their current times at once, as after a few
-    // seconds of running: a delay that starts (prepared, given a state,
-    // switched on) echoes at its time from the first note. A time changed
-    // while it runs still glides.
+    // Both delays stand at their current times, and the filters at their
+    // cutoffs, at once, as after a few seconds of running: a delay that
+    // starts (prepared, given a state, switched on) echoes at its time and
+    // in its range from the first note. A time or cutoff changed while it
+    // runs still glides.
     void takeSettingsAtOnce() noexcept;
 
     // Written by the chain from the DELAYSYNC and DELAYPINGPONG switches.
@@ -80,14 +90,15 @@ public:
     float timeLeft = 0.0f;
     float timeRight = 0.0f;
     float mix = 0.5f;
-    float lowPassCutoff = 21000.0f;    // kept with the settings; no filter acts on the echoes
-    float highPassCutoff = 20.0f;
+    float lowPassCutoff = EchoFilter::highestCutoff;    // Hz
+    float highPassCutoff = EchoFilter::lowestCutoff;
     float feedback = 0.0f;
     bool freeze = false;
 
     HDL::SpeedDelay<float> leftLine, rightLine;
 
 private:
+    EchoFilter echoFilter;
     QuietWrites quietLeft, quietRight;
     int writtenLastBlock = 0;
 };

@@ -1,11 +1,15 @@
+#include "AudioMeasures.h"
 #include "EffectTestSupport.h"
+#include "host/StepMeasure.h"
 #include "effects/SpeedDelay.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <utility>
@@ -48,6 +52,30 @@ namespace
 
         std::unique_ptr<Effect> slot;
     };
+
+    DelayModule::Settings withRange (DelayModule::Settings settings, float highPass, float lowPass)
+    {
+        settings.highPass = highPass;
+        settings.lowPass = lowPass;
+        return settings;
+    }
+
+    // A 110 Hz saw (every harmonic, from the lowest octave band up) of 0.1 s
+    // on both sides, then silence.
+    Buffer sawBurstThenSilence (double rate, int numSamples)
+    {
+        const int burst = (int) (0.1 * rate);
+        return makeSignal (2, numSamples, [&] (int, int i)
+        {
+            const auto phase = std::fmod (i * 110.0 / rate, 1.0);
+            return i < burst ? 0.5f * (float) (2.0 * phase - 1.0) : 0.0f;
+        });
+    }
+
+    double decibelsOf (double energyRatio)
+    {
+        return 10.0 * std::log10 (std::max (energyRatio, 1.0e-30));
+    }
 }
 
 TEST (Delay, StartsAtItsTimeAndGlidesToANewOne)
@@ -143,32 +171,44 @@ TEST (Delay, PingPongSendsEachSideToTheOtherAndFeedbackReturnsIt)
     }
 }
 
+// A frozen loop passes the filter range on its way out, so the range still
+// shapes what is heard, but it is not written back through it: it repeats
+// the whole line turn after turn without growing darker.
 TEST (Delay, FreezeRepeatsTheWholeLineWhateverComesIn)
 {
     constexpr int line = 96000;    // two seconds at 48 kHz
     const auto filling = makeNoise (2, 250000, 0.5f, 3);    // long enough for the glide to settle
 
-    const auto frozenOutput = [&] (const Buffer& laterInput)
+    const auto frozenOutput = [&] (const Buffer& laterInput, float lowPass)
     {
         DelayRig rig;
         auto first = filling;
-        rig.run (first, freeTime (0.25f));
+        rig.run (first, withRange (freeTime (0.25f), 20.0f, lowPass));
 
         auto frozen = laterInput;
-        auto settings = freeTime (0.25f, 0.0f);    // the mix no longer matters
+        auto settings = withRange (freeTime (0.25f, 0.0f), 20.0f, lowPass);    // the mix no longer matters
         settings.freeze = 1.0f;
         rig.run (frozen, settings);
         return frozen;
     };
 
-    const auto silentIn = frozenOutput (Buffer (2, 2 * line));
-    const auto noisyIn = frozenOutput (makeNoise (2, 2 * line, 1.0f, 11));
+    std::vector<Buffer> outputs;
+    for (const float lowPass : { 21000.0f, 1000.0f })
+    {
+        SCOPED_TRACE (lowPass);
+        const auto silentIn = frozenOutput (Buffer (2, 2 * line), lowPass);
+        const auto noisyIn = frozenOutput (makeNoise (2, 2 * line, 1.0f, 11), lowPass);
 
-    EXPECT_EQ (maxDifference (silentIn, noisyIn), 0.0f);
-    EXPECT_GT (rms (silentIn, 0, 0, line), 0.1);
+        EXPECT_EQ (maxDifference (silentIn, noisyIn), 0.0f);
+        EXPECT_GT (rms (silentIn, 0, 0, line), 0.04);
 
-    for (int i = 0; i < line; i += 97)
-        ASSERT_EQ (silentIn.getSample (0, i), silentIn.getSample (0, i + line)) << i;
+        for (int i = 0; i < line; i += 97)
+            ASSERT_NEAR (silentIn.getSample (0, i), silentIn.getSample (0, i + line), 1.0e-6f) << i;
+        outputs.push_back (silentIn);
+    }
+
+    const auto treble = [&] (const Buffer& frozen) { return audiomeasure::energyBetween (frozen, 0, line, line, 48000.0, 4000.0, 1.0e9); };
+    EXPECT_GT (decibelsOf (treble (outputs[0]) / treble (outputs[1])), 12.0);
 }
 
 TEST (Delay, TempoSyncFollowsTheHostTempoWithinTheLine)
@@ -351,5 +391,193 @@ TEST (Delay, BlocksGiveTheLinesOwnStepsBitForBit)
                 ASSERT_EQ (std::memcmp (line->getSamples(), plainLine->getSamples(), (size_t) line->getLength() * sizeof (float)), 0);
             }
         }
+    }
+}
+
+// What the filter range does to an echo, at every rate: a short saw burst,
+// one echo at 0.25 s, feedback 0, all wet. A band of the echo is compared
+// with the same band of the echo at the open range (or of the dry burst).
+TEST (Delay, FilterRangeShapesTheEchoAlikeAtEveryRate)
+{
+    struct Band
+    {
+        double lowHz, highHz;
+    };
+    const std::vector<Band> octaves { { 88, 177 }, { 177, 354 }, { 354, 707 }, { 707, 1414 }, { 1414, 2828 }, { 2828, 5657 }, { 5657, 11314 } };
+    // (4-16 kHz for the high-pass's pass band: the low-pass at 21 kHz rightly
+    // takes some of the burst's harmonics above it at the higher rates)
+    const std::vector<Band> above4k { { 4000, 1.0e9 } }, from4kTo16k { { 4000, 16000 } }, under250 { { 0, 250 } },
+                            under500 { { 0, 500 } };
+    struct Case
+    {
+        const char* name;
+        float highPass, lowPass;
+        bool againstDry;
+        std::vector<Band> bands;
+        double leastDrop, mostDrop;    // dB
+    };
+    const Case cases[] = {
+        { "open range, octaves 125 Hz-8 kHz against the dry burst", 20.0f, 21000.0f, true, octaves, -2.0, 2.0 },
+        { "a hair inside both ends, octaves against the dry burst", 21.0f, 20999.0f, true, octaves, -2.0, 2.0 },
+        { "low-pass at 1 kHz, above 4 kHz", 20.0f, 1000.0f, false, above4k, 12.0, 1000.0 },
+        { "low-pass at 1 kHz, under 500 Hz", 20.0f, 1000.0f, false, under500, -1.0, 1.0 },
+        { "high-pass at 1 kHz, under 250 Hz", 1000.0f, 21000.0f, false, under250, 12.0, 1000.0 },
+        { "high-pass at 1 kHz, 4-16 kHz", 1000.0f, 21000.0f, false, from4kTo16k, -1.0, 1.0 },
+    };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int echo = (int) std::ceil (0.25 * rate) - 1, stretch = (int) (0.3 * rate);
+        const auto dry = sawBurstThenSilence (rate, echo + stretch);
+        const auto echoOf = [&] (float highPass, float lowPass)
+        {
+            auto audio = dry;
+            DelayRig (rate).run (audio, withRange (freeTime (0.25f, 1.0f, 0.0f), highPass, lowPass));
+            return audio;
+        };
+        const auto openEcho = echoOf (20.0f, 21000.0f);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto filtered = echoOf (c.highPass, c.lowPass);
+            std::vector<double> drops;
+            for (const auto& band : c.bands)
+            {
+                const auto reference = c.againstDry ? audiomeasure::energyBetween (dry, 0, 0, stretch, rate, band.lowHz, band.highHz)
+                                                    : audiomeasure::energyBetween (openEcho, 0, echo, stretch, rate, band.lowHz, band.highHz);
+                drops.push_back (decibelsOf (reference / audiomeasure::energyBetween (filtered, 0, echo, stretch, rate, band.lowHz, band.highHz)));
+            }
+
+            std::cout << "[ figures  ] " << rate << " Hz, " << c.name << ": dB down";
+            for (const auto drop : drops)
+                std::cout << " " << std::round (drop * 100.0) / 100.0;
+            std::cout << "\n";
+            for (size_t k = 0; k < drops.size(); ++k)
+            {
+                EXPECT_GE (drops[k], c.leastDrop) << c.bands[k].lowHz << "-" << c.bands[k].highHz << " Hz";
+                EXPECT_LE (drops[k], c.mostDrop) << c.bands[k].lowHz << "-" << c.bands[k].highHz << " Hz";
+            }
+        }
+    }
+}
+
+// Inside the feedback loop: each repeat passes the range once more. With the
+// low-pass at 1 kHz and a feedback of 0.5 the second echo's lows fall by the
+// feedback's 6 dB, its treble by the filter again on top; with ping-pong the
+// repeats cross sides and pass a side's filter each time.
+TEST (Delay, EachRepeatPassesTheFilterRangeOnceMore)
+{
+    constexpr double rate = 48000.0;
+    constexpr int echo = 11999, stretch = 9600;    // 0.25 s, read before write; 0.2 s
+    struct Case
+    {
+        bool pingPong;
+        int firstSide, secondSide;
+    };
+    for (const auto& c : { Case { false, 0, 0 }, Case { true, 1, 0 } })
+    {
+        SCOPED_TRACE (c.pingPong ? "ping-pong" : "straight");
+        DelayRig rig (rate);
+        rig.slot->delay.pingPong = c.pingPong;
+        auto audio = sawBurstThenSilence (rate, 2 * echo + stretch);
+        audio.clear (1, 0, audio.getNumSamples());
+        rig.run (audio, withRange (freeTime (0.25f, 1.0f, 0.5f), 20.0f, 1000.0f));
+
+        const auto drop = [&] (double lowHz, double highHz)
+        {
+            return decibelsOf (audiomeasure::energyBetween (audio, c.firstSide, echo, stretch, rate, lowHz, highHz)
+                               / audiomeasure::energyBetween (audio, c.secondSide, 2 * echo, stretch, rate, lowHz, highHz));
+        };
+        const auto feedbackDrop = -20.0 * std::log10 (0.5);
+        std::cout << "[ figures  ] " << (c.pingPong ? "ping-pong" : "straight") << ", second echo against the first, dB down: under 500 Hz "
+                  << drop (0.0, 500.0) << ", above 4 kHz " << drop (4000.0, 1.0e9) << "\n";
+        EXPECT_NEAR (drop (0.0, 500.0), feedbackDrop, 1.0);
+        EXPECT_GT (drop (4000.0, 1.0e9), feedbackDrop + 12.0);
+    }
+}
+
+// Cutoffs moved by the host while echoes of a held tone sound: every 0.1 s
+// far from where they were, into and out of the open range, at the smallest
+// and largest host blocks and the lowest and highest rates. The echoes never
+// step from one sample to the next beyond the steady echoes' steps. (Cutoffs
+// that jumped with the host's blocks stepped by 5 to 28 times those.)
+TEST (Delay, MovingTheFilterRangeWhileEchoesSoundMakesNoStep)
+{
+    struct Range
+    {
+        float highPass, lowPass;
+    };
+    const Range moves[] = { { 20, 300 }, { 2000, 21000 }, { 20, 21000 }, { 500, 800 }, { 20, 5000 },
+                            { 1000, 21000 }, { 20, 150 }, { 20, 21000 }, { 300, 600 }, { 20, 21000 } };
+
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        for (const int block : { 64, 2048 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << block);
+            const int still = (int) rate, moveEvery = (int) (0.1 * rate);
+            auto audio = makeSine (2, still + moveEvery * (int) std::size (moves), 400.0, rate, 0.5f);
+            DelayRig rig (rate);
+            render (*rig.slot, audio, block, [&] (int start)
+            {
+                const auto range = start < still ? Range { 20, 21000 } : moves[(size_t) (start - still) / (size_t) moveEvery];
+                rig.slot->delay.setParameters (withRange (freeTime (0.05f, 1.0f, 0.6f), range.highPass, range.lowPass), 120.0);
+            });
+
+            const auto steady = steps::steadyStep (audio, still / 2, still / 2);
+            const auto moving = steps::largestStep (audio, still, audio.getNumSamples() - still);
+            ASSERT_GT (steady, 0.0f);
+            std::cout << "[ figures  ] " << rate << " Hz, blocks of " << block << ": largest step while the range moves "
+                      << moving / steady << " x the steady echo's\n";
+            EXPECT_LE (moving, steps::boundOverSteady * steady);
+        }
+    }
+}
+
+// A range moved while the delay runs gets there within a fraction of a
+// second: a quarter of a second after the move the echoes are those of a
+// delay that ran in the new range all along (bit for bit once the range is
+// open again).
+TEST (Delay, AMovedRangeArrivesAsIfItHadBeenThereAllAlong)
+{
+    struct Case
+    {
+        const char* name;
+        float fromHigh, fromLow, toHigh, toLow;
+        float tolerance;
+    };
+    const Case cases[] = {
+        { "open to a low-pass at 1 kHz", 20.0f, 21000.0f, 20.0f, 1000.0f, 1.0e-5f },
+        { "a high-pass at 1 kHz to a low-pass at 2 kHz", 1000.0f, 21000.0f, 20.0f, 2000.0f, 1.0e-5f },
+        { "a high-pass at 1 kHz to open", 1000.0f, 21000.0f, 20.0f, 21000.0f, 0.0f },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int moveAt = 24000, compareFrom = 36000;
+    const auto input = makeNoise (2, 48000, 0.5f, 5);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto rendered = [&] (bool moved)
+        {
+            auto audio = input;
+            DelayRig rig (rate);
+            render (*rig.slot, audio, 512, [&] (int start)
+            {
+                const bool before = moved && start < moveAt;
+                rig.slot->delay.setParameters (withRange (freeTime (0.05f, 1.0f, 0.0f), before ? c.fromHigh : c.toHigh,
+                                                          before ? c.fromLow : c.toLow), 120.0);
+            });
+            Buffer compared (2, audio.getNumSamples() - compareFrom);
+            for (int c = 0; c < 2; ++c)
+                compared.copyFrom (c, 0, audio, c, compareFrom, compared.getNumSamples());
+            return compared;
+        };
+        const auto moved = rendered (true);
+        const auto allAlong = rendered (false);
+        EXPECT_LE (maxDifference (moved, allAlong), c.tolerance);
+        EXPECT_GT (peak (allAlong), 0.05f);
     }
 }

@@ -81,9 +81,8 @@ TEST (EffectListeners, EverySettingReachesItsEffect)
         { "DELAYSYNCRATEL", 1.0f, syncedDelay, [] (auto& p) { return p.delaySyncRate[0].load(); } },
         { "DELAYSYNCRATER", 2.0f, syncedDelay, [] (auto& p) { return p.delaySyncRate[1].load(); } },
         { "DELAYDRYWET", 0.9f, delay },
-        // The delay's filters are stored for the module, which does not use them.
-        { "DELAYLPF", 1000.0f, delay, [] (auto& p) { return p.delayLowPass.load(); }, false },
-        { "DELAYHPF", 1000.0f, delay, [] (auto& p) { return p.delayHighPass.load(); }, false },
+        { "DELAYLPF", 1000.0f, delay, [] (auto& p) { return p.delayLowPass.load(); } },
+        { "DELAYHPF", 1000.0f, delay, [] (auto& p) { return p.delayHighPass.load(); } },
         { "DELAYFEEDBACK", 0.9f, delay },
         { "DELAYPINGPONG", 1.0f, delay, [] (auto& p) { return (float) p.effectChain.getSlotOf (EffectType::delay).delay.pingPong; } },
         { "DELAYFREEZE", 1.0f, delay, [] (auto& p) { return p.delayFreeze.load(); } },

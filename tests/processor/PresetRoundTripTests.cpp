@@ -1,8 +1,11 @@
 // A sound saved as a main preset through the processor's own preset manager,
 // changed completely and loaded again: every parameter and row is back, and
 // the instrument sounds exactly as it did once the load's voice rebuild is over.
+#include "AudioMeasures.h"
 #include "ProcessorTestSupport.h"
 #include "presets/PresetFolder.h"
+
+#include <iostream>
 
 using namespace processortest;
 
@@ -151,5 +154,83 @@ TEST (PresetRoundTrip, AnEffectSilentAtTheLoadStartsFromThePresetsSettings)
         ++echo;
     EXPECT_NEAR ((echo - noteAt) / sampleRate, 0.25, 0.001);
 
+    PresetFolder::defaultRoot().deleteRecursively();
+}
+
+TEST (PresetRoundTrip, AStateOrAPresetSoundsWithItsDelaysFilterRange)
+{
+    // An all-wet echo at 0.25 s of a short saw note, with the delay's range
+    // stored in a state (restored into a new instance before its preparation,
+    // as a host reopens a project) or in a preset (loaded by another). Stored
+    // at 1 kHz, the low-pass takes the echo's treble down, and the high-pass
+    // its bass, by at least 12 dB against the same sound stored with the
+    // range open, which still echoes the note as it is.
+    PresetFolder::defaultRoot().deleteRecursively();
+    struct Case
+    {
+        const char* name;
+        bool viaPreset;
+        float highPass, lowPass;
+        double lowHz, highHz;     // the band the range takes down
+    };
+    const Case cases[] = {
+        { "state, low-pass at 1 kHz", false, 20.0f, 1000.0f, 4000.0, 24000.0 },
+        { "preset, low-pass at 1 kHz", true, 20.0f, 1000.0f, 4000.0, 24000.0 },
+        { "state, high-pass at 1 kHz", false, 1000.0f, 21000.0f, 0.0, 250.0 },
+        { "preset, high-pass at 1 kHz", true, 1000.0f, 21000.0f, 0.0, 250.0 },
+    };
+
+    const int noteAt = 2 * blockSize, numBlocks = 50;
+    const auto echoOf = [&] (bool viaPreset, float highPass, float lowPass)
+    {
+        auto source = makePrepared ([&] (QuorvaneAudioProcessor& p)
+        {
+            setPlainSound (p);
+            const std::pair<const char*, float> settings[] = {
+                { "OSC1WAVETYPE", 2.0f }, { "DELAYBYPASS", 1.0f }, { "DELAYDRYWET", 1.0f }, { "DELAYFEEDBACK", 0.0f },
+                { "DELAYRATEL", 0.25f }, { "DELAYRATER", 0.25f }, { "DELAYHPF", highPass }, { "DELAYLPF", lowPass },
+            };
+            for (const auto& [id, value] : settings)
+                setParameter (p.parameters, id, value);
+        });
+
+        auto player = std::make_unique<QuorvaneAudioProcessor>();
+        if (viaPreset)
+        {
+            EXPECT_EQ (source->mainPresetManager.savePreset ("Echo Range", "test", "FX", 3, ""), PresetStatus::ok);
+            player->prepareToPlay (sampleRate, blockSize);
+            EXPECT_EQ (player->mainPresetManager.loadPreset ("Echo Range"), PresetStatus::ok);
+        }
+        else
+        {
+            const auto state = stateOf (*source);
+            player->setStateInformation (state.getData(), (int) state.getSize());
+            player->prepareToPlay (sampleRate, blockSize);
+        }
+        buildAskedVoices (*player);
+        return render (*player, numBlocks, { { noteAt, synthtest::noteOn (45, 100) }, { noteAt + 4800, synthtest::noteOff (45) } });
+    };
+
+    const auto energy = [] (const juce::AudioBuffer<float>& out, double lowHz, double highHz)
+    {
+        return audiomeasure::energyBetween (out, 0, 0, out.getNumSamples(), sampleRate, lowHz, highHz);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto open = echoOf (c.viaPreset, 20.0f, 21000.0f);
+        const auto stored = echoOf (c.viaPreset, c.highPass, c.lowPass);
+
+        // The open range's echo: the note, all wet, at 0.25 s.
+        const auto threshold = 1.0e-3f * open.getMagnitude (0, 0, open.getNumSamples());
+        int echo = 0;
+        while (echo < open.getNumSamples() && std::abs (open.getSample (0, echo)) <= threshold)
+            ++echo;
+        EXPECT_NEAR ((echo - noteAt) / sampleRate, 0.25, 0.001);
+
+        const auto drop = 10.0 * std::log10 (energy (open, c.lowHz, c.highHz) / energy (stored, c.lowHz, c.highHz));
+        std::cout << "[ figures  ] " << c.name << ": the echo's " << c.lowHz << "-" << c.highHz << " Hz " << drop << " dB down\n";
+        EXPECT_GT (drop, 12.0);
+    }
     PresetFolder::defaultRoot().deleteRecursively();
 }
