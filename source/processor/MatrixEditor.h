@@ -84,8 +84,9 @@ public:
     // prepareRowsKeepingIds, if no row changed since and it was built on the
     // incoming voices (constant time); false leaves the matrix as it was. The
     // replaced rows leave their destinations as they are: the same rows go on
-    // modulating the shared values, and the per-voice copies they drop belong
-    // to voices on their way out, which fade out as they stand. The caller
+    // modulating the shared values, and the per-voice copies they drop name
+    // values on their way out (a note that goes on in the new voices takes
+    // the values these rows are built on). The caller
     // tells the editor (notifyRowsChanged) once it has let go of the lock.
     bool installRowsKeepingIds();
 

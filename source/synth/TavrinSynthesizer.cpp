@@ -278,12 +278,6 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoice
     return retired;
 }
 
-bool TavrinSynthesizer::hasRetiredVoices() const
-{
-    const juce::ScopedLock voiceGuard (lock);
-    return ! retiredVoices.isEmpty();
-}
-
 unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
 {
     const juce::ScopedLock voiceGuard (lock);

@@ -205,7 +205,6 @@ public:
     // thread in real time: the voices the last exchange replaced (null when
     // none wait), to be freed while it still holds that mutex.
     std::unique_ptr<VoiceSet> takeRetiredVoices();
-    bool hasRetiredVoices() const;
 
     // The voices the next blocks will play: the set waiting aside while there
     // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
