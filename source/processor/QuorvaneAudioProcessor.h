@@ -62,9 +62,9 @@
 // EffectListeners, the voice-variance listener), which carries a change into
 // the processor's fields, the voices and the effects on the thread that made
 // it; SettingsRefresh reads everything again after a bulk change.
-// Voices are built aside, off the audio thread, which only exchanges them for
-// the playing ones at the start of a block; prepareToPlay (and an offline
-// render's block) rebuild them in place (VoiceRebuilds).
+// Voices are built aside, off the audio thread in real time, which only
+// exchanges them for the playing ones at the start of a block; prepareToPlay
+// rebuilds them in place (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
 // voice-list lock. In real time the audio thread only ever tries matrixMutex:
 // a matrix pass or a voice exchange that finds it taken is put off to a later
@@ -131,8 +131,7 @@ public:
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
-    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared),
-    // or the audio thread at the start of a block of an offline render.
+    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared).
     void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
     {
         voiceRebuilds.rebuild (sampleRate, samplesPerBlock, fromPrepareToPlay);

@@ -27,8 +27,7 @@
 // render is never used.
 //
 // Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
-// no block can run, or at the start of a block of an offline render, so no
-// voice disappears under the MIDI handling, the render or a settings walk
+// no block can run, so no voice disappears under the MIDI handling, the render or a settings walk
 // (forEachVoice holds the voice-list lock, which the rebuild also takes). The
 // block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
 // sustain-pedal release in it is not lost. A rebuild during playback first
@@ -36,13 +35,14 @@
 // faded to silence, and the render adds that tail under the new voices: held
 // notes end in a short fade instead of a click, and new notes sound at once.
 //
-// Voices built aside: while the host plays in real time, new voices (for a
-// change of the count or of legato, a preset load, a state with another
-// count) are made on another thread (buildVoiceSet, with every allocation of
-// a rebuild) while the old ones play, put aside and armed once they fit; the
-// audio thread only exchanges the two lists at the start of the next block
-// (takeArmedVoices), where every sounding note goes on in the new set; the
-// replaced voices are freed off the audio thread later (takeRetiredVoices).
+// Voices built aside: while the host plays, new voices (for a change of the
+// count or of legato, a preset load, a state with another count) are made on
+// another thread (buildVoiceSet, with every allocation of a rebuild; in a
+// bounce the audio thread itself makes them) while the old ones play, put
+// aside and armed once they fit; the audio thread only exchanges the two
+// lists at the start of the next block (takeArmedVoices), where every
+// sounding note of the same sound goes on in the new set; the replaced voices
+// are freed off the audio thread in real time (takeRetiredVoices).
 // From the moment a set is put aside, matrix rows are made on the voices that
 // are to come (forEachIncomingVoice), so they need no rebuild at the
 // exchange.
@@ -116,7 +116,7 @@ public:
     // How long a sounding note whose voice a new note takes fades out beside it.
     static constexpr double stealFadeSeconds = 0.004;
 
-    // The host's prepare call, or an offline block's start (or a test): takes the
+    // The host's prepare call (or a test): takes the
     // pending request, rebuilds the voices (setNumVoices) and prepares every new
     // voice at the rate. With fadeOutOldVoices (a rebuild during playback) the old
     // voices' next rebuildFadeSeconds are kept, fading out, for the render to add.
