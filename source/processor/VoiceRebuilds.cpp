@@ -116,11 +116,13 @@ void VoiceRebuilds::atBlockStart (bool offline)
 
 bool VoiceRebuilds::takeArmed()
 {
+    // Read first: a restart asked for after the exchange is not answered by it.
     auto& p = processor;
+    const auto asked = restartsAsked.load();
     if (! p.synth.takeArmedVoices())
         return false;
 
-    restartsAnswered = restartsAsked.load();
+    restartsAnswered = asked;
     settleNewVoices();
     p.messageThreadRequests.postAndWake (freeRetiredRequest);
     return true;
