@@ -165,6 +165,11 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.readConnectionsFromXml (*matrix);
             processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
         }
+        else if (voicesBuilt)
+        {
+            // The rows stay, and go onto the voices the state brings.
+            processor.matrixEditor.rebuildRowsKeepingIds();
+        }
 
         // A state saved before the played coarse tunings were kept beside the
         // known ones plays the pitch macro from its own saved value.

@@ -143,6 +143,12 @@ void VoiceRebuilds::buildRequested()
     if (! p.prepared)
         return;
 
+    // Most requests find the voices they ask for coming or playing already
+    // (a load brought them): told without the lock the render loop tries. A
+    // change that makes them unfit after this asks again.
+    if ((! p.synth.hasVoicesAside() || p.synth.hasArmedVoices()) && incomingFits())
+        return;
+
     // A few tries: a change that lands while a set is built makes it unfit,
     // and it is built again for what is asked for then.
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -176,7 +182,9 @@ void VoiceRebuilds::buildRequested()
 
 void VoiceRebuilds::freeRetired()
 {
-    const std::scoped_lock lock (processor.matrixMutex);
+    // No matrix pass reaches these voices: the rows were made on the set that
+    // replaced them before it came in (a note carried on took that set's
+    // values along), so the render loop's lock is left alone.
     const auto retired = processor.synth.takeRetiredVoices();
 }
 

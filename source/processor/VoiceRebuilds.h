@@ -42,8 +42,11 @@ class QuorvaneAudioProcessor;
 // - A bounce has no deadline, so there the block itself waits for
 //   matrixMutex and makes what was asked for: it hears each change at the
 //   block the automation put it in, whatever the message thread is doing.
-// Every set is freed under matrixMutex, off the audio thread in real time: a
-// matrix pass, which runs under that lock, may hold any of its values.
+// No set is freed on the audio thread in real time. A set that waited aside
+// is freed under matrixMutex, since a matrix pass (which runs under that
+// lock) may hold one of its values while rows are on it; the sets an
+// exchange replaced no row names any more, and the message thread frees
+// them without the lock.
 //
 // The processor owns one and calls it from prepareToPlay, processBlock, the
 // NUMVOICES and LEGATO listeners, the settings refresh, its state restore and

@@ -198,15 +198,17 @@ bool TavrinSynthesizer::takeArmedVoices()
 
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
-    // Disarmed meanwhile, or what the last exchange replaced not freed yet
-    // (it may not be freed here): the exchange waits for a later block.
-    if (! armed.load (std::memory_order_acquire) || ! retiredVoices.isEmpty())
+    // Disarmed meanwhile, or no place left for what it replaces (nothing may
+    // be freed here): the exchange waits for a later block.
+    const auto retired = std::find_if (retiredVoices.begin(), retiredVoices.end(),
+                                       [] (const auto& set) { return set.isEmpty(); });
+    if (! armed.load (std::memory_order_acquire) || retired == retiredVoices.end())
         return false;
 
     const auto waveTypes = takeWaveTypesOfPlayingVoices();
-    retiredVoices.swapWith (voices);
+    retired->swapWith (voices);
     voices.swapWith (voicesAside);
-    moveSoundingVoices();
+    moveSoundingVoices (*retired);
     for (int i = 0; i < voices.size(); ++i)
         setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
 
@@ -218,10 +220,10 @@ bool TavrinSynthesizer::takeArmedVoices()
     return true;
 }
 
-void TavrinSynthesizer::moveSoundingVoices()
+void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired)
 {
     auto** incoming = voices.getRawDataPointer();
-    auto** outgoing = retiredVoices.getRawDataPointer();
+    auto** outgoing = retired.getRawDataPointer();
     std::array<bool, maxVoices> placeTaken {};
 
     const auto canMove = [] (juce::SynthesiserVoice* voice)
@@ -239,13 +241,13 @@ void TavrinSynthesizer::moveSoundingVoices()
     // voice-variance row stays the same; the rest take the free places,
     // held keys before notes already let go.
     const int places = carryOnArmed ? voices.size() : 0;
-    for (int i = 0; i < std::min (places, retiredVoices.size()); ++i)
+    for (int i = 0; i < std::min (places, retired.size()); ++i)
         if (canMove (outgoing[i]) && asSynthVoice (incoming[i]).isPrepared)
             moveInto (i, i);
 
     for (const bool keyDownFirst : { true, false })
     {
-        for (int i = 0; i < retiredVoices.size() && places > 0; ++i)
+        for (int i = 0; i < retired.size() && places > 0; ++i)
         {
             auto* voice = outgoing[i];
             if (! canMove (voice) || (keyDownFirst && ! voice->isKeyDown()))
@@ -263,19 +265,20 @@ void TavrinSynthesizer::moveSoundingVoices()
     // What found no place fades out under the new voices, within the fade's
     // buffers made at the host's prepare call.
     const int fadeLength = std::min (rebuildFadeLength (getSampleRate()), voiceTail.getNumSamples());
-    for (auto* voice : retiredVoices)
+    for (auto* voice : retired)
         if (fadeLength > 0 && voice->isVoiceActive() && asSynthVoice (voice).isPrepared && ! asSynthVoice (voice).isResting())
             captureVoiceTail (fadeLength, &asSynthVoice (voice));
 }
 
 std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices()
 {
-    auto retired = std::make_unique<VoiceSet>();
+    auto taken = std::make_unique<VoiceSet>();
+    taken->voices.ensureStorageAllocated (maxVoices * retiredSetsKept);
     const juce::ScopedLock voiceGuard (lock);
-    if (retiredVoices.isEmpty())
-        return nullptr;
-    retired->voices.swapWith (retiredVoices);
-    return retired;
+    for (auto& set : retiredVoices)
+        while (! set.isEmpty())
+            taken->voices.add (set.removeAndReturn (set.size() - 1));
+    return taken->voices.isEmpty() ? nullptr : std::move (taken);
 }
 
 unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const

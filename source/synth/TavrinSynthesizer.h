@@ -197,13 +197,14 @@ public:
     // that one's values, on which the matrix rows were built. What is not
     // carried on (no place left, or another sound) fades out over
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
-    // allocated or freed: the replaced voices wait for takeRetiredVoices.
+    // allocated or freed: the replaced voices wait for takeRetiredVoices
+    // (while retiredSetsKept sets wait there, the exchange waits too).
     // Returns whether the voices were exchanged.
     bool takeArmedVoices();
 
-    // The caller holds the processor's matrix mutex and is not the audio
-    // thread in real time: the voices the last exchange replaced (null when
-    // none wait), to be freed while it still holds that mutex.
+    // Any thread but the audio thread in real time: the voices the exchanges
+    // replaced (null when none wait), for the caller to free. No matrix row
+    // names their values any more: rows are made on a set before it comes in.
     std::unique_ptr<VoiceSet> takeRetiredVoices();
 
     // The voices the next blocks will play: the set waiting aside while there
@@ -334,7 +335,11 @@ private:
     // The voices built aside and those the last exchange replaced, the first
     // with its set number and rate; under the voice-list lock. Set numbers
     // count every set made, by setNumVoices or aside.
-    juce::OwnedArray<juce::SynthesiserVoice> voicesAside, retiredVoices;
+    juce::OwnedArray<juce::SynthesiserVoice> voicesAside;
+    // A few sets can wait to be freed, so that changes in quick succession
+    // are taken in while the message thread is busy elsewhere.
+    static constexpr int retiredSetsKept = 4;
+    std::array<juce::OwnedArray<juce::SynthesiserVoice>, retiredSetsKept> retiredVoices;
     bool asideWaiting = false;
     unsigned asideSetNumber = 0;
     std::atomic<unsigned> setNumbersGiven { 0 };
@@ -344,7 +349,7 @@ private:
 
     // At an exchange: which of the old voices (now retired) go on in the new
     // set, in place of which new voice; the others fade out.
-    void moveSoundingVoices();
+    void moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSynthesizer)
 };

@@ -260,6 +260,17 @@ TEST (VoiceRebuilds, AChangeOfTheVoicesIsBuiltAsideAndTheLastChangeIsWhatPlays)
               std::thread ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); }).join();
           },
           3, true },
+        { "a state with another count and no matrix of its own",
+          [] (P& p)
+          {
+              const auto state = stateWithVoices (p, 3);
+              auto master = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+              master->removeChildElement (master->getChildByName ("ModMatrix"), true);
+              juce::MemoryBlock withoutRows;
+              juce::AudioProcessor::copyXmlToBinary (*master, withoutRows);
+              p.setStateInformation (withoutRows.getData(), (int) withoutRows.getSize());
+          },
+          3, true },
         { "a state with the same count", [] (P& p)
           {
               const auto state = stateOf (p);
