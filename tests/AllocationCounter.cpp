@@ -20,16 +20,19 @@
 namespace
 {
 thread_local long* activeCounter = nullptr;
+thread_local long* activeFreeCounter = nullptr;
 }
 
-ScopedAllocationCount::ScopedAllocationCount() noexcept : previous (activeCounter)
+ScopedAllocationCount::ScopedAllocationCount() noexcept : previous (activeCounter), previousFrees (activeFreeCounter)
 {
     activeCounter = &allocations;
+    activeFreeCounter = &frees;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount()
 {
     activeCounter = previous;
+    activeFreeCounter = previousFrees;
 }
 
 bool ScopedAllocationCount::isAvailable() noexcept
@@ -45,6 +48,13 @@ void* countedAllocation (std::size_t size) noexcept
     if (activeCounter != nullptr)
         ++*activeCounter;
     return std::malloc (size == 0 ? 1 : size);
+}
+
+void countedFree (void* p) noexcept
+{
+    if (p != nullptr && activeFreeCounter != nullptr)
+        ++*activeFreeCounter;
+    std::free (p);
 }
 } // namespace
 
@@ -70,10 +80,10 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
     return countedAllocation (size);
 }
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { countedFree (p); }
+void operator delete[] (void* p) noexcept { countedFree (p); }
+void operator delete (void* p, std::size_t) noexcept { countedFree (p); }
+void operator delete[] (void* p, std::size_t) noexcept { countedFree (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { countedFree (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { countedFree (p); }
 #endif

@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts the heap allocations (operator new) the calling thread makes while an
-// instance is alive: how tests show that an audio path allocates nothing. The
-// count is unavailable under the sanitizers, which bring their own allocator.
+// Counts the heap allocations (operator new) and frees (operator delete) the
+// calling thread makes while an instance is alive: how tests show that an
+// audio path allocates and frees nothing. The counts are unavailable under the
+// sanitizers, which bring their own allocator.
 class ScopedAllocationCount
 {
 public:
@@ -13,9 +14,11 @@ public:
     ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
 
     long count() const noexcept { return allocations; }
+    long freed() const noexcept { return frees; }
     static bool isAvailable() noexcept;
 
 private:
-    long allocations = 0;
+    long allocations = 0, frees = 0;
     long* previous = nullptr;
+    long* previousFrees = nullptr;
 };

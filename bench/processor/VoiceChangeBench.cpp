@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,14 @@
 // the 0.4 s after each change: "worst_cpu_ms", "worst_wall_ms", and the
 // blocks over the budget by either ("late_cpu", "late_wall", summed over
 // the six changes); "ordinary_cpu_ms" and "ordinary_wall_ms" are the worst
-// blocks of the 0.2 s before each change. Ranges: rows of the matrix (half
-// of them per voice, as in MatrixLoadBench), block size.
+// blocks of the 0.2 s before each change. How soon the change is heard:
+// from the change to the start of the block that plays the new voices,
+// "heard_ms" the slowest of the six and "heard_mean_ms" their mean (0.4 s
+// when a change was not heard in that time). Ranges: rows of the matrix
+// (half of them per voice, as in MatrixLoadBench), block size, the change,
+// and whether an editor is open (its clock, at 60 Hz on the message thread,
+// takes the processor's requests and reads the modulation display under the
+// matrix lock, as the editor's does).
 
 namespace
 {
@@ -53,6 +60,8 @@ void runMessages (int milliseconds)
 struct BlockTime
 {
     double cpu = 0.0, wall = 0.0;
+    std::chrono::steady_clock::time_point start;
+    unsigned voiceSet = 0;
 };
 
 // Blocks on their real-time deadlines from construction until destruction.
@@ -93,6 +102,16 @@ public:
         return worst;
     }
 
+    // The start of the first block at or after from that plays another voice
+    // set than the block before from, in ms after the given moment; -1 if none.
+    double heardAfter (int from, int to, std::chrono::steady_clock::time_point moment) const
+    {
+        for (int i = from; i < to; ++i)
+            if (times[(size_t) i].voiceSet != times[(size_t) std::max (0, from - 1)].voiceSet)
+                return std::chrono::duration<double, std::milli> (times[(size_t) i].start - moment).count();
+        return -1.0;
+    }
+
     // The host's automation: written on the audio thread before the next block.
     std::atomic<float> pendingVoiceCount { std::numeric_limits<float>::quiet_NaN() };
 
@@ -123,7 +142,8 @@ private:
             buffer.clear();
             processor.processBlock (buffer, block % strikeEvery == 0 ? chord : midi);
             times[(size_t) block] = { threadCpuMilliseconds() - cpuStart,
-                                      std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wallStart).count() };
+                                      std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wallStart).count(),
+                                      wallStart, processor.synth.getVoiceSetNumber() };
             played.store (block + 1, std::memory_order_release);
 
             // A late block moves the deadline on, as a host's next callback comes.
@@ -166,6 +186,19 @@ juce::MemoryBlock stateWithVoices (QuorvaneAudioProcessor& processor, float voic
     return state;
 }
 
+// An open editor's clock, as far as the processor sees it.
+struct EditorClock : juce::Timer
+{
+    explicit EditorClock (QuorvaneAudioProcessor& p) : processor (p) { startTimerHz (60); }
+    ~EditorClock() override { stopTimer(); }
+    void timerCallback() override
+    {
+        processor.messageThreadRequests.runPending();
+        processor.refreshModulationDisplay();
+    }
+    QuorvaneAudioProcessor& processor;
+};
+
 void worstBlockAroundVoiceChange (benchmark::State& state)
 {
     const int rows = (int) state.range (0), size = (int) state.range (1), change = (int) state.range (2);
@@ -177,16 +210,22 @@ void worstBlockAroundVoiceChange (benchmark::State& state)
     const auto fiveVoices = stateWithVoices (processor, 5.0f);
     const auto eightVoices = stateWithVoices (processor, 8.0f);
 
+    std::unique_ptr<EditorClock> editor;
+    if (state.range (3) != 0)
+        editor = std::make_unique<EditorClock> (processor);
+
     PacedBlocks blocks (processor, size);
     runMessages (300);
 
     PacedBlocks::Worst afterChanges, ordinary;
+    double heardWorst = 0.0, heardSum = 0.0;
     int turn = 0;
     for (auto _ : state)
     {
         const int before = blocks.count();
         runMessages (200);
         const int changedAt = blocks.count();
+        const auto changedWhen = std::chrono::steady_clock::now();
 
         const bool second = turn++ % 2 == 0;
         if (change == 0)
@@ -202,6 +241,11 @@ void worstBlockAroundVoiceChange (benchmark::State& state)
 
         const auto quiet = blocks.worstOf (before, changedAt);
         const auto changed = blocks.worstOf (changedAt, blocks.count());
+        auto heard = blocks.heardAfter (changedAt, blocks.count(), changedWhen);
+        if (heard < 0.0)
+            heard = 400.0;
+        heardWorst = std::max (heardWorst, heard);
+        heardSum += heard;
         ordinary = { std::max (ordinary.cpu, quiet.cpu), std::max (ordinary.wall, quiet.wall),
                      ordinary.lateCpu + quiet.lateCpu, ordinary.lateWall + quiet.lateWall };
         afterChanges = { std::max (afterChanges.cpu, changed.cpu), std::max (afterChanges.wall, changed.wall),
@@ -216,6 +260,8 @@ void worstBlockAroundVoiceChange (benchmark::State& state)
     state.counters["ordinary_cpu_ms"] = ordinary.cpu;
     state.counters["ordinary_wall_ms"] = ordinary.wall;
     state.counters["ordinary_late_wall"] = ordinary.lateWall;
+    state.counters["heard_ms"] = heardWorst;
+    state.counters["heard_mean_ms"] = heardSum / (double) std::max<juce::int64> (1, (juce::int64) state.iterations());
 }
 // The block that takes the new voices in, alone on this thread: a prepared
 // processor at 48 kHz holds an eight-note chord (struck again in every
@@ -281,8 +327,8 @@ BENCHMARK (takeBlockAfterVoiceChange)
     ->Iterations (40);
 
 BENCHMARK (worstBlockAroundVoiceChange)
-    ->ArgsProduct ({ { 0, 100, 1000 }, { 64, 512 }, { 0, 1, 2 } })
-    ->ArgNames ({ "rows", "block", "change" })
+    ->ArgsProduct ({ { 0, 100, 1000 }, { 64, 512 }, { 0, 1, 2 }, { 0, 1 } })
+    ->ArgNames ({ "rows", "block", "change", "editor" })
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (6);

@@ -1,6 +1,7 @@
 #include "processor/IncomingVoiceValues.h"
 
-IncomingVoiceValues::IncomingVoiceValues (TavrinSynthesizer& synth, const juce::StringArray& namesToRead)
+IncomingVoiceValues::IncomingVoiceValues (TavrinSynthesizer& synth, const juce::StringArray& namesToRead,
+                                          const TavrinSynthesizer::VoiceSet* set)
     : names (namesToRead)
 {
     const auto numNames = (size_t) names.size();
@@ -10,7 +11,7 @@ IncomingVoiceValues::IncomingVoiceValues (TavrinSynthesizer& synth, const juce::
         keys.push_back (name.toStdString());
     values.resize (numbers.size() * numNames);
 
-    synth.forEachIncomingVoice ([&] (const SynthVoice& voice)
+    const auto read = [&] (const SynthVoice& voice)
     {
         if (voices >= (int) numbers.size())
             return;
@@ -21,7 +22,11 @@ IncomingVoiceValues::IncomingVoiceValues (TavrinSynthesizer& synth, const juce::
             if (const auto entry = voice.modulationTargets.find (keys[k]); entry != voice.modulationTargets.end())
                 slot[k] = entry->second.value.lock();
         ++voices;
-    });
+    };
+    if (set != nullptr)
+        set->forEachVoice (read);
+    else
+        synth.forEachIncomingVoice (read);
 }
 
 std::shared_ptr<ConnectableValue> IncomingVoiceValues::find (int voice, int nameIndex) const

@@ -10,7 +10,8 @@
 #include <vector>
 
 // What the per-voice copies of matrix rows read of the incoming voices (the
-// set a load built aside while it waits, the playing voices otherwise): each
+// set waiting aside, the playing voices otherwise) or of a set about to go
+// aside: each
 // voice's number and its values of the names the rows use. They are read in
 // one short walk under the voice-list lock, and the rows are then built
 // outside it: the audio thread takes that lock at every block and MIDI event,
@@ -22,8 +23,10 @@ class IncomingVoiceValues
 {
 public:
     // Any thread not holding the voice-list lock (or holding it already):
-    // reads every name in every incoming voice. Allocates before the walk only.
-    IncomingVoiceValues (TavrinSynthesizer& synth, const juce::StringArray& names);
+    // reads every name in every incoming voice, or in every voice of the set
+    // given (one its builder still owns). Allocates before the walk only.
+    IncomingVoiceValues (TavrinSynthesizer& synth, const juce::StringArray& names,
+                         const TavrinSynthesizer::VoiceSet* set = nullptr);
 
     int numVoices() const noexcept { return voices; }
     int voiceNumber (int voice) const noexcept { return numbers[(size_t) voice]; }

@@ -293,12 +293,12 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
     storeMatrix();
 }
 
-void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids)
+void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids, const TavrinSynthesizer::VoiceSet* voices)
 {
-    prepare (rows, ids, 0);
+    prepare (rows, ids, 0, voices);
 }
 
-void MatrixEditor::prepareRowsKeepingIds()
+void MatrixEditor::prepareRowsKeepingIds (const TavrinSynthesizer::VoiceSet* voices)
 {
     std::vector<ConnectionInfo> rows;
     std::uint64_t version = 0;
@@ -307,10 +307,11 @@ void MatrixEditor::prepareRowsKeepingIds()
         version = rowsVersion;
         rows = mainPresetManager.getConnectionInfos();
     }
-    prepare (rows, RowIds::kept, version);
+    prepare (rows, RowIds::kept, version, voices);
 }
 
-void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version)
+void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version,
+                            const TavrinSynthesizer::VoiceSet* set)
 {
     const bool restart = ids == RowIds::restarted;
     auto fresh = std::make_unique<PreparedMatrix>();
@@ -321,12 +322,12 @@ void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids,
     fresh->firstId = restart ? 0 : rowCounter.load();
     // The number first: a rebuild after it changes the number, so the
     // install sees that these copies may name voices that are gone or bare.
-    fresh->voiceSet = synth.getIncomingVoiceSetNumber();
-    fresh->voicesPrepared = synth.allIncomingVoicesPrepared();
+    fresh->voiceSet = set != nullptr ? set->number : synth.getIncomingVoiceSetNumber();
+    fresh->voicesPrepared = set != nullptr ? set->allPrepared() : synth.allIncomingVoicesPrepared();
 
     const auto parents = parentRowsWithinLimit (restart ? sortedById (rows) : rows, maximumRows);
     fresh->connections.ensureStorageAllocated ((int) parents.size() * (TavrinSynthesizer::maxVoices + 1));
-    const IncomingVoiceValues voices (synth, namesInVoice (parents));
+    const IncomingVoiceValues voices (synth, namesInVoice (parents), set);
     int id = fresh->firstId;
     const auto kept = ids == RowIds::kept ? keptIds (parents, id) : std::vector<int> {};
     for (size_t n = 0; n < parents.size(); ++n)

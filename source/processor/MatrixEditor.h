@@ -68,22 +68,25 @@ public:
 
     // Any thread, without matrixMutex: builds the live matrix for these rows
     // (as stored: children are skipped, rows past maximumRows are refused with a
-    // line in the log) on the incoming voices, and keeps it for the next
+    // line in the log) on the incoming voices, or on the set given (which goes
+    // aside before the rows go in), and keeps it for the next
     // loadMatrixXmlAndAddConnections (fresh) or restoreRows (restarted) on this
     // same thread. Reads the voices once, under their own list lock, and builds
     // the rows outside it (IncomingVoiceValues).
-    void prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids);
+    void prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids,
+                      const TavrinSynthesizer::VoiceSet* voices = nullptr);
 
     // The same for the stored rows as they are now, each keeping its id, for
     // installRowsKeepingIds on this same thread.
-    void prepareRowsKeepingIds();
+    void prepareRowsKeepingIds (const TavrinSynthesizer::VoiceSet* voices = nullptr);
 
     // Under matrixMutex: swaps in what this thread prepared with
     // prepareRowsKeepingIds, if no row changed since and it was built on the
     // incoming voices (constant time); false leaves the matrix as it was. The
     // replaced rows leave their destinations as they are: the same rows go on
-    // modulating the shared values, and the per-voice copies they drop belong
-    // to voices on their way out, which fade out as they stand. The caller
+    // modulating the shared values, and the per-voice copies they drop name
+    // values on their way out (a note that goes on in the new voices takes
+    // the values these rows are built on). The caller
     // tells the editor (notifyRowsChanged) once it has let go of the lock.
     bool installRowsKeepingIds();
 
@@ -187,7 +190,8 @@ private:
     bool hasRow (int id) const;
     int countRows() const;
     void storeMatrix();
-    void prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version);
+    void prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version,
+                  const TavrinSynthesizer::VoiceSet* voices);
 
     // The slot prepareRows fills and installPrepared empties, and what the last
     // install replaced (freed by the next prepareRows, outside matrixMutex).

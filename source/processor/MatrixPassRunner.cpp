@@ -7,13 +7,15 @@ MatrixPassRunner::MatrixPassRunner (MatrixConnectionArray& connectionsToUse, std
 {
 }
 
-void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue) noexcept
+void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLock) noexcept
 {
     fastPutOff = fastPutOff || fastDue;
     slowPutOff = slowPutOff || slowDue;
 
-    const std::unique_lock lock (matrixMutex, std::try_to_lock);
-    if (! lock.owns_lock())
+    std::unique_lock lock (matrixMutex, std::defer_lock);
+    if (waitForLock)
+        lock.lock();
+    else if (! lock.try_lock())
         return;
 
     runMatrixPasses (connections, fastPutOff, slowPutOff);

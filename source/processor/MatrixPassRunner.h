@@ -5,8 +5,10 @@
 #include <functional>
 #include <mutex>
 
-// The render loop's side of the modulation matrix, on the audio thread: the
-// passes due at a sample run only when matrixMutex can be had at once.
+// The render loop's side of the modulation matrix, on the audio thread: in
+// real time the passes due at a sample run only when matrixMutex can be had
+// at once. A bounce waits for it: it has no deadline, and a pass put off
+// there would make two bounces of one project differ.
 // Whoever else holds that lock works under it for longer than a block may
 // wait (a preset load replaces both parameter states and swaps the rows in,
 // a state call copies the matrix, a matrix edit rebuilds rows, the
@@ -25,9 +27,10 @@ public:
     MatrixPassRunner (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex) noexcept;
 
     // Audio thread, at a sample where a pass is due: runs it (with any put off
-    // before) when the lock is free, then afterPasses, still under the lock.
-    // Allocates nothing and never waits.
-    void runDuePasses (bool fastDue, bool slowDue) noexcept;
+    // before) when the lock is free, or once it is with waitForLock (a
+    // bounce), then afterPasses, still under the lock. Allocates nothing, and
+    // without waitForLock never waits.
+    void runDuePasses (bool fastDue, bool slowDue, bool waitForLock = false) noexcept;
 
     // Called after every run of the passes, on the audio thread under
     // matrixMutex; installed at construction. Work that must not race a pass

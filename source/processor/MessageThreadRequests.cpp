@@ -16,6 +16,44 @@ std::uint32_t MessageThreadRequests::addAction (std::function<void()> action)
     return std::uint32_t { 1 } << numActions++;
 }
 
+void MessageThreadRequests::start()
+{
+    startTimer (intervalMs);
+    if (! waker.joinable())
+        waker = std::thread ([this] { wakeLoop(); });
+}
+
+void MessageThreadRequests::postAndWake (std::uint32_t requests) noexcept
+{
+    post (requests);
+    if (wakeWord.exchange (1, std::memory_order_acq_rel) == 0)
+        wakeWord.notify_one();
+}
+
+void MessageThreadRequests::wakeLoop()
+{
+    for (;;)
+    {
+        wakeWord.wait (0, std::memory_order_acquire);
+        if (stopped.load (std::memory_order_acquire))
+            return;
+
+        // Cleared before the round is asked for: a wake after this asks again,
+        // and one before it is taken by this round.
+        wakeWord.store (0, std::memory_order_release);
+        triggerAsyncUpdate();
+    }
+}
+
+void MessageThreadRequests::handleAsyncUpdate()
+{
+    // Then at the quick pace again, for what this round's work asks for next.
+    const std::scoped_lock guard (running);
+    takeAndRun();
+    if (getTimerInterval() != intervalMs && ! stopped.load (std::memory_order_acquire))
+        startTimer (intervalMs);
+}
+
 bool MessageThreadRequests::runPending()
 {
     const std::scoped_lock guard (running);
@@ -62,6 +100,13 @@ void MessageThreadRequests::runOrPost (std::uint32_t requests)
 void MessageThreadRequests::stop()
 {
     stopped.store (true, std::memory_order_release);
+    if (waker.joinable())
+    {
+        wakeWord.store (1, std::memory_order_release);
+        wakeWord.notify_one();
+        waker.join();
+    }
+    cancelPendingUpdate();
     stopTimer();
     {
         const std::scoped_lock waitForTick (running);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 // Work that must run on the message thread, asked for from any thread
 // without allocating, locking or calling into the operating system: the
@@ -23,12 +24,18 @@
 // sitting in a project for hours would otherwise wake the message thread
 // thirty times a second for nothing; an open editor takes the work at each
 // tick of its own clock, so what it shows never waits for the slow tick.
+// Work a musician hears (the voices a change of their count asks for) cannot
+// wait for a slow tick either: postAndWake also wakes a small thread of this
+// object's own, which sleeps on an atomic word (a futex, no lock and no
+// allocation on the poster's side) and asks the message thread for a round
+// at once (an async update, which it may post, not being the audio thread).
 //
 // The processor owns one. Actions run on the message thread only and outside
 // every parameter listener, so the work they do never overlaps itself and a
 // parameter they set takes no other parameter's listener lock with it. The timer runs from start() (once
 // every action is registered) until stop().
-class MessageThreadRequests : private juce::Timer
+class MessageThreadRequests : private juce::Timer,
+                              private juce::AsyncUpdater
 {
 public:
     static constexpr int maxActions = 32;
@@ -43,11 +50,15 @@ public:
     // Construction only: registers an action and returns its request.
     std::uint32_t addAction (std::function<void()> action);
 
-    // Once every action is registered: the ticks begin.
-    void start() { startTimer (intervalMs); }
+    // Once every action is registered: the ticks begin, and the waking thread.
+    void start();
 
     // Any thread, never blocks: the actions of these requests run at the next tick.
     void post (std::uint32_t requests) noexcept { pending.fetch_or (requests, std::memory_order_acq_rel); }
+
+    // Any thread, the audio thread too; never blocks, locks or allocates: the
+    // actions run in a round the message thread makes as soon as it can.
+    void postAndWake (std::uint32_t requests) noexcept;
 
     bool isPending (std::uint32_t requests) const noexcept { return (pending.load (std::memory_order_acquire) & requests) != 0; }
 
@@ -71,6 +82,8 @@ public:
 
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void wakeLoop();
     bool takeAndRun();
     void runActions (std::uint32_t requests);
 
@@ -79,4 +92,7 @@ private:
     std::atomic<std::uint32_t> pending { 0 };
     std::atomic<bool> stopped { false };
     std::mutex running;
+    // 1 once woken and not yet answered; the waking thread sleeps while it is 0.
+    std::atomic<int> wakeWord { 0 };
+    std::thread waker;
 };

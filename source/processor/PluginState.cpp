@@ -132,8 +132,9 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
 
     // A state with another voice count builds its voices, and then its rows
     // on them, before the lock, while the render loop goes on; under the lock
-    // restoreRows swaps the rows in and the voices are armed for the next
-    // block. A state with the same count leaves the playing voices sounding.
+    // the voices go aside, restoreRows swaps the rows in on them and the
+    // voices are armed for the next block. A state with the same count leaves
+    // the playing voices as they are.
     const auto* first = master.getFirstChildElement();
     const auto parametersType = processor.parameters.state.getType().toString();
     if (first != nullptr && ! first->getTagName().equalsIgnoreCase (parametersType))
@@ -143,7 +144,8 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
 
     const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
     if (matrix != nullptr)
-        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), MatrixEditor::RowIds::restarted);
+        processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), MatrixEditor::RowIds::restarted,
+                                            processor.voiceRebuilds.voicesForLoad());
 
     processor.beginSoundLoad();
     {
@@ -151,6 +153,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         // replaces them: the preset bars read the name in those trees from
         // the message thread while the host restores from its own.
         const std::scoped_lock lock (processor.matrixMutex);
+        processor.voiceRebuilds.putLoadedVoicesAside();
 
         if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
             replaceState (processor.voiceVarParameters, *voiceVariance);
@@ -161,6 +164,11 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.mainPresetManager.setMatrixXml (*matrix);
             processor.mainPresetManager.readConnectionsFromXml (*matrix);
             processor.matrixEditor.restoreRows (processor.mainPresetManager.getConnectionInfos());
+        }
+        else if (voicesBuilt)
+        {
+            // The rows stay, and go onto the voices the state brings.
+            processor.matrixEditor.rebuildRowsKeepingIds();
         }
 
         // A state saved before the played coarse tunings were kept beside the

@@ -208,7 +208,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
     };
     mainPresetManager.prepareConnectionsHook = [this] (const std::vector<ConnectionInfo>& rows)
     {
-        matrixEditor.prepareRows (rows, MatrixEditor::RowIds::fresh);
+        matrixEditor.prepareRows (rows, MatrixEditor::RowIds::fresh, voiceRebuilds.voicesForLoad());
     };
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
@@ -446,11 +446,11 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     hostRenderMode = offline ? 2 : 1;
 
     // The block that takes in voices built aside (or, offline, makes them)
-    // plays its MIDI on the new ones at once, while the old ones fade out.
+    // plays its MIDI on the new ones at once.
     if (voiceRebuilds.isDueAtBlockStart (offline))
-        voiceRebuilds.atBlockStart (preparedSampleRate, wholePart (blockSize), offline);
+        voiceRebuilds.atBlockStart (offline);
 
-    renderBlock (buffer, midi);
+    renderBlock (buffer, midi, offline);
     initialising = false;
 }
 
@@ -570,7 +570,7 @@ void QuorvaneAudioProcessor::runVoicePass()
     }
 }
 
-void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline)
 {
     readHostPosition();
     runVoicePass();
@@ -584,12 +584,13 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     for (int s = 0; s < numSamples;)
     {
         // The passes see what the previous sample's render left; the mutex is
-        // tried only on the samples where a pass is due (never waited for).
+        // taken only on the samples where a pass is due (in real time only
+        // tried, never waited for).
         const int count = ++matrixSampleCounter;
         const bool fastDue = count % fastDivisor == 0;
         const bool slowDue = count % slowDivisor == 0;
         if (fastDue || slowDue)
-            matrixPasses.runDuePasses (fastDue, slowDue);
+            matrixPasses.runDuePasses (fastDue, slowDue, offline);
         if (slowDue)
             matrixSampleCounter = 0;
 

@@ -62,15 +62,16 @@
 // EffectListeners, the voice-variance listener), which carries a change into
 // the processor's fields, the voices and the effects on the thread that made
 // it; SettingsRefresh reads everything again after a bulk change.
-// Voices are built aside, off the audio thread, which only exchanges them for
-// the playing ones at the start of a block; prepareToPlay (and an offline
-// render's block) rebuild them in place (VoiceRebuilds).
+// Voices are built aside, off the audio thread in real time, which only
+// exchanges them for the playing ones at the start of a block; prepareToPlay
+// rebuilds them in place (VoiceRebuilds).
 // Lock order: matrixMutex, then the synthesizer's renderLock, then its
-// voice-list lock. The audio thread only ever tries matrixMutex: a matrix pass
-// or a voice exchange that finds it taken is put off to a later sample or
-// block (MatrixPassRunner, VoiceRebuilds), so no work another thread does
-// under it (a preset load, a state call, a matrix edit) can make a block
-// late. The settings walks (VoicePropagation) take only the
+// voice-list lock. In real time the audio thread only ever tries matrixMutex:
+// a matrix pass or a voice exchange that finds it taken is put off to a later
+// sample or block (MatrixPassRunner, VoiceRebuilds), so no work another
+// thread does under it (a preset load, a state call, a matrix edit, the
+// editor's modulation display) can make a block late. A bounce has no
+// deadline and waits for it, so it renders the same whatever else runs. The settings walks (VoicePropagation) take only the
 // voice-list lock and never matrixMutex, so a parameter listener (which runs
 // under the framework's per-parameter listener lock) can never wait for a
 // thread that holds matrixMutex while setting parameters (a preset load). The
@@ -121,17 +122,16 @@ public:
 
     // ---- Voices -------------------------------------------------------------
     // Any thread, allocating and locking nothing: new voices with numVoices
-    // voices are asked for. The message thread builds them aside and the
-    // first block after that takes them in, its MIDI playing on the new
-    // voices while the old ones fade out over 10 ms (VoiceRebuilds).
+    // voices are asked for. The message thread, woken at once, builds them
+    // aside and the first block after that takes them in, every sounding
+    // note going on in them (VoiceRebuilds).
     void requestVoiceRebuild() noexcept;
     // A rebuild runs, or voices built aside wait for the next block.
     bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending() || synth.hasArmedVoices(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
-    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared),
-    // or the audio thread at the start of a block of an offline render.
+    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared).
     void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
     {
         voiceRebuilds.rebuild (sampleRate, samplesPerBlock, fromPrepareToPlay);
@@ -425,7 +425,7 @@ private:
 
     void readHostPosition();
     void runVoicePass();
-    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline);
 
     // The positions and on switches of the six effects, in parameter order.
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};

@@ -14,25 +14,45 @@ VoiceRebuilds::VoiceRebuilds (QuorvaneAudioProcessor& processorToUse)
 
 void VoiceRebuilds::install()
 {
-    freeRetiredRequest = processor.messageThreadRequests.addAction ([this] { processor.synth.freeRetiredVoices(); });
+    freeRetiredRequest = processor.messageThreadRequests.addAction ([this] { freeRetired(); });
     buildRequest = processor.messageThreadRequests.addAction ([this] { buildRequested(); });
 }
 
 void VoiceRebuilds::request (bool restart) noexcept
 {
     if (restart)
-        restartWanted.store (true);
-    lastRequest.fetch_add (1);
-    processor.messageThreadRequests.post (buildRequest);
+        restartsAsked.fetch_add (1);
+    requestsMade.fetch_add (1);
+    processor.messageThreadRequests.postAndWake (buildRequest);
 }
 
-void VoiceRebuilds::served (std::uint64_t request, bool voicesMade) noexcept
+bool VoiceRebuilds::incomingFits() const
 {
-    // New voices restart every note, whatever asked for them.
-    if (voicesMade)
-        restartWanted.store (false);
-    auto previous = servedRequest.load();
-    while (previous < request && ! servedRequest.compare_exchange_weak (previous, request)) {}
+    auto& p = processor;
+    if (p.synth.getIncomingNumVoices() != p.numVoices || p.synth.getIncomingSampleRate() != p.getPreparedSampleRate())
+        return false;
+
+    // A set not taken in yet answers every restart asked for before it is:
+    // it is new voices, and takes the voice mode of that moment.
+    return p.synth.hasVoicesAside() || restartsAnswered.load() == restartsAsked.load();
+}
+
+bool VoiceRebuilds::armIfFits()
+{
+    auto& p = processor;
+    if (! incomingFits())
+        return false;
+    // Only a load leaves a set aside unarmed: its own sound comes in with it.
+    if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
+        p.synth.armVoicesAside (p.numVoices, false);
+    return true;
+}
+
+std::unique_ptr<TavrinSynthesizer::VoiceSet> VoiceRebuilds::buildSet (int numVoices)
+{
+    auto& p = processor;
+    return p.synth.buildVoiceSet (numVoices, p.getPreparedSampleRate(), wholePart (p.blockSize),
+                                  std::max (2, p.getTotalNumOutputChannels()));
 }
 
 void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
@@ -40,10 +60,11 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
     auto& p = processor;
     const std::scoped_lock lock (p.matrixMutex);
 
-    // Whatever was asked for so far is what this makes. Voices built aside
-    // were built for another moment (or rate): the rows are made on these.
-    served (lastRequest.load(), true);
-    p.synth.discardVoicesAside();
+    // Voices built aside were built for another moment (or rate): the rows
+    // are made on these. Both sets go while the lock is held.
+    const auto aside = p.synth.takeVoicesAside();
+    const auto retired = p.synth.takeRetiredVoices();
+    restartsAnswered = restartsAsked.load();
 
     // During playback the old voices fade out under the new ones.
     p.synth.requestVoiceRebuild (p.numVoices);
@@ -60,110 +81,169 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
 
 bool VoiceRebuilds::isDueAtBlockStart (bool offline) const noexcept
 {
-    return processor.synth.hasArmedVoices() || (offline && servedRequest.load() != lastRequest.load());
+    return processor.synth.hasArmedVoices() || (offline && requestsMade.load() != requestsSeenOffline);
 }
 
-void VoiceRebuilds::atBlockStart (double sampleRate, int samplesPerBlock, bool offline)
+void VoiceRebuilds::atBlockStart (bool offline)
 {
     auto& p = processor;
 
-    // The voices are armed under this lock, and read once it is done. The
-    // audio thread never waits for it (a load goes on working under it after
-    // it armed them): a block that finds it taken plays on the voices it has,
-    // and the next one tries again.
-    const std::unique_lock lock (p.matrixMutex, std::try_to_lock);
-    if (! lock.owns_lock())
+    // The voices are armed under this lock, and read once it is done. In
+    // real time the audio thread never waits for it (a load goes on working
+    // under it after it armed them): a block that finds it taken plays on the
+    // voices it has, and the next one tries again.
+    std::unique_lock lock (p.matrixMutex, std::defer_lock);
+    if (offline)
+        lock.lock();
+    else if (! lock.try_lock())
         return;
 
-    if (p.synth.takeArmedVoices())
+    if (! offline)
     {
-        settleNewVoices();
-        p.messageThreadRequests.post (freeRetiredRequest);
+        takeArmed();
+        return;
     }
 
-    if (offline && servedRequest.load() != lastRequest.load())
-        rebuild (sampleRate, samplesPerBlock, false);
+    requestsSeenOffline = requestsMade.load();
+    if (! armIfFits())
+        armBuilt (buildSet (p.numVoices));
+
+    // A bounce frees what an exchange replaced at once: its thread may be the
+    // message thread itself, which then runs nothing else meanwhile.
+    const auto retired = p.synth.takeRetiredVoices();
+    takeArmed();
+}
+
+bool VoiceRebuilds::takeArmed()
+{
+    // Read first: a restart asked for after the exchange is not answered by it.
+    auto& p = processor;
+    const auto asked = restartsAsked.load();
+    if (! p.synth.takeArmedVoices())
+        return false;
+
+    restartsAnswered = asked;
+    settleNewVoices();
+    p.messageThreadRequests.postAndWake (freeRetiredRequest);
+    return true;
+}
+
+void VoiceRebuilds::armBuilt (std::unique_ptr<TavrinSynthesizer::VoiceSet> set)
+{
+    auto& p = processor;
+    const auto replaced = p.synth.putVoicesAside (std::move (set));
+    p.synth.armVoicesAside (p.numVoices, true);
+    if (! p.matrixEditor.installRowsKeepingIds())
+        p.matrixEditor.rebuildRowsKeepingIds();
 }
 
 void VoiceRebuilds::buildRequested()
 {
     auto& p = processor;
-    const auto request = lastRequest.load();
-    if (! p.prepared || request == servedRequest.load())
+    if (! p.prepared)
         return;
 
-    // The count asked for is already coming, and no restart: nothing to build.
-    const bool restart = restartWanted.exchange (false);
-    if (! restart && p.synth.getIncomingNumVoices() == p.numVoices)
-    {
-        served (request, false);
+    // Most requests find the voices they ask for coming or playing already
+    // (a load brought them): told without the lock the render loop tries. A
+    // change that makes them unfit after this asks again.
+    if ((! p.synth.hasVoicesAside() || p.synth.hasArmedVoices()) && incomingFits())
         return;
-    }
 
-    const auto built = p.synth.buildVoicesAside (p.numVoices, p.getPreparedSampleRate(), wholePart (p.blockSize),
-                                                 std::max (2, p.getTotalNumOutputChannels()));
-    p.matrixEditor.prepareRowsKeepingIds();
-
-    bool armed = false;
+    // A few tries: a change that lands while a set is built makes it unfit,
+    // and it is built again for what is asked for then.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        // Only constant-time work under the lock the render loop takes.
-        const std::scoped_lock lock (p.matrixMutex);
-        if (servedRequest.load() < request && p.synth.armVoicesAside (p.numVoices))
+        int count = 0;
         {
-            armed = p.matrixEditor.installRowsKeepingIds();
-            if (armed)
-                served (lastRequest.load(), true);   // the exchange takes the count and mode of this moment
-            else
-                p.synth.disarmVoicesAside();
+            const std::scoped_lock lock (p.matrixMutex);
+            if (armIfFits())
+                return;
+            count = p.numVoices;
         }
-    }
 
-    if (armed)
-    {
+        // Built outside the lock, which the render loop tries; dropped outside
+        // it too when unfit (no live row names its values).
+        auto set = buildSet (count);
+        p.matrixEditor.prepareRowsKeepingIds (set.get());
+        {
+            const std::scoped_lock lock (p.matrixMutex);
+            if (armIfFits())
+                return;
+            if (set->size() != p.numVoices || set->sampleRate != p.getPreparedSampleRate())
+                continue;
+            armBuilt (std::move (set));
+        }
         p.matrixEditor.notifyRowsChanged();
         return;
     }
 
-    // Made meanwhile (a preparation, an offline block), or the count or the
-    // rows moved on while these were built: these go, and what is still
-    // asked for is built again at the next turn.
-    p.synth.discardVoicesAside (built);
-    if (servedRequest.load() < lastRequest.load())
-    {
-        if (restart)
-            restartWanted.store (true);
-        p.messageThreadRequests.post (buildRequest);
-    }
+    p.messageThreadRequests.post (buildRequest);
+}
+
+void VoiceRebuilds::freeRetired()
+{
+    // No matrix pass reaches these voices: the rows were made on the set that
+    // replaced them before it came in (a note carried on took that set's
+    // values along), so the render loop's lock is left alone.
+    const auto retired = processor.synth.takeRetiredVoices();
 }
 
 bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)
 {
     auto& p = processor;
-    if (! p.prepared)
-        return false;
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> set;
+    if (p.prepared)
+    {
+        const int count = voicesAfterLoad (loadedParameters);
+        if (! (onlyForAnotherCount && count == p.synth.getIncomingNumVoices()))
+            set = buildSet (count);
+    }
 
-    const int count = voicesAfterLoad (loadedParameters);
-    if (onlyForAnotherCount && count == p.synth.getIncomingNumVoices())
-        return false;
+    const bool built = set != nullptr;
+    keepForThisLoad (std::move (set));
+    return built;
+}
 
-    p.synth.buildVoicesAside (count, p.getPreparedSampleRate(), wholePart (p.blockSize),
-                              std::max (2, p.getTotalNumOutputChannels()));
-    return true;
+std::unique_ptr<TavrinSynthesizer::VoiceSet> VoiceRebuilds::keepForThisLoad (std::unique_ptr<TavrinSynthesizer::VoiceSet> set)
+{
+    // What this thread kept before is freed on leaving, outside the lock.
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> kept;
+    const std::scoped_lock guard (loadsLock);
+    const auto self = std::this_thread::get_id();
+    const auto own = std::find_if (loads.begin(), loads.end(), [self] (const LoadedVoices& l) { return l.thread == self; });
+    if (own != loads.end())
+    {
+        kept = std::move (own->set);
+        loads.erase (own);
+    }
+    if (set != nullptr)
+        loads.push_back ({ self, std::move (set) });
+    return kept;
+}
+
+const TavrinSynthesizer::VoiceSet* VoiceRebuilds::voicesForLoad() const
+{
+    const std::scoped_lock guard (loadsLock);
+    for (const auto& load : loads)
+        if (load.thread == std::this_thread::get_id())
+            return load.set.get();
+    return nullptr;
+}
+
+void VoiceRebuilds::putLoadedVoicesAside()
+{
+    if (auto built = keepForThisLoad (nullptr))
+    {
+        const auto replaced = processor.synth.putVoicesAside (std::move (built));
+    }
 }
 
 void VoiceRebuilds::armAfterLoad()
 {
     auto& p = processor;
-    if (p.synth.armVoicesAside (p.numVoices))
-    {
-        served (lastRequest.load(), true);
-        return;
-    }
-
-    // None built, or built for another count: new voices are asked for, as
-    // after a change of the count.
-    p.synth.discardVoicesAside();
-    request (false);
+    putLoadedVoicesAside();
+    if (! p.synth.armVoicesAside (p.numVoices, false))
+        request (false);
 }
 
 void VoiceRebuilds::settleNewVoices()

@@ -1,34 +1,52 @@
 #pragma once
 
+#include "synth/TavrinSynthesizer.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class QuorvaneAudioProcessor;
 
 // Where the processor's voices are made anew, and on which thread. While the
 // host plays in real time the audio thread builds no voice: at the start of a
 // block it only exchanges a set built aside for the playing one (constant
-// time; the old voices fade out under the new ones over 10 ms), and the
-// message thread frees the set it replaced.
-// - The host's prepare call rebuilds them at once, at the new rate.
+// time; every sounding note goes on in the new set, TavrinSynthesizer), and
+// the message thread frees the set it replaced.
+//
+// What plays is decided by what is asked for now, never by who asked: the
+// voices fit when the incoming set (the one waiting aside, or the playing
+// one) holds as many voices as numVoices says, at the prepared rate, and was
+// taken in after the last restart asked for (a change of legato). Every set
+// goes aside, and every check of that fit is made, under matrixMutex, so one
+// thread at a time decides; a set that no longer fits when its builder takes
+// the lock is dropped and built again, and a set that fits is never replaced
+// by one that merely fits too.
+// - The host's prepare call rebuilds the voices at once, at the new rate.
 // - A change of the voice count or of legato asks for new voices (request:
 //   from a knob on the message thread, automation on the audio thread, a
-//   state or preset on the host's thread; it allocates and locks nothing).
-//   The message thread then builds them aside with the count and mode of the
-//   moment, makes every matrix row on them with the id it has, and under
-//   matrixMutex arms the set and swaps the rows in. The old voices play on
-//   until the next block takes the new ones. A change that lands while it
-//   builds asks again, so the last one is what plays.
+//   state or preset on the host's thread; it allocates and locks nothing, and
+//   wakes the message thread at once). The message thread then builds them
+//   with the count of the moment and their matrix rows (ids kept) outside the
+//   lock, and under it puts them aside and arms them. A change that lands
+//   meanwhile asks again, so the last one is what plays.
 // - A main preset load, and a state with another voice count, build the
-//   voices their sound plays on their own thread before they take
-//   matrixMutex, and arm them once their settings are in. Their rows are
-//   built on the new voices too, so the exchange leaves the rows as they are.
-// - An offline render has no deadline, so there the block itself makes what
-//   was asked for (as at prepare): a bounce hears each change where the
-//   automation put it, whatever the message thread is doing.
-// After an exchange or a rebuild every setting goes into the new voices; a
-// rebuild also makes every matrix row again on them.
+//   voices their sound plays, and their rows on them, on their own thread
+//   before they take matrixMutex; under it they put them aside before their
+//   rows go in, and arm them once their settings are in if they fit (the
+//   message thread builds what does fit otherwise).
+// - A bounce has no deadline, so there the block itself waits for
+//   matrixMutex and makes what was asked for: it hears each change at the
+//   block the automation put it in, whatever the message thread is doing.
+// No set is freed on the audio thread in real time. A set that waited aside
+// is freed under matrixMutex, since a matrix pass (which runs under that
+// lock) may hold one of its values while rows are on it; the sets an
+// exchange replaced no row names any more, and the message thread frees
+// them without the lock.
 //
 // The processor owns one and calls it from prepareToPlay, processBlock, the
 // NUMVOICES and LEGATO listeners, the settings refresh, its state restore and
@@ -42,54 +60,86 @@ public:
     // voices and frees replaced ones.
     void install();
 
-    // Any thread, allocating and locking nothing: the voices are to be made
-    // anew with the present count (a restart: even when the count stays, as
-    // a change of legato asks).
+    // Any thread, allocating and locking nothing: the voices are to fit the
+    // present count (restart: to be made anew even when the count stays, as a
+    // change of legato asks).
     void request (bool restart) noexcept;
 
-    // Rebuilds and prepares the voices, pushes every setting into them and
-    // rebuilds every matrix row on them (row ids kept), all under matrixMutex;
-    // voices built aside are dropped. prepareToPlay (fromPrepareToPlay true:
-    // no fade, the reverb is cleared) or an offline block's start.
+    // Rebuilds and prepares the voices in place, pushes every setting into
+    // them and rebuilds every matrix row on them (row ids kept), all under
+    // matrixMutex; voices built aside are dropped. prepareToPlay (no fade,
+    // the reverb is cleared).
     void rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
 
     // Audio thread: whether the block's start has voices to take in (or, in
-    // an offline render, voices to make).
+    // a bounce, a request to look at).
     bool isDueAtBlockStart (bool offline) const noexcept;
 
     // Audio thread, at the start of a block it is due at: takes in the armed
-    // voices; offline, then makes the voices still asked for. Neither while
-    // another thread holds matrixMutex (the next block tries again).
-    void atBlockStart (double sampleRate, int samplesPerBlock, bool offline);
+    // voices. In real time only when matrixMutex is free (the next block tries
+    // again); in a bounce it waits for the lock and then makes at once what
+    // still does not fit.
+    void atBlockStart (bool offline);
 
     // A main preset load or a state restore, on its thread before it takes
-    // matrixMutex: builds aside as many voices as the loaded parameters ask
-    // for (NUMVOICES as the state will take it; the present count when the
-    // tree has none). Nothing before the first preparation, and for a state
-    // (onlyForAnotherCount) nothing when the count stays: its notes play on.
-    // Returns whether voices were built.
+    // matrixMutex: builds as many voices as the loaded parameters ask for
+    // (NUMVOICES as the state will take it; the present count when the tree
+    // has none), kept for this thread's load. Nothing before the first
+    // preparation, and for a state (onlyForAnotherCount) nothing when the
+    // count stays: its notes play on. Returns whether voices were built.
     bool buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount = false);
 
-    // The load, under matrixMutex once its settings are in: the voices built
-    // aside are armed for the next block when they fit the voice count;
-    // otherwise they go and new voices are asked for.
+    // The voices this thread's load built (null when none): its rows are
+    // prepared on them.
+    const TavrinSynthesizer::VoiceSet* voicesForLoad() const;
+
+    // The load, under matrixMutex, before its rows go in: the voices it built
+    // wait aside from now on, so the rows are made on them.
+    void putLoadedVoicesAside();
+
+    // The load, under matrixMutex once its settings are in: the voices aside
+    // are armed for the next block when they fit; otherwise new voices are
+    // asked for.
     void armAfterLoad();
 
 private:
-    // Message thread: builds and arms what request asked for.
+    // Message thread: builds and arms what the requests asked for.
     void buildRequested();
-    // What was asked for up to that request is made; voicesMade: by new
-    // voices, which also answer a restart.
-    void served (std::uint64_t request, bool voicesMade) noexcept;
+    // Under matrixMutex: whether the incoming voices are what is asked for now.
+    bool incomingFits() const;
+    // The same, arming a fitting set that waits aside unarmed.
+    bool armIfFits();
+    // Under matrixMutex: the set goes aside, armed, with the matrix rows on it
+    // (those prepared for it when they still fit, rebuilt otherwise).
+    void armBuilt (std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
+    // Under matrixMutex: takes the armed voices in and sets them up.
+    bool takeArmed();
+    // Message thread: frees what the last exchange replaced.
+    void freeRetired();
     // Every setting into voices just made or taken in; the audio thread's part
     // of both, allocating nothing.
     void settleNewVoices();
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> buildSet (int numVoices);
+    // Keeps the set (or nothing) for this thread's load; returns what it kept before.
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> keepForThisLoad (std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
     int voicesAfterLoad (const juce::ValueTree& loadedParameters) const;
 
     QuorvaneAudioProcessor& processor;
     std::uint32_t freeRetiredRequest = 0, buildRequest = 0;
-    // Requests count up; the voices that play or are armed answer every
-    // request up to servedRequest.
-    std::atomic<std::uint64_t> lastRequest { 0 }, servedRequest { 0 };
-    std::atomic<bool> restartWanted { false };
+
+    // Restarts asked for, and how many of them the playing voices answer
+    // (written when they are taken in, under matrixMutex).
+    std::atomic<std::uint64_t> restartsAsked { 0 }, restartsAnswered { 0 };
+    // Requests made, and the last one a bounce's block looked at.
+    std::atomic<std::uint64_t> requestsMade { 0 };
+    std::uint64_t requestsSeenOffline = 0;
+
+    // The voices each loading thread built, until its load puts them aside.
+    struct LoadedVoices
+    {
+        std::thread::id thread;
+        std::unique_ptr<TavrinSynthesizer::VoiceSet> set;
+    };
+    mutable std::mutex loadsLock;
+    std::vector<LoadedVoices> loads;
 };

@@ -107,7 +107,10 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     for (auto& channel : channels)
         channel.appliedCents = 0.0f;
 
+    numSlots = 0;
     VoiceTargets::forEach (*this, [this] (Slot& slot, const std::string& id, const TargetSetUp& setUp) {
+        if (numSlots < (int) slotsInOrder.size())
+            slotsInOrder[(size_t) numSlots++] = &slot;
         slot.weakValue = slot.value;
         registerModulationTarget (slot.value, id);
         if (! std::isnan (setUp.limits.start))
@@ -119,6 +122,26 @@ void SynthVoice::prepareToPlay (double sampleRate, int samplesPerBlock, int outp
     });
 
     isPrepared = true;
+}
+
+void SynthVoice::takeValuesOf (SynthVoice& incoming) noexcept
+{
+    jassert (numSlots == incoming.numSlots);
+    for (int n = 0; n < std::min (numSlots, incoming.numSlots); ++n)
+    {
+        auto& mine = *slotsInOrder[(size_t) n];
+        auto& theirs = *incoming.slotsInOrder[(size_t) n];
+        std::swap (mine, theirs);
+        mine->setBaseValue (theirs->baseValue);
+    }
+    std::swap (modulationTargets, incoming.modulationTargets);
+    std::swap (registeredValues, incoming.registeredValues);
+    std::swap (numRegisteredValues, incoming.numRegisteredValues);
+
+    // The sources it writes at every control tick are written anew into
+    // their new values, and the matrix follows this voice where it did.
+    writtenSourceBases.fill (std::numeric_limits<float>::quiet_NaN());
+    markNewest (isNewestVoice);
 }
 
 //==============================================================================

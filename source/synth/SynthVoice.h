@@ -91,6 +91,14 @@ public:
     // the 70 values and sets isPrepared last. Allocates (map entries).
     void prepareToPlay (double sampleRate, int samplesPerBlock, int numOutputChannels);
 
+    // At an exchange of the voice sets, for a voice whose note goes on in the
+    // new set in place of incoming (built and prepared alike, never played):
+    // the two swap their values, so this voice reads and writes from now on
+    // the ones the new set's matrix rows were built on, and those take the
+    // bases its own had; its sound goes on as it was. Audio thread;
+    // allocates and frees nothing.
+    void takeValuesOf (SynthVoice& incoming) noexcept;
+
     // Publishes a value under its ID in modulationTargets (replacing an entry of the
     // same ID) and marks it as this voice's.
     void registerModulationTarget (const std::shared_ptr<ConnectableValue>& value, const std::string& id);
@@ -322,6 +330,10 @@ private:
     // the map holds more than fit here (markNewest then walks the map).
     std::array<std::shared_ptr<ConnectableValue>, numModulationTargets> registeredValues;
     int numRegisteredValues = 0;
+
+    // The slots of the values, in the order the voice targets list them.
+    std::array<ModulationTargetSlot*, numModulationTargets> slotsInOrder {};
+    int numSlots = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

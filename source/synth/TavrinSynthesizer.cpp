@@ -123,7 +123,15 @@ int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
 //==============================================================================
 // Voices built aside
 
-unsigned TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
+bool TavrinSynthesizer::VoiceSet::allPrepared() const
+{
+    bool prepared = true;
+    forEachVoice ([&prepared] (const SynthVoice& voice) { prepared = prepared && voice.isPrepared; });
+    return prepared;
+}
+
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (int numVoices, double newSampleRate,
+                                                                                int blockSize, int numOutputChannels)
 {
     WaveTypes waveTypes;
     {
@@ -131,61 +139,63 @@ unsigned TavrinSynthesizer::buildVoicesAside (int numVoices, double newSampleRat
         waveTypes = takeWaveTypesOfPlayingVoices();
     }
 
-    juce::OwnedArray<juce::SynthesiserVoice> built;
+    auto set = std::make_unique<VoiceSet>();
+    set->number = ++setNumbersGiven;
+    set->sampleRate = newSampleRate;
     for (int i = 0; i < std::clamp (numVoices, 0, maxVoices); ++i)
     {
-        auto& voice = *static_cast<SynthVoice*> (built.add (new SynthVoice()));
+        auto& voice = *static_cast<SynthVoice*> (set->voices.add (new SynthVoice()));
         setUpNewVoice (voice, i + 1, waveTypes);
         voice.setCurrentPlaybackSampleRate (newSampleRate);
         voice.prepareToPlay (newSampleRate, blockSize, numOutputChannels);
     }
-
-    // What this replaces is freed on leaving, outside the lock.
-    juce::OwnedArray<juce::SynthesiserVoice> replaced, retired;
-    const juce::ScopedLock voiceGuard (lock);
-    armed.store (false, std::memory_order_release);
-    replaced.swapWith (voicesAside);
-    voicesAside.swapWith (built);
-    retired.swapWith (retiredVoices);
-    asideWaiting = true;
-    asideSetNumber = ++setNumbersGiven;
-    asideSampleRate = newSampleRate;
-    return asideSetNumber;
+    return set;
 }
 
-bool TavrinSynthesizer::armVoicesAside (int numVoices)
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (std::unique_ptr<VoiceSet> set)
+{
+    auto replaced = std::make_unique<VoiceSet>();
+    const juce::ScopedLock voiceGuard (lock);
+    armed.store (false, std::memory_order_release);
+    replaced->number = asideSetNumber;
+    replaced->sampleRate = asideSampleRate;
+    replaced->voices.swapWith (voicesAside);
+    const bool anyReplaced = std::exchange (asideWaiting, true);
+
+    voicesAside.swapWith (set->voices);
+    asideSetNumber = set->number;
+    asideSampleRate = set->sampleRate;
+    return anyReplaced ? std::move (replaced) : nullptr;
+}
+
+bool TavrinSynthesizer::armVoicesAside (int numVoices, bool carryNotesOn)
 {
     const juce::ScopedLock voiceGuard (lock);
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
+    carryOnArmed = carryNotesOn;
     armed.store (true, std::memory_order_release);
     return true;
 }
 
-void TavrinSynthesizer::discardVoicesAside()
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside()
 {
-    juce::OwnedArray<juce::SynthesiserVoice> discarded;
+    auto taken = std::make_unique<VoiceSet>();
     const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
-    discarded.swapWith (voicesAside);
-    asideWaiting = false;
+    if (! std::exchange (asideWaiting, false))
+        return nullptr;
+    taken->number = asideSetNumber;
+    taken->sampleRate = asideSampleRate;
+    taken->voices.swapWith (voicesAside);
+    return taken;
 }
 
-void TavrinSynthesizer::disarmVoicesAside()
+bool TavrinSynthesizer::hasVoicesAside() const
 {
     const juce::ScopedLock voiceGuard (lock);
-    armed.store (false, std::memory_order_release);
-}
-
-void TavrinSynthesizer::discardVoicesAside (unsigned setNumber)
-{
-    juce::OwnedArray<juce::SynthesiserVoice> discarded;
-    const juce::ScopedLock voiceGuard (lock);
-    if (! asideWaiting || asideSetNumber != setNumber || armed.load (std::memory_order_acquire))
-        return;
-    discarded.swapWith (voicesAside);
-    asideWaiting = false;
+    return asideWaiting;
 }
 
 bool TavrinSynthesizer::takeArmedVoices()
@@ -195,21 +205,20 @@ bool TavrinSynthesizer::takeArmedVoices()
 
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
-    // Disarmed meanwhile, or what the last exchange replaced not freed yet
-    // (it may not be freed here): the exchange waits for a later block.
-    if (! armed.load (std::memory_order_acquire) || ! retiredVoices.isEmpty())
+    // Disarmed meanwhile, or no place left for what it replaces (nothing may
+    // be freed here): the exchange waits for a later block.
+    const auto retired = std::find_if (retiredVoices.begin(), retiredVoices.end(),
+                                       [] (const auto& set) { return set.isEmpty(); });
+    if (! armed.load (std::memory_order_acquire) || retired == retiredVoices.end())
         return false;
 
-    // Within the fade's buffers, made at the host's prepare call.
-    if (const int fadeLength = std::min (rebuildFadeLength (getSampleRate()), voiceTail.getNumSamples()); fadeLength > 0)
-        captureVoiceTail (fadeLength);
-
     const auto waveTypes = takeWaveTypesOfPlayingVoices();
-    for (int i = 0; i < voicesAside.size(); ++i)
-        setUpNewVoice (asSynthVoice (voicesAside[i]), i + 1, waveTypes);
-
-    retiredVoices.swapWith (voices);
+    retired->swapWith (voices);
     voices.swapWith (voicesAside);
+    moveSoundingVoices (*retired);
+    for (int i = 0; i < voices.size(); ++i)
+        setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
+
     voiceSetNumber.store (asideSetNumber, std::memory_order_release);
     requestedNumVoices.store (voices.size(), std::memory_order_relaxed);
     asideWaiting = false;
@@ -218,11 +227,65 @@ bool TavrinSynthesizer::takeArmedVoices()
     return true;
 }
 
-void TavrinSynthesizer::freeRetiredVoices()
+void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired)
 {
-    juce::OwnedArray<juce::SynthesiserVoice> retired;
+    auto** incoming = voices.getRawDataPointer();
+    auto** outgoing = retired.getRawDataPointer();
+    std::array<bool, maxVoices> placeTaken {};
+
+    const auto canMove = [] (juce::SynthesiserVoice* voice)
+    {
+        return voice->isVoiceActive() && asSynthVoice (voice).isPrepared;
+    };
+    const auto moveInto = [&] (int from, int to)
+    {
+        asSynthVoice (outgoing[from]).takeValuesOf (asSynthVoice (incoming[to]));
+        std::swap (outgoing[from], incoming[to]);
+        placeTaken[(size_t) to] = true;
+    };
+
+    // A note keeps its voice's index where the new set has it, so its
+    // voice-variance row stays the same; the rest take the free places,
+    // held keys before notes already let go.
+    const int places = carryOnArmed ? voices.size() : 0;
+    for (int i = 0; i < std::min (places, retired.size()); ++i)
+        if (canMove (outgoing[i]) && asSynthVoice (incoming[i]).isPrepared)
+            moveInto (i, i);
+
+    for (const bool keyDownFirst : { true, false })
+    {
+        for (int i = 0; i < retired.size() && places > 0; ++i)
+        {
+            auto* voice = outgoing[i];
+            if (! canMove (voice) || (keyDownFirst && ! voice->isKeyDown()))
+                continue;
+
+            int free = 0;
+            while (free < places && (placeTaken[(size_t) free] || ! asSynthVoice (incoming[free]).isPrepared))
+                ++free;
+            if (free == places)
+                break;
+            moveInto (i, free);
+        }
+    }
+
+    // What found no place fades out under the new voices, within the fade's
+    // buffers made at the host's prepare call.
+    const int fadeLength = std::min (rebuildFadeLength (getSampleRate()), voiceTail.getNumSamples());
+    for (auto* voice : retired)
+        if (fadeLength > 0 && voice->isVoiceActive() && asSynthVoice (voice).isPrepared && ! asSynthVoice (voice).isResting())
+            captureVoiceTail (fadeLength, &asSynthVoice (voice));
+}
+
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices()
+{
+    auto taken = std::make_unique<VoiceSet>();
+    taken->voices.ensureStorageAllocated (maxVoices * retiredSetsKept);
     const juce::ScopedLock voiceGuard (lock);
-    retired.swapWith (retiredVoices);
+    for (auto& set : retiredVoices)
+        while (! set.isEmpty())
+            taken->voices.add (set.removeAndReturn (set.size() - 1));
+    return taken->voices.isEmpty() ? nullptr : std::move (taken);
 }
 
 unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
@@ -235,6 +298,12 @@ int TavrinSynthesizer::getIncomingNumVoices() const
 {
     const juce::ScopedLock voiceGuard (lock);
     return asideWaiting ? voicesAside.size() : voices.size();
+}
+
+double TavrinSynthesizer::getIncomingSampleRate() const
+{
+    const juce::ScopedLock voiceGuard (lock);
+    return asideWaiting ? asideSampleRate : getSampleRate();
 }
 
 bool TavrinSynthesizer::allIncomingVoicesPrepared()

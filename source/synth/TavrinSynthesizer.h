@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bitset>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // The synthesizer the processor owns: one SynthSound and 1..8 SynthVoices. It
@@ -26,8 +27,7 @@
 // render is never used.
 //
 // Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
-// no block can run, or at the start of a block of an offline render, so no
-// voice disappears under the MIDI handling, the render or a settings walk
+// no block can run, so no voice disappears under the MIDI handling, the render or a settings walk
 // (forEachVoice holds the voice-list lock, which the rebuild also takes). The
 // block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
 // sustain-pedal release in it is not lost. A rebuild during playback first
@@ -35,15 +35,17 @@
 // faded to silence, and the render adds that tail under the new voices: held
 // notes end in a short fade instead of a click, and new notes sound at once.
 //
-// Voices built aside: while the host plays in real time, new voices (for a
-// change of the count or of legato, a preset load, a state with another
-// count) are made on another thread (buildVoicesAside, with every allocation
-// of a rebuild) while the old ones play, and armed once they fit; the audio
-// thread only exchanges the two lists at the start of the next block
-// (takeArmedVoices), with the same fade; the replaced voices are freed off
-// the audio thread later (freeRetiredVoices). From the build on, matrix rows
-// are made on the voices that are to come (forEachIncomingVoice), so they
-// need no rebuild at the exchange.
+// Voices built aside: while the host plays, new voices (for a change of the
+// count or of legato, a preset load, a state with another count) are made on
+// another thread (buildVoiceSet, with every allocation of a rebuild; in a
+// bounce the audio thread itself makes them) while the old ones play, put
+// aside and armed once they fit; the audio thread only exchanges the two
+// lists at the start of the next block (takeArmedVoices), where every
+// sounding note of the same sound goes on in the new set; the replaced voices
+// are freed off the audio thread in real time (takeRetiredVoices).
+// From the moment a set is put aside, matrix rows are made on the voices that
+// are to come (forEachIncomingVoice), so they need no rebuild at the
+// exchange.
 //
 // Lock order: the processor's matrix mutex, then renderLock, then the voice-list
 // lock.
@@ -114,7 +116,7 @@ public:
     // How long a sounding note whose voice a new note takes fades out beside it.
     static constexpr double stealFadeSeconds = 0.004;
 
-    // The host's prepare call, or an offline block's start (or a test): takes the
+    // The host's prepare call (or a test): takes the
     // pending request, rebuilds the voices (setNumVoices) and prepares every new
     // voice at the rate. With fadeOutOldVoices (a rebuild during playback) the old
     // voices' next rebuildFadeSeconds are kept, fading out, for the render to add.
@@ -139,40 +141,71 @@ public:
     bool allVoicesPrepared();
 
     // ---- Voices built aside -----------------------------------------------
-    // Any thread but the audio thread, holding none of the synthesizer's
-    // locks: builds numVoices (0..8) voices as setNumVoices would (numbered from
-    // 1, with the voice mode, the always-glide flag and the playing voices'
-    // wave types) and prepares each at the rate. They wait aside, the incoming
-    // voices, until they are armed or discarded. Frees a set that waited aside
-    // before and the voices the last exchange replaced. Returns the new set's
-    // number.
-    unsigned buildVoicesAside (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
+    // A set of voices built off the audio thread, owned by whoever built it
+    // until it is put aside.
+    struct VoiceSet
+    {
+        juce::OwnedArray<juce::SynthesiserVoice> voices;
+        unsigned number = 0;
+        double sampleRate = 0.0;
+
+        int size() const noexcept { return voices.size(); }
+        bool allPrepared() const;
+
+        template <typename Fn>
+        void forEachVoice (Fn&& fn) const
+        {
+            for (auto* voice : voices)
+                fn (static_cast<SynthVoice&> (*voice));
+        }
+    };
+
+    // Any thread but the audio thread in real time, holding none of the
+    // synthesizer's locks: builds numVoices (0..8) voices as setNumVoices
+    // would (numbered from 1, with the voice mode, the always-glide flag and
+    // the playing voices' wave types), each prepared at the rate, under a new
+    // set number. Nothing waits aside yet: the builder owns the set.
+    std::unique_ptr<VoiceSet> buildVoiceSet (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
+
+    // The caller holds the processor's matrix mutex. The set waits aside from
+    // now on (not armed): the incoming voices, on which matrix rows are built.
+    // Returns the set that waited there before, for the caller to free while
+    // it still holds that mutex (a matrix pass may hold one of its values
+    // whenever the mutex is free).
+    std::unique_ptr<VoiceSet> putVoicesAside (std::unique_ptr<VoiceSet> set);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside).
-    bool armVoicesAside (int numVoices);
+    // leaving it aside). carryNotesOn: the notes that sound then go on in it
+    // (the same sound with other voices); otherwise they fade out (another
+    // sound: a preset, a state).
+    bool armVoicesAside (int numVoices, bool carryNotesOn);
 
-    // Any thread but the audio thread: frees a set waiting aside, armed or not.
-    void discardVoicesAside();
-    // The same for the set of that number only, and only while it is not
-    // armed (another thread may have put its own set aside meanwhile).
-    void discardVoicesAside (unsigned setNumber);
-    // Any thread: the set waiting aside is no longer taken in, but stays.
-    void disarmVoicesAside();
+    // The caller holds the processor's matrix mutex: the set waiting aside,
+    // armed or not, waits no longer (null when none did), to be freed as
+    // putVoicesAside's result is.
+    std::unique_ptr<VoiceSet> takeVoicesAside();
 
     bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
+    bool hasVoicesAside() const;
 
-    // Audio thread at the start of a block: when a set is armed, the playing
-    // voices fade out over rebuildFadeSeconds as in a rebuild during playback
-    // and the armed set takes their place, given the voice mode, the
-    // always-glide flag and the wave types the playing voices have now. Nothing
-    // is allocated or freed: the replaced voices wait for freeRetiredVoices.
+    // Audio thread at the start of a block: when a set is armed it takes the
+    // playing voices' place, given the voice mode, the always-glide flag and
+    // the wave types the playing voices have now. Armed to carry notes on,
+    // every note that sounds goes on in it: its voice joins the new set in
+    // place of a new one (at its own index where the new set has one), taking
+    // that one's values, on which the matrix rows were built. What is not
+    // carried on (no place left, or another sound) fades out over
+    // rebuildFadeSeconds as in a rebuild during playback. Nothing is
+    // allocated or freed: the replaced voices wait for takeRetiredVoices
+    // (while retiredSetsKept sets wait there, the exchange waits too).
     // Returns whether the voices were exchanged.
     bool takeArmedVoices();
 
-    // Any thread but the audio thread: frees the voices the last exchange replaced.
-    void freeRetiredVoices();
+    // Any thread but the audio thread in real time: the voices the exchanges
+    // replaced (null when none wait), for the caller to free. No matrix row
+    // names their values any more: rows are made on a set before it comes in.
+    std::unique_ptr<VoiceSet> takeRetiredVoices();
 
     // The voices the next blocks will play: the set waiting aside while there
     // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
@@ -185,9 +218,11 @@ public:
             fn (static_cast<SynthVoice&> (*voice));
     }
 
-    // As getVoiceSetNumber, getNumVoices and allVoicesPrepared, for the incoming voices.
+    // As getVoiceSetNumber, getNumVoices, getSampleRate and allVoicesPrepared,
+    // for the incoming voices.
     unsigned getIncomingVoiceSetNumber() const;
     int getIncomingNumVoices() const;
+    double getIncomingSampleRate() const;
     bool allIncomingVoicesPrepared();
 
     // SynthVoice::prepareToPlay on every voice.
@@ -300,11 +335,21 @@ private:
     // The voices built aside and those the last exchange replaced, the first
     // with its set number and rate; under the voice-list lock. Set numbers
     // count every set made, by setNumVoices or aside.
-    juce::OwnedArray<juce::SynthesiserVoice> voicesAside, retiredVoices;
+    juce::OwnedArray<juce::SynthesiserVoice> voicesAside;
+    // A few sets can wait to be freed, so that changes in quick succession
+    // are taken in while the message thread is busy elsewhere.
+    static constexpr int retiredSetsKept = 4;
+    std::array<juce::OwnedArray<juce::SynthesiserVoice>, retiredSetsKept> retiredVoices;
     bool asideWaiting = false;
-    unsigned asideSetNumber = 0, setNumbersGiven = 0;
+    unsigned asideSetNumber = 0;
+    std::atomic<unsigned> setNumbersGiven { 0 };
     double asideSampleRate = 0.0;
     std::atomic<bool> armed { false };
+    bool carryOnArmed = false;
+
+    // At an exchange: which of the old voices (now retired) go on in the new
+    // set, in place of which new voice; the others fade out.
+    void moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSynthesizer)
 };

@@ -103,12 +103,13 @@ TEST (NotesHost, AllNotesOffReleasesAndAllSoundOffSilencesEveryHeldNote)
     }
 }
 
-TEST (NotesHost, AChangeOfVoicesFadesHeldNotesOutAndPlaysNewNotesAtOnce)
+TEST (NotesHost, AChangeOfVoicesCarriesHeldNotesOnAndPlaysNewNotesAtOnce)
 {
     // A4 held when the host changes the voice count or legato; E5 played in the
-    // block that takes the change. The A4 fades out within 10 ms, nothing
-    // jumps, and the E5 sounds from its sample on at its full level, at block
-    // sizes and rates where the old 30 muted blocks lasted 44 ms to 1.4 s.
+    // block that takes the change. The A4 goes on in the new voices with its
+    // level whole, nothing jumps, and the E5 sounds from its sample on at its
+    // full level, at block sizes and rates where the old 30 muted blocks
+    // lasted 44 ms to 1.4 s.
     struct Case { const char* id; float value; double rate; int size; };
     const Case cases[] = {
         { "NUMVOICES", 4.0f, 48000.0, 64 },
@@ -123,11 +124,15 @@ TEST (NotesHost, AChangeOfVoicesFadesHeldNotesOutAndPlaysNewNotesAtOnce)
         auto plugin = HostedPlugin::create (c.rate, c.size);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (c.rate, c.size);
-        applyPatch (*plugin, singleSine(), c.rate, c.size);
+        // Two notes stay below the output's soft limit.
+        auto patch = singleSine();
+        patch.push_back ({ "OUTGAIN", 0.83f });
+        applyPatch (*plugin, patch, c.rate, c.size);
 
         const auto held = play (*plugin, at (0.1, c.rate) / c.size + 1, { { 0, noteOn (69) } }, c.size);
         const double heldLevel = held.getMagnitude (0, held.getNumSamples() - c.size, c.size);
-        ASSERT_GT (heldLevel, 0.3);
+        ASSERT_GT (heldLevel, 0.2);
+        ASSERT_LT (heldLevel, 0.45);
 
         // The host hands the change over with the next block; the voices are
         // built aside, and the first block after that takes them in.
@@ -148,7 +153,10 @@ TEST (NotesHost, AChangeOfVoicesFadesHeldNotesOutAndPlaysNewNotesAtOnce)
 
         EXPECT_GT (out.getMagnitude (0, newNoteAt, fade / 4), 0.3f * (float) heldLevel);
         const int after = fade + fade / 2, length = at (0.03, c.rate);
-        EXPECT_LT (toneLevel (out, 0, after, length, c.rate, 440.0), 0.01 * heldLevel);
         EXPECT_NEAR (toneLevel (out, 0, after, length, c.rate, noteFrequency (76)), heldLevel, 0.1 * heldLevel);
+        // In windows of 30 ms, which tell the two notes apart: a hole of a
+        // few milliseconds would still take a tenth of the level away.
+        for (int start = 0; start + length <= out.getNumSamples(); start += fade)
+            ASSERT_NEAR (toneLevel (out, 0, start, length, c.rate, 440.0), heldLevel, 0.1 * heldLevel) << "from sample " << start;
     }
 }

@@ -1,10 +1,12 @@
 // The processor's message-thread work: asked for from any thread, run once
 // on the message thread, at a fast pace while work comes and a slow one after
-// a quiet spell.
+// a quiet spell; work a musician hears wakes the message thread at once.
+#include "AllocationCounter.h"
 #include "MessageLoop.h"
 #include "processor/MessageThreadRequests.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 TEST (MessageThreadRequests, SlowsDownWhenQuietAndTheFirstRequestBringsBackTheFastPace)
@@ -39,4 +41,39 @@ TEST (MessageThreadRequests, SlowsDownWhenQuietAndTheFirstRequestBringsBackTheFa
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 1);
     EXPECT_EQ (requests.currentIntervalMs(), 0);
+}
+
+TEST (MessageThreadRequests, WorkAskedForWithAWakeRunsWithoutWaitingForTheSlowTick)
+{
+    MessageThreadRequests requests;
+    std::atomic<int> runs { 0 };
+    const auto ask = requests.addAction ([&] { ++runs; });
+    requests.start();
+    ASSERT_TRUE (runMessagesUntil ([&] { return requests.currentIntervalMs() == MessageThreadRequests::idleIntervalMs; }));
+
+    // Asked for from an audio thread's block: nothing allocated there. The
+    // round comes long before the slow tick would (half its interval leaves
+    // a loaded machine ample room), and the pace is the fast one again.
+    long allocations = -1;
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    std::thread audio ([&]
+    {
+        const ScopedAllocationCount counted;
+        requests.postAndWake (ask);
+        allocations = counted.count();
+    });
+    audio.join();
+    ASSERT_TRUE (runMessagesUntil ([&] { return runs == 1; }, 1000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, MessageThreadRequests::idleIntervalMs / 2);
+    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+
+    // Stopping ends the waking thread; a wake after it runs nothing.
+    requests.stop();
+    requests.postAndWake (ask);
+    runMessages (100);
+    EXPECT_EQ (runs, 1);
 }

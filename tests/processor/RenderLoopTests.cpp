@@ -4,6 +4,11 @@
 #include "ProcessorTestSupport.h"
 #include "presets/PresetFolder.h"
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 using namespace processortest;
 
 namespace
@@ -210,12 +215,16 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
     }
 }
 
-TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSoundAtOnce)
+TEST (RenderLoop, NotesSoundingWhenNewVoicesComeInGoOnAfterAVoiceChangeAndFadeOutAfterAPresetLoad)
 {
-    // A held A4 when the voices are rebuilt (the voice count, legato, a preset
-    // load), and an E5 played in the very block that rebuilds them: the A4
-    // fades out over 10 ms without a jump, the E5 sounds from its sample at its
-    // full level, at any block size and rate.
+    // A held A4; then the voices change (their count, legato); an E5 struck
+    // after that, while the old voices still play (or, for a preset load, just
+    // before it); a C#6
+    // struck in the very block that takes the new voices in. After a change
+    // of the voices the A4 and the E5 go on in the new voices with neither a
+    // jump nor a dip in their level; after a preset load (another sound) they
+    // fade out over 10 ms without a jump. The C#6 sounds from its sample on,
+    // at its full level, at any block size and rate.
     enum class Trigger { voiceCount, legato, presetLoad };
     struct Case { const char* name; Trigger trigger; double rate; int block; };
     const Case cases[] = {
@@ -223,6 +232,7 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
         { "legato, 2048 at 44.1 kHz", Trigger::legato, 44100.0, 2048 },
         { "preset load, 512 at 96 kHz", Trigger::presetLoad, 96000.0, 512 },
         { "voice count, 4096 at 192 kHz", Trigger::voiceCount, 192000.0, 4096 },
+        { "legato, 64 at 96 kHz", Trigger::legato, 96000.0, 64 },
     };
 
     PresetFolder::defaultRoot().deleteRecursively();
@@ -231,6 +241,8 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
         SCOPED_TRACE (c.name);
         QuorvaneAudioProcessor processor;
         setPlainSound (processor);
+        // Three notes stay below the output's soft limit.
+        setParameter (processor.parameters, "OUTGAIN", 0.83f);
         processor.prepareToPlay (c.rate, c.block);
         if (c.trigger == Trigger::presetLoad)
         {
@@ -240,38 +252,60 @@ TEST (RenderLoop, VoiceRebuildFadesHeldNotesOutInTenMillisecondsAndNewNotesSound
         const int heldBlocks = (int) (0.1 * c.rate) / c.block + 1;
         const auto held = render (processor, heldBlocks, { { 0, synthtest::noteOn (69) } }, c.block);
         const double heldLevel = synthtest::peak (held, 0, held.getNumSamples() - c.block, c.block);
-        ASSERT_GT (heldLevel, 0.3);
+        ASSERT_GT (heldLevel, 0.2);
+        ASSERT_LT (heldLevel, 0.33);
 
-        switch (c.trigger)
+        // The E5 while the old voices play on, for 30 ms (a load brings its
+        // voices to the very next block: there it is struck before).
+        if (c.trigger == Trigger::voiceCount)
+            setParameter (processor.parameters, "NUMVOICES", 5.0f);
+        if (c.trigger == Trigger::legato)
+            setParameter (processor.parameters, "LEGATO", 1.0f);
+        const int struckBlocks = (int) (0.03 * c.rate) / c.block + 1;
+        const auto struck = render (processor, struckBlocks, { { 0, synthtest::noteOn (76) } }, c.block);
+        if (c.trigger == Trigger::presetLoad)
         {
-            case Trigger::voiceCount: setParameter (processor.parameters, "NUMVOICES", 5.0f); break;
-            case Trigger::legato:     setParameter (processor.parameters, "LEGATO", 1.0f); break;
-            case Trigger::presetLoad: ASSERT_EQ (processor.mainPresetManager.loadPreset ("Plain"), PresetStatus::ok); break;
+            ASSERT_EQ (processor.mainPresetManager.loadPreset ("Plain"), PresetStatus::ok);
         }
         buildAskedVoices (processor);
         ASSERT_TRUE (processor.voicesNeedPreparing());
 
         const int fade = (int) std::round (0.01 * c.rate);
         const int newNoteAt = std::min (c.block - 1, fade / 2);
-        const int numBlocks = (int) (0.05 * c.rate) / c.block + 2;
-        const auto out = render (processor, numBlocks, { { newNoteAt, synthtest::noteOn (76) } }, c.block);
+        const int numBlocks = (int) (0.06 * c.rate) / c.block + 2;
+        const auto out = render (processor, numBlocks, { { newNoteAt, synthtest::noteOn (85) } }, c.block);
         EXPECT_FALSE (processor.voicesNeedPreparing());
 
-        // Nothing jumps: sample to sample the output moves no more than the two
-        // sines can, from the last held sample on.
-        const double steepest = 2.0 * juce::MathConstants<double>::pi * (440.0 + 659.3) / c.rate * heldLevel;
-        float previous = held.getSample (0, held.getNumSamples() - 1);
+        // Nothing jumps: sample to sample the output moves no more than the
+        // three sines can, from the last sample before on.
+        const double steepest = 2.0 * juce::MathConstants<double>::pi * (440.0 + 659.3 + 1108.7) / c.rate * heldLevel;
+        float previous = struck.getSample (0, struck.getNumSamples() - 1);
         for (int i = 0; i < 2 * fade; ++i)
         {
             ASSERT_LT (std::abs (out.getSample (0, i) - previous), 1.2 * steepest) << i;
             previous = out.getSample (0, i);
         }
 
-        // The E5 sounds from its sample on; after the fade it is all there is.
+        // The C#6 sounds from its sample on.
         EXPECT_GT (synthtest::peak (out, 0, newNoteAt, fade / 4), 0.3 * heldLevel);
-        const int after = fade + fade / 2, length = (int) (0.03 * c.rate);
-        EXPECT_LT (synthtest::toneLevel (out, 0, after, length, c.rate, 440.0), 0.01 * heldLevel);
-        EXPECT_NEAR (synthtest::toneLevel (out, 0, after, length, c.rate, 659.255), heldLevel, 0.1 * heldLevel);
+        EXPECT_NEAR (synthtest::toneLevel (out, 0, 2 * fade, 3 * fade, c.rate, 1108.73), heldLevel, 0.1 * heldLevel);
+
+        // The A4 and the E5 go on whole through the exchange and after it, or
+        // are gone once the fade is over.
+        const bool carriedOn = c.trigger != Trigger::presetLoad;
+        for (const double pitch : { 440.0, 659.255 })
+        {
+            SCOPED_TRACE (pitch);
+            if (carriedOn)
+            {
+                for (int start = 0; start + fade <= out.getNumSamples(); start += fade)
+                    ASSERT_NEAR (synthtest::toneLevel (out, 0, start, fade, c.rate, pitch), heldLevel, 0.1 * heldLevel) << start;
+            }
+            else
+            {
+                EXPECT_LT (synthtest::toneLevel (out, 0, fade + fade / 2, 3 * fade, c.rate, pitch), 0.01 * heldLevel);
+            }
+        }
     }
     PresetFolder::defaultRoot().deleteRecursively();
 }
@@ -302,7 +336,7 @@ const ReferenceRender referenceRenders[] = {
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
       false, "0x2f97812c98335320", "0x0baae139af6118e5" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0xf11356b32f36307a", "0x804ac38392573501" },
+      true, "0xa0bd644c787142e0", "0x0ab150b12f844d09" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)
@@ -471,5 +505,88 @@ TEST (RenderLoop, RendersTheReferenceSoundsBitForBit)
             EXPECT_EQ (displays.hex(), r.expectedDisplays);
         }
         EXPECT_GT (outputEnergy, 1.0);
+    }
+}
+
+// A bounce of a project with matrix rows (per voice and global), notes, and
+// the voice count and legato automated on the way: bounced while another
+// thread takes the matrix lock again and again, as an open editor's clock
+// does to read the modulation display, it is sample for sample the bounce
+// made with nothing else running. Random phases are off, so nothing else
+// may differ.
+TEST (RenderLoop, ABounceWithTheMatrixLockTakenElsewhereIsBitIdentical)
+{
+    const auto bounce = [] (bool lockTakenElsewhere)
+    {
+        auto processor = makePrepared ([] (QuorvaneAudioProcessor& p)
+        {
+            setPlainSound (p);
+            setParameter (p.parameters, "OSC2ON", 1.0f);
+            setParameter (p.parameters, "OUTGAIN", 0.83f);
+        });
+        auto& p = *processor;
+        p.addConnection ("LFO1", "OSC1FINE", "NONE", -1, false, 0.6f);
+        p.addConnection ("ADSR2", "OSC2GAIN", "NONE", -1, false, 0.5f);
+        p.addConnection ("LFO2", "OUTGAIN", "NONE", -1, false, 0.3f);
+        p.setNonRealtime (true);
+
+        std::atomic<bool> bouncing { true };
+        std::thread clock;
+        if (lockTakenElsewhere)
+            clock = std::thread ([&]
+            {
+                while (bouncing)
+                {
+                    p.refreshModulationDisplay();
+                    {
+                        const std::scoped_lock lock (p.matrixMutex);
+                        std::this_thread::sleep_for (std::chrono::microseconds (150));
+                    }
+                    std::this_thread::yield();
+                }
+            });
+
+        const int block = 64, blocks = (int) (0.6 * sampleRate) / block;
+        juce::AudioBuffer<float> out (2, blocks * block), buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == 60)
+                setParameter (p.parameters, "NUMVOICES", 3.0f);
+            if (b == 200)
+                setParameter (p.parameters, "LEGATO", 1.0f);
+            if (b == 300)
+                setParameter (p.parameters, "NUMVOICES", 6.0f);
+            midi.clear();
+            if (b % 50 == 0)
+                for (const int note : { 57, 64, 69, 72 })
+                    midi.addEvent (synthtest::noteOn (note + (b / 50) % 3), b % 7);
+            if (b % 50 == 30)
+                for (const int note : { 57, 64, 69, 72 })
+                    midi.addEvent (synthtest::noteOff (note + (b / 50) % 3), 11);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * block, buffer, c, 0, block);
+        }
+        bouncing = false;
+        if (clock.joinable())
+            clock.join();
+        EXPECT_EQ (p.synth.getNumVoices(), 6);
+        return out;
+    };
+
+    const auto alone = bounce (false);
+    ASSERT_GT (synthtest::rms (alone, 0, 0, alone.getNumSamples()), 0.01);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE (run);
+        const auto beside = bounce (true);
+        int firstDifference = -1;
+        for (int i = 0; i < alone.getNumSamples() && firstDifference < 0; ++i)
+            for (int c = 0; c < 2; ++c)
+                if (std::memcmp (alone.getReadPointer (c, i), beside.getReadPointer (c, i), sizeof (float)) != 0)
+                    firstDifference = i;
+        EXPECT_EQ (firstDifference, -1);
     }
 }

@@ -260,6 +260,17 @@ TEST (VoiceRebuilds, AChangeOfTheVoicesIsBuiltAsideAndTheLastChangeIsWhatPlays)
               std::thread ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); }).join();
           },
           3, true },
+        { "a state with another count and no matrix of its own",
+          [] (P& p)
+          {
+              const auto state = stateWithVoices (p, 3);
+              auto master = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+              master->removeChildElement (master->getChildByName ("ModMatrix"), true);
+              juce::MemoryBlock withoutRows;
+              juce::AudioProcessor::copyXmlToBinary (*master, withoutRows);
+              p.setStateInformation (withoutRows.getData(), (int) withoutRows.getSize());
+          },
+          3, true },
         { "a state with the same count", [] (P& p)
           {
               const auto state = stateOf (p);
@@ -381,4 +392,111 @@ TEST (VoiceRebuilds, ChangesFromEveryThreadAtOnceEndWithTheLastCountAndEveryRowO
     EXPECT_EQ (copies.count, 6 * 6);
     EXPECT_TRUE (copies.allOnPlayingVoices);
     EXPECT_EQ ((int) rowsOnly (liveRows (p)).size(), 11);
+}
+
+namespace
+{
+// Whether every per-voice row has one copy on each playing voice and on
+// nothing else.
+bool everyPerVoiceRowSitsOnThePlayingVoices (QuorvaneAudioProcessor& processor)
+{
+    const auto copies = copiesOf (processor);
+    std::set<int> perVoiceRows;
+    for (const auto& row : liveRows (processor))
+        if (row.isChild)
+            perVoiceRows.insert (row.parentId);
+    return copies.allOnPlayingVoices && copies.count == (int) perVoiceRows.size() * processor.synth.getNumVoices();
+}
+} // namespace
+
+// Counts and legato automated on the audio thread, states with other counts
+// restored and rows added on a host thread, presets with other counts loaded
+// on the message thread while it builds what they ask for, round after round.
+// Once a round stops and the message thread has run what is still asked for,
+// nothing more is written: the voices that play are as many as NUMVOICES
+// says and every per-voice row sits on them. No block in real time frees
+// anything: a replaced set goes on the message thread.
+TEST (VoiceRebuilds, AfterAnyMixOfChangesFromEveryThreadThePlayingCountIsTheKnobsAndEveryRowSitsOnIt)
+{
+    auto processor = makePrepared();
+    auto& p = *processor;
+    for (int row = 0; row < 10; ++row)
+        p.addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE", -1, false, 0.1f);
+    const auto presetThree = writePreset (p, "Three", 3.0f, 10);
+    const auto presetSeven = writePreset (p, "Seven", 7.0f, 12);
+    std::vector<juce::MemoryBlock> states;
+    for (const int voices : { 2, 7, 4, 8 })
+        states.push_back (stateWithVoices (p, voices));
+
+    juce::Random random (52);
+    long freedInBlocks = 0;
+    int round = 0;
+    for (const auto end = juce::Time::getMillisecondCounter() + 2500; round < 8 || juce::Time::getMillisecondCounter() < end; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        const int seed = random.nextInt();
+        std::atomic<int> running { 2 };
+        std::thread audio ([&]
+        {
+            juce::Random moves (seed);
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer chord, none;
+            for (const int note : { 48, 55, 60, 64 })
+                chord.addEvent (synthtest::noteOn (note), 0);
+            for (int block = 0; block < 60; ++block)
+            {
+                if (moves.nextInt (4) == 0)
+                    setParameter (p.parameters, "NUMVOICES", (float) (1 + moves.nextInt (8)));
+                if (moves.nextInt (12) == 0)
+                    setParameter (p.parameters, "LEGATO", (float) moves.nextInt (2));
+                buffer.clear();
+                const ScopedAllocationCount counted;
+                p.processBlock (buffer, block % 20 == 0 ? chord : none);
+                freedInBlocks += counted.freed();
+                std::this_thread::sleep_for (std::chrono::microseconds (moves.nextInt (400)));
+            }
+            --running;
+        });
+        std::thread host ([&]
+        {
+            juce::Random moves (seed + 1);
+            for (int change = 0; change < 3; ++change)
+            {
+                std::this_thread::sleep_for (std::chrono::microseconds (moves.nextInt (3000)));
+                const auto& state = states[(size_t) moves.nextInt ((int) states.size())];
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                if (moves.nextBool())
+                    p.addConnection ("LFO2", "OSC1PAN", "NONE", -1, false, 0.2f);
+            }
+            --running;
+        });
+
+        juce::Random loads (seed + 2);
+        while (running > 0)
+        {
+            buildAskedVoices (p);
+            if (loads.nextInt (6) == 0)
+                EXPECT_EQ (p.mainPresetManager.loadPreset (loads.nextBool() ? "Three" : "Seven"), PresetStatus::ok);
+            std::this_thread::sleep_for (std::chrono::microseconds (loads.nextInt (1500)));
+        }
+        audio.join();
+        host.join();
+
+        // What the changes asked for, and the block that takes it in.
+        for (int turn = 0; turn < 4; ++turn)
+        {
+            buildAskedVoices (p);
+            render (p, 1, {}, 64);
+        }
+        EXPECT_FALSE (p.voicesNeedPreparing());
+        EXPECT_EQ (p.synth.getNumVoices(), (int) plainValue (p.parameters, "NUMVOICES"));
+        EXPECT_TRUE (everyPerVoiceRowSitsOnThePlayingVoices (p));
+        if (HasFailure())
+            break;
+    }
+
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (freedInBlocks, 0);
+    }
 }

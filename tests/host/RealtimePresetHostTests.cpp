@@ -1,0 +1,106 @@
+// A preset picked in the editor's browser while the audio thread plays:
+// the load leaves the blocks nothing to allocate or lock.
+#include "RealtimeHostSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+// (last: the window system's headers define names others use)
+#include "EditorClicks.h"
+
+using namespace realtimehost;
+
+namespace
+{
+// A main preset in the library the browser lists, made from the plug-in's
+// own state: its parameters with the given plain values, its voice variance,
+// and rows rows in its matrix, taking turns between a global row and a
+// per-voice one.
+bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& name,
+                         const std::vector<Setting>& settings, int rows)
+{
+    auto master = masterOf (stateOf (plugin));
+    if (master == nullptr || master->getChildByName ("ModMatrix") == nullptr)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ",
+                           0.1 + 0.001 * row, row + 1);
+
+    juce::XmlElement preset ("Preset");
+    for (const char* tag : { "Parameters", "ModMatrix", "VoiceVarParams" })
+    {
+        const auto* child = master->getChildByName (tag);
+        if (child == nullptr)
+            return false;
+        preset.addChildElement (new juce::XmlElement (*child));
+    }
+    for (const auto& setting : settings)
+    {
+        auto* entry = preset.getChildByName ("Parameters")->getChildByAttribute ("id", setting.id);
+        if (entry == nullptr)
+            return false;
+        entry->setAttribute ("value", setting.plain);
+    }
+    preset.createNewChildElement ("PatchInfo");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("TavrinAudio/Quorvane/Presets/Main");
+    return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
+}
+
+} // namespace
+
+TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNothingToAllocateOrLock)
+{
+    // The browser lists them in this order; each tells its load by its output gain.
+    struct Pick
+    {
+        const char* name;
+        float outputGain;
+        float voices;
+        int rows;
+    };
+    const Pick picks[] = { { "A Plain", 0.41f, 8.0f, 0 }, { "B Rows", 0.42f, 6.0f, 300 } };
+    for (const auto& pick : picks)
+        ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, { { "OUTGAIN", pick.outputGain }, { "NUMVOICES", pick.voices } },
+                                         pick.rows));
+
+    // The locks the engine takes on its own, every parameter automated.
+    play (*plugin, 4, {});
+    playAutomated (*plugin, 40);
+    const auto baseline = playAutomated (*plugin, 200);
+    ASSERT_FALSE (baseline.locks.overflowed);
+
+    // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES"
+    // (the main preset bar's) opens the browser, whose rows start below the
+    // table's header, 22 pixels apart.
+    HostWindow host (*plugin);
+    ASSERT_NE (host.view, nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    dispatchFor (200);
+    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
+    dispatchFor (200);
+
+    auto* outputGain = parameterOf (*plugin, "OUTGAIN");
+    for (size_t row = 0; row < std::size (picks); ++row)
+    {
+        const auto& pick = picks[row];
+        SCOPED_TRACE (pick.name);
+        BlocksInBackground blocks (*plugin);
+        dispatchFor (100);
+
+        clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
+        const auto loadedGain = normalisedOf (*plugin, "OUTGAIN", pick.outputGain);
+        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; }, 5000);
+        // Blocks enough for any swap the load left for the audio thread.
+        const int blocksAtLoad = blocks.blocksPlayed();
+        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; }, 10000);
+        const auto& played = blocks.stop();
+
+        ASSERT_TRUE (loaded) << "the click in the browser loaded no preset";
+        EXPECT_EQ (played.fault, "");
+        EXPECT_EQ (played.allocations, 0) << "the blocks after the load allocated";
+        ASSERT_FALSE (played.locks.overflowed);
+        EXPECT_EQ (locksNotIn (played.locks, baseline.locks), 0) << "locks the audio thread took only because of the load";
+    }
+}
