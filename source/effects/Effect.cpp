@@ -162,19 +162,18 @@ int Effect::samplesUntilHeard (EffectType effect) const noexcept
 {
     // (a read between two slots also takes the two around them)
     constexpr int neighbours = 2;
-    const auto afterDelays = [] (double a, double b)
+    const auto after = [] (double longest)
     {
-        const auto longest = std::max (a, b);
         return std::isfinite (longest) ? (int) std::ceil (juce::jlimit (0.0, 1.0e9, longest)) + neighbours : 0;
     };
 
     switch (effect)
     {
-        case EffectType::chorus:     return afterDelays (chorus.getModulatedDelay (0), chorus.getModulatedDelay (1));
-        case EffectType::flutter:    return afterDelays (flutter.getModulatedDelay (0), flutter.getModulatedDelay (1));
+        case EffectType::chorus:     return after (std::max (chorus.getModulatedDelay (0), chorus.getModulatedDelay (1)));
+        case EffectType::flutter:    return after (std::max (flutter.getModulatedDelay (0), flutter.getModulatedDelay (1)));
         // (a frozen delay plays what its lines hold, and hears nothing)
-        case EffectType::delay:      return delay.freeze ? 0 : afterDelays (delay.leftLine.getCurrentDelay(), delay.rightLine.getCurrentDelay());
-        case EffectType::reverb:     return reverb.samplesUntilEveryLineAnswers() + neighbours;
+        case EffectType::delay:      return delay.freeze ? 0 : after (std::max (delay.leftLine.getCurrentDelay(), delay.rightLine.getCurrentDelay()));
+        case EffectType::reverb:     return after (reverb.samplesUntilEveryLineAnswers());
         case EffectType::saturation:
         case EffectType::filter:
         case EffectType::blank:

@@ -459,7 +459,7 @@ void ReverbModule::takeSettingsAtOnce() noexcept
         aimLines ([] (ReverbLine& line) { line.jumpToTarget(); });
 }
 
-int ReverbModule::samplesUntilEveryLineAnswers() const noexcept
+double ReverbModule::samplesUntilEveryLineAnswers() const noexcept
 {
     // A line reads the slot its offset lies ahead of its write, one ring on:
     // it delays by the ring less the offset.
@@ -476,7 +476,7 @@ int ReverbModule::samplesUntilEveryLineAnswers() const noexcept
             longestLine = std::max (longestLine, delayOf (channel[(size_t) k], std::abs (channel[(size_t) k].amplitude)));
         longest = std::max (longest, delayOf (channel[0], 0.0f) + longestLine);
     }
-    return std::isfinite (longest) ? (int) std::ceil (juce::jlimit (0.0, 1.0e9, longest)) : 0;
+    return longest;
 }
 
 void ReverbModule::takeClearRequest() noexcept

@@ -86,8 +86,8 @@ public:
     // How long a sample takes until each of the allpass lines has answered
     // it (beyond their direct paths): the predelay and the longest of the
     // other lines, its modulation at its longest; the longer of the two
-    // channels, in samples.
-    int samplesUntilEveryLineAnswers() const noexcept;
+    // channels, in samples (not rounded).
+    double samplesUntilEveryLineAnswers() const noexcept;
 
     // The longest a sample can stay in a ring: one ring length.
     int getRingSize() const noexcept { return lines[0][0].ringSize; }

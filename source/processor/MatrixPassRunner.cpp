@@ -7,15 +7,21 @@ MatrixPassRunner::MatrixPassRunner (MatrixConnectionArray& connectionsToUse, std
 {
 }
 
+std::unique_lock<std::recursive_mutex> MatrixPassRunner::lockOnAudioThread (std::recursive_mutex& matrixMutex,
+                                                                          bool waitForLock) noexcept
+{
+    if (waitForLock)
+        return std::unique_lock (matrixMutex);
+    return std::unique_lock (matrixMutex, std::try_to_lock);
+}
+
 void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLock) noexcept
 {
     fastPutOff = fastPutOff || fastDue;
     slowPutOff = slowPutOff || slowDue;
 
-    std::unique_lock lock (matrixMutex, std::defer_lock);
-    if (waitForLock)
-        lock.lock();
-    else if (! lock.try_lock())
+    const auto lock = lockOnAudioThread (matrixMutex, waitForLock);
+    if (! lock.owns_lock())
         return;
 
     runMatrixPasses (connections, fastPutOff, slowPutOff);

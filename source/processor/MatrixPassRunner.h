@@ -32,6 +32,12 @@ public:
     // without waitForLock never waits.
     void runDuePasses (bool fastDue, bool slowDue, bool waitForLock = false) noexcept;
 
+    // How the audio thread takes matrixMutex, for the passes and for a voice
+    // exchange alike: in real time only tried (the lock is not owned when
+    // another thread holds it), in a bounce (waitForLock) waited for.
+    static std::unique_lock<std::recursive_mutex> lockOnAudioThread (std::recursive_mutex& matrixMutex,
+                                                                     bool waitForLock) noexcept;
+
     // Called after every run of the passes, on the audio thread under
     // matrixMutex; installed at construction. Work that must not race a pass
     // (the oscillator macros' spreads after a change of the count) is done

@@ -1,5 +1,6 @@
 #include "processor/VoiceRebuilds.h"
 
+#include "processor/MatrixPassRunner.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
 
@@ -92,10 +93,8 @@ void VoiceRebuilds::atBlockStart (bool offline)
     // real time the audio thread never waits for it (a load goes on working
     // under it after it armed them): a block that finds it taken plays on the
     // voices it has, and the next one tries again.
-    std::unique_lock lock (p.matrixMutex, std::defer_lock);
-    if (offline)
-        lock.lock();
-    else if (! lock.try_lock())
+    const auto lock = MatrixPassRunner::lockOnAudioThread (p.matrixMutex, offline);
+    if (! lock.owns_lock())
         return;
 
     if (! offline)
