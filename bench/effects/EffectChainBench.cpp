@@ -2,6 +2,8 @@
 #include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -214,6 +216,68 @@ void delayRangeSecond (benchmark::State& state)
     });
 }
 
+// The blocks of 64 that a move between two orders spans (all six on, fed
+// noise), against as many blocks that move nothing: the time per iteration
+// is theirs together, and the counter the costliest single block's.
+// Arguments: the rate (Hz) and whether each iteration reverses the order
+// (1) or not (0).
+void moveBlocks (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const bool moves = state.range (1) != 0;
+    state.SetLabel (moves ? "a move" : "no move");
+    constexpr int size = 64;
+    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 },
+                                                        reversed { 5, 4, 3, 2, 1, 0 };
+
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (rate, size, 2);
+    chain->updateEffectOrder (inOrder, allOn);
+
+    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, distribution (engine));
+
+    int offset = 0;
+    const auto playBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, offset, size);
+        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
+        pushSettings (*chain);
+        chain->process (block);
+    };
+    // (the lines full, as under a held sound)
+    for (int b = 0; b < (int) rate / size; ++b)
+        playBlock();
+
+    const int numBlocks = (int) std::ceil (2.0 * EffectChain::reorderFadeSeconds * rate / size) + 1;
+    bool isReversed = false;
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        if (moves)
+        {
+            state.PauseTiming();
+            isReversed = ! isReversed;
+            chain->updateEffectOrder (isReversed ? reversed : inOrder, allOn);
+            state.ResumeTiming();
+        }
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            playBlock();
+            worst = std::max (worst, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        }
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["worst_block_us"] = worst;
+    state.counters["blocks"] = numBlocks;
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -230,5 +294,6 @@ BENCHMARK (effectSecondNarrow)->Arg (2)->Arg (3)->Arg (5)->Unit (benchmark::kMil
 BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->Args ({ 3, 10 })->Args ({ 5, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+BENCHMARK (moveBlocks)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

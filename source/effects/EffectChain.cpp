@@ -268,6 +268,13 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
         writablepages::prefault (levels->data(), levels->size() * sizeof (float));
 }
 
+void EffectChain::prefaultForMove() const noexcept
+{
+    for (int c = 0; c < moveSignals.getNumChannels(); ++c)
+        writablepages::prefault (moveSignals.getReadPointer (c), (size_t) moveSignals.getNumSamples() * sizeof (float));
+    writablepages::prefault (movePresence.data(), movePresence.size() * sizeof (float));
+}
+
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     auto accepted = true;
@@ -285,8 +292,12 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         fadeStep = (float) (1.0 / std::max (1.0, switchFadeSeconds * sampleRate));
         inputFadeStep = (float) (1.0 / std::max (1.0, inputFadeSeconds * sampleRate));
         inputFadeLength = (int) std::ceil (1.0 / inputFadeStep);
-        duckLength = (int) std::max (1.0, std::round (reorderDuckSeconds * sampleRate));
-        duckGains.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        moveLength = (int) std::max (1.0, std::round (reorderFadeSeconds * sampleRate));
+        movePresence.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        // (written now, so that a move's first blocks write pages already there)
+        moveSignals.setSize ((EffectMove::numTaps + 1) * dryInput.getNumChannels(), dryInput.getNumSamples(), false, false, true);
+        for (int c = 0; c < moveSignals.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (moveSignals.getWritePointer (c), moveSignals.getNumSamples());
         fadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         inputFadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         takeSwitchesAtOnce = true;
@@ -449,36 +460,75 @@ bool EffectChain::soundAlike (const RunningOrder& a, const RunningOrder& b, cons
     }
 }
 
-float EffectChain::duckGain (int step) const noexcept
+void EffectChain::runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout) noexcept
 {
-    if (step >= duckLength)
-        return 1.0f;
-    // A raised cosine: the links leave and reach full level without a corner,
-    // and the bottom step stays above 0, so the tails never fall to exact silence.
-    const double x = juce::MathConstants<double>::halfPi * ((double) step + 0.5) / ((double) duckLength + 0.5);
-    const double s = std::sin (x);
-    return (float) (s * s);
-}
-
-void EffectChain::runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout, const float* gains) noexcept
-{
-    const auto applyGains = [&]
-    {
-        if (gains != nullptr)
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gains, buffer.getNumSamples());
-    };
-
-    applyGains();
     for (const auto effect : running)
         if (effect != EffectType::blank)
         {
-            const bool sounding = isRunning (layout, effect);
             runEffect (effect, layout.on[(size_t) effect], buffer);
             reverbHasRun = reverbHasRun || effect == EffectType::reverb;
-            if (sounding)
-                applyGains();
         }
+}
+
+void EffectChain::runMoveHalf (juce::AudioBuffer<float>& buffer, const Layout& layout, int half, const float* presence) noexcept
+{
+    const int numChannels = buffer.getNumChannels(), numSamples = buffer.getNumSamples();
+    const auto keepTap = [&] (int tap)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::copy (moveSignal (tap, c), buffer.getReadPointer (c), numSamples);
+    };
+
+    if (move.tapsInput (half))
+        keepTap (0);
+    for (const auto& stage : move.stagesOf (half))
+    {
+        if (stage.effect == EffectType::blank)
+            continue;
+        const bool on = layout.on[(size_t) stage.effect];
+        if (stage.stays)
+        {
+            runEffect (stage.effect, on, buffer);
+            if (stage.tapAfter >= 0)
+                keepTap (stage.tapAfter);
+        }
+        // (an effect off and faded out passes its input: out of the sound or in)
+        else if (isRunning (layout, stage.effect))
+        {
+            runMovedEffect (stage, on, buffer, presence);
+        }
+        reverbHasRun = reverbHasRun || stage.effect == EffectType::reverb;
+    }
+}
+
+void EffectChain::runMovedEffect (const EffectMove::Stage& stage, bool on, juce::AudioBuffer<float>& buffer,
+                                  const float* presence) noexcept
+{
+    const int numChannels = buffer.getNumChannels(), numSamples = buffer.getNumSamples();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        juce::FloatVectorOperations::copy (moveSignal (moveDry, c), buffer.getReadPointer (c), numSamples);
+
+        // Its input drawn to or from the tap as far as it is out of the sound.
+        if (stage.blendTap >= 0)
+        {
+            auto* in = buffer.getWritePointer (c);
+            const auto* tap = moveSignal (stage.blendTap, c);
+            for (int i = 0; i < numSamples; ++i)
+                in[i] += (1.0f - presence[i]) * (tap[i] - in[i]);
+        }
+    }
+
+    runEffect (stage.effect, on, buffer);
+
+    // Its output crossfaded with its place's signal.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        const auto* dry = moveSignal (moveDry, c);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = dry[i] + presence[i] * (out[i] - dry[i]);
+    }
 }
 
 void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -501,40 +551,55 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto wanted = runningOrderOf (layout.placing);
     const int numSamples = buffer.getNumSamples();
-    if (takeSwitchesAtOnce || numSamples > (int) duckGains.size())
+    const bool fitsBuffers = numSamples <= (int) movePresence.size() && buffer.getNumChannels() <= dryInput.getNumChannels();
+    if (takeSwitchesAtOnce || ! fitsBuffers)
     {
         running = wanted;
-        duckStep = duckLength;
+        moving = false;
     }
 
     for (int start = 0; start < numSamples;)
     {
-        if (running != wanted && soundAlike (running, wanted, layout))
-            running = wanted;
-
-        const bool down = running != wanted;
-        if (! down && duckStep >= duckLength)
+        if (! moving)
         {
-            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples - start);
-            runOrder (rest, layout, nullptr);
-            break;
-        }
-
-        // Down to the bottom, where the new order takes over, or back up.
-        int length = 0;
-        while (start + length < numSamples)
-        {
-            duckStep += down ? -1 : 1;
-            duckGains[(size_t) length++] = duckGain (duckStep);
-            if (duckStep <= 0 || duckStep >= duckLength)
+            if (running != wanted && soundAlike (running, wanted, layout))
+                running = wanted;
+            if (running == wanted)
+            {
+                juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples - start);
+                runOrder (rest, layout);
                 break;
-        }
-        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        runOrder (part, layout, duckGains.data());
-        start += length;
+            }
 
-        if (down && duckStep <= 0)
-            running = wanted;
+            std::array<bool, numEffectTypes> sounding {};
+            for (size_t e = 0; e < sounding.size(); ++e)
+                sounding[e] = isRunning (layout, (EffectType) e);
+            move.plan (running, wanted, sounding);
+            moveTarget = wanted;
+            moving = true;
+            moveStep = 0;
+        }
+
+        // The moved effects' presence up to the end of this half: out of the
+        // sound at the turn, S-shaped (3p² − 2p³) on either side of it.
+        const int half = moveStep < moveLength ? 0 : 1;
+        const int length = std::min (numSamples - start, (half + 1) * moveLength - moveStep);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto p = (float) (moveStep + i + 1 - half * moveLength) / (float) moveLength;
+            const auto in = p * p * (3.0f - 2.0f * p);
+            movePresence[(size_t) i] = half == 0 ? 1.0f - in : in;
+        }
+
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        runMoveHalf (part, layout, half, movePresence.data());
+        start += length;
+        moveStep += length;
+        if (moveStep >= 2 * moveLength)
+        {
+            running = moveTarget;
+            moving = false;
+        }
     }
 
     takeSwitchesAtOnce = false;

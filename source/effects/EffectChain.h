@@ -33,16 +33,17 @@
 // delayed half of a chorus, the flutter's line, the delay's first echo or
 // the answers of the reverb's lines are still on their way. Switched on in
 // silence it takes over at once, so a note played just after sounds as one
-// played later. A new order
-// changes what every moved effect hears and what follows it, which no
-// crossfade of one effect can smooth (each effect's state runs only once):
-// the chain instead ducks every connection, its input, the link after each
-// sounding effect and so its output, to almost nothing over
-// reorderDuckSeconds, runs the new order from there and brings the links
-// back up, so no effect is fed a step and the tails ring on through it. An
-// order that differs only in effects that are off is taken at once. The
-// first block after a preparation takes the switches and the order as they
-// are.
+// played later. A new order changes what every moved effect hears and what
+// follows it, which no crossfade of one effect can smooth (each effect's
+// state runs only once): the chain moves to it as EffectMove plans, the
+// effects that stay in place running on while the others fade out at their
+// old places and into their new ones, each drawn from the input it had to
+// the one it gets, so no effect is fed a step, the tails ring on through it
+// and the output keeps the staying effects' level throughout. A move, once
+// begun, runs to its end; an order asked for meanwhile follows with the
+// next one. An order that differs only in effects that are off is taken at
+// once. The first block after a preparation takes the switches and the
+// order as they are.
 //
 // An effect starts from its settings (Effect::startFromSettings) at its first
 // block after a preparation, after a state load that finds it silent
@@ -52,6 +53,7 @@
 // audio thread reads once per block, so an update never shows half made.
 
 #include "effects/Effect.h"
+#include "effects/EffectMove.h"
 
 #include <array>
 #include <atomic>
@@ -95,7 +97,8 @@ public:
 
     static constexpr double switchFadeSeconds = 0.003;
     static constexpr double inputFadeSeconds = 0.01;
-    static constexpr double reorderDuckSeconds = 0.005;
+    // Each half of a move between two orders (EffectMove).
+    static constexpr double reorderFadeSeconds = 0.003;
 
     // Every effect position −1 (shown "BLANK"); order ready.
     EffectChain();
@@ -133,6 +136,11 @@ public:
     // ahead (Effect::prefaultForWriting), so its first blocks cost what
     // steady ones do. Not for the audio thread.
     void prefaultForSwitchOn (EffectType effect) const noexcept;
+
+    // Before a new order set on another thread than the audio thread: the
+    // buffers a move between orders runs through are made writable ahead.
+    // Not for the audio thread.
+    void prefaultForMove() const noexcept;
 
     // Prepares all six effects (see Effect::prepareToPlay); false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
@@ -232,17 +240,19 @@ private:
     void settleSilentReverb (const Layout& layout) noexcept;
 
     // The effects in the order a placing runs them (blank where a slot runs none).
-    using RunningOrder = std::array<EffectType, numSlots>;
+    using RunningOrder = EffectMove::Order;
+    static_assert (numSlots == numEffectTypes);
     static RunningOrder runningOrderOf (const Placing& placing) noexcept;
     // Whether two orders run the sounding effects (on, or fading) alike.
     bool soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept;
-    // Runs the effects in the running order on the buffer; with gains, each
-    // sample of the input and of the link after each sounding effect is
-    // scaled by its gain.
-    void runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout, const float* gains) noexcept;
-    // The gain of the links at a step of the duck (0 .. duckLength: never
-    // quite 0, exactly 1 at the top).
-    float duckGain (int step) const noexcept;
+    // Runs the effects in the running order on the buffer.
+    void runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout) noexcept;
+    // Runs one half of the move on the buffer, the moved effects at the
+    // given presence per sample (1: fully in the sound).
+    void runMoveHalf (juce::AudioBuffer<float>& buffer, const Layout& layout, int half, const float* presence) noexcept;
+    // A moved effect's stage of the move (see EffectMove) on the buffer.
+    void runMovedEffect (const EffectMove::Stage& stage, bool on, juce::AudioBuffer<float>& buffer,
+                         const float* presence) noexcept;
 
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
@@ -272,12 +282,23 @@ private:
     bool takeSwitchesAtOnce = true;              // the first block after a preparation
     bool reverbHasRun = false;                   // its first block, silent by design, is spent
     juce::AudioBuffer<float> dryInput;           // the input of an effect whose switch fades
-    // Audio thread: the order the effects run in, and how far the links are
-    // up (duckLength: fully) while a new order is waiting or was just taken.
+    // Audio thread: the order the effects run in, and the move under way to
+    // another (moveStep runs from 0 to twice moveLength).
     RunningOrder running {};
-    int duckStep = 0;
-    int duckLength = 1;
-    std::vector<float> duckGains;                // one block's gains, sized at preparation
+    EffectMove move;
+    RunningOrder moveTarget {};
+    bool moving = false;
+    int moveStep = 0;
+    int moveLength = 1;
+    std::vector<float> movePresence;             // one block's presence of the moved effects
+    // The taps of a move's half, then a moved effect's place's signal, each
+    // as many channels as prepared (moveSignal).
+    juce::AudioBuffer<float> moveSignals;
+    static constexpr int moveDry = EffectMove::numTaps;
+    float* moveSignal (int which, int channel) noexcept
+    {
+        return moveSignals.getWritePointer (which * dryInput.getNumChannels() + channel);
+    }
     std::vector<float> fadeLevels;               // one block's levels of a fading switch: its output's
     std::vector<float> inputFadeLevels;          // and its input's
     std::array<Effect, numEffectTypes> effects;

@@ -143,9 +143,16 @@ void EffectListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListene
 {
     addRows (processor, listeners, effectRows);
 
-    // The positions share one listener: any move rereads all six.
+    // The positions share one listener: any move rereads all six. A move
+    // from the message thread (the editor's list, a preset) first makes the
+    // buffers the chain moves through writable, as a switch-on does.
     juce::StringArray positionIds;
     for (const auto& effect : EffectChain::parameterIds)
         positionIds.add (effect.positionId);
-    listeners.listenShared (positionIds, [&processor] (const juce::String&, float) { processor.updateEffectOrder(); });
+    listeners.listenShared (positionIds, [&processor] (const juce::String&, float)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            processor.effectChain.prefaultForMove();
+        processor.updateEffectOrder();
+    });
 }

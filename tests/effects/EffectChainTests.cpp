@@ -112,7 +112,7 @@ TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
     chain->updateEffectOrder (positions, onSwitches);
     EXPECT_EQ (notices, 1);
 
-    // The next block ducks across the change of order. From empty lines and
+    // The next block moves across the change of order. From empty lines and
     // filters on, it sounds exactly like a chain built in the new order that
     // played as long (the delay's glide is the same: the moved effects took
     // theirs along).

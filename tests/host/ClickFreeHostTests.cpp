@@ -157,7 +157,11 @@ TEST (ClickFreeHost, ReversingTheOrderOnePositionAtATimeKeepsTheTailsRinging)
     const int from = samplesOf (format, 0.3), length = samplesOf (format, 1.2);
     EXPECT_EQ (steps::longestSilence (r.out, from, length), 0);
     EXPECT_GT (steps::levelDb (r.out, from, length), steps::levelDb (twin.out, from, length) - 1.5);
-    const float steady = steadyOf (twin, format, 0.05, 0.14);
+    // Against the note's own steps, or the unmoved tails' where those step
+    // further: the echoes arriving around the last moves do (0.0096 in the
+    // unmoved chain 20 ms after the reverb's move, against the note's 0.0045),
+    // and the order taken within 6 ms brings them a few ms sooner.
+    const float steady = std::max (steadyOf (twin, format, 0.05, 0.14), steadyOf (twin, format, 0.2, 0.5));
     for (size_t k = 0; k < r.changedAt.size(); ++k)
         expectNoClick (r, format, r.changedAt[k], steady, "move " + juce::String ((int) k));
 }

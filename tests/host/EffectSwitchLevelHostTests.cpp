@@ -3,81 +3,17 @@
 // more than 6 dB under the lower of the steady levels before and after the
 // switch for 3 ms or more, for each of the six effects, switched on and off,
 // at 44.1, 48 and 192 kHz and in blocks of 64, 512 and 2048.
+#include "EnvelopeMeasure.h"
 #include "HostTestSupport.h"
 
-#include <complex>
 #include <iostream>
 
 using namespace hosttest;
+using hilbert::holeIn;
+using hilbert::steadyLevelDb;
 
 namespace
 {
-// The magnitude of the channel's analytic signal (its Hilbert envelope),
-// averaged over consecutive windows of 1 ms, in dB.
-std::vector<double> envelopeMillisecondsDb (const juce::AudioBuffer<float>& buffer, int channel, double rate)
-{
-    const int length = buffer.getNumSamples();
-    int order = 1;
-    while ((1 << order) < length)
-        ++order;
-    const int size = 1 << order;
-
-    juce::dsp::FFT fft (order);
-    std::vector<std::complex<float>> time ((size_t) size), spectrum ((size_t) size);
-    for (int i = 0; i < length; ++i)
-        time[(size_t) i] = buffer.getSample (channel, i);
-    fft.perform (time.data(), spectrum.data(), false);
-
-    // Positive frequencies doubled, negative ones gone.
-    for (int k = 1; k < size / 2; ++k)
-        spectrum[(size_t) k] *= 2.0f;
-    for (int k = size / 2 + 1; k < size; ++k)
-        spectrum[(size_t) k] = 0.0f;
-    fft.perform (spectrum.data(), time.data(), true);
-
-    const int window = (int) std::lround (0.001 * rate);
-    std::vector<double> means;
-    for (int from = 0; from + window <= length; from += window)
-    {
-        double sum = 0.0;
-        for (int i = from; i < from + window; ++i)
-            sum += std::abs (time[(size_t) i]);
-        means.push_back (juce::Decibels::gainToDecibels (sum / window, -240.0));
-    }
-    return means;
-}
-
-// The level of the 1 ms means [from, to): that of their mean amplitude.
-double steadyLevelDb (const std::vector<double>& envelopeDb, int from, int to)
-{
-    double sum = 0.0;
-    for (int ms = from; ms < to; ++ms)
-        sum += juce::Decibels::decibelsToGain (envelopeDb[(size_t) ms], -240.0);
-    return juce::Decibels::gainToDecibels (sum / std::max (1, to - from), -240.0);
-}
-
-// The deepest 1 ms mean of [from, to) under the level, and the longest run
-// of means more than 6 dB under it.
-struct Hole
-{
-    double underDb = 0.0;
-    int longestMs = 0;
-};
-
-Hole holeIn (const std::vector<double>& envelopeDb, int from, int to, double levelDb)
-{
-    Hole hole;
-    int run = 0;
-    for (int ms = from; ms < to; ++ms)
-    {
-        const double under = levelDb - envelopeDb[(size_t) ms];
-        hole.underDb = std::max (hole.underDb, under);
-        run = under > 6.0 ? run + 1 : 0;
-        hole.longestMs = std::max (hole.longestMs, run);
-    }
-    return hole;
-}
-
 // An effect with the seconds its sound takes to come in (its longest line
 // read, every reverb line's first answer) and those it then takes to hold
 // still enough to measure.
@@ -157,7 +93,7 @@ TEST (EffectSwitchLevelHost, SwitchingAnEffectUnderAHeldNoteLeavesNoHoleAndNoCli
         const auto ms = [] (double seconds) { return (int) std::lround (seconds * 1000.0); };
         for (int c = 0; c < 2; ++c)
         {
-            const auto envelope = envelopeMillisecondsDb (r.out, c, format.rate);
+            const auto envelope = hilbert::millisecondsDb (r.out, c, format.rate);
             for (size_t e = 0; e < std::size (switchedEffects); ++e)
             {
                 const auto& effect = switchedEffects[e];
@@ -176,8 +112,8 @@ TEST (EffectSwitchLevelHost, SwitchingAnEffectUnderAHeldNoteLeavesNoHoleAndNoCli
                           << on.underDb << " dB under, " << on.longestMs << " ms past 6 dB; off " << off.underDb
                           << " dB under, " << off.longestMs << " ms past 6 dB; once in, its own sound " << then.underDb
                           << " dB under, " << then.longestMs << " ms past 6 dB" << std::endl;
-                EXPECT_LT (on.longestMs, 3) << effect.onSwitch << " on, channel " << c;
-                EXPECT_LT (off.longestMs, 3) << effect.onSwitch << " off, channel " << c;
+                EXPECT_LT (on.longestMs, hilbert::shortestHeardHoleMs) << effect.onSwitch << " on, channel " << c;
+                EXPECT_LT (off.longestMs, hilbert::shortestHeardHoleMs) << effect.onSwitch << " off, channel " << c;
             }
         }
     }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace realtimehost
@@ -174,10 +175,19 @@ public:
 
     // The host's automation: the parameter moves to the value before the
     // next block, on the audio thread, and the plug-in takes it inside it.
-    void automate (juce::AudioProcessorParameter& parameter, float value)
+    void automate (juce::AudioProcessorParameter& parameter, float value) { automate ({ { &parameter, value } }); }
+
+    // Several parameters before the same block, one after the other. The
+    // next call waits until the audio thread took these.
+    void automate (std::initializer_list<std::pair<juce::AudioProcessorParameter*, float>> changes)
     {
-        automatedValue = value;
-        automated = &parameter;
+        while (numAutomated.load() != 0)
+            std::this_thread::yield();
+        int count = 0;
+        for (const auto& change : changes)
+            if (count < (int) automated.size())
+                automated[(size_t) count++] = change;
+        numAutomated = count;
     }
 
     // The loudest sample of the blocks played from first on, up to the last.
@@ -215,8 +225,12 @@ private:
         midi.ensureSize (256);
         for (int block = 0; playing; ++block)
         {
-            if (auto* parameter = automated.exchange (nullptr))
-                parameter->setValue (automatedValue);
+            if (const int count = numAutomated.load(); count != 0)
+            {
+                for (int i = 0; i < count; ++i)
+                    automated[(size_t) i].first->setValue (automated[(size_t) i].second);
+                numAutomated = 0;
+            }
             const auto cost = playCountedBlock (plugin, block, buffer, midi, measuring ? result : unmeasured, holding);
             if (costs.size() < costs.capacity())
                 costs.push_back (cost);
@@ -234,8 +248,8 @@ private:
     std::atomic<bool> measuring;
     std::vector<BlockCost> costs;
     std::vector<float> peaks;
-    std::atomic<juce::AudioProcessorParameter*> automated { nullptr };
-    std::atomic<float> automatedValue { 0.0f };
+    std::array<std::pair<juce::AudioProcessorParameter*, float>, 8> automated {};
+    std::atomic<int> numAutomated { 0 };
     std::atomic<bool> playing { true };
     std::atomic<int> blocks { 0 };
     std::thread audio;
