@@ -2,7 +2,6 @@
 #include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -217,10 +216,10 @@ void delayRangeSecond (benchmark::State& state)
 }
 
 // The blocks of 64 that a move between two orders spans (all six on, fed
-// noise), against as many blocks that move nothing: the time per iteration
-// is theirs together, and the counter the costliest single block's.
-// Arguments: the rate (Hz) and whether each iteration reverses the order
-// (1) or not (0).
+// noise, every one moved but the one that stays), against as many blocks
+// that move nothing: the time per iteration is theirs together ("blocks"
+// of them). Arguments: the rate (Hz) and whether each iteration reverses
+// the order (1) or not (0).
 void moveBlocks (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
@@ -256,7 +255,6 @@ void moveBlocks (benchmark::State& state)
 
     const int numBlocks = (int) std::ceil (2.0 * EffectChain::reorderFadeSeconds * rate / size) + 1;
     bool isReversed = false;
-    double worst = 0.0;
     for (auto _ : state)
     {
         if (moves)
@@ -267,14 +265,9 @@ void moveBlocks (benchmark::State& state)
             state.ResumeTiming();
         }
         for (int b = 0; b < numBlocks; ++b)
-        {
-            const auto start = std::chrono::steady_clock::now();
             playBlock();
-            worst = std::max (worst, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
-        }
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
-    state.counters["worst_block_us"] = worst;
     state.counters["blocks"] = numBlocks;
 }
 
