@@ -37,9 +37,10 @@
 // follows it, which no crossfade of one effect can smooth (each effect's
 // state runs only once): the chain moves to it as EffectMove plans, the
 // effects that stay in place running on while the others fade out at their
-// old places and into their new ones, each drawn from the input it had to
-// the one it gets, so no effect is fed a step, the tails ring on through it
-// and the output keeps the staying effects' level throughout. A move, once
+// old places and into their new ones over reorderFadeSeconds each, their
+// inputs drawn from what they heard to what they now hear. No effect is fed
+// a step, the tails ring on through it, and the output never falls further
+// than to the staying effects' own sound, around the turn. A move, once
 // begun, runs to its end; an order asked for meanwhile follows with the
 // next one. An order that differs only in effects that are off is taken at
 // once. The first block after a preparation takes the switches and the
