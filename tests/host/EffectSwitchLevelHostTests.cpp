@@ -317,13 +317,21 @@ TEST (EffectSwitchLevelHost, TheReverbSwitchedOnUnderAHeldChordNeverDucksIt)
             // dry chord's by the same measure)
             const auto underSteady = holeIn (envelope, onMs, builtMs, dryLevel);
             const auto dryUnderSteady = holeIn (dryEnvelope, onMs, builtMs, dryLevel);
+            // (and the lowest level of any 20 ms, as a dip is heard)
+            double lowest = 0.0, dryLowest = 0.0;
+            for (int ms = onMs; ms + 20 <= builtMs; ++ms)
+            {
+                lowest = std::min (lowest, steadyLevelDb (envelope, ms, ms + 20) - dryLevel);
+                dryLowest = std::min (dryLowest, steadyLevelDb (dryEnvelope, ms, ms + 20) - dryLevel);
+            }
 
             std::cout << "[ figures  ] reverb on under a chord, " << c.scene.name << ", " << traceOf (c.format)
                       << ", channel " << channel << ": taken over after " << (takeover - switched) * 1000.0 / c.format.rate
                       << " ms; under the dry chord " << hole.underDb << " dB at most, " << hole.longestMs
                       << " ms past 6 dB; under its steady level " << underSteady.underDb << " dB, "
                       << underSteady.longestMs << " ms (the dry chord " << dryUnderSteady.underDb << " dB, "
-                      << dryUnderSteady.longestMs << " ms); once built "
+                      << dryUnderSteady.longestMs << " ms); lowest 20 ms " << lowest << " dB (the dry chord "
+                      << dryLowest << " dB); once built "
                       << steadyLevelDb (envelope, builtMs, builtMs + (int) (steady * 1000.0)) - dryLevel
                       << " dB; takeover step " << step.ratio() << std::endl;
             EXPECT_LT (hole.longestMs, 3) << "channel " << channel;
