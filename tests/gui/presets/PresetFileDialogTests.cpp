@@ -503,6 +503,9 @@ TEST_F (PresetFileDialogOnDesktop, ThePathBoxShowsTheEndOfALongPath)
             return pathText->createComponentSnapshot (pathText->getLocalBounds());
         };
         const auto inStrings = shownIn (strings);
+        auto* list = find<juce::FileListComponent> (*box);
+        ASSERT_NE (list, nullptr);
+        listed (*list);
         EXPECT_GT (pathText->getFont().getStringWidthFloat (pathText->getText()), (float) pathText->getWidth())
             << "the path fits: this shows nothing";
         guitest::saveScreenshot (guitest::snapshot (*box), juce::String ("file-dialog-long-path-") + c.name);
