@@ -49,6 +49,7 @@ struct Matrix
     {
         playing.lfo.perVoice[2]->setBaseValue (1.0f);
         playing.lfo.perVoice[2]->isLatestVoiceValue = true;
+        global->isLatestVoiceValue = true;
     }
 
     void slowPasses (int runs, MatrixConnectionArray& live)
