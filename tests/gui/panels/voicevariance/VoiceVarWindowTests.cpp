@@ -459,6 +459,16 @@ TEST_F (VoiceVarWindowTest, ColumnTitlesReadApart)
             EXPECT_GE (ink.left, title.getX()) << title.getText();
             EXPECT_LE (ink.right, title.getRight()) << title.getText();
         }
+
+        // Any two titles side by side ("RESONANCE" running on over its gap
+        // beside "OSC1") stand clearly apart.
+        const auto fontHeight = 2.0f * frame->editorScale.unit;
+        for (size_t c = 0; c + 1 < titles.size(); ++c)
+        {
+            const auto left = inkOf (titles[c]), right = inkOf (titles[c + 1]);
+            EXPECT_GE ((float) (right.left - left.right), 0.3f * fontHeight)
+                << editorWidth << ": " << titles[c].getText() << " and " << titles[c + 1].getText();
+        }
     }
 }
 
