@@ -93,8 +93,8 @@ void DelayComponent::resized()
 
     auto area = getLocalBounds();
     area.removeFromTop ((int) (4.0f * u));
-    area.removeFromRight ((int) (1.75f * u));
-    area.removeFromLeft ((int) (1.75f * u));
+    area.removeFromRight ((int) (2.0f * u));
+    area.removeFromLeft ((int) (2.0f * u));
 
     juce::Component& leftTime = synced ? static_cast<juce::Component&> (syncRateLeftSlider) : rateLeftKnob;
     juce::Component& rightTime = synced ? static_cast<juce::Component&> (syncRateRightSlider) : rateRightKnob;

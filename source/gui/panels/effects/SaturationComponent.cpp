@@ -127,7 +127,7 @@ void SaturationComponent::resized()
     // The knobs' columns reach further out than the picture: every caption
     // has its column's whole width (margins left to the gaps between them),
     // which "DRY/WET" needs to be set at its neighbours' height.
-    const auto wider = (int) (3.0f * u) - (int) (1.75f * u);
+    const auto wider = (int) (3.0f * u) - (int) (2.0f * u);
     layBlock (upper.expanded (wider, 0), { &inputCaption, &outputCaption, &dryWetCaption, &inputKnob, &outputKnob, &dryWetKnob });
     layBlock (lower.expanded (wider, 0), { &frequencyCaption, &amountCaption, &resonanceCaption, &frequencyKnob,
                                            &amountKnob, &resonanceKnob });

@@ -95,13 +95,6 @@ namespace
 class VoiceVarRowInWindow : public VoiceVarFixture
 {
 };
-
-int displayColumnOf (const juce::String& title)
-{
-    static const juce::StringArray titles { "DETUNE", "CUTOFF", "RESONANCE", "OSC1", "OSC2", "OSC3", "OSC4", "OSC5", "OSC6",
-                                            "OSC7", "AMP A", "AMP D", "AMP S", "AMP R", "FIL A", "FIL D", "FIL S", "FIL R" };
-    return titles.indexOf (title);
-}
 } // namespace
 
 // A column whose widest value takes seven characters even at the fewest
@@ -136,14 +129,14 @@ TEST_F (VoiceVarRowInWindow, AnEntryHoldsSevenCharactersAtItsNeighboursHeight)
             runMessages (5);
 
             const auto fontHeight = 2.0f * frame->editorScale.unit;
-            const auto widest = shownText (valueBoxOf (window->entryOf (0, displayColumnOf (c.column))));
+            const auto widest = shownText (valueBoxOf (window->entryOf (0, columnOf (c.column))));
             EXPECT_EQ (widest.text, c.shownWidest);
             EXPECT_TRUE (widest.inside);
             EXPECT_GE (widest.narrowestScale, FittedText::minimumHorizontalScale - 1.0e-4f);
             for (const auto* neighbour : c.neighbours)
                 for (int v = 0; v < 2; ++v)
                 {
-                    const auto beside = shownText (valueBoxOf (window->entryOf (v, displayColumnOf (neighbour))));
+                    const auto beside = shownText (valueBoxOf (window->entryOf (v, columnOf (neighbour))));
                     EXPECT_GE (widest.smallestHeight, beside.smallestHeight - 0.01f) << neighbour << " shows " << beside.text;
                     EXPECT_GE (beside.smallestHeight, fontHeight - 0.01f) << neighbour << " at the captions' height";
                 }

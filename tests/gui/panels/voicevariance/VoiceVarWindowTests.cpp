@@ -77,13 +77,6 @@ protected:
 
     std::unique_ptr<guitest::ScopedDesktopWindow> desktopWindow;
 };
-
-int columnOf (const juce::String& title)
-{
-    static const juce::StringArray titles { "DETUNE", "CUTOFF", "RESONANCE", "OSC1", "OSC2", "OSC3", "OSC4", "OSC5", "OSC6",
-                                            "OSC7", "AMP A", "AMP D", "AMP S", "AMP R", "FIL A", "FIL D", "FIL S", "FIL R" };
-    return titles.indexOf (title);
-}
 } // namespace
 
 TEST_F (VoiceVarWindowTest, ControlsAreBoundToTheirParameters)
