@@ -80,9 +80,11 @@ PresetComponent::PresetComponent (PresetManager& manager)
     }
 
     loadFailureNote.setColour (juce::Label::textColourId, Palette::accentRed);
+    loadFailureNote.setColour (juce::Label::outlineColourId, Palette::accentRed.withAlpha (0.6f));
     loadFailureNote.setJustificationType (juce::Justification::centred);
     loadFailureNote.setMinimumHorizontalScale (0.7f);
-    loadFailureNote.setBorderSize ({});
+    // Sides clear of the frame (the look keeps them to the font's scale).
+    loadFailureNote.setBorderSize ({ 0, 5, 0, 5 });
     loadFailureNote.setInterceptsMouseClicks (false, false);
     addChildComponent (loadFailureNote);
 
@@ -153,9 +155,14 @@ void PresetComponent::resized()
             patchesButton.setBounds ((int) ((float) W - 8.0f * unit), halfHeight, (int) (8.0f * unit), halfHeight);
         }
 
-        // The note takes what the two buttons leave of the lower half, at their text's height.
+        // The note takes what the two buttons leave of the lower half, at
+        // their text's height, framed and clear of them so that it reads as
+        // a state of the bar and not as one more button.
         const auto left = juce::jmax (saveButton.getRight(), saveAsButton.getRight());
-        loadFailureNote.setBounds (left, halfHeight, juce::jmax (0, patchesButton.getX() - left), halfHeight);
+        const auto gap = (int) (0.5f * unit);
+        const auto inset = halfHeight / 8;
+        loadFailureNote.setBounds (left + gap, halfHeight + inset, juce::jmax (0, patchesButton.getX() - left - 2 * gap),
+                                   juce::jmax (0, halfHeight - 2 * inset));
         loadFailureNote.setFont (juce::Font (scale.unitTimes2));
     }
 

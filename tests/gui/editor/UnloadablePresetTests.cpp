@@ -1,4 +1,6 @@
 #include "gui/editor/EditorTestSupport.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 #include "presets/PresetFixtureFiles.h"
 
 #include <tuple>
@@ -240,15 +242,17 @@ INSTANTIATE_TEST_SUITE_P (RoutesAndFiles, UnloadablePresetTest,
 
 // The same in a real window, as a user's mouse steps: at the editor's default
 // and smallest size the bar keeps the name of what plays and shows the note
-// in the accent red, at the height of its buttons' text, whole.
+// in the accent red, framed, at the height of its buttons' text; the browser,
+// laid over the bar, shows its message over the table.
 class UnloadablePresetOnDesktop : public editortest::EditorFixture
 {
 };
 
-TEST_F (UnloadablePresetOnDesktop, TheBarSaysSoAtTheDefaultAndTheSmallestSize)
+TEST_F (UnloadablePresetOnDesktop, TheBarAndTheBrowserSaySoAtTheDefaultAndTheSmallestSize)
 {
     saveMain ("Anchor", 0.2f);
-    ASSERT_TRUE (presettest::unloadablePresetFixture ("Nul Bytes").copyFileTo (mainFolder().getChildFile ("Nul Bytes.qv")));
+    for (const auto* name : { "Nul Bytes", "Wrong Root" })
+        ASSERT_TRUE (presettest::unloadablePresetFixture (name).copyFileTo (mainFolder().getChildFile (juce::String (name) + ".qv")));
     guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
     auto& bar = editor->rightSection.mainPresetBar;
 
@@ -281,10 +285,13 @@ TEST_F (UnloadablePresetOnDesktop, TheBarSaysSoAtTheDefaultAndTheSmallestSize)
         const auto& note = bar.loadFailureNote;
         EXPECT_GE (note.getX(), bar.saveButton.getRight());
         EXPECT_LE (note.getRight(), bar.patchesButton.getX());
-        const auto unit = EditorContext::scaleOf (bar).unit;
-        EXPECT_FLOAT_EQ (note.getFont().getHeight(), 2.0f * unit);
-        EXPECT_LE (note.getFont().getStringWidthFloat (note.getText()) * note.getMinimumHorizontalScale(),
-                   (float) note.getWidth()) << "it reads whole";
+        // Drawn at the buttons' text height (the look narrows a text a little
+        // before it sets it smaller), clear of its frame.
+        const auto fontHeight = 2.0f * EditorContext::scaleOf (bar).unit;
+        const auto textArea = embeddedLabelBorder (const_cast<juce::Label&> (note), fontHeight).subtractedFrom (note.getLocalBounds());
+        EXPECT_GE (textArea.getX(), 2);
+        EXPECT_LE (getCustomFont (fontHeight, 0.1f).getStringWidthFloat (note.getText()) * FittedText::minimumHorizontalScale,
+                   (float) textArea.getWidth()) << "it reads at its neighbours' height";
 
         const auto picture = guitest::snapshot (bar);
         const auto red = guitest::countPixels (picture, note.getBounds(), [] (juce::Colour c)
@@ -294,5 +301,20 @@ TEST_F (UnloadablePresetOnDesktop, TheBarSaysSoAtTheDefaultAndTheSmallestSize)
         EXPECT_GT (red, note.getHeight()) << "the note is drawn in red";
         guitest::saveScreenshot (picture, juce::String ("preset-bar-not-loaded-") + size.name);
         guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("editor-preset-not-loaded-") + size.name);
+
+        // The browser, which covers the bar, says so over its table.
+        auto& browser = editor->presetsWindow;
+        guitest::click (bar.patchesButton);
+        ASSERT_TRUE (browser.isShowing());
+        const auto row = rowOf (browser, "Wrong Root");
+        ASSERT_GE (row, 0);
+        presetviewtest::clickRow (browser, row);
+        runMessages (50);
+        EXPECT_TRUE (browser.alertOverlay.isShowing());
+        EXPECT_EQ (browser.alertOverlay.directoryTitleLabel.getText(), "PRESET NOT LOADED");
+        EXPECT_EQ (browser.nameLabel.getText(), "Anchor");
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("browser-preset-not-loaded-") + size.name);
+        guitest::click (browser.alertOverlay.okButton);
+        guitest::click (browser.closeButton);
     }
 }
