@@ -64,6 +64,15 @@ int rowOf (PresetsWindow& browser, const juce::String& name)
     return -1;
 }
 
+// A click on the row of that name, as the browser lists it once refreshed.
+void clickRowNamed (PresetsWindow& browser, const juce::String& name)
+{
+    browser.refreshPresets();
+    const auto row = rowOf (browser, name);
+    ASSERT_GE (row, 0) << name << " is not listed";
+    presetviewtest::clickRow (browser, row);
+}
+
 class UnloadablePresetTest : public editortest::EditorFixture,
                              public ::testing::WithParamInterface<std::tuple<Route, int, Start>>
 {
@@ -92,10 +101,7 @@ protected:
         else
         {
             openBrowser();
-            browser().refreshPresets();
-            const auto row = rowOf (browser(), name);
-            ASSERT_GE (row, 0) << name << " is not listed";
-            presetviewtest::clickRow (browser(), row);
+            clickRowNamed (browser(), name);
         }
         runMessages (20);
     }
@@ -145,10 +151,7 @@ TEST_P (UnloadablePresetTest, SaveNeverWritesOverItAndEveryViewNamesWhatPlays)
     else
     {
         openBrowser();
-        browser().refreshPresets();
-        const auto row = rowOf (browser(), name);
-        ASSERT_GE (row, 0) << name << " is not listed";
-        presetviewtest::clickRow (browser(), row);
+        clickRowNamed (browser(), name);
     }
     runMessages (50);
 
@@ -176,6 +179,14 @@ TEST_P (UnloadablePresetTest, SaveNeverWritesOverItAndEveryViewNamesWhatPlays)
     openBrowser();
     EXPECT_EQ (browser().nameLabel.getText(), playing) << "the PATCH field";
     EXPECT_EQ (highlightedName (browser()), playing) << "the highlighted row";
+    if (fixture.loads)
+    {
+        // The notes field shows what it can hold; an edit there would save the cut.
+        ASSERT_NE (browser().notesField.getEditor(), nullptr);
+        EXPECT_EQ (browser().notesField.getText().length(), PresetData::maximumNotesLength);
+        EXPECT_TRUE (browser().notesField.getEditor()->isReadOnly());
+        EXPECT_FALSE (browser().authorField.getEditor()->isReadOnly());
+    }
 
     // A tweak, then each SAVE.
     setMarker (0.6f);
@@ -306,9 +317,7 @@ TEST_F (UnloadablePresetOnDesktop, TheBarAndTheBrowserSaySoAtTheDefaultAndTheSma
         auto& browser = editor->presetsWindow;
         guitest::click (bar.patchesButton);
         ASSERT_TRUE (browser.isShowing());
-        const auto row = rowOf (browser, "Wrong Root");
-        ASSERT_GE (row, 0);
-        presetviewtest::clickRow (browser, row);
+        clickRowNamed (browser, "Wrong Root");
         runMessages (50);
         EXPECT_TRUE (browser.alertOverlay.isShowing());
         EXPECT_EQ (browser.alertOverlay.directoryTitleLabel.getText(), "PRESET NOT LOADED");
