@@ -407,8 +407,18 @@ void PresetComponent::openDialogFinished (const juce::File& chosen)
     // The file picked itself: another of the same name elsewhere below the
     // folder is not the one the user chose.
     const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
-    presetManager.loadPresetFile (chosen);
+    const auto status = presetManager.loadPresetFile (chosen);
     refreshPresetList();
+
+    // A cancelled dialog chose nothing; a file that did not load is said so.
+    if (status != PresetStatus::ok && status != PresetStatus::emptyName)
+    {
+        showLoadFailure();
+        if (onLoadFailed)
+            onLoadFailed (status, name);
+        return;
+    }
+
     if (onPresetOpened)
         onPresetOpened (name);
 }

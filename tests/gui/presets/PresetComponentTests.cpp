@@ -591,6 +591,19 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
     dialog.answer ({});
     EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
     EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "Tight", "Loose", "" }));
+
+    // A file that does not load: the sound and the name stay, and the bar says so.
+    ASSERT_TRUE (outside.getChildFile ("Zeros.qvv").replaceWithData ("\0\0\0\0", 4));
+    juce::StringArray failures;
+    bar->onLoadFailed = [&] (PresetStatus, juce::String name) { failures.add (name); };
+    const auto shown = bar->presetBox.getText();
+    click (bar->patchesButton);
+    dialog.answer (outside.getChildFile ("Zeros.qvv"));
+    EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
+    EXPECT_EQ (bar->presetBox.getText(), shown);
+    EXPECT_TRUE (bar->isShowingLoadFailure());
+    EXPECT_EQ (failures.joinIntoString (","), "Zeros");
+    EXPECT_EQ (opened.size(), 4u) << "nothing was opened";
 }
 
 TEST_F (PresetComponentTest, PatchesOpensTheBrowserWhenTheOwnerAsksForIt)
