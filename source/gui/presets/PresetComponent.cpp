@@ -82,7 +82,6 @@ PresetComponent::PresetComponent (PresetManager& manager)
     loadFailureNote.setColour (juce::Label::textColourId, Palette::accentRed);
     loadFailureNote.setColour (juce::Label::outlineColourId, Palette::accentRed.withAlpha (0.6f));
     loadFailureNote.setJustificationType (juce::Justification::centred);
-    loadFailureNote.setMinimumHorizontalScale (0.7f);
     // Sides clear of the frame (the look keeps them to the font's scale).
     loadFailureNote.setBorderSize ({ 0, 5, 0, 5 });
     loadFailureNote.setInterceptsMouseClicks (false, false);

@@ -73,8 +73,9 @@ public:
     std::function<void()> onPatchesClicked;          // PATCHES, when patchesOpensBrowser
     std::function<void()> onPresetSaved;             // after SAVE re-saved the preset shown
     std::function<void (juce::String)> onPresetSelected;   // after a choice in the list loaded it
-    // A choice in the list (an arrow's included) whose preset did not load,
-    // with why and its name: the bar names what plays again and says so.
+    // A preset chosen in the list (an arrow's step included) or picked in the
+    // open dialog that did not load, with why and its name: the bar names what
+    // plays again and says so.
     std::function<void (PresetStatus, juce::String)> onLoadFailed;
     std::function<void (juce::String)> onPresetOpened;     // after the open dialog loaded a preset
     bool patchesOpensBrowser = false;
