@@ -158,6 +158,13 @@ public:
     // Written into "versionID" by main saves.
     float presetVersion = 1.1f;
 
+    // The folders this kind's save dialogs and open dialogs last ended in
+    // with a file chosen, empty before. The editors' preset views keep them
+    // here, on the message thread only, so that while the plug-in is open a
+    // dialog of either kind opens where the last one of its kind ended, in
+    // whichever editor.
+    juce::File lastSaveDialogFolder, lastOpenDialogFolder;
+
     // The hooks: single slots, empty until installed and tested before each
     // call. Install them at construction or, once audio may run, under
     // matrixMutex.

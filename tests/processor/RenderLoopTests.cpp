@@ -173,18 +173,20 @@ TEST (RenderLoop, MatrixPassesRunAtTheDefaultQualitysRatesAcrossBlocks)
 
 TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
 {
-    // A note started in that block sounds from its sample on; a pedal released
-    // in it no longer holds the notes played afterwards.
+    // A note started in that block sounds from its sample on (its sine starts
+    // at phase 0, so the sample after the note-on is the first one not 0,
+    // pedal or no pedal); a pedal released in it no longer holds the notes
+    // played afterwards.
     struct Case
     {
         const char* name;
         Events rebuildBlock;
         Events afterwards;
-        int firstSound;       // in the rebuild block; -1: none
+        int firstSound;       // the first sample not 0 in the rebuild block; -1: none
         bool soundingLater;
     };
     const Case cases[] = {
-        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, 10, true },
+        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, 11, true },
         { "pedal held", {}, { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, true },
         { "pedal released", { { 10, synthtest::controller (64, 0) } },
           { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, false },

@@ -193,6 +193,7 @@ inline double peak (const juce::AudioBuffer<float>& buffer, int channel, int sta
 
 using audiomeasure::centsBetween;
 using audiomeasure::dominantFrequency;
+using audiomeasure::largestDifference;
 using audiomeasure::noteFrequency;
 using audiomeasure::toneLevel;
 } // namespace synthtest
