@@ -20,6 +20,7 @@ class PresetFileDialogTest : public presetviewtest::PresetViewFixture
 {
 };
 
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
 using namespace dialogtest;
 } // namespace
