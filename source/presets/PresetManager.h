@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // One preset folder and one kind of preset file: saves the current sound as a
@@ -141,6 +142,16 @@ public:
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
 
+    // Any thread, touching the disk (not under matrixMutex): the file the
+    // sound playing came from, the one a re-save of the preset shown may
+    // replace. That is the file the last load applied or the last save wrote,
+    // while it is still there (gone: none). When neither happened since the
+    // name state was last replaced (a state restore; for the voice-variation
+    // manager a main load too), the file of the current name below
+    // presetFolder, if it reads as a preset of this kind: a damaged file is
+    // never taken for one whose sound plays. An empty juce::File otherwise.
+    juce::File getPlayingPresetFile() const;
+
     const PresetType presetType;
     const juce::String fileExtension;  // without the dot
 
@@ -238,6 +249,9 @@ private:
     juce::AudioProcessorValueTreeState& nameState;
     std::recursive_mutex& matrixMutex;
     juce::Value presetNameValue;  // under matrixMutex
+    // Under matrixMutex: the file behind the sound (see getPlayingPresetFile);
+    // nothing while only the name is known.
+    std::optional<juce::File> playingFile;
     juce::File presetFolder;
     juce::CriticalSection listChangedHookLock;
     const void* listChangedHookOwner = nullptr;

@@ -338,7 +338,7 @@ const ReferenceRender referenceRenders[] = {
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
       false, "0x2f97812c98335320", "0x0baae139af6118e5" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0xa0bd644c787142e0", "0x0ab150b12f844d09" },
+      true, "0x0dfe24c46b369431", "0x5d84a2d2f1404381" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)

@@ -464,8 +464,7 @@ TEST (SynthVoice, EnvelopeCurveChosenBeforeARebuildReachesTheNewVoices)
     const int easeInCubic = 3;
 
     // The processor writes the curve into the rebuilt voices as a plain setting.
-    rig.synth.requestVoiceRebuild (2);
-    rig.rebuildIfPending();
+    rig.rebuild (2);
     rig.synth.forEachVoice ([&] (SynthVoice& v) { v.envelopeCurves[0] = easeInCubic; });
 
     rig.render (12000, { { 0, noteOn (69) } });
@@ -648,8 +647,7 @@ TEST (SynthVoice, PreparationRegistersSeventyTargetsWithTheirRangesAndBases)
     Patch untouched;
     untouched.oscillatorOn = {};
     SynthRig fresh (1, 48000.0, 512, untouched);
-    fresh.synth.requestVoiceRebuild (1);
-    fresh.synth.rebuildVoices (48000.0, 512, 2);   // prepared, no patch pushed
+    fresh.synth.rebuildVoices (1, 48000.0, 512, 2);   // prepared, no patch pushed
     auto& voice = fresh.voice (0);
     for (const auto& c : cases)
     {

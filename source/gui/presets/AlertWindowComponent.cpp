@@ -137,7 +137,17 @@ void AlertWindowComponent::showDirectoryReport (const juce::File& directory, boo
 
 void AlertWindowComponent::showSaveFailure (const juce::String& reason)
 {
-    directoryTitleLabel.setText ("PRESET NOT SAVED", juce::dontSendNotification);
+    showFailure ("PRESET NOT SAVED", reason);
+}
+
+void AlertWindowComponent::showLoadFailure (const juce::String& reason)
+{
+    showFailure ("PRESET NOT LOADED", reason);
+}
+
+void AlertWindowComponent::showFailure (const juce::String& title, const juce::String& reason)
+{
+    directoryTitleLabel.setText (title, juce::dontSendNotification);
     directoryPathLabel.setText (reason, juce::dontSendNotification);
     showMessage (false);
 }

@@ -46,6 +46,9 @@ public:
     // A save that wrote nothing, and why: on the directory report's two lines.
     void showSaveFailure (const juce::String& reason);
 
+    // A preset that did not load, and why, on the same two lines.
+    void showLoadFailure (const juce::String& reason);
+
     std::function<void (int)> onConfirm;
     int mode = 0;
 
@@ -58,6 +61,7 @@ public:
 
 private:
     void showMessage (bool overwriteQuestion);
+    void showFailure (const juce::String& title, const juce::String& reason);
     void dismiss();
 
     SaveButtonLAF buttonLookAndFeel;

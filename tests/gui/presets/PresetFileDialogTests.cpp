@@ -20,7 +20,7 @@ class PresetFileDialogTest : public presetviewtest::PresetViewFixture
 {
 };
 
-using guitest::click;
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
 using namespace dialogtest;
 } // namespace
