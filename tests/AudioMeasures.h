@@ -2,7 +2,8 @@
 
 // Measurements of rendered audio that the unit tests and the host tests share:
 // pitch from the spectrum or from zero crossings, the level of one frequency,
-// the energy of a band, how fast a pitch swings, and a level envelope.
+// the energy of a band, how fast a pitch swings, a level envelope, and how far
+// two renders differ.
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -101,6 +102,17 @@ inline double dominantFrequency (const juce::AudioBuffer<float>& buffer, int cha
 inline double decibels (double level)
 {
     return 20.0 * std::log10 (std::max (level, 1.0e-12));
+}
+
+// The largest difference between two renders' samples in [start, start + length)
+// of either channel: 0 when they are the same sound, sample for sample.
+inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int length)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = start; i < start + length; ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
 }
 
 // The pitch of a steady tone as it moves: one (time, frequency) per cycle,

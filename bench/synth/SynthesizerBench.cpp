@@ -71,8 +71,7 @@ void eightVoiceChord (benchmark::State& state)
 {
     TavrinSynthesizer synth;
     synth.addSound (new SynthSound());
-    synth.requestVoiceRebuild (8);
-    synth.rebuildVoices (sampleRate, blockSize, 2);
+    synth.rebuildVoices (8, sampleRate, blockSize, 2);
     const auto& filterSetUp = filterSetUps[state.range (0)];
     synth.forEachVoice ([&filterSetUp] (SynthVoice& voice) { setUpChordPatch (voice, filterSetUp); });
 

@@ -183,3 +183,14 @@ void ConnectableValue::resetModulation() noexcept
     finalValue = baseValue.load();
     changed = true;
 }
+
+void ConnectableValue::takeModulationOf (const ConnectableValue& other) noexcept
+{
+    slowSum = other.slowSum.load();
+    fastSum = other.fastSum.load();
+    lastSum = other.lastSum.load();
+    slowUntouched = other.slowUntouched.load();
+    fastUntouched = other.fastUntouched.load();
+    finalValue = other.finalValue.load();
+    changed = true;
+}

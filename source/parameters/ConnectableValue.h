@@ -92,6 +92,11 @@ public:
     // Forgets all modulation: used when the last connection to the value goes.
     void resetModulation() noexcept;
 
+    // Takes the other value's modulation as its latest passes left it (both
+    // sums and the final value they gave): a voice's value taking over from
+    // the one a carried note had, under the same rows.
+    void takeModulationOf (const ConnectableValue& other) noexcept;
+
     // The exponential mode's factor for a sum S: about 0.971 × 2^(8.46 S), built
     // from bits rather than by exp or pow. A sum whose intermediate leaves the
     // 32-bit range (or is NaN) takes the most negative integer, giving -0.

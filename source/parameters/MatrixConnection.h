@@ -60,6 +60,10 @@ public:
     bool secondaryIsNone = true;                    // the second source scales by exactly 1
     bool destinationPerVoice = false;               // contributions glide through `ramp`
     bool disabled = false;                          // parents of per-voice rows and placeholder rows
+    // The place, in the voice set it was built on, of the voice a per-voice
+    // copy belongs to (-1 for the rest): a note carried onto a new set takes
+    // the state of its old place's copies to its new place's.
+    int voiceInSet = -1;
 };
 
 // The processor's live list, the preset manager's copy and the interface's view.

@@ -40,18 +40,52 @@ struct HeldValues
     HeldValue source, destination, secondary;
 };
 
-void runFastPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
+// The connections a pass runs, in the order it runs them: the live list's,
+// or, while rows are handed over, the live list's without its per-voice
+// copies and then the copies of the rows handed over.
+class PassRows
 {
-    for (auto& connection : connections)
+public:
+    PassRows (MatrixConnectionArray& liveRows, MatrixConnectionArray* handedOverRows) noexcept
+        : live (liveRows), handedOver (handedOverRows)
+    {
+    }
+
+    template <typename Visit>
+    void forEach (Visit&& visit) const noexcept
+    {
+        if (handedOver == nullptr)
+        {
+            for (auto& connection : live)
+                visit (connection);
+            return;
+        }
+
+        for (auto& connection : live)
+            if (! connection.isChild)
+                visit (connection);
+        for (auto& connection : *handedOver)
+            if (connection.isChild)
+                visit (connection);
+    }
+
+private:
+    MatrixConnectionArray& live;
+    MatrixConnectionArray* handedOver;
+};
+
+void runFastPass (const PassRows& rows, HeldValues& held) noexcept
+{
+    rows.forEach ([&held] (MatrixConnection& connection)
     {
         if (! connection.fast)
-            continue;
+            return;
 
         auto* const source = held.source.from (connection.source);
         auto* const destination = held.destination.from (connection.destination);
         auto* const secondary = held.secondary.from (connection.secondarySource);
         if (source == nullptr || destination == nullptr || secondary == nullptr)
-            continue;
+            return;
 
         if (! destination->fastClearedThisPass)
             destination->clearSum (true);
@@ -61,25 +95,27 @@ void runFastPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
 
         if (sumMoved (*destination))
             destination->recomputeFinalValue();
-    }
+    });
 
-    for (auto& connection : connections)
+    rows.forEach ([&held] (MatrixConnection& connection)
+    {
         if (connection.fast)
             if (auto* const destination = held.destination.from (connection.destination))
                 destination->fastClearedThisPass = false;
+    });
 }
 
-void runSlowPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
+void runSlowPass (const PassRows& rows, HeldValues& held) noexcept
 {
-    for (auto& connection : connections)
+    rows.forEach ([&held] (MatrixConnection& connection)
     {
         if (connection.fast)
-            continue;
+            return;
 
         auto* const source = held.source.from (connection.source);
         auto* const destination = held.destination.from (connection.destination);
         if (source == nullptr || destination == nullptr)
-            continue;
+            return;
 
         // A disabled connection, or one whose second source is gone, adds
         // nothing but still zeroes the sum, so a destination left only with such
@@ -92,24 +128,33 @@ void runSlowPass (MatrixConnectionArray& connections, HeldValues& held) noexcept
 
         connection.ramp.getNextValue();
         destination->recomputeFinalValue();
-    }
+    });
 
-    for (auto& connection : connections)
+    rows.forEach ([&held] (MatrixConnection& connection)
+    {
         if (auto* const destination = held.destination.from (connection.destination))
             destination->slowClearedThisPass = false;
+    });
 }
 } // namespace
 
 void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept
 {
+    runMatrixPasses (connections, nullptr, fastDue, slowDue);
+}
+
+void runMatrixPasses (MatrixConnectionArray& connections, MatrixConnectionArray* handedOver, bool fastDue,
+                      bool slowDue) noexcept
+{
     HeldValues held;
+    const PassRows rows (connections, handedOver);
 
     // Only a fast pass sets the fast cleared-this-pass flags, and it clears them
     // again before it returns, so when no fast pass is due there is nothing to
     // reset and the walk is skipped.
     if (fastDue)
-        runFastPass (connections, held);
+        runFastPass (rows, held);
 
     if (slowDue)
-        runSlowPass (connections, held);
+        runSlowPass (rows, held);
 }

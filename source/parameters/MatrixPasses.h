@@ -12,4 +12,12 @@
 // in a run, then adds every contribution, so a sum always holds exactly the
 // latest run's contributions; between runs the final values rest on held sums.
 // Allocates nothing, takes no lock and does no I/O.
+//
+// While new voices wait for the block that takes them in, the live rows'
+// per-voice copies sit on those voices, and the rows handed over
+// (RowHandOver) hold the copies on the voices that play: the passes then run
+// those copies in place of the live ones, and the live rows' others (global
+// rows, the parents) as always.
 void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept;
+void runMatrixPasses (MatrixConnectionArray& connections, MatrixConnectionArray* handedOver, bool fastDue,
+                      bool slowDue) noexcept;

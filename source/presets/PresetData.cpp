@@ -2,7 +2,7 @@
 #include "presets/PresetFolder.h"
 #include "presets/PresetFormat.h"
 
-std::optional<PresetData> PresetData::readFromFile (const juce::File& presetFile)
+std::optional<PresetData> PresetData::readFromFile (const juce::File& presetFile, Texts texts)
 {
     constexpr int patchInfoPosition = 3;
 
@@ -10,14 +10,15 @@ std::optional<PresetData> PresetData::readFromFile (const juce::File& presetFile
     if (read.root == nullptr || read.root->getNumChildElements() <= patchInfoPosition)
         return std::nullopt;
 
-    return fromPatchInfo (PresetFolder::presetNameOf (presetFile), *read.root->getChildElement (patchInfoPosition));
+    return fromPatchInfo (PresetFolder::presetNameOf (presetFile), *read.root->getChildElement (patchInfoPosition), texts);
 }
 
-PresetData PresetData::fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo)
+PresetData PresetData::fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo, Texts texts)
 {
-    const auto text = [&patchInfo] (const char* attribute, int maximumLength)
+    const auto text = [&patchInfo, texts] (const char* attribute, int maximumLength)
     {
-        return patchInfo.getStringAttribute (attribute).substring (0, maximumLength);
+        const auto& value = patchInfo.getStringAttribute (attribute);
+        return texts == Texts::cut ? value.substring (0, maximumLength) : value;
     };
 
     return { presetName.substring (0, maximumFieldLength),

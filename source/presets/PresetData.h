@@ -25,14 +25,23 @@ struct PresetData
     static constexpr int maximumNotesLength = 64 * 1024;
     static constexpr int maximumFieldLength = 256;
 
+    // Whether a record's texts are cut to the lengths above (for showing and
+    // listing) or kept as the file has them (for a save over that file, which
+    // must not lose what the fields could not show).
+    enum class Texts
+    {
+        cut,
+        whole
+    };
+
     // The record of a main preset file: read through the safe reader, and only
     // when the root has at least four children, from the fourth one's
     // attributes whatever its tag (missing ones give empty texts and zeros).
     // Nothing for a file that is unreadable, too large, entity-laden,
     // malformed or has fewer children.
-    static std::optional<PresetData> readFromFile (const juce::File& presetFile);
+    static std::optional<PresetData> readFromFile (const juce::File& presetFile, Texts texts = Texts::cut);
 
-    // The record named `presetName` from a "PatchInfo" element, its texts cut
-    // to the lengths above.
-    static PresetData fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo);
+    // The record named `presetName` from a "PatchInfo" element.
+    static PresetData fromPatchInfo (const juce::String& presetName, const juce::XmlElement& patchInfo,
+                                     Texts texts = Texts::cut);
 };

@@ -69,6 +69,7 @@ PresetStatus PresetManager::savePreset (const juce::String& name, const juce::St
     {
         const std::scoped_lock lock (matrixMutex);
         presetNameValue = name;
+        playingFile = target;
         callback = presetNameCallback;
         savedHook = presetSavedHook;
     }
@@ -118,6 +119,10 @@ PresetStatus PresetManager::loadPresetFile (const juce::File& file)
         connectionInfos = std::move (*preset.connections);
     if (preset.voiceVarianceTree)
         replaceStateKeepingExactValues (voiceVarianceState, *preset.voiceVarianceTree);
+    // After the replacements, which forget the file of the name state they
+    // replace; a file without that state changed neither name nor file.
+    if (presetType == PresetType::main ? preset.mainTree.has_value() : preset.voiceVarianceTree.has_value())
+        playingFile = file;
     if (afterLoadHook)
         afterLoadHook();
     return PresetStatus::ok;
@@ -325,6 +330,29 @@ void PresetManager::valueTreeRedirected (juce::ValueTree& redirectedTree)
 {
     const std::scoped_lock lock (matrixMutex);
     presetNameValue.referTo (redirectedTree.getPropertyAsValue (PresetFormat::presetNameProperty, nullptr));
+    playingFile.reset();
+}
+
+juce::File PresetManager::getPlayingPresetFile() const
+{
+    std::optional<juce::File> known;
+    juce::String name;
+    {
+        const std::scoped_lock lock (matrixMutex);
+        known = playingFile;
+        name = presetNameValue.toString();
+    }
+
+    if (known)
+        return PresetFolder::isRegularFile (*known) ? *known : juce::File();
+    if (name.isEmpty())
+        return {};
+
+    const auto file = findPresetFile (getPresetFolder(), name);
+    if (file == juce::File())
+        return {};
+    const auto read = PresetFormat::readXmlFile (file);
+    return read.root != nullptr && PresetFormat::isPresetOfType (*read.root, presetType) ? file : juce::File();
 }
 
 juce::String PresetManager::getPresetName() const
@@ -337,4 +365,5 @@ void PresetManager::setPresetName (const juce::String& name)
 {
     const std::scoped_lock lock (matrixMutex);
     presetNameValue = name;
+    playingFile.reset();
 }

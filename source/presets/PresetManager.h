@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // One preset folder and one kind of preset file: saves the current sound as a
@@ -141,11 +142,28 @@ public:
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
 
+    // Any thread, touching the disk (not under matrixMutex): the file the
+    // sound playing came from, the one a re-save of the preset shown may
+    // replace. That is the file the last load applied or the last save wrote,
+    // while it is still there (gone: none). When neither happened since the
+    // name state was last replaced (a state restore; for the voice-variation
+    // manager a main load too), the file of the current name below
+    // presetFolder, if it reads as a preset of this kind: a damaged file is
+    // never taken for one whose sound plays. An empty juce::File otherwise.
+    juce::File getPlayingPresetFile() const;
+
     const PresetType presetType;
     const juce::String fileExtension;  // without the dot
 
     // Written into "versionID" by main saves.
     float presetVersion = 1.1f;
+
+    // The folders this kind's save dialogs and open dialogs last ended in
+    // with a file chosen, empty before. The editors' preset views keep them
+    // here, on the message thread only, so that while the plug-in is open a
+    // dialog of either kind opens where the last one of its kind ended, in
+    // whichever editor.
+    juce::File lastSaveDialogFolder, lastOpenDialogFolder;
 
     // The hooks: single slots, empty until installed and tested before each
     // call. Install them at construction or, once audio may run, under
@@ -231,6 +249,9 @@ private:
     juce::AudioProcessorValueTreeState& nameState;
     std::recursive_mutex& matrixMutex;
     juce::Value presetNameValue;  // under matrixMutex
+    // Under matrixMutex: the file behind the sound (see getPlayingPresetFile);
+    // nothing while only the name is known.
+    std::optional<juce::File> playingFile;
     juce::File presetFolder;
     juce::CriticalSection listChangedHookLock;
     const void* listChangedHookOwner = nullptr;

@@ -101,11 +101,13 @@ std::vector<ConnectionInfo> sortedById (std::vector<ConnectionInfo> rows)
 }
 } // namespace
 
-MatrixEditor::MatrixEditor (MatrixConnectionArray& connectionsToUse, std::recursive_mutex& mutexToUse,
-                            const ModulationRegistry& registryToUse, TavrinSynthesizer& synthToUse,
-                            PresetManager& mainManager, ModMatrixInterface& interfaceToUse,
-                            ModMatrixXmlState& xmlStateToUse, juce::AudioProcessorValueTreeState& parametersToUse)
+MatrixEditor::MatrixEditor (MatrixConnectionArray& connectionsToUse, RowHandOver& handOverToUse,
+                            std::recursive_mutex& mutexToUse, const ModulationRegistry& registryToUse,
+                            TavrinSynthesizer& synthToUse, PresetManager& mainManager,
+                            ModMatrixInterface& interfaceToUse, ModMatrixXmlState& xmlStateToUse,
+                            juce::AudioProcessorValueTreeState& parametersToUse)
     : connections (connectionsToUse),
+      handOver (handOverToUse),
       matrixMutex (mutexToUse),
       registry (registryToUse),
       synth (synthToUse),
@@ -259,8 +261,11 @@ void MatrixEditor::buildPerVoiceChildren (MatrixConnectionArray& target, const I
         }
 
         if (sourceFound && destinationFound)
+        {
             target.add ({ voiceSource, voiceDestination, destination.perVoice, true, amount,
                           otherSourceVoice || otherSecondaryVoice, id, voiceSecondary });
+            target.getReference (target.size() - 1).voiceInSet = voice;
+        }
 
         previousSource = voiceSource;
         previousSecondary = voiceSecondary;
@@ -356,7 +361,8 @@ void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids,
     }
 }
 
-bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids)
+bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids,
+                                    MatrixConnectionArray* replacedRows, bool preparedUnderThisLock)
 {
     std::unique_ptr<PreparedMatrix> ready;
     {
@@ -374,7 +380,9 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, Row
     // Kept rows fit when no row changed since they were read: a counter,
     // where the others compare the rows given.
     const bool sameRows = ids == RowIds::kept ? ready->rowsVersion == rowsVersion : ready->rows == rows;
-    const bool fits = voicesKept && sameRows && (ids == RowIds::restarted || ready->firstId == rowCounter);
+    // Made while this lock was held, they are the rows and voices of now.
+    const bool fits = preparedUnderThisLock
+                      || (voicesKept && sameRows && (ids == RowIds::restarted || ready->firstId == rowCounter));
     if (fits)
     {
         ++rowsVersion;
@@ -384,9 +392,16 @@ bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, Row
         matrixXmlState.connectionInfos.swapWith (ready->stateRows);
 
         // The replaced rows' destinations keep no sum of theirs (rows kept
-        // go on modulating theirs).
+        // go on modulating theirs), and another matrix hands nothing over.
         if (ids != RowIds::kept)
+        {
+            endHandOver();
             dropModulationOfAll (ready->connections);
+        }
+        else if (replacedRows != nullptr)
+        {
+            replacedRows->swapWith (ready->connections);
+        }
     }
 
     const std::scoped_lock lock (preparedLock);
@@ -419,6 +434,7 @@ void MatrixEditor::clearAllConnections()
 {
     const std::scoped_lock lock (matrixMutex);
     ++rowsVersion;
+    endHandOver();
 
     MatrixConnectionArray removed;
     removed.swapWith (connections);
@@ -449,29 +465,28 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
 
 void MatrixEditor::rebuildRowsKeepingIds()
 {
-    const std::scoped_lock lock (matrixMutex);
-
-    const auto rows = parentRowsWithinLimit (mainPresetManager.getConnectionInfos(), maximumRows);
-    clearAllConnections();
-
-    // The rows are read from the stored list above, so it is written back once,
-    // after the last row: a voice rebuild builds the stored form once rather
-    // than once per row.
-    const IncomingVoiceValues voices (synth, namesInVoice (rows));
-    int counter = rowCounter;
-    const auto ids = keptIds (rows, counter);
-    rowCounter = counter;
-    for (size_t n = 0; n < rows.size(); ++n)
-        buildRow (connections, voices, rows[n].sourceID, rows[n].destinationID, rows[n].secondarySourceID, ids[n], rows[n].amplitude);
-
-    storeMatrix();
+    const MatrixLock lock (matrixMutex);
+    endHandOver();
+    const auto replaced = putRowsOnIncomingVoices (lock);
     notifyRowsChanged();
 }
 
-bool MatrixEditor::installRowsKeepingIds()
+MatrixConnectionArray MatrixEditor::putRowsOnIncomingVoices (const MatrixLock& lock)
 {
-    const std::scoped_lock lock (matrixMutex);
-    return installPrepared ({}, RowIds::kept);
+    lock.check (matrixMutex);
+    MatrixConnectionArray replaced;
+    if (! installPrepared ({}, RowIds::kept, &replaced))
+    {
+        prepareRowsKeepingIds();
+        installPrepared ({}, RowIds::kept, &replaced, true);
+    }
+    return replaced;
+}
+
+void MatrixEditor::endHandOver()
+{
+    const MatrixLock lock (matrixMutex);
+    handOver.end (lock);
 }
 
 std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows, int& counter)
@@ -510,6 +525,7 @@ void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 void MatrixEditor::storeMatrix()
 {
     ++rowsVersion;
+    endHandOver();
     mainPresetManager.setMatrixConnections (connections);
     matrixXmlState.setFromConnections (connections);
 }

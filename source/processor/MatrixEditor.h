@@ -1,8 +1,10 @@
 #pragma once
 
 #include "parameters/MatrixConnection.h"
+#include "parameters/MatrixLock.h"
 #include "parameters/ModMatrixInterface.h"
 #include "parameters/RelaxedAtomic.h"
+#include "parameters/RowHandOver.h"
 #include "presets/PresetManager.h"
 #include "processor/ModMatrixXmlState.h"
 #include "processor/ModulationRegistry.h"
@@ -28,11 +30,12 @@ class IncomingVoiceValues;
 // preset load and from every voice rebuild; every operation holds matrixMutex
 // from start to end, so no matrix pass ever sees a half-built row. Nothing
 // here rebuilds voices: per-voice copies are made on the incoming voices (the
-// voices a preset load built aside, while they wait for the block that takes
-// them in; the playing ones otherwise), and a row made while a rebuild is
-// pending is recorded in the stored rows, from which the rebuild makes every
-// row again, with its id. After each change the live connections are copied
-// into the main preset manager (live to stored, never the reverse).
+// voices built aside, while they wait for the block that takes them in; the
+// playing ones otherwise), and new voices get every stored row again, with its
+// id, one way (putRowsOnIncomingVoices). After each change the live
+// connections are copied into the main preset manager (live to stored, never
+// the reverse), and rows handed over to the playing voices (RowHandOver) stop:
+// they are no longer the rows that play.
 //
 // A preset load or a state restore brings a whole matrix at once. Its rows are
 // built aside first (prepareRows, on the loading thread before it takes
@@ -44,7 +47,7 @@ class IncomingVoiceValues;
 class MatrixEditor
 {
 public:
-    MatrixEditor (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex,
+    MatrixEditor (MatrixConnectionArray& connections, RowHandOver& handOver, std::recursive_mutex& matrixMutex,
                   const ModulationRegistry& registry, TavrinSynthesizer& synth, PresetManager& mainPresetManager,
                   ModMatrixInterface& modMatrixInterface, ModMatrixXmlState& matrixXmlState,
                   juce::AudioProcessorValueTreeState& parameters);
@@ -77,18 +80,19 @@ public:
                       const TavrinSynthesizer::VoiceSet* voices = nullptr);
 
     // The same for the stored rows as they are now, each keeping its id, for
-    // installRowsKeepingIds on this same thread.
+    // putRowsOnIncomingVoices on this same thread.
     void prepareRowsKeepingIds (const TavrinSynthesizer::VoiceSet* voices = nullptr);
 
-    // Under matrixMutex: swaps in what this thread prepared with
-    // prepareRowsKeepingIds, if no row changed since and it was built on the
-    // incoming voices (constant time); false leaves the matrix as it was. The
-    // replaced rows leave their destinations as they are: the same rows go on
-    // modulating the shared values, and the per-voice copies they drop name
-    // values on their way out (a note that goes on in the new voices takes
-    // the values these rows are built on). The caller
-    // tells the editor (notifyRowsChanged) once it has let go of the lock.
-    bool installRowsKeepingIds();
+    // The one way the rows go onto new voices: every stored row made again on
+    // the incoming voices, with its id. What this thread prepared with
+    // prepareRowsKeepingIds goes in (constant time) if no row changed since
+    // and it was built on those voices; otherwise the rows are prepared now,
+    // under the lock. The replaced rows are returned (the caller may hand
+    // them over) and leave their destinations as they are: the same rows go
+    // on modulating the shared values, and the per-voice copies they drop
+    // name values on their way out. The caller tells the editor
+    // (notifyRowsChanged) once it has let go of the lock.
+    MatrixConnectionArray putRowsOnIncomingVoices (const MatrixLock&);
 
     // Raises onRowsChanged.
     void notifyRowsChanged();
@@ -98,8 +102,10 @@ public:
     // display values are set to 0 first.
     void loadMatrixXmlAndAddConnections();
 
-    // Rebuilds every row from the stored rows with the id it had (after a voice
-    // rebuild), so an edit that names a row still finds it.
+    // Every row made again on the incoming voices with the id it had (after
+    // the host's preparation, or a state that brings voices but no rows), so
+    // an edit that names a row still finds it: putRowsOnIncomingVoices, then
+    // the editor is told.
     void rebuildRowsKeepingIds();
 
     // A restored plug-in state: the counter restarts at 0 and the rows (sorted by
@@ -175,9 +181,13 @@ private:
                                 const Resolved& source, const Resolved& destination, const Resolved& secondary,
                                 int id, float amount) const;
     // Under matrixMutex: swaps in what this thread prepared for exactly these
-    // rows, if it still fits the matrix and the voices; false leaves the
-    // matrix as it was, for the caller to build.
-    bool installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids);
+    // rows, if it still fits the matrix and the voices (or was prepared while
+    // this lock was held); false leaves the matrix as it was, for the caller
+    // to build. Rows kept hand what they replaced to replacedRows, if given.
+    bool installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids,
+                          MatrixConnectionArray* replacedRows = nullptr, bool preparedUnderThisLock = false);
+    // Under matrixMutex: the rows handed over stop (another matrix plays).
+    void endHandOver();
     // The id each stored row keeps (a damaged list that names one id twice,
     // or none, gives the row a fresh one), counting on from the counter given,
     // which ends at the largest id.
@@ -203,6 +213,7 @@ private:
     std::uint64_t rowsVersion = 0;
 
     MatrixConnectionArray& connections;
+    RowHandOver& handOver;
     std::recursive_mutex& matrixMutex;
     const ModulationRegistry& registry;
     TavrinSynthesizer& synth;

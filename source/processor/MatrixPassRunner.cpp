@@ -1,18 +1,12 @@
 #include "processor/MatrixPassRunner.h"
 
+#include "parameters/MatrixLock.h"
 #include "parameters/MatrixPasses.h"
 
-MatrixPassRunner::MatrixPassRunner (MatrixConnectionArray& connectionsToUse, std::recursive_mutex& mutexToUse) noexcept
-    : connections (connectionsToUse), matrixMutex (mutexToUse)
+MatrixPassRunner::MatrixPassRunner (MatrixConnectionArray& connectionsToUse, RowHandOver& handOverToUse,
+                                    std::recursive_mutex& mutexToUse) noexcept
+    : connections (connectionsToUse), handOver (handOverToUse), matrixMutex (mutexToUse)
 {
-}
-
-std::unique_lock<std::recursive_mutex> MatrixPassRunner::lockOnAudioThread (std::recursive_mutex& matrixMutex,
-                                                                          bool waitForLock) noexcept
-{
-    if (waitForLock)
-        return std::unique_lock (matrixMutex);
-    return std::unique_lock (matrixMutex, std::try_to_lock);
 }
 
 void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLock) noexcept
@@ -20,11 +14,11 @@ void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLoc
     fastPutOff = fastPutOff || fastDue;
     slowPutOff = slowPutOff || slowDue;
 
-    const auto lock = lockOnAudioThread (matrixMutex, waitForLock);
-    if (! lock.owns_lock())
+    const auto lock = MatrixLock::onAudioThread (matrixMutex, waitForLock);
+    if (! lock.isHeld())
         return;
 
-    runMatrixPasses (connections, fastPutOff, slowPutOff);
+    runMatrixPasses (connections, handOver.rowsInPlay (lock), fastPutOff, slowPutOff);
     fastPutOff = false;
     slowPutOff = false;
 

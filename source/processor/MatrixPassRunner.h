@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/MatrixConnection.h"
+#include "parameters/RowHandOver.h"
 
 #include <functional>
 #include <mutex>
@@ -19,24 +20,21 @@
 // due and the lock is free; its ramps then carry each contribution to where
 // its source is now in their four steps, as after any move of a source, so
 // the modulation glides on rather than jumps.
+// While new voices wait for their block, the rows handed over run in place of
+// the live rows' per-voice copies (RowHandOver), so the notes that sound keep
+// their modulation moving until their voices change.
 //
 // The processor owns one and calls it from the render loop.
 class MatrixPassRunner
 {
 public:
-    MatrixPassRunner (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex) noexcept;
+    MatrixPassRunner (MatrixConnectionArray& connections, RowHandOver& handOver, std::recursive_mutex& matrixMutex) noexcept;
 
     // Audio thread, at a sample where a pass is due: runs it (with any put off
     // before) when the lock is free, or once it is with waitForLock (a
     // bounce), then afterPasses, still under the lock. Allocates nothing, and
     // without waitForLock never waits.
     void runDuePasses (bool fastDue, bool slowDue, bool waitForLock = false) noexcept;
-
-    // How the audio thread takes matrixMutex, for the passes and for a voice
-    // exchange alike: in real time only tried (the lock is not owned when
-    // another thread holds it), in a bounce (waitForLock) waited for.
-    static std::unique_lock<std::recursive_mutex> lockOnAudioThread (std::recursive_mutex& matrixMutex,
-                                                                     bool waitForLock) noexcept;
 
     // Called after every run of the passes, on the audio thread under
     // matrixMutex; installed at construction. Work that must not race a pass
@@ -46,6 +44,7 @@ public:
 
 private:
     MatrixConnectionArray& connections;
+    RowHandOver& handOver;
     std::recursive_mutex& matrixMutex;
     bool fastPutOff = false, slowPutOff = false;
 };

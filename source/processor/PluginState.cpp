@@ -152,8 +152,8 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         // The states are replaced under the matrix lock, as a preset load
         // replaces them: the preset bars read the name in those trees from
         // the message thread while the host restores from its own.
-        const std::scoped_lock lock (processor.matrixMutex);
-        processor.voiceRebuilds.putLoadedVoicesAside();
+        const MatrixLock lock (processor.matrixMutex);
+        processor.voiceRebuilds.putLoadedVoicesAside (lock);
 
         if (const auto* voiceVariance = firstChildNamed (master, "VoiceVarParams"))
             replaceState (processor.voiceVarParameters, *voiceVariance);
@@ -177,7 +177,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
             processor.macros.applyPitchMacroOfOlderState();
 
         if (voicesBuilt)
-            processor.voiceRebuilds.armAfterLoad();
+            processor.voiceRebuilds.armAfterLoad (lock);
     }
     processor.endSoundLoad();
 

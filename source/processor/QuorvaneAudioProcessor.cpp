@@ -45,8 +45,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       varPresetManager (voiceVarParameters, voiceVarParameters, PresetType::voiceVariation, matrixMutex,
                         PresetFolder::voiceVariationFolder (PresetFolder::defaultRoot()), "qvv"),
       settingsFolder (PresetFolder::defaultRoot().getChildFile ("Settings")),
-      matrixEditor (connections, matrixMutex, modulationRegistry, synth, mainPresetManager, modMatrixInterface,
-                    matrixXmlState, parameters)
+      matrixEditor (connections, rowHandOver, matrixMutex, modulationRegistry, synth, mainPresetManager,
+                    modMatrixInterface, matrixXmlState, parameters)
 {
     // On Linux the framework reads desktop settings (theme, scale) through
     // child processes the first time its desktop is made. A fork while audio
@@ -217,7 +217,7 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         // The effects silent now start from the preset's settings, as at a state load.
         effectChain.startEffectsFromSettings();
-        voiceRebuilds.armAfterLoad();
+        voiceRebuilds.armAfterLoad (MatrixLock (matrixMutex));
         matrixEditor.loadMatrixXmlAndAddConnections();
         // A load changes no file: the library's records stay as they were read.
         const bool rescanWanted = presetLibraryRescanNeeded;
@@ -348,11 +348,6 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 //==============================================================================
 // Settings
-
-void QuorvaneAudioProcessor::requestVoiceRebuild() noexcept
-{
-    voiceRebuilds.request (false);
-}
 
 void QuorvaneAudioProcessor::updateEffectOrder()
 {

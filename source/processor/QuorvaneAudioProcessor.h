@@ -6,6 +6,7 @@
 #include "parameters/MatrixConnection.h"
 #include "parameters/ModMatrixInterface.h"
 #include "parameters/RelaxedAtomic.h"
+#include "parameters/RowHandOver.h"
 #include "presets/PresetManager.h"
 #include "processor/AudioBufferFifo.h"
 #include "processor/MatrixEditor.h"
@@ -121,13 +122,8 @@ public:
     bool isModulationDisplayRunning() const noexcept { return openEditors > 0 && ! shuttingDown; }
 
     // ---- Voices -------------------------------------------------------------
-    // Any thread, allocating and locking nothing: new voices with numVoices
-    // voices are asked for. The message thread, woken at once, builds them
-    // aside and the first block after that takes them in, every sounding
-    // note going on in them (VoiceRebuilds).
-    void requestVoiceRebuild() noexcept;
-    // A rebuild runs, or voices built aside wait for the next block.
-    bool voicesNeedPreparing() const noexcept { return synth.isVoiceRebuildPending() || synth.hasArmedVoices(); }
+    // Voices built aside wait for the next block (VoiceRebuilds).
+    bool voicesNeedPreparing() const noexcept { return synth.hasArmedVoices(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
     // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
@@ -229,6 +225,8 @@ public:
 
     std::recursive_mutex matrixMutex;
     MatrixConnectionArray connections;
+    // The playing voices' rows while new voices wait for their block.
+    RowHandOver rowHandOver;
     ModMatrixXmlState matrixXmlState;
     ModMatrixInterface modMatrixInterface { connections, matrixMutex };
 
@@ -399,7 +397,7 @@ public:
     int matrixSampleCounter = 0;
 
     // The passes the render loop runs, when it can without waiting.
-    MatrixPassRunner matrixPasses { connections, matrixMutex };
+    MatrixPassRunner matrixPasses { connections, rowHandOver, matrixMutex };
 
     // Work that runs on the message thread only (the editor hooks the
     // listeners and the preset managers raise, the matrix notice, the host

@@ -117,7 +117,7 @@ void SettingsRefresh::readAllSettings()
 
     p.numVoices = juce::jlimit (0, TavrinSynthesizer::maxVoices, wholePart (valueOf ("NUMVOICES")));
     if (p.numVoices != p.synth.getIncomingNumVoices())
-        p.requestVoiceRebuild();
+        p.voiceRebuilds.request (false);
 
     p.voiceVariance.refresh();
     p.pushAllSettingsIntoVoices();

@@ -1,6 +1,5 @@
 #include "processor/VoiceRebuilds.h"
 
-#include "processor/MatrixPassRunner.h"
 #include "processor/QuorvaneAudioProcessor.h"
 #include "processor/SettingConversions.h"
 
@@ -38,14 +37,15 @@ bool VoiceRebuilds::incomingFits() const
     return p.synth.hasVoicesAside() || restartsAnswered.load() == restartsAsked.load();
 }
 
-bool VoiceRebuilds::armIfFits()
+bool VoiceRebuilds::armIfFits (const MatrixLock& lock)
 {
     auto& p = processor;
+    lock.check (p.matrixMutex);
     if (! incomingFits())
         return false;
     // Only a load leaves a set aside unarmed: its own sound comes in with it.
     if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
-        p.synth.armVoicesAside (p.numVoices, false);
+        p.synth.armVoicesAside (lock, p.numVoices, false);
     return true;
 }
 
@@ -59,17 +59,20 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> VoiceRebuilds::buildSet (int numVoi
 void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
 {
     auto& p = processor;
-    const std::scoped_lock lock (p.matrixMutex);
+    const MatrixLock lock (p.matrixMutex);
 
     // Voices built aside were built for another moment (or rate): the rows
-    // are made on these. Both sets go while the lock is held.
-    const auto aside = p.synth.takeVoicesAside();
-    const auto retired = p.synth.takeRetiredVoices();
+    // are made on these. Both sets, and the rows of the voices going, go
+    // while the lock is held.
+    const auto aside = p.synth.takeVoicesAside (lock);
+    const auto retired = p.synth.takeRetiredVoices (lock);
+    p.rowHandOver.end (lock);
+    const auto handedOver = p.rowHandOver.release (lock);
     restartsAnswered = restartsAsked.load();
 
     // During playback the old voices fade out under the new ones.
-    p.synth.requestVoiceRebuild (p.numVoices);
-    p.synth.rebuildVoices (sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()), ! fromPrepareToPlay);
+    p.synth.rebuildVoices (p.numVoices, sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()),
+                           ! fromPrepareToPlay);
     settleNewVoices();
 
     // Every matrix row is made again on the new voices.
@@ -88,52 +91,73 @@ bool VoiceRebuilds::isDueAtBlockStart (bool offline) const noexcept
 void VoiceRebuilds::atBlockStart (bool offline)
 {
     auto& p = processor;
-
-    // The voices are armed under this lock, and read once it is done. In
-    // real time the audio thread never waits for it (a load goes on working
-    // under it after it armed them): a block that finds it taken plays on the
-    // voices it has, and the next one tries again.
-    const auto lock = MatrixPassRunner::lockOnAudioThread (p.matrixMutex, offline);
-    if (! lock.owns_lock())
-        return;
-
-    if (! offline)
+    bool rowsChanged = false;
     {
-        takeArmed();
-        return;
+        // The voices are armed under this lock, and read once it is done. In
+        // real time the audio thread never waits for it (a load goes on
+        // working under it after it armed them): a block that finds it taken
+        // plays on the voices it has, and the next one tries again.
+        const auto lock = MatrixLock::onAudioThread (p.matrixMutex, offline);
+        if (! lock.isHeld())
+            return;
+
+        if (! offline)
+        {
+            takeArmed (lock);
+            return;
+        }
+
+        // What the message thread does, done here: the same voices, and the
+        // same rows on them.
+        requestsSeenOffline = requestsMade.load();
+        if (! armIfFits (lock))
+        {
+            armWithRows (lock, buildSet (p.numVoices));
+            rowsChanged = true;
+        }
+
+        // A bounce frees what an exchange replaced at once: its thread may be
+        // the message thread itself, which then runs nothing else meanwhile.
+        const auto retired = p.synth.takeRetiredVoices (lock);
+        takeArmed (lock);
+        const auto handedOver = p.rowHandOver.release (lock);
     }
-
-    requestsSeenOffline = requestsMade.load();
-    if (! armIfFits())
-        armBuilt (buildSet (p.numVoices));
-
-    // A bounce frees what an exchange replaced at once: its thread may be the
-    // message thread itself, which then runs nothing else meanwhile.
-    const auto retired = p.synth.takeRetiredVoices();
-    takeArmed();
+    if (rowsChanged)
+        p.matrixEditor.notifyRowsChanged();
 }
 
-bool VoiceRebuilds::takeArmed()
+bool VoiceRebuilds::takeArmed (const MatrixLock& lock)
 {
     // Read first: a restart asked for after the exchange is not answered by it.
     auto& p = processor;
+    lock.check (p.matrixMutex);
     const auto asked = restartsAsked.load();
-    if (! p.synth.takeArmedVoices())
+    const auto exchange = p.synth.takeArmedVoices (lock);
+    if (! exchange.happened)
         return false;
 
+    // Before any pass or setting reaches the carried notes' new values.
+    p.rowHandOver.carryOnto (lock, p.connections, exchange.carriedFrom);
     restartsAnswered = asked;
     settleNewVoices();
     p.messageThreadRequests.postAndWake (freeRetiredRequest);
     return true;
 }
 
-void VoiceRebuilds::armBuilt (std::unique_ptr<TavrinSynthesizer::VoiceSet> set)
+void VoiceRebuilds::armWithRows (const MatrixLock& lock, std::unique_ptr<TavrinSynthesizer::VoiceSet> set)
 {
     auto& p = processor;
-    const auto replaced = p.synth.putVoicesAside (std::move (set));
-    p.synth.armVoicesAside (p.numVoices, true);
-    if (! p.matrixEditor.installRowsKeepingIds())
-        p.matrixEditor.rebuildRowsKeepingIds();
+    lock.check (p.matrixMutex);
+
+    // With no set aside the live rows are on the playing voices: those are
+    // handed over. Otherwise they are on a set that never played, which goes
+    // (freed here, with the lock held) while any hand-over goes on.
+    const bool rowsOnPlayingVoices = ! p.synth.hasVoicesAside();
+    const auto replacedSet = p.synth.putVoicesAside (lock, std::move (set));
+    p.synth.armVoicesAside (lock, p.numVoices, true);
+    auto replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
+    if (rowsOnPlayingVoices)
+        p.rowHandOver.begin (lock, std::move (replacedRows));
 }
 
 void VoiceRebuilds::buildRequested()
@@ -154,23 +178,24 @@ void VoiceRebuilds::buildRequested()
     {
         int count = 0;
         {
-            const std::scoped_lock lock (p.matrixMutex);
-            if (armIfFits())
+            const MatrixLock lock (p.matrixMutex);
+            if (armIfFits (lock))
                 return;
             count = p.numVoices;
         }
 
-        // Built outside the lock, which the render loop tries; dropped outside
-        // it too when unfit (no live row names its values).
+        // Built outside the lock, which the render loop tries, with the rows
+        // on them; dropped outside it too when unfit (no live row names its
+        // values).
         auto set = buildSet (count);
         p.matrixEditor.prepareRowsKeepingIds (set.get());
         {
-            const std::scoped_lock lock (p.matrixMutex);
-            if (armIfFits())
+            const MatrixLock lock (p.matrixMutex);
+            if (armIfFits (lock))
                 return;
             if (set->size() != p.numVoices || set->sampleRate != p.getPreparedSampleRate())
                 continue;
-            armBuilt (std::move (set));
+            armWithRows (lock, std::move (set));
         }
         p.matrixEditor.notifyRowsChanged();
         return;
@@ -181,10 +206,17 @@ void VoiceRebuilds::buildRequested()
 
 void VoiceRebuilds::freeRetired()
 {
-    // No matrix pass reaches these voices: the rows were made on the set that
-    // replaced them before it came in (a note carried on took that set's
-    // values along), so the render loop's lock is left alone.
-    const auto retired = processor.synth.takeRetiredVoices();
+    // Taken under the lock, which the exchange holds while it carries the
+    // notes' rows over from these voices' values, and freed once it is let
+    // go: no pass reaches them any more (the rows handed over stopped at the
+    // exchange, the live rows were made on the set that replaced them).
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> retired;
+    RowHandOver::Kept handedOver;
+    {
+        const MatrixLock lock (processor.matrixMutex);
+        retired = processor.synth.takeRetiredVoices (lock);
+        handedOver = processor.rowHandOver.release (lock);
+    }
 }
 
 bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)
@@ -229,19 +261,20 @@ const TavrinSynthesizer::VoiceSet* VoiceRebuilds::voicesForLoad() const
     return nullptr;
 }
 
-void VoiceRebuilds::putLoadedVoicesAside()
+void VoiceRebuilds::putLoadedVoicesAside (const MatrixLock& lock)
 {
+    lock.check (processor.matrixMutex);
     if (auto built = keepForThisLoad (nullptr))
     {
-        const auto replaced = processor.synth.putVoicesAside (std::move (built));
+        const auto replaced = processor.synth.putVoicesAside (lock, std::move (built));
     }
 }
 
-void VoiceRebuilds::armAfterLoad()
+void VoiceRebuilds::armAfterLoad (const MatrixLock& lock)
 {
     auto& p = processor;
-    putLoadedVoicesAside();
-    if (! p.synth.armVoicesAside (p.numVoices, false))
+    putLoadedVoicesAside (lock);
+    if (! p.synth.armVoicesAside (lock, p.numVoices, false))
         request (false);
 }
 

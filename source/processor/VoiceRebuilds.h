@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/MatrixLock.h"
 #include "synth/TavrinSynthesizer.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -32,8 +33,15 @@ class QuorvaneAudioProcessor;
 //   state or preset on the host's thread; it allocates and locks nothing, and
 //   wakes the message thread at once). The message thread then builds them
 //   with the count of the moment and their matrix rows (ids kept) outside the
-//   lock, and under it puts them aside and arms them. A change that lands
-//   meanwhile asks again, so the last one is what plays.
+//   lock, and under it puts them aside, arms them and puts the rows on them
+//   (made again under the lock if a row changed meanwhile). A change that
+//   lands meanwhile asks again, so the last one is what plays.
+// - Whoever builds them (the message thread, or a bounce's block), the rows
+//   go onto new voices one way (armWithRows): the rows of the playing voices
+//   are handed over (RowHandOver) and go on running on them until the block
+//   that takes the new voices in, where every carried note takes their state
+//   along; so a carried note keeps its modulation, and a bounce plays the
+//   same whichever thread built its voices.
 // - A main preset load, and a state with another voice count, build the
 //   voices their sound plays, and their rows on them, on their own thread
 //   before they take matrixMutex; under it they put them aside before their
@@ -42,11 +50,14 @@ class QuorvaneAudioProcessor;
 // - A bounce has no deadline, so there the block itself waits for
 //   matrixMutex and makes what was asked for: it hears each change at the
 //   block the automation put it in, whatever the message thread is doing.
+// Each decision above is made under matrixMutex, and the calls that make it
+// take the lock's token (MatrixLock).
 // No set is freed on the audio thread in real time. A set that waited aside
 // is freed under matrixMutex, since a matrix pass (which runs under that
 // lock) may hold one of its values while rows are on it; the sets an
-// exchange replaced no row names any more, and the message thread frees
-// them without the lock.
+// exchange replaced, and the rows handed over with them, the message thread
+// takes under the lock (the exchange reads them under it) and frees once it
+// has let go of it.
 //
 // The processor owns one and calls it from prepareToPlay, processBlock, the
 // NUMVOICES and LEGATO listeners, the settings refresh, its state restore and
@@ -67,8 +78,8 @@ public:
 
     // Rebuilds and prepares the voices in place, pushes every setting into
     // them and rebuilds every matrix row on them (row ids kept), all under
-    // matrixMutex; voices built aside are dropped. prepareToPlay (no fade,
-    // the reverb is cleared).
+    // matrixMutex; voices built aside, and rows handed over, are dropped.
+    // prepareToPlay (no fade, the reverb is cleared).
     void rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
 
     // Audio thread: whether the block's start has voices to take in (or, in
@@ -93,27 +104,28 @@ public:
     // prepared on them.
     const TavrinSynthesizer::VoiceSet* voicesForLoad() const;
 
-    // The load, under matrixMutex, before its rows go in: the voices it built
-    // wait aside from now on, so the rows are made on them.
-    void putLoadedVoicesAside();
+    // The load, before its rows go in: the voices it built wait aside from
+    // now on, so the rows are made on them.
+    void putLoadedVoicesAside (const MatrixLock&);
 
-    // The load, under matrixMutex once its settings are in: the voices aside
-    // are armed for the next block when they fit; otherwise new voices are
-    // asked for.
-    void armAfterLoad();
+    // The load, once its settings are in: the voices aside are armed for the
+    // next block when they fit; otherwise new voices are asked for.
+    void armAfterLoad (const MatrixLock&);
 
 private:
     // Message thread: builds and arms what the requests asked for.
     void buildRequested();
-    // Under matrixMutex: whether the incoming voices are what is asked for now.
+    // Whether the incoming voices are what is asked for now; what follows
+    // from it is decided under the lock.
     bool incomingFits() const;
     // The same, arming a fitting set that waits aside unarmed.
-    bool armIfFits();
-    // Under matrixMutex: the set goes aside, armed, with the matrix rows on it
-    // (those prepared for it when they still fit, rebuilt otherwise).
-    void armBuilt (std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
-    // Under matrixMutex: takes the armed voices in and sets them up.
-    bool takeArmed();
+    bool armIfFits (const MatrixLock&);
+    // The set goes aside, armed, and the matrix rows go onto it, those of the
+    // playing voices handed over to run on until the exchange.
+    void armWithRows (const MatrixLock&, std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
+    // Takes the armed voices in, carries the rows' state of every note that
+    // goes on, and sets them up.
+    bool takeArmed (const MatrixLock&);
     // Message thread: frees what the last exchange replaced.
     void freeRetired();
     // Every setting into voices just made or taken in; the audio thread's part

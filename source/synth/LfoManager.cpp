@@ -153,8 +153,11 @@ void LfoManager::applyControlDivisor (int n) noexcept
         return;
     }
     // n samples at the reference rate: the same smoothing time at every rate.
+    // The same length again (the settings pushed anew into a voice whose
+    // note goes on in a new voice set) leaves a ramp in progress to go on.
     const auto rampSeconds = juce::jlimit (0.001f, 50.0f, static_cast<float> (n / referencerate::sampleRate));
-    smoother.reset (sampleRate, static_cast<double> (rampSeconds));
+    if ((int) std::floor (static_cast<double> (rampSeconds) * sampleRate) != smoother.getRampLength())
+        smoother.reset (sampleRate, static_cast<double> (rampSeconds));
 }
 
 double LfoManager::coreStep (int coreShape, double offset) noexcept

@@ -83,6 +83,7 @@ public:
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
+    int getRampLength() const noexcept { return stepsToTarget; }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
 

@@ -201,16 +201,18 @@ void SynthVoice::retriggerLfos()
             lfos[k].resetPhase();
 }
 
+void SynthVoice::restartOscillatorPhases()
+{
+    if (! randomPhase)
+        for (auto& channel : channels)
+            channel.oscillator.resetPhase();
+}
+
 void SynthVoice::startEnvelopes (bool freshStart)
 {
     if (freshStart)
-    {
-        if (! randomPhase)
-            for (auto& channel : channels)
-                channel.oscillator.resetPhase();
         for (auto& envelope : envelopes)
             envelope.setKeepCounters (false);
-    }
 
     for (auto& envelope : envelopes)
         envelope.noteOn();
@@ -234,13 +236,22 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
 
     const Mode mode = voiceMode;
     const bool glideAlways = alwaysGlide;
+    const bool continuesLegato = mode == Mode::legato && ! released;
 
     if (startedUnderSustain)
     {
+        // The pedal keeps the envelopes' flags as they are, but not the
+        // phases: a note struck under it starts where the same note starts
+        // without it. Left running, a voice never played before would start
+        // at the phases drawn when it was prepared, and one played before at
+        // wherever its last note stopped: with random phase off, a quieter,
+        // hollow note that differs in every session and every bounce.
+        if (! continuesLegato)
+            restartOscillatorPhases();
         startEnvelopes (false);
         retriggerLfos();
     }
-    else if (mode == Mode::legato && ! released)
+    else if (continuesLegato)
     {
         // Legato continuation: the envelopes go on, phases and LFOs are left alone.
         setEnvelopeFlags (true, true);
@@ -248,6 +259,7 @@ void SynthVoice::triggerNote (int note, float noteVelocity, int pitchWheel)
     }
     else
     {
+        restartOscillatorPhases();
         startEnvelopes (true);
         retriggerLfos();
     }

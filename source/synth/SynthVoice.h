@@ -303,6 +303,9 @@ private:
     void runFilters (const RunSettings& settings, int numSamples, const StretchBuffer& filterEnvelope,
                      StretchBuffer& left, StretchBuffer& right) noexcept;
 
+    // Phase 0 (or each oscillator's own random start) on every oscillator,
+    // unless random phase is on, when they run on from where they are.
+    void restartOscillatorPhases();
     void startEnvelopes (bool freshStart);
     void setEnvelopeFlags (bool legatoHold, bool keepCounters);
     void retriggerLfos();

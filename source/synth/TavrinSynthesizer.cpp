@@ -29,17 +29,9 @@ TavrinSynthesizer::~TavrinSynthesizer() = default;
 //==============================================================================
 // Voice set
 
-void TavrinSynthesizer::requestVoiceRebuild (int numVoices) noexcept
+void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels,
+                                       bool fadeOutOldVoices)
 {
-    requestedNumVoices.store (numVoices);
-    rebuildPending.store (true);
-}
-
-void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices)
-{
-    // Taken first, so a request that arrives during the rebuild leads to another one.
-    rebuildPending.exchange (false, std::memory_order_acq_rel);
-
     {
         const std::scoped_lock renderGuard (renderLock);
         const auto fadeLength = rebuildFadeLength (newSampleRate);
@@ -59,7 +51,7 @@ void TavrinSynthesizer::rebuildVoices (double newSampleRate, int blockSize, int 
     }
 
     setCurrentPlaybackSampleRate (newSampleRate);
-    setNumVoices (requestedNumVoices.load (std::memory_order_relaxed));
+    setNumVoices (numVoices);
     prepareVoices (newSampleRate, blockSize, numOutputChannels);
 }
 
@@ -71,7 +63,6 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     voicesReady = false;
     voiceSetNumber.store (++setNumbersGiven, std::memory_order_release);
     numVoices = std::clamp (numVoices, 0, maxVoices);
-    requestedNumVoices.store (numVoices, std::memory_order_relaxed);
 
     const auto waveTypes = numVoices > 0 ? takeWaveTypesOfPlayingVoices() : WaveTypes {};
 
@@ -152,8 +143,10 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
     return set;
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (std::unique_ptr<VoiceSet> set)
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (const MatrixLock& matrixLock,
+                                                                                std::unique_ptr<VoiceSet> set)
 {
+    matrixLock.check();
     auto replaced = std::make_unique<VoiceSet>();
     const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
@@ -168,8 +161,9 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (
     return anyReplaced ? std::move (replaced) : nullptr;
 }
 
-bool TavrinSynthesizer::armVoicesAside (int numVoices, bool carryNotesOn)
+bool TavrinSynthesizer::armVoicesAside (const MatrixLock& matrixLock, int numVoices, bool carryNotesOn)
 {
+    matrixLock.check();
     const juce::ScopedLock voiceGuard (lock);
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
@@ -179,8 +173,9 @@ bool TavrinSynthesizer::armVoicesAside (int numVoices, bool carryNotesOn)
     return true;
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside()
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside (const MatrixLock& matrixLock)
 {
+    matrixLock.check();
     auto taken = std::make_unique<VoiceSet>();
     const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
@@ -198,10 +193,13 @@ bool TavrinSynthesizer::hasVoicesAside() const
     return asideWaiting;
 }
 
-bool TavrinSynthesizer::takeArmedVoices()
+TavrinSynthesizer::Exchange TavrinSynthesizer::takeArmedVoices (const MatrixLock& matrixLock)
 {
+    matrixLock.check();
+    Exchange exchange;
+    exchange.carriedFrom.fill (-1);
     if (! armed.load (std::memory_order_acquire))
-        return false;
+        return exchange;
 
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
@@ -210,24 +208,25 @@ bool TavrinSynthesizer::takeArmedVoices()
     const auto retired = std::find_if (retiredVoices.begin(), retiredVoices.end(),
                                        [] (const auto& set) { return set.isEmpty(); });
     if (! armed.load (std::memory_order_acquire) || retired == retiredVoices.end())
-        return false;
+        return exchange;
 
     const auto waveTypes = takeWaveTypesOfPlayingVoices();
     retired->swapWith (voices);
     voices.swapWith (voicesAside);
-    moveSoundingVoices (*retired);
+    moveSoundingVoices (*retired, exchange.carriedFrom);
     for (int i = 0; i < voices.size(); ++i)
         setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
 
     voiceSetNumber.store (asideSetNumber, std::memory_order_release);
-    requestedNumVoices.store (voices.size(), std::memory_order_relaxed);
     asideWaiting = false;
     armed.store (false, std::memory_order_release);
     voicesReady = true;
-    return true;
+    exchange.happened = true;
+    return exchange;
 }
 
-void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired)
+void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired,
+                                            std::array<int, maxVoices>& carriedFrom)
 {
     auto** incoming = voices.getRawDataPointer();
     auto** outgoing = retired.getRawDataPointer();
@@ -242,6 +241,7 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
         asSynthVoice (outgoing[from]).takeValuesOf (asSynthVoice (incoming[to]));
         std::swap (outgoing[from], incoming[to]);
         placeTaken[(size_t) to] = true;
+        carriedFrom[(size_t) to] = from;
     };
 
     // A note keeps its voice's index where the new set has it, so its
@@ -277,8 +277,9 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
             captureVoiceTail (fadeLength, &asSynthVoice (voice));
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices()
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices (const MatrixLock& matrixLock)
 {
+    matrixLock.check();
     auto taken = std::make_unique<VoiceSet>();
     taken->voices.ensureStorageAllocated (maxVoices * retiredSetsKept);
     const juce::ScopedLock voiceGuard (lock);

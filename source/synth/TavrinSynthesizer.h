@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/MatrixLock.h"
 #include "parameters/RelaxedAtomic.h"
 #include "synth/SynthVoice.h"
 
@@ -45,7 +46,9 @@
 // are freed off the audio thread in real time (takeRetiredVoices).
 // From the moment a set is put aside, matrix rows are made on the voices that
 // are to come (forEachIncomingVoice), so they need no rebuild at the
-// exchange.
+// exchange. Putting a set aside, arming it, dropping it and taking it in are
+// decided under the processor's matrix mutex: those calls take its token
+// (MatrixLock).
 //
 // Lock order: the processor's matrix mutex, then renderLock, then the voice-list
 // lock.
@@ -105,24 +108,19 @@ public:
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
     // ---- Voice set --------------------------------------------------------
-    // Any thread: asks for the voices to be rebuilt with this many by the next
-    // rebuildVoices.
-    void requestVoiceRebuild (int numVoices) noexcept;
-    bool isVoiceRebuildPending() const noexcept { return rebuildPending.load (std::memory_order_acquire); }
-    int getRequestedNumVoices() const noexcept { return requestedNumVoices.load (std::memory_order_relaxed); }
-
     // How long the old voices take to fade out when they are rebuilt during playback.
     static constexpr double rebuildFadeSeconds = 0.01;
     // How long a sounding note whose voice a new note takes fades out beside it.
     static constexpr double stealFadeSeconds = 0.004;
 
-    // The host's prepare call (or a test): takes the
-    // pending request, rebuilds the voices (setNumVoices) and prepares every new
-    // voice at the rate. With fadeOutOldVoices (a rebuild during playback) the old
-    // voices' next rebuildFadeSeconds are kept, fading out, for the render to add.
-    // The caller then pushes its settings into the voices and hands the block's
+    // The host's prepare call (or a test): rebuilds the voices with this many
+    // (setNumVoices) and prepares every new voice at the rate. With
+    // fadeOutOldVoices (a rebuild during playback) the old voices' next
+    // rebuildFadeSeconds are kept, fading out, for the render to add. The
+    // caller then pushes its settings into the voices and hands the block's
     // MIDI on as usual. Allocates (the fade's buffers only when the rate grew).
-    void rebuildVoices (double newSampleRate, int blockSize, int numOutputChannels, bool fadeOutOldVoices = false);
+    void rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels,
+                        bool fadeOutOldVoices = false);
 
     // Samples of the old voices' fade still to be rendered.
     int getRemainingFadeSamples() const noexcept { return tailRemaining; }
@@ -167,27 +165,34 @@ public:
     // set number. Nothing waits aside yet: the builder owns the set.
     std::unique_ptr<VoiceSet> buildVoiceSet (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
 
-    // The caller holds the processor's matrix mutex. The set waits aside from
-    // now on (not armed): the incoming voices, on which matrix rows are built.
-    // Returns the set that waited there before, for the caller to free while
-    // it still holds that mutex (a matrix pass may hold one of its values
-    // whenever the mutex is free).
-    std::unique_ptr<VoiceSet> putVoicesAside (std::unique_ptr<VoiceSet> set);
+    // The set waits aside from now on (not armed): the incoming voices, on
+    // which matrix rows are built. Returns the set that waited there before,
+    // for the caller to free while it still holds the lock (a matrix pass may
+    // hold one of its values whenever the lock is free).
+    std::unique_ptr<VoiceSet> putVoicesAside (const MatrixLock&, std::unique_ptr<VoiceSet> set);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
     // leaving it aside). carryNotesOn: the notes that sound then go on in it
     // (the same sound with other voices); otherwise they fade out (another
     // sound: a preset, a state).
-    bool armVoicesAside (int numVoices, bool carryNotesOn);
+    bool armVoicesAside (const MatrixLock&, int numVoices, bool carryNotesOn);
 
-    // The caller holds the processor's matrix mutex: the set waiting aside,
-    // armed or not, waits no longer (null when none did), to be freed as
-    // putVoicesAside's result is.
-    std::unique_ptr<VoiceSet> takeVoicesAside();
+    // The set waiting aside, armed or not, waits no longer (null when none
+    // did), to be freed as putVoicesAside's result is.
+    std::unique_ptr<VoiceSet> takeVoicesAside (const MatrixLock&);
 
     bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
     bool hasVoicesAside() const;
+
+    // What an exchange did: whether it took the armed set in, and for each
+    // place of the new set the place in the replaced one whose note it
+    // carries on (-1: none).
+    struct Exchange
+    {
+        bool happened = false;
+        std::array<int, maxVoices> carriedFrom {};
+    };
 
     // Audio thread at the start of a block: when a set is armed it takes the
     // playing voices' place, given the voice mode, the always-glide flag and
@@ -199,13 +204,14 @@ public:
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
     // allocated or freed: the replaced voices wait for takeRetiredVoices
     // (while retiredSetsKept sets wait there, the exchange waits too).
-    // Returns whether the voices were exchanged.
-    bool takeArmedVoices();
+    Exchange takeArmedVoices (const MatrixLock&);
 
     // Any thread but the audio thread in real time: the voices the exchanges
-    // replaced (null when none wait), for the caller to free. No matrix row
-    // names their values any more: rows are made on a set before it comes in.
-    std::unique_ptr<VoiceSet> takeRetiredVoices();
+    // replaced (null when none wait), for the caller to free once it lets go
+    // of the lock. No live row names their values any more (rows are made on
+    // a set before it comes in), but the exchange reads them under the lock
+    // while it carries the notes' rows over.
+    std::unique_ptr<VoiceSet> takeRetiredVoices (const MatrixLock&);
 
     // The voices the next blocks will play: the set waiting aside while there
     // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
@@ -329,9 +335,6 @@ private:
     int tailRemaining = 0;
     int stealFadeLength = 1;
 
-    std::atomic<bool> rebuildPending { false };
-    std::atomic<int> requestedNumVoices { maxVoices };
-
     // The voices built aside and those the last exchange replaced, the first
     // with its set number and rate; under the voice-list lock. Set numbers
     // count every set made, by setNumVoices or aside.
@@ -348,8 +351,8 @@ private:
     bool carryOnArmed = false;
 
     // At an exchange: which of the old voices (now retired) go on in the new
-    // set, in place of which new voice; the others fade out.
-    void moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired);
+    // set, in place of which new voice (noted in carriedFrom); the others fade out.
+    void moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVoice>& retired, std::array<int, maxVoices>& carriedFrom);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinSynthesizer)
 };

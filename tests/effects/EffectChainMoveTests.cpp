@@ -18,7 +18,7 @@ using namespace effecttest;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double moveRate = 48000.0;
 
 // Four sines of a chord, a little apart in the two channels.
 Buffer heldChord (int numSamples)
@@ -27,7 +27,7 @@ Buffer heldChord (int numSamples)
     {
         double sum = 0.0;
         for (const double frequency : { 130.8, 261.6, 329.6, 392.0 })
-            sum += std::sin (juce::MathConstants<double>::twoPi * frequency * (1.0 + 0.001 * channel) * i / rate);
+            sum += std::sin (juce::MathConstants<double>::twoPi * frequency * (1.0 + 0.001 * channel) * i / moveRate);
         return (float) (0.1 * sum);
     });
 }
@@ -69,13 +69,13 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
         { "reversed, then back while moving", { 1, 1, 1, 1, 1, 1 }, { 5, 4, 3, 2, 1, 0 }, 64, defaultPositions },
     };
 
-    const int movedAt = (int) (0.5 * rate);
-    const auto input = heldChord ((int) (1.0 * rate));
+    const int movedAt = (int) (0.5 * moveRate);
+    const auto input = heldChord ((int) (1.0 * moveRate));
     const auto settings = steadySettings();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto chain = makeChain (defaultPositions, c.onSwitches, rate, 512);
+        auto chain = makeChain (defaultPositions, c.onSwitches, moveRate, 512);
         auto output = input;
         const std::function<void (int)> beforeBlock = [&] (int start)
         {
@@ -99,7 +99,7 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
         // The chord in the old order and in the last order asked for, unmoved.
         const auto unmoved = [&] (const Values& positions)
         {
-            auto still = makeChain (positions, c.onSwitches, rate, 512);
+            auto still = makeChain (positions, c.onSwitches, moveRate, 512);
             auto played = input;
             render (*still, played, c.blockSize, [&] (int) { settings.pushInto (*still); });
             return played;
@@ -107,7 +107,7 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
         const auto oldOrder = unmoved (defaultPositions), newOrder = unmoved (c.then.value_or (c.to));
 
         // From 10 ms before the move until the delay has replayed all of it.
-        const auto ms = [] (double milliseconds) { return (int) (milliseconds * rate / 1000.0); };
+        const auto ms = [] (double milliseconds) { return (int) (milliseconds * moveRate / 1000.0); };
         const int from = movedAt - ms (10), to = movedAt + ms (140);
         steps::EventSteps move;
         move.event = steps::largestStep (output, from, to - from);
@@ -120,16 +120,13 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
         // steady level and under what the chord plays there in either order.
         for (int channel = 0; channel < 2; ++channel)
         {
-            const auto envelope = hilbert::millisecondsDb (output, channel, rate);
-            const auto oldEnvelope = hilbert::millisecondsDb (oldOrder, channel, rate);
-            const auto newEnvelope = hilbert::millisecondsDb (newOrder, channel, rate);
+            const auto envelope = hilbert::millisecondsDb (output, channel, moveRate);
+            const auto oldEnvelope = hilbert::millisecondsDb (oldOrder, channel, moveRate);
+            const auto newEnvelope = hilbert::millisecondsDb (newOrder, channel, moveRate);
             const int atMs = movedAt / ms (1);
             const double lower = std::min (hilbert::steadyLevelDb (envelope, atMs - 110, atMs - 10),
                                            hilbert::steadyLevelDb (envelope, atMs + 160, atMs + 260));
-            std::vector<double> underEither;
-            for (int k = atMs - 10; k < atMs + 140; ++k)
-                underEither.push_back (envelope[(size_t) k] - std::min ({ lower, oldEnvelope[(size_t) k], newEnvelope[(size_t) k] }));
-            const auto hole = hilbert::holeIn (underEither, 0, (int) underEither.size(), 0.0);
+            const auto hole = hilbert::holeUnder (envelope, { &oldEnvelope, &newEnvelope }, atMs - 10, atMs + 140, lower);
             EXPECT_GT (lower, -40.0);
             EXPECT_LT (hole.longestMs, hilbert::shortestHeardHoleMs) << "channel " << channel << ": " << hole.underDb << " dB under";
         }

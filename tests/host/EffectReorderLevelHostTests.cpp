@@ -150,11 +150,7 @@ TEST (EffectReorderLevelHost, MovingEffectsUnderAHeldChordLeavesNoHoleAndNoClick
             // (the plain measure, for the figures)
             const auto underLevel = hilbert::holeIn (envelope, atMs - 5, atMs + 40, lower);
 
-            // Each mean against the lowest of the level and the two orders' means.
-            std::vector<double> underEither;
-            for (int k = atMs - 5; k < atMs + 40; ++k)
-                underEither.push_back (envelope[(size_t) k] - std::min ({ lower, oldEnvelope[(size_t) k], newEnvelope[(size_t) k] }));
-            const auto hole = hilbert::holeIn (underEither, 0, (int) underEither.size(), 0.0);
+            const auto hole = hilbert::holeUnder (envelope, { &oldEnvelope, &newEnvelope }, atMs - 5, atMs + 40, lower);
 
             std::cout << "[ figures  ] " << c.move.name << ", " << traceOf (format) << ", channel " << channel
                       << ": steady " << before << " / " << after << " dB; " << underLevel.underDb << " dB under, "

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <vector>
 
 namespace hilbert
@@ -78,6 +79,27 @@ inline Hole holeIn (const std::vector<double>& envelopeDb, int from, int to, dou
         hole.longestMs = std::max (hole.longestMs, run);
     }
     return hole;
+}
+
+// holeIn against a level that follows the references where they are lower:
+// a mean counts only where it also lies more than 6 dB under each
+// reference's own mean at that moment. A chord's partials beat, and the
+// copies that a chorus or a flutter add meet it in and out of phase, so its
+// 1 ms means dip more than 6 dB under its level for up to 3 to 5 ms by
+// themselves, with nothing changed; the references are the same sound with
+// nothing changed (and, for an event that changes the sound, after it).
+inline Hole holeUnder (const std::vector<double>& envelopeDb, std::initializer_list<const std::vector<double>*> references,
+                       int from, int to, double levelDb)
+{
+    std::vector<double> lifted;
+    for (int ms = from; ms < to; ++ms)
+    {
+        double reference = levelDb;
+        for (const auto* other : references)
+            reference = std::min (reference, (*other)[(size_t) ms]);
+        lifted.push_back (envelopeDb[(size_t) ms] - (reference - levelDb));
+    }
+    return holeIn (lifted, 0, (int) lifted.size(), levelDb);
 }
 
 // The shortest run of means more than 6 dB under that is heard as a dropout.

@@ -159,6 +159,7 @@ inline juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
 using audiomeasure::centsBetween;
 using audiomeasure::decibels;
 using audiomeasure::dominantFrequency;
+using audiomeasure::largestDifference;
 using audiomeasure::levelEnvelope;
 using audiomeasure::modulationRate;
 using audiomeasure::noteFrequency;

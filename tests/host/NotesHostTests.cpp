@@ -5,6 +5,9 @@
 // block size and sample rate.
 #include "HostTestSupport.h"
 
+#include <ctime>
+#include <iostream>
+
 using namespace hosttest;
 
 namespace
@@ -159,4 +162,77 @@ TEST (NotesHost, AChangeOfVoicesCarriesHeldNotesOnAndPlaysNewNotesAtOnce)
         for (int start = 0; start + length <= out.getNumSamples(); start += fade)
             ASSERT_NEAR (toneLevel (out, 0, start, length, c.rate, 440.0), heldLevel, 0.1 * heldLevel) << "from sample " << start;
     }
+}
+
+namespace
+{
+// A bounce of `cc64@0.05=127` (when withPedal is set) and `C4@0.1`, held, on
+// the default patch with random phase as given, from a newly prepared
+// plug-in. Preparing builds the voices afresh, and their oscillators draw
+// their starts from a generator seeded with the clock's second.
+juce::AudioBuffer<float> bouncePedalNote (bool randomPhase, bool withPedal)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in did not load";
+        return {};
+    }
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    setPlain (*plugin, "RANDOMOSCPHASE", randomPhase ? 1.0f : 0.0f);
+    play (*plugin, 1);
+    prepareAgain (*plugin);
+
+    Events events;
+    if (withPedal)
+        events.push_back ({ at (0.05), pedal (true) });
+    events.push_back ({ at (0.1), noteOn (60) });
+    return play (*plugin, at (0.5) / blockSize, events);
+}
+} // namespace
+
+// With random phase off a note struck under the sustain pedal is the same
+// note as with the pedal up, sample for sample, in every session: two bounces
+// of the same project give the same samples. The pedal used to leave a new
+// voice at the random phases it drew when it was prepared, the note 7-14 dB
+// quieter and hollow, differently in every session. With random phase on,
+// each session still starts its notes elsewhere.
+TEST (NotesHost, ANoteUnderThePedalSoundsAsWithoutItWhenRandomPhaseIsOff)
+{
+    struct Session
+    {
+        juce::AudioBuffer<float> pedalUp, pedalDown, randomUnderPedal;
+    };
+    const auto bounceSession = [] {
+        return Session { bouncePedalNote (false, false), bouncePedalNote (false, true), bouncePedalNote (true, true) };
+    };
+
+    const auto first = bounceSession();
+    // The next session's voices are built in a later second of the clock.
+    const auto firstEnded = std::time (nullptr);
+    while (std::time (nullptr) <= firstEnded)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const auto second = bounceSession();
+    ASSERT_EQ (first.pedalUp.getNumSamples(), at (0.5) / blockSize * blockSize);
+
+    const int noteAt = at (0.1), length = first.pedalUp.getNumSamples() - noteAt;
+    const auto levelOf = [noteAt, length] (const juce::AudioBuffer<float>& out) {
+        return decibels (out.getRMSLevel (0, noteAt + at (0.05), length - at (0.05)));
+    };
+    ASSERT_GT (levelOf (first.pedalUp), -30.0);
+
+    for (const auto* s : { &first, &second })
+    {
+        SCOPED_TRACE (s == &first ? "first session" : "second session");
+        EXPECT_EQ (firstBadSample (s->pedalDown), "");
+        std::cout << "[ figures  ] C4 under the pedal, random phase off: " << levelOf (s->pedalDown)
+                  << " dB RMS against " << levelOf (s->pedalUp) << " dB with the pedal up; largest difference "
+                  << largestDifference (s->pedalDown, s->pedalUp, noteAt, length) << std::endl;
+        EXPECT_EQ (largestDifference (s->pedalDown, s->pedalUp, noteAt, length), 0.0f);
+    }
+    EXPECT_EQ (largestDifference (first.pedalDown, second.pedalDown, 0, first.pedalDown.getNumSamples()), 0.0f);
+
+    // Random phase on: the two sessions' voices drew different starts.
+    EXPECT_GT (largestDifference (first.randomUnderPedal, second.randomUnderPedal, noteAt, length), 0.01f);
 }

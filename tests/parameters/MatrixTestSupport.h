@@ -68,6 +68,9 @@ inline void addPerVoiceRow (MatrixConnectionArray& connections, int rowId, const
 {
     connections.add ({ source.processor, destination.processor, true, false, amount, true, rowId, secondary });
     for (size_t voice = 0; voice < numVoices; ++voice)
+    {
         connections.add ({ source.perVoice[voice], destination.perVoice[voice], true, true, amount, false, rowId, secondary });
+        connections.getReference (connections.size() - 1).voiceInSet = (int) voice;
+    }
 }
 } // namespace matrixtest

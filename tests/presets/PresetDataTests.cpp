@@ -80,4 +80,11 @@ TEST_F (PresetDataTest, TextsAreCutToWhatTheirFieldsCanShow)
     EXPECT_EQ (record->author.length(), PresetData::maximumFieldLength);
     EXPECT_EQ (record->type, "Pad");
     EXPECT_EQ (record->rating, 3);
+
+    // What a save over the file sends on: every character, or the save
+    // would cut the file's own texts.
+    const auto whole = PresetData::readFromFile (mainFolder().getChildFile ("Wordy.qv"), PresetData::Texts::whole);
+    ASSERT_TRUE (whole.has_value());
+    EXPECT_EQ (whole->notes, longNotes);
+    EXPECT_EQ (whole->author, longAuthor);
 }

@@ -380,3 +380,42 @@ TEST_F (PresetManagerTest, ManagerCreatesItsDefaultFolderUnderDocuments)
     EXPECT_EQ (mainManager->fileExtension, "qv");
     EXPECT_EQ (voiceManager->fileExtension, "qvv");
 }
+
+// The file a re-save may replace is the one whose sound plays: what the last
+// load applied or the last save wrote, never a file that did not load, one of
+// the same name elsewhere or one that is gone. Known only by its name (a
+// state restore), it must read as a preset.
+TEST_F (PresetManagerTest, ThePlayingFileIsTheOneLoadedOrSavedLastAndNeverOneThatDidNotLoad)
+{
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), juce::File()) << "nothing loaded or saved yet";
+
+    ASSERT_EQ (mainManager->savePreset ("Warm", {}, {}, 0, {}), PresetStatus::ok);
+    const auto warm = mainFolder().getChildFile ("Warm.qv");
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), warm);
+
+    // A file that does not load changes neither the sound nor its file.
+    writeText (mainFolder().getChildFile ("Broken.qv"), juce::String::repeatedString (" ", 10) + "<Patch/>");
+    EXPECT_EQ (mainManager->loadPreset ("Broken"), PresetStatus::wrongKind);
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), warm);
+
+    // The file picked, not the one of its name that a lookup finds first.
+    const auto deeper = mainFolder().getChildFile ("Pads/Warm.qv");
+    ASSERT_TRUE (deeper.getParentDirectory().createDirectory());
+    ASSERT_TRUE (warm.copyFileTo (deeper));
+    ASSERT_EQ (mainManager->loadPresetFile (deeper), PresetStatus::ok);
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), deeper);
+
+    ASSERT_TRUE (deeper.deleteFile());
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), juce::File()) << "its file is gone";
+
+    // Known by name alone: the file of that name, while it reads as a preset.
+    mainManager->setPresetName ("Warm");
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), warm);
+    ASSERT_TRUE (warm.replaceWithData ("\0\0\0\0", 4));
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), juce::File()) << "a damaged file is not the sound playing";
+
+    // Each kind keeps its own.
+    ASSERT_EQ (voiceManager->savePreset ("Wide", {}, {}, 0, {}), PresetStatus::ok);
+    EXPECT_EQ (voiceManager->getPlayingPresetFile(), voiceFolder().getChildFile ("Wide.qvv"));
+    EXPECT_EQ (mainManager->getPlayingPresetFile(), juce::File());
+}

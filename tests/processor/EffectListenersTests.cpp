@@ -27,11 +27,7 @@ juce::AudioBuffer<float> playThrough (const Settings& settings)
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    float largest = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return largest;
+    return audiomeasure::largestDifference (a, b, 0, std::min (a.getNumSamples(), b.getNumSamples()));
 }
 
 // The value the render loop hands the module once per block, for settings a

@@ -454,7 +454,7 @@ TEST_F (MatrixEditing, AMatrixBuiltAsideIsNotSwappedInWhenTheMatrixOrTheVoicesCh
         { "the voices rebuilt", [] {}, rebuildVoices },
         // Built on new voices not yet prepared: they hold no modulation targets,
         // so the per-voice copies are missing rather than pointing at dead ones.
-        { "built amid a rebuild", [this] { processor->synth.setNumVoices (processor->synth.getRequestedNumVoices()); },
+        { "built amid a rebuild", [this] { processor->synth.setNumVoices (processor->synth.getNumVoices()); },
           rebuildVoices },
     };
 
@@ -518,7 +518,7 @@ TEST_F (MatrixEditing, LoadingAThousandRowsWhileTheAudioThreadPlaysEndsWithEvery
 
     // Blocks go on after the loads, and one of them rebuilds the voices with every row.
     const auto blocksAfterLoads = blocks.load();
-    while (blocks.load() < blocksAfterLoads + 3 || processor->synth.isVoiceRebuildPending())
+    while (blocks.load() < blocksAfterLoads + 3 || processor->voicesNeedPreparing())
         std::this_thread::yield();
     done = true;
     ASSERT_EQ (audio.wait_for (std::chrono::seconds (60)), std::future_status::ready);

@@ -48,7 +48,7 @@ struct WalkingListener : juce::AudioProcessorValueTreeState::Listener
         if (id == "NUMVOICES")
         {
             processor.numVoices = juce::jlimit (1, 8, (int) value);
-            processor.requestVoiceRebuild();
+            processor.voiceRebuilds.request (false);
         }
         processor.updateVoicePitches();
         processor.updateVoiceGains();

@@ -173,18 +173,20 @@ TEST (RenderLoop, MatrixPassesRunAtTheDefaultQualitysRatesAcrossBlocks)
 
 TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
 {
-    // A note started in that block sounds from its sample on; a pedal released
-    // in it no longer holds the notes played afterwards.
+    // A note started in that block sounds from its sample on (its sine starts
+    // at phase 0, so the sample after the note-on is the first one not 0,
+    // pedal or no pedal); a pedal released in it no longer holds the notes
+    // played afterwards.
     struct Case
     {
         const char* name;
         Events rebuildBlock;
         Events afterwards;
-        int firstSound;       // in the rebuild block; -1: none
+        int firstSound;       // the first sample not 0 in the rebuild block; -1: none
         bool soundingLater;
     };
     const Case cases[] = {
-        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, 10, true },
+        { "note-on", { { 10, synthtest::noteOn (69) } }, {}, 11, true },
         { "pedal held", {}, { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, true },
         { "pedal released", { { 10, synthtest::controller (64, 0) } },
           { { 0, synthtest::noteOn (69) }, { 600, synthtest::noteOff (69) } }, -1, false },
@@ -336,7 +338,7 @@ const ReferenceRender referenceRenders[] = {
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
       false, "0x2f97812c98335320", "0x0baae139af6118e5" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0xa0bd644c787142e0", "0x0ab150b12f844d09" },
+      true, "0x0dfe24c46b369431", "0x5d84a2d2f1404381" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)

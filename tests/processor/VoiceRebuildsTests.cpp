@@ -6,6 +6,7 @@
 #include "ManyRowsPreset.h"
 #include "ProcessorTestSupport.h"
 #include "../AllocationCounter.h"
+#include "host/StepMeasure.h"
 
 #include <set>
 
@@ -498,5 +499,69 @@ TEST (VoiceRebuilds, AfterAnyMixOfChangesFromEveryThreadThePlayingCountIsTheKnob
     if (ScopedAllocationCount::isAvailable())
     {
         EXPECT_EQ (freedInBlocks, 0);
+    }
+}
+
+// A held chord whose filter rows open (an LFO, velocity), the voice count
+// changed under it so every note keeps its place. Whoever builds the new
+// voices and their rows (the message thread in real time, a bounce's own
+// block, or the message thread before a bounce's block gets to it), the notes
+// carried onto them play on as the same render without the change does:
+// their rows' state goes with them, and the rows of the playing voices run
+// until the exchange.
+TEST (VoiceRebuilds, NotesCarriedOntoNewVoicesKeepTheirModulationWhoeverBuildsThem)
+{
+    struct Case
+    {
+        const char* name;
+        bool offline;
+        bool messageThreadBuilds;
+    };
+    const Case cases[] = { { "real time, the message thread builds", false, true },
+                           { "a bounce, its block builds", true, false },
+                           { "a bounce, the message thread builds before its block", true, true } };
+
+    const auto filteredChord = [] (bool offline)
+    {
+        auto processor = makePrepared ([] (QuorvaneAudioProcessor& p)
+        {
+            setPlainSound (p);
+            setParameter (p.parameters, "OSC1WAVETYPE", 2.0f);
+            setParameter (p.parameters, "OUTGAIN", 0.5f);
+            setParameter (p.parameters, "FILTER1ONOFF", 1.0f);
+            setParameter (p.parameters, "FILTERFREQ", 300.0f);
+        });
+        processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.7f);
+        processor->addConnection ("VELOCITY", "FILTERFREQ", "NONE", -1, false, 0.4f);
+        processor->setNonRealtime (offline);
+        return processor;
+    };
+    const Events chord { { 0, synthtest::noteOn (48, 100) }, { 0, synthtest::noteOn (55, 60) },
+                         { 0, synthtest::noteOn (64, 120) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto changed = filteredChord (c.offline);
+        auto untouched = filteredChord (c.offline);
+        render (*changed, 20, chord, 64);
+        render (*untouched, 20, chord, 64);
+
+        setParameter (changed->parameters, "NUMVOICES", 4.0f);
+        if (c.messageThreadBuilds)
+        {
+            buildAskedVoices (*changed);
+            ASSERT_TRUE (changed->voicesNeedPreparing());
+        }
+        const auto after = render (*changed, 40, {}, 64);
+        const auto reference = render (*untouched, 40, {}, 64);
+        ASSERT_EQ (changed->synth.getNumVoices(), 4);
+        ASSERT_GT (steps::levelDb (reference, 0, reference.getNumSamples()), -30.0);
+
+        double worst = 0.0;
+        for (int start = 0; start + 48 <= after.getNumSamples(); start += 48)
+            worst = std::max (worst, std::abs (steps::levelDb (after, start, 48) - steps::levelDb (reference, start, 48)));
+        EXPECT_LT (worst, 0.05) << "dB off the render without the change, in 1 ms windows";
+        EXPECT_TRUE (everyPerVoiceRowSitsOnThePlayingVoices (*changed));
     }
 }

@@ -13,6 +13,7 @@
 #include "synth/TavrinSynthesizer.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -55,18 +56,19 @@ public:
     {
         synth.addSound (new SynthSound());
         synth.voiceMode = patch.voiceMode;
-        synth.requestVoiceRebuild (numVoices);
-        rebuildIfPending();
+        rebuild (numVoices);
     }
 
-    // What the processor does at the start of a block.
-    void rebuildIfPending()
+    // The voices made anew in place, as the host's preparation makes them,
+    // with the rig's patch.
+    void rebuild (int numVoices)
     {
-        if (! synth.isVoiceRebuildPending())
-            return;
-        synth.rebuildVoices (sampleRate, blockSize, 2);
+        synth.rebuildVoices (numVoices, sampleRate, blockSize, 2);
         applyPatch();
     }
+
+    // From any thread: the next block starts with a rebuild to this many voices.
+    void rebuildAtNextBlock (int numVoices) { voicesAsked = numVoices; }
 
     void applyPatch()
     {
@@ -124,7 +126,8 @@ public:
         for (int start = 0; start < numSamples; start += blockSize)
         {
             const int length = std::min (blockSize, numSamples - start);
-            rebuildIfPending();
+            if (const int asked = voicesAsked.exchange (-1); asked >= 0)
+                rebuild (asked);
 
             gatherBlockMidi (midi, events, start, length);
 
@@ -146,6 +149,9 @@ public:
     int blockSize;
     Patch patch;
     TavrinSynthesizer synth;
+
+private:
+    std::atomic<int> voicesAsked { -1 };
 };
 
 inline juce::MidiMessage noteOn (int note, int velocity = 100, int channel = 1)
@@ -193,6 +199,7 @@ inline double peak (const juce::AudioBuffer<float>& buffer, int channel, int sta
 
 using audiomeasure::centsBetween;
 using audiomeasure::dominantFrequency;
+using audiomeasure::largestDifference;
 using audiomeasure::noteFrequency;
 using audiomeasure::toneLevel;
 } // namespace synthtest

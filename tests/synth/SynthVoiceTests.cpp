@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -261,6 +263,114 @@ TEST (SynthVoice, PolyUnisonReturnsToThePreviousKeyWithARestart)
     }
 }
 
+namespace
+{
+// Saw, square and triangle at one pitch: how loud and how full their sum is
+// depends on where each one starts.
+Patch threeOscillators (SynthVoice::Mode mode)
+{
+    Patch patch;
+    patch.voiceMode = mode;
+    patch.waveTypes = { 2, 5, 4, 1, 1, 1, 1 };
+    patch.oscillatorOn = { 1, 1, 1, 0, 0, 0, 0 };
+    patch.gain = 0.3f;
+    patch.attack = 0.002f;
+    return patch;
+}
+
+// Prepares the voices again as a session whose clock gave the C library
+// generator `seed` would: every oscillator draws its start (a new voice's
+// flag is set until the processor writes the setting), then the patch turns
+// random phase off, or leaves it on.
+void prepareAsInSession (SynthRig& rig, unsigned seed, bool randomPhase)
+{
+    rig.synth.forEachVoice ([] (SynthVoice& voice) {
+        for (auto& channel : voice.channels)
+            channel.oscillator.randomPhase = true;
+    });
+    std::srand (seed);
+    rig.synth.prepareVoices (rig.sampleRate, rig.blockSize, 2);
+    rig.applyPatch();
+    rig.synth.forEachVoice ([randomPhase] (SynthVoice& voice) {
+        voice.randomPhase = randomPhase;
+        for (auto& channel : voice.channels)
+            channel.oscillator.randomPhase = randomPhase;
+    });
+}
+} // namespace
+
+// With random phase off a note struck under the sustain pedal plays the very
+// samples the same note plays without it, whatever the session drew when the
+// voice was prepared and wherever the voice's last note left its phases. The
+// pedal used to skip the phase reset: a new voice started at its prepared
+// random phases (a quieter, hollow note, different in every session) and a
+// used one where its last note had stopped.
+TEST (SynthVoice, ANoteUnderThePedalStartsAtThePhasesItHasWithoutIt)
+{
+    using enum SynthVoice::Mode;
+    struct Case
+    {
+        const char* name;
+        SynthVoice::Mode mode;
+        unsigned seed;
+        TimedEvents before;   // played from 0 with the pedal up in both renders
+    };
+    const Case cases[] = {
+        { "a new voice, session 1", poly, 1, {} },
+        { "a new voice, session 2", poly, 2, {} },
+        { "a new voice, session 3", poly, 48271, {} },
+        { "a new voice in mono", mono, 3, {} },
+        { "a new voice in legato", legato, 4, {} },
+        { "a voice whose last note was let go", poly, 5, { { 0, noteOn (69) }, { 3001, noteOff (69) } } },
+        { "a released legato voice", legato, 6, { { 0, noteOn (69) }, { 3001, noteOff (69) } } },
+        // The pedal holds the sounding note, which the new one takes with a fade.
+        { "a voice whose note still sounds", poly, 7, { { 0, noteOn (69) } } },
+        { "a voice whose note still sounds, mono", mono, 8, { { 0, noteOn (69) } } },
+    };
+    static constexpr int pedalAt = 4800, noteAt = 7200, length = 9600;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto renderNote = [&c] (unsigned seed, bool pedal) {
+            SynthRig rig (1, 48000.0, 512, threeOscillators (c.mode));
+            prepareAsInSession (rig, seed, false);
+            auto events = c.before;
+            if (pedal)
+                events.emplace_back (pedalAt, controller (64, 127));
+            events.emplace_back (noteAt, noteOn (60));
+            return rig.render (noteAt + length, events);
+        };
+
+        const auto withoutPedal = renderNote (c.seed + 100, false);
+        const auto underPedal = renderNote (c.seed, true);
+        ASSERT_GT (peak (withoutPedal, 0, noteAt + length / 2, length / 2), 0.2);
+        EXPECT_EQ (largestDifference (underPedal, withoutPedal, noteAt, length), 0.0f);
+    }
+}
+
+// Random phase on still means a start of its own in every session, with the
+// pedal or without.
+TEST (SynthVoice, RandomPhaseStartsEverySessionsNotesElsewhere)
+{
+    for (const bool pedal : { false, true })
+    {
+        SCOPED_TRACE (pedal ? "under the pedal" : "pedal up");
+        const auto renderNote = [pedal] (unsigned seed) {
+            SynthRig rig (1, 48000.0, 512, threeOscillators (SynthVoice::Mode::poly));
+            prepareAsInSession (rig, seed, true);
+            TimedEvents events;
+            if (pedal)
+                events.emplace_back (1200, controller (64, 127));
+            events.emplace_back (2400, noteOn (60));
+            return rig.render (7200, events);
+        };
+
+        const auto first = renderNote (1), second = renderNote (2);
+        EXPECT_GT (largestDifference (first, second, 2400, 4800), 0.1f);
+    }
+}
+
 TEST (SynthVoice, NoteStartSetsVelocityKeyTrackingAndLatestMarks)
 {
     SynthRig rig (2);
@@ -354,8 +464,7 @@ TEST (SynthVoice, EnvelopeCurveChosenBeforeARebuildReachesTheNewVoices)
     const int easeInCubic = 3;
 
     // The processor writes the curve into the rebuilt voices as a plain setting.
-    rig.synth.requestVoiceRebuild (2);
-    rig.rebuildIfPending();
+    rig.rebuild (2);
     rig.synth.forEachVoice ([&] (SynthVoice& v) { v.envelopeCurves[0] = easeInCubic; });
 
     rig.render (12000, { { 0, noteOn (69) } });
@@ -538,8 +647,7 @@ TEST (SynthVoice, PreparationRegistersSeventyTargetsWithTheirRangesAndBases)
     Patch untouched;
     untouched.oscillatorOn = {};
     SynthRig fresh (1, 48000.0, 512, untouched);
-    fresh.synth.requestVoiceRebuild (1);
-    fresh.synth.rebuildVoices (48000.0, 512, 2);   // prepared, no patch pushed
+    fresh.synth.rebuildVoices (1, 48000.0, 512, 2);   // prepared, no patch pushed
     auto& voice = fresh.voice (0);
     for (const auto& c : cases)
     {

@@ -273,8 +273,7 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
     rig.synth.voiceMode = SynthVoice::Mode::legato;
     play (rig, { noteOn (60) });
 
-    rig.synth.requestVoiceRebuild (4);
-    rig.synth.rebuildVoices (44100.0, 256, 2);
+    rig.synth.rebuildVoices (4, 44100.0, 256, 2);
 
     ASSERT_EQ (rig.synth.getNumVoices(), 4);
     EXPECT_TRUE (rig.synth.voicesReady);
@@ -300,22 +299,6 @@ TEST (TavrinSynthesizer, RebuildKeepsWaveTypesAndVoiceModeAndPreparesEveryVoice)
     play (rig, { noteOn (60), noteOff (60) });
 }
 
-TEST (TavrinSynthesizer, RebuildAskedForOffTheAudioThreadWaitsForTheNextBlock)
-{
-    SynthRig rig;
-    play (rig, { noteOn (60) });
-    auto* before = rig.synth.getVoice (0);
-
-    std::thread ([&] { rig.synth.requestVoiceRebuild (3); }).join();
-    EXPECT_TRUE (rig.synth.isVoiceRebuildPending());
-    EXPECT_EQ (rig.synth.getNumVoices(), 8);
-    EXPECT_EQ (rig.synth.getVoice (0), before);
-
-    rig.render (1);   // the block starts with the rebuild
-    EXPECT_FALSE (rig.synth.isVoiceRebuildPending());
-    EXPECT_EQ (rig.synth.getNumVoices(), 3);
-}
-
 TEST (TavrinSynthesizer, BlockThatRebuildsStillPlaysItsMidi)
 {
     SynthRig rig;
@@ -324,7 +307,7 @@ TEST (TavrinSynthesizer, BlockThatRebuildsStillPlaysItsMidi)
 
     // The pedal goes up in the very block that rebuilds the voices: the release
     // must arrive, or every later note would hang under a pedal nobody holds.
-    rig.synth.requestVoiceRebuild (8);
+    rig.rebuildAtNextBlock (8);
     rig.render (512, { { 10, controller (64, 0) } });
     EXPECT_FALSE (rig.synth.sustainHeld);
 
@@ -343,7 +326,7 @@ TEST (TavrinSynthesizer, RebuildsAndSettingsWalksFromOtherThreadsNeverMeetTheRen
         std::mt19937 random (7);
         while (! done)
         {
-            rig.synth.requestVoiceRebuild (1 + (int) (random() % 8));
+            rig.rebuildAtNextBlock (1 + (int) (random() % 8));
             rig.synth.forEachVoice ([&] (SynthVoice& v) {
                 v.voicePan = (float) (random() % 200) / 100.0f - 1.0f;
                 v.oscGains[1]->setBaseValue (0.5f);

@@ -115,6 +115,11 @@ bool Console::isCursorShowing() const noexcept
 
 void Console::updateConsole (const juce::String& name, float value)
 {
+    addLine (name + ": " + juce::String (value));
+}
+
+void Console::addLine (const juce::String& text)
+{
     {
         const juce::ScopedLock lock (textLock);
 
@@ -123,7 +128,7 @@ void Console::updateConsole (const juce::String& name, float value)
         updatePending = true;
     }
 
-    const auto line = name + ": " + juce::String (value) + "\n";
+    const auto line = text + "\n";
     juce::MessageManager::callAsync ([console = juce::Component::SafePointer<Console> (this), line]
     {
         if (console != nullptr)

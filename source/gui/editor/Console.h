@@ -39,6 +39,10 @@ public:
     // Adds the line "name: value" (the value in six significant digits).
     void updateConsole (const juce::String& name, float value);
 
+    // Adds a line of text as it is: what the editor reports beside the
+    // parameter read-outs ("NOT LOADED: name").
+    void addLine (const juce::String& text);
+
     // The owner sets this in every layout pass; the next paint then rebuilds
     // the grid if the console's size changed.
     bool needsGridRedraw = true;

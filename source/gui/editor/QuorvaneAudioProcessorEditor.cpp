@@ -244,6 +244,17 @@ void QuorvaneAudioProcessorEditor::installBrowserHooks()
         rightSection.mainPresetBar.presetBox.setText (presetsWindow.loadedPresetName, juce::dontSendNotification);
         repaint();
     };
+
+    // The bar kept the name of what plays; it says what the browser could not load.
+    presetsWindow.onPresetLoadFailed = [this] (PresetStatus, juce::String name)
+    {
+        rightSection.mainPresetBar.showLoadFailure();
+        rightSection.reportPresetNotLoaded (name);
+    };
+    voiceVarWindow.presetBar.onLoadFailed = [this] (PresetStatus, juce::String name)
+    {
+        rightSection.reportPresetNotLoaded (name);
+    };
 }
 
 void QuorvaneAudioProcessorEditor::installProcessorHooks()

@@ -3,6 +3,7 @@
 #include "gui/toolkit/CallbackRelay.h"
 #include "gui/editor/SectionFrame.h"
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
@@ -104,8 +105,15 @@ RightBottomSection::RightBottomSection (GlobalSizer&, juce::AudioProcessorValueT
     for (size_t i = 0; i < allTabs.size(); ++i)
         allTabs[i].button.clickCallback = [this, i] { selectTab (i); };
 
+    // The four sources read as one row of captions: each has room in
+    // proportion to its text and the row's gaps between them, rather than
+    // margins of its own, and the row keeps the captions' height.
     for (auto* label : { &modWheelLabel, &keyTrackLabel, &velocityLabel, &aftertouchLabel })
+    {
+        label->setBorderSize ({ 0, 0, 0, 0 });
+        keepCaptionHeight (*label);
         addAndMakeVisible (*label);
+    }
 }
 
 RightBottomSection::~RightBottomSection()
@@ -204,15 +212,20 @@ void RightBottomSection::resized()
     for (auto& tab : tabs())
         tab.page.setBounds (pageArea);
 
+    // The captions' typeface sets every character alike wide.
     juce::Grid labelGrid;
-    labelGrid.templateColumns = { Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (1)),
-                                  Track (juce::Grid::Fr (1)) };
     labelGrid.templateRows = { Track (juce::Grid::Fr (1)) };
+    labelGrid.columnGap = juce::Grid::Px (g);
     for (auto* label : { &modWheelLabel, &keyTrackLabel, &velocityLabel, &aftertouchLabel })
+    {
+        labelGrid.templateColumns.add (Track (juce::Grid::Fr (std::max (1, label->getText().length()))));
         labelGrid.items.add (juce::GridItem (*label));
+    }
     const auto stripY = (int) ((float) (int) ((float) (int) ((float) height - 2.0f * g) - 2.0f * g) - g);
-    labelGrid.performLayout ({ (int) ((float) columnWidth + 2.0f * g), stripY,
-                               std::max (0, (int) ((float) (width - columnWidth) - 4.0f * g)),
+    // A quarter of a unit in from the frame's sides, so the row's first and
+    // last letters stand clear of its lines.
+    labelGrid.performLayout ({ (int) ((float) columnWidth + 2.25f * g), stripY,
+                               std::max (0, (int) ((float) (width - columnWidth) - 4.5f * g)),
                                std::max (0, (int) (4.0f * g)) });
 
     auto allTabs = tabs();

@@ -59,6 +59,15 @@ RightSection::RightSection (GlobalSizer& sizer, juce::AudioProcessorValueTreeSta
     addAndMakeVisible (*console);
 
     variationPresetBar.onPresetSelected = relayTo (onVoiceVarPresetChanged);
+
+    for (auto* bar : { &mainPresetBar, &variationPresetBar })
+        bar->onLoadFailed = [this] (PresetStatus, juce::String name) { reportPresetNotLoaded (name); };
+}
+
+void RightSection::reportPresetNotLoaded (const juce::String& name)
+{
+    if (console != nullptr)
+        console->addLine ("NOT LOADED: " + name);
 }
 
 RightSection::~RightSection()

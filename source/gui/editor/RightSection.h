@@ -25,7 +25,8 @@ struct GlobalSizer;
 // modulator area (RightBottomSection). It passes its children's requests (a
 // shape menu, a source drag, the browser, the voice-variance window, a preset
 // chosen) to the callbacks the editor installs; a callback not installed does
-// nothing. "SAVE" on the main bar posts the read-out "SAVED". Message thread.
+// nothing. "SAVE" on the main bar posts the read-out "SAVED"; a preset either
+// bar could not load is reported in the console. Message thread.
 class RightSection : public QuorSection
 {
 public:
@@ -35,6 +36,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // A preset that did not load, for whichever view tried it: the console
+    // says "NOT LOADED: name" (the bar that tried it says so itself).
+    void reportPresetNotLoaded (const juce::String& name);
 
     GlobalSizer& globalSizer;
 

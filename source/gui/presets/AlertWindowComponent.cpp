@@ -1,6 +1,7 @@
 #include "gui/presets/AlertWindowComponent.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ AlertWindowComponent::AlertWindowComponent()
     for (auto* label : { &fileExistsLabel, &saveOverLabel, &directoryTitleLabel, &directoryPathLabel })
     {
         addChildComponent (*label);
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        label->setColour (juce::Label::textColourId, Palette::white);
         label->setJustificationType (juce::Justification::centred);
     }
 
@@ -24,13 +25,16 @@ AlertWindowComponent::AlertWindowComponent()
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (okButton);
 
-    cancelButton.onClick = [this] { setVisible (false); };
+    cancelButton.onClick = [this] { dismiss(); };
     okButton.onClick = [this]
     {
         setVisible (false);
         if (onConfirm)
             onConfirm (mode);
     };
+
+    // Escape reaches it while it is shown.
+    setWantsKeyboardFocus (true);
 }
 
 AlertWindowComponent::~AlertWindowComponent()
@@ -55,13 +59,17 @@ void AlertWindowComponent::resized()
     const auto lowerTop = h / 2 + t;
     const auto upperTop = (int) ((float) lowerTop - 2.0f * fontSize);
 
-    // The two messages share the same two lines.
+    // The two messages share the same two lines. Each label is as wide as
+    // its text in the typeface, letter spacing and margins it is drawn with
+    // at the font height of the buttons beside it, so it is not set smaller
+    // than they are.
     const std::pair<juce::Label*, int> lines[] { { &fileExistsLabel, upperTop }, { &directoryTitleLabel, upperTop },
                                                  { &saveOverLabel, lowerTop }, { &directoryPathLabel, lowerTop } };
-    const juce::Font font (fontSize);
+    const auto font = getCustomFont (fontSize, 0.1f);
     for (const auto& [label, top] : lines)
     {
-        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (label->getText()));
+        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (label->getText()))
+                               + embeddedLabelBorder (*label, fontSize).getLeftAndRight();
         label->setBounds ((w - textWidth) / 2, top, juce::jmax (textWidth, 0), lineHeight);
     }
 
@@ -74,6 +82,50 @@ void AlertWindowComponent::showOverwriteQuestion (int askerMode)
 {
     mode = askerMode;
     showMessage (true);
+
+    // Over whatever else its parent shows (the voice-variance window, the
+    // browser, the window's resize corner), with the rest dimmed and out of
+    // reach until it is answered.
+    if (auto* parent = getParentComponent())
+    {
+        setAlwaysOnTop (true);
+        toFront (false);
+        backdrop.reset();
+        backdrop = std::make_unique<FileDialogBackdrop> (*parent, *this);
+    }
+    enterModalState (true, nullptr, false);
+}
+
+bool AlertWindowComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    dismiss();
+    return true;
+}
+
+void AlertWindowComponent::visibilityChanged()
+{
+    // However it is hidden (a button, Escape, its owner), nothing stays dimmed
+    // or out of reach behind it.
+    if (isVisible())
+        return;
+
+    backdrop.reset();
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+}
+
+void AlertWindowComponent::inputAttemptWhenModal()
+{
+    // A press on the dimmed editor while the question waits: it stays as it
+    // is, without the framework's alert sound.
+}
+
+void AlertWindowComponent::dismiss()
+{
+    setVisible (false);
 }
 
 void AlertWindowComponent::showDirectoryReport (const juce::File& directory, bool accepted)
@@ -85,7 +137,17 @@ void AlertWindowComponent::showDirectoryReport (const juce::File& directory, boo
 
 void AlertWindowComponent::showSaveFailure (const juce::String& reason)
 {
-    directoryTitleLabel.setText ("PRESET NOT SAVED", juce::dontSendNotification);
+    showFailure ("PRESET NOT SAVED", reason);
+}
+
+void AlertWindowComponent::showLoadFailure (const juce::String& reason)
+{
+    showFailure ("PRESET NOT LOADED", reason);
+}
+
+void AlertWindowComponent::showFailure (const juce::String& title, const juce::String& reason)
+{
+    directoryTitleLabel.setText (title, juce::dontSendNotification);
     directoryPathLabel.setText (reason, juce::dontSendNotification);
     showMessage (false);
 }

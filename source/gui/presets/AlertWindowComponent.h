@@ -1,9 +1,11 @@
 #pragma once
 
+#include "gui/presets/FileDialogBackdrop.h"
 #include "gui/presets/SaveButtonLAF.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 // A small opaque panel laid over the editor or the preset browser, with one of
 // two messages and CANCEL and OK along its bottom edge: the question before a
@@ -12,7 +14,7 @@
 // either button hides it again. What OK does is the owner's: onConfirm gets
 // the overlay's mode, the number of the component whose save waits for the
 // answer (0 the main preset bar, 1 the preset browser, 2 the voice-variance
-// window's bar). Message thread only.
+// window's bar). Escape answers as CANCEL does. Message thread only.
 class AlertWindowComponent : public juce::Component
 {
 public:
@@ -21,11 +23,20 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // Lays the labels out for their current texts: owners call it again after
+    // Lays the labels out for their current texts, each as wide as its text
+    // needs at the editor's font height: owners call it again after
     // changing a text or which labels are visible.
     void resized() override;
 
-    // The overwrite question on behalf of the asker numbered mode.
+    bool keyPressed (const juce::KeyPress&) override;
+    void visibilityChanged() override;
+    void inputAttemptWhenModal() override;
+
+    // The overwrite question on behalf of the asker numbered mode. It
+    // follows a file dialog, and it stands as that dialog stood: over the
+    // dialogs' backdrop, which dims the rest of its parent (whichever window
+    // of the editor lies there), waiting for its answer, with the keys. It
+    // keeps them until hidden.
     void showOverwriteQuestion (int askerMode);
 
     // The report of a chosen preset directory, showing its path. The title
@@ -34,6 +45,9 @@ public:
 
     // A save that wrote nothing, and why: on the directory report's two lines.
     void showSaveFailure (const juce::String& reason);
+
+    // A preset that did not load, and why, on the same two lines.
+    void showLoadFailure (const juce::String& reason);
 
     std::function<void (int)> onConfirm;
     int mode = 0;
@@ -47,8 +61,11 @@ public:
 
 private:
     void showMessage (bool overwriteQuestion);
+    void showFailure (const juce::String& title, const juce::String& reason);
+    void dismiss();
 
     SaveButtonLAF buttonLookAndFeel;
+    std::unique_ptr<FileDialogBackdrop> backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlertWindowComponent)
 };

@@ -10,6 +10,14 @@ FileDialogBackdrop::FileDialogBackdrop (juce::Component& editor)
     toFront (false);
 }
 
+FileDialogBackdrop::FileDialogBackdrop (juce::Component& editor, juce::Component& overlay)
+{
+    // Among the children that stay on top, as the overlay does.
+    setAlwaysOnTop (overlay.isAlwaysOnTop());
+    editor.addAndMakeVisible (*this, editor.getIndexOfChildComponent (&overlay));
+    setBounds (editor.getLocalBounds());
+}
+
 FileDialogBackdrop::~FileDialogBackdrop() = default;
 
 void FileDialogBackdrop::paint (juce::Graphics& g)

@@ -90,3 +90,58 @@ void FileDialogLAF::drawFileBrowserRow (juce::Graphics& g, int width, int height
     g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
     g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
+
+namespace
+{
+// The dialog's box of the folder it shows: the framework's only combo box in
+// a file browser.
+bool isPathBoxText (const juce::Label& label)
+{
+    auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent());
+    return box != nullptr && dynamic_cast<juce::FileBrowserComponent*> (box->getParentComponent()) != nullptr;
+}
+} // namespace
+
+void FileDialogLAF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (! isPathBoxText (label) || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    // The framework's drawing with the shown text in place of the whole path,
+    // set at its full width.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (font);
+    g.drawFittedText (pathEndThatFits (label.getText(), font, (float) area.getWidth()), area,
+                      label.getJustificationType(), 1, 1.0f);
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+juce::String FileDialogLAF::pathEndThatFits (const juce::String& path, const juce::Font& font, float width)
+{
+    const auto fits = [&font, width] (const juce::String& text) { return font.getStringWidthFloat (text) <= width; };
+    if (fits (path))
+        return path;
+
+    const juce::String dots ("...");
+    const auto separator = juce::File::getSeparatorString();
+
+    // From the second-to-first folder on: the longest tail of whole folders.
+    for (auto from = path.indexOf (1, separator); from > 0; from = path.indexOf (from + 1, separator))
+        if (fits (dots + path.substring (from)))
+            return dots + path.substring (from);
+
+    // Not even the last folder whole: as much of its end as fits.
+    for (auto from = juce::jmax (0, path.lastIndexOf (separator)); from < path.length(); ++from)
+        if (fits (dots + path.substring (from)))
+            return dots + path.substring (from);
+
+    return dots;
+}

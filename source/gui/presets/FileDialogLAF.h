@@ -33,5 +33,15 @@ public:
                              const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                              int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
 
+    // The framework's label, except in the path box: a path too long for it
+    // shows its end, the folder the dialog is in, where the framework's would
+    // show its beginning and cut the rest.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    // What the path box shows of a path in this font and width: the whole
+    // path when it fits; else "..." and as many of its last folders as fit,
+    // whole; else "..." and as much of the last folder's end as fits.
+    static juce::String pathEndThatFits (const juce::String& path, const juce::Font& font, float width);
+
     static constexpr float frameThickness = 2.0f;
 };

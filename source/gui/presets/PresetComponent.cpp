@@ -3,6 +3,7 @@
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetData.h"
+#include "presets/PresetFolder.h"
 
 // What the bar puts into its manager's listChangedHook. The processor calls
 // the hook on the host's thread during a state restore, so the refresh is
@@ -78,6 +79,14 @@ PresetComponent::PresetComponent (PresetManager& manager)
         arrow->addListener (this);
     }
 
+    loadFailureNote.setColour (juce::Label::textColourId, Palette::accentRed);
+    loadFailureNote.setColour (juce::Label::outlineColourId, Palette::accentRed.withAlpha (0.6f));
+    loadFailureNote.setJustificationType (juce::Justification::centred);
+    // Sides clear of the frame (the look keeps them to the font's scale).
+    loadFailureNote.setBorderSize ({ 0, 5, 0, 5 });
+    loadFailureNote.setInterceptsMouseClicks (false, false);
+    addChildComponent (loadFailureNote);
+
     refreshPresetList();
 
     // A manager holds one such hook: of several bars on it, the last built
@@ -128,6 +137,7 @@ void PresetComponent::resized()
     saveButton.setBounds ({});
     saveAsButton.setBounds ({});
     patchesButton.setBounds ({});
+    loadFailureNote.setBounds ({});
 
     if (showButtons)
     {
@@ -143,6 +153,16 @@ void PresetComponent::resized()
             saveButton.setBounds (0, halfHeight, juce::jmax (0, (int) (5.0f * unit)), halfHeight);
             patchesButton.setBounds ((int) ((float) W - 8.0f * unit), halfHeight, (int) (8.0f * unit), halfHeight);
         }
+
+        // The note takes what the two buttons leave of the lower half, at
+        // their text's height, framed and clear of them so that it reads as
+        // a state of the bar and not as one more button.
+        const auto left = juce::jmax (saveButton.getRight(), saveAsButton.getRight());
+        const auto gap = (int) (0.5f * unit);
+        const auto inset = halfHeight / 8;
+        loadFailureNote.setBounds (left + gap, halfHeight + inset, juce::jmax (0, patchesButton.getX() - left - 2 * gap),
+                                   juce::jmax (0, halfHeight - 2 * inset));
+        loadFailureNote.setFont (juce::Font (scale.unitTimes2));
     }
 
     presetListLAF.fontSize = scale.unitTimes2;
@@ -201,6 +221,13 @@ void PresetComponent::refreshPresetList()
         presetBox.addItem (names[i], i + 1);
 
     presetBox.setSelectedId (names.indexOf (current) + 1, juce::dontSendNotification);
+    stepOrigin = 0;
+    loadFailureNote.setVisible (false);
+}
+
+void PresetComponent::showLoadFailure()
+{
+    loadFailureNote.setVisible (showButtons);
 }
 
 void PresetComponent::comboBoxChanged (juce::ComboBox* box)
@@ -213,9 +240,33 @@ void PresetComponent::comboBoxChanged (juce::ComboBox* box)
     if (text.isEmpty())
         return;
 
-    presetManager.loadPreset (text);
+    if (const auto status = presetManager.loadPreset (text); status != PresetStatus::ok)
+    {
+        loadFailed (status, text);
+        return;
+    }
+
+    stepOrigin = 0;
+    loadFailureNote.setVisible (false);
     if (onPresetSelected)
         onPresetSelected (text);
+}
+
+void PresetComponent::loadFailed (PresetStatus status, const juce::String& name)
+{
+    // The sound did not change, so neither does the name shown: a SAVE must
+    // never take the name of a file whose sound is not the one playing. The
+    // arrows go on from the preset that failed.
+    const auto failedId = presetBox.getSelectedId();
+    const auto playing = presetManager.getPresetName();
+    refreshPresetList();
+    if (presetBox.getSelectedId() == 0 && playing.isNotEmpty())
+        presetBox.setText (playing, juce::dontSendNotification);
+
+    stepOrigin = failedId;
+    showLoadFailure();
+    if (onLoadFailed)
+        onLoadFailed (status, name);
 }
 
 void PresetComponent::buttonClicked (juce::Button* button)
@@ -251,26 +302,35 @@ void PresetComponent::stepSelection (int delta)
 {
     // No wrap-around; with nothing selected (id 0) only the right arrow moves,
     // to the first preset.
-    const auto id = presetBox.getSelectedId() + delta;
-    if (id >= 1 && id <= presetBox.getNumItems())
+    const auto id = (stepOrigin != 0 ? stepOrigin : presetBox.getSelectedId()) + delta;
+    if (id < 1 || id > presetBox.getNumItems())
+        return;
+
+    // Back from a preset that did not load onto the one selected: the list
+    // does not change, so the step loads it here.
+    if (id == presetBox.getSelectedId())
+        comboBoxChanged (&presetBox);
+    else
         presetBox.setSelectedId (id, juce::sendNotificationAsync);
 }
 
 void PresetComponent::saveShownPreset()
 {
+    // Only the file whose sound plays, and only under the name shown: a name
+    // whose file did not load, is gone or is not what plays opens the dialog.
     const auto name = withoutChangedMark (presetBox.getText());
-    const auto file = PresetFileDialog::existingPresetFile (name, presetManager);
+    const auto file = presetManager.getPlayingPresetFile();
 
-    if (! file.existsAsFile())
+    if (name.isEmpty() || file == juce::File() || PresetFolder::presetNameOf (file) != name)
     {
         saveAs();
         return;
     }
 
-    // The file's own patch information travels with the re-save (a file
-    // without it leaves what the bar holds).
+    // The file's own patch information travels with the re-save, whole (a
+    // file without it leaves what the bar holds).
     presetName = name;
-    if (const auto record = PresetData::readFromFile (file))
+    if (const auto record = PresetData::readFromFile (file, PresetData::Texts::whole))
     {
         author = record->author;
         type = record->type;
@@ -325,7 +385,7 @@ PresetStatus PresetComponent::savePendingOverwrite()
     const auto target = PresetFileDialog::pendingTarget (overwritePath, presetManager);
     const auto name = PresetFileDialog::presetNameFor (target, presetManager);
     PresetData details { name, author, type, rating, notes, {}, {} };
-    if (const auto existing = PresetData::readFromFile (target))
+    if (const auto existing = PresetData::readFromFile (target, PresetData::Texts::whole))
         details = *existing;
 
     const auto status = presetManager.savePreset (name, details.author, details.type, details.rating, details.notes,
@@ -346,8 +406,18 @@ void PresetComponent::openDialogFinished (const juce::File& chosen)
     // The file picked itself: another of the same name elsewhere below the
     // folder is not the one the user chose.
     const auto name = PresetFileDialog::presetNameFor (chosen, presetManager);
-    presetManager.loadPresetFile (chosen);
+    const auto status = presetManager.loadPresetFile (chosen);
     refreshPresetList();
+
+    // A cancelled dialog chose nothing; a file that did not load is said so.
+    if (status != PresetStatus::ok && status != PresetStatus::emptyName)
+    {
+        showLoadFailure();
+        if (onLoadFailed)
+            onLoadFailed (status, name);
+        return;
+    }
+
     if (onPresetOpened)
         onPresetOpened (name);
 }

@@ -21,9 +21,12 @@
 //   and "OPEN VAR" (open dialog);
 // - list-only bar (showButtons false): the list alone over the whole strip.
 //
-// The bar shows no messages: it reports through the callbacks its owner
-// installs, and the owner asks before a file is saved over, opens the browser
-// and keeps the other preset views in step. It follows presets saved or
+// The bar shows one message of its own, "NOT LOADED", when a preset chosen
+// in it did not load; it names what plays all the same. Everything else it
+// reports through the callbacks its owner installs, and the owner asks before
+// a file is saved over, opens the browser and keeps the other preset views in
+// step. SAVE re-saves only the file whose sound plays, under the name shown;
+// without one it opens the save dialog. It follows presets saved or
 // chosen elsewhere only when told (refreshPresetList, its manager's
 // listChangedHook, an owner setting presetBox's text); it does not poll.
 // Component work on the message thread only; a list change reported on
@@ -42,8 +45,15 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
 
     // Refills the list from the manager and selects the manager's current
-    // preset (exact case) or nothing, without notification: never loads.
+    // preset (exact case) or nothing, without notification: never loads. A
+    // note of a preset that did not load goes: the list names what plays.
     void refreshPresetList();
+
+    // Shows the note that a preset did not load (its owner's view tried it:
+    // the browser), until the list is refreshed or the bar loads a preset.
+    // Bars without buttons have no room for it.
+    void showLoadFailure();
+    bool isShowingLoadFailure() const { return loadFailureNote.isVisible(); }
 
     // Opens the save dialog.
     void saveAs();
@@ -63,6 +73,10 @@ public:
     std::function<void()> onPatchesClicked;          // PATCHES, when patchesOpensBrowser
     std::function<void()> onPresetSaved;             // after SAVE re-saved the preset shown
     std::function<void (juce::String)> onPresetSelected;   // after a choice in the list loaded it
+    // A preset chosen in the list (an arrow's step included) or picked in the
+    // open dialog that did not load, with why and its name: the bar names what
+    // plays again and says so.
+    std::function<void (PresetStatus, juce::String)> onLoadFailed;
     std::function<void (juce::String)> onPresetOpened;     // after the open dialog loaded a preset
     bool patchesOpensBrowser = false;
     bool showButtons = true;
@@ -85,6 +99,9 @@ public:
     juce::String presetName;     // the name SAVE re-saved last
     juce::String overwritePath;  // the existing file a save dialog's choice would replace
 
+    // "NOT LOADED", between the buttons, in the accent red.
+    juce::Label loadFailureNote { {}, "NOT LOADED" };
+
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton saveAsButton { "SAVE AS" };
     juce::TextButton patchesButton { "PATCHES" };
@@ -100,6 +117,7 @@ public:
 
 private:
     void saveShownPreset();
+    void loadFailed (PresetStatus status, const juce::String& name);
     void reportFailure (PresetStatus status, const juce::String& name);
     void stepSelection (int delta);
     void updateBackgroundCache();
@@ -110,6 +128,11 @@ private:
 
     juce::Image backgroundCache;
     float backgroundCacheUnit = 0.0f;
+
+    // The list position the arrows step from when it is not the selection: a
+    // preset that did not load, which the list no longer selects (stepping
+    // from what plays would only try it again). 0: the selection.
+    int stepOrigin = 0;
 
     struct ListChangedCall;
 

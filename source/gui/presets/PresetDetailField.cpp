@@ -15,7 +15,7 @@ void PresetDetailField::open (juce::Component& parent, int zOrder)
     editor = std::make_unique<juce::TextEditor>();
     editor->setInputRestrictions (maximumLength);
     editor->setMultiLine (false);
-    editor->setReadOnly (false);
+    editor->setReadOnly (mayBeCut);
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     editor->setText (text, false);
     editor->setBounds (bounds);
@@ -39,8 +39,12 @@ juce::String PresetDetailField::getText() const
 void PresetDetailField::setText (const juce::String& newText)
 {
     text = newText;
+    mayBeCut = newText.length() >= maximumLength;
     if (editor != nullptr)
+    {
+        editor->setReadOnly (mayBeCut);
         editor->setText (newText, false);
+    }
 }
 
 void PresetDetailField::setBounds (juce::Rectangle<int> newBounds)

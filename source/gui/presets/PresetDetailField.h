@@ -25,7 +25,11 @@ public:
 
     // What the box holds while open, the kept text while closed.
     juce::String getText() const;
+    // A text as long as the field holds may be one cut from a longer one:
+    // the box then only shows it, so that no edit saves the cut over the
+    // whole text.
     void setText (const juce::String& newText);
+    bool isReadOnly() const noexcept { return mayBeCut; }
 
     // Where the box goes in its parent, now or when it is made.
     void setBounds (juce::Rectangle<int> newBounds);
@@ -36,6 +40,7 @@ public:
 private:
     const int maximumLength;
     juce::String text;
+    bool mayBeCut = false;
     juce::Rectangle<int> bounds;
     std::unique_ptr<juce::TextEditor> editor;
 

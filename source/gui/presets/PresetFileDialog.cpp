@@ -22,7 +22,16 @@ void PresetFileDialog::launch (Request request, ResultHandler onResult)
     if (request.view == nullptr)
         request.view = view.getComponent();
 
-    openDialog = opener (request, std::move (onResult));
+    auto* lastFolder = request.lastFolder;
+    if (lastFolder != nullptr && lastFolder->isDirectory())
+        request.startingPoint = *lastFolder;
+
+    openDialog = opener (request, [lastFolder, onResult = std::move (onResult)] (const juce::File& chosen)
+    {
+        if (lastFolder != nullptr && chosen != juce::File())
+            *lastFolder = chosen.getParentDirectory();
+        onResult (chosen);
+    });
 }
 
 namespace
@@ -150,16 +159,18 @@ juce::Rectangle<int> PresetFileDialog::boundsOver (juce::Rectangle<int> editorOn
                                                 .constrainedWithin (displayArea);
 }
 
-PresetFileDialog::Request PresetFileDialog::saveRequest (const PresetManager& manager)
+PresetFileDialog::Request PresetFileDialog::saveRequest (PresetManager& manager)
 {
     return { "Please enter the name of the preset to save", manager.getPresetFolder(), "*." + manager.fileExtension,
-             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles };
+             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, nullptr,
+             &manager.lastSaveDialogFolder };
 }
 
-PresetFileDialog::Request PresetFileDialog::openRequest (const PresetManager& manager)
+PresetFileDialog::Request PresetFileDialog::openRequest (PresetManager& manager)
 {
     return { "Open a preset", manager.getPresetFolder(), "*." + manager.fileExtension,
-             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
+             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, nullptr,
+             &manager.lastOpenDialogFolder };
 }
 
 PresetFileDialog::Request PresetFileDialog::findRequest (const juce::File& presetsRoot, const juce::String& fileExtension)

@@ -31,6 +31,11 @@ public:
         // The view that asked: the dialog is placed over its editor (none:
         // over the active window, at the framework's size).
         juce::Component* view = nullptr;
+        // Where the last dialog of this kind ended, kept by whoever outlives
+        // the dialog (none: no memory). launch opens the dialog there instead
+        // of at startingPoint while it is a folder, and puts the folder of
+        // the file chosen there.
+        juce::File* lastFolder = nullptr;
     };
 
     using ResultHandler = std::function<void (const juce::File&)>;
@@ -40,7 +45,9 @@ public:
     ~PresetFileDialog();
 
     // Shows the dialog. onResult gets the chosen file, or an empty juce::File
-    // when the dialog was cancelled, on the message thread.
+    // when the dialog was cancelled, on the message thread. A cancelled
+    // dialog leaves the request's lastFolder as it was: the folder the last
+    // file went to or came from is the one to come back to.
     void launch (Request request, ResultHandler onResult);
 
     // Shows a dialog for the request without waiting for it and returns what
@@ -58,10 +65,12 @@ public:
 
     // "Please enter the name of the preset to save", in the manager's folder,
     // listing its files (choosing an existing one is the owner's overwrite
-    // question, not the dialog's), in save mode.
-    static Request saveRequest (const PresetManager& manager);
-    // "Open a preset", the same folder, its files listed and selectable.
-    static Request openRequest (const PresetManager& manager);
+    // question, not the dialog's), in save mode; remembered in the manager's
+    // lastSaveDialogFolder.
+    static Request saveRequest (PresetManager& manager);
+    // "Open a preset", the same folder, its files listed and selectable;
+    // remembered in the manager's lastOpenDialogFolder.
+    static Request openRequest (PresetManager& manager);
     // The preset library's folder, chosen as a directory.
     static Request findRequest (const juce::File& presetsRoot, const juce::String& fileExtension);
 

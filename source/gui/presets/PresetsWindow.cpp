@@ -281,7 +281,8 @@ PresetData PresetsWindow::detailsToSave (const juce::File& target) const
 {
     const auto name = PresetFileDialog::presetNameFor (target, *presetManager);
     PresetData details { name, authorField.getText(), typeField.getText(), currentRating(), notesField.getText(), {}, {} };
-    const auto existing = PresetData::readFromFile (target);
+    // Whole: the fields show a file's texts cut to what they hold.
+    const auto existing = PresetData::readFromFile (target, PresetData::Texts::whole);
     if (! existing)
         return details;
 
@@ -309,15 +310,42 @@ std::optional<PresetData> PresetsWindow::showRecord (const juce::String& name)
 
 void PresetsWindow::showPresetInfo (juce::String name)
 {
-    const auto record = showRecord (name);
+    const auto record = findRecord (name);
     if (! record)
+    {
+        clearDetails();
         return;
+    }
 
+    if (const auto status = presetManager->loadPreset (record->name); status != PresetStatus::ok)
+    {
+        loadFailed (status, record->name);
+        return;
+    }
+
+    showDetails (*record);
     loadedPresetName = record->name;
-    presetManager->loadPreset (loadedPresetName);
     refreshPresets();
     if (onPresetLoaded)
         onPresetLoaded();
+}
+
+void PresetsWindow::loadFailed (PresetStatus status, const juce::String& name)
+{
+    // The file may have changed since the library was read: it is read again.
+    // The sound is what played before, so the highlight goes back to that
+    // preset (or to none) and the details stay.
+    processor.presetLibraryRescanNeeded = true;
+    refreshPresets();
+    presetTable.model->selectedRow = -1;
+    highlightRow (processor.getPresetData().currentPresetName);
+    presetTable.repaint();
+
+    // Nothing waits for this overlay's OK.
+    alertOverlay.mode = -1;
+    alertOverlay.showLoadFailure (describePresetStatus (status, name));
+    if (onPresetLoadFailed)
+        onPresetLoadFailed (status, name);
 }
 
 //==============================================================================
@@ -325,8 +353,12 @@ void PresetsWindow::savePreset()
 {
     refreshPresets();
 
+    // Only the file whose sound plays, named by the details: a preset that
+    // did not load, or one whose file is gone, goes through the dialog.
     const auto name = nameLabel.getText();
-    const auto target = PresetFileDialog::existingPresetFile (name, *presetManager);
+    auto target = presetManager->getPlayingPresetFile();
+    if (name.isEmpty() || PresetFolder::presetNameOf (target) != name)
+        target = juce::File();
     infoAuthor = authorField.getText();
     infoType = typeField.getText();
     infoNotes = notesField.getText();

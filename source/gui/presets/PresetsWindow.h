@@ -59,11 +59,15 @@ public:
     // name without a record empties the details.
     void showPresetByName (const juce::String& name);
 
-    // Fills the details from the library's record of that name and loads the
-    // preset; a name without a record empties the details and loads nothing.
+    // Loads the preset of the library's record of that name and fills the
+    // details from the record; a name without a record empties the details and
+    // loads nothing. A preset that does not load leaves the sound, the details
+    // and the highlight naming what plays, and says so.
     void showPresetInfo (juce::String name);
 
-    // SAVE (saveAsRequested false) and SAVE AS (true).
+    // SAVE (saveAsRequested false) and SAVE AS (true). SAVE re-saves only the
+    // file whose sound plays, when the details name it; otherwise it opens the
+    // save dialog.
     void savePreset();
 
     // FIND.
@@ -86,6 +90,8 @@ public:
     // Hooks and fields for the editor.
     std::function<void()> onClose;
     std::function<void()> onPresetLoaded;
+    // A row whose preset did not load, with why and its name.
+    std::function<void (PresetStatus, juce::String)> onPresetLoadFailed;
     juce::String loadedPresetName;
     std::function<void()> onOverwriteRequested;
     juce::String overwritePath;
@@ -125,6 +131,7 @@ private:
     // Shows the details of that name's record, or empties them; loads nothing.
     std::optional<PresetData> showRecord (const juce::String& name);
     void afterSave (PresetStatus status, const juce::String& name);
+    void loadFailed (PresetStatus status, const juce::String& name);
     void reportSaveFailure (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);

@@ -276,6 +276,7 @@ BasicLAF::LabelLook BasicLAF::lookOf (juce::Label& label, float fontSize)
              label.findColour (juce::Label::outlineColourId).getARGB(),
              label.isEnabled(),
              label.isBeingEdited(),
+             keepsCaptionHeight (label),
              fontSize };
 }
 

@@ -73,7 +73,7 @@ private:
         juce::BorderSize<int> border;
         int justification = 0;
         juce::uint32 textColour = 0, outlineColour = 0;
-        bool enabled = false, editing = false;
+        bool enabled = false, editing = false, keepsHeight = false;
         float fontSize = 0.0f;
 
         bool operator== (const LabelLook&) const = default;

@@ -23,6 +23,18 @@ JUCE_IMPLEMENT_SINGLETON (EmbeddedFontCache)
 
 // The widest a label's side margin is, as a share of its font's height.
 constexpr float maximumSideMarginShare = 0.4f;
+
+const juce::Identifier keepsCaptionHeightProperty { "keepsCaptionHeight" };
+}
+
+void keepCaptionHeight (juce::Label& label)
+{
+    label.getProperties().set (keepsCaptionHeightProperty, true);
+}
+
+bool keepsCaptionHeight (const juce::Label& label)
+{
+    return label.getProperties().getWithDefault (keepsCaptionHeightProperty, false);
 }
 
 juce::Typeface::Ptr createEmbeddedTypeface()
@@ -47,7 +59,8 @@ void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontH
         const auto textArea = embeddedLabelBorder (label, fontHeight).subtractedFrom (label.getLocalBounds());
         // Lines that fit; a height of 0 (nothing laid out yet) or a tiny one draws one.
         const auto lines = fontHeight >= 1.0f ? juce::jmax (1, (int) ((float) textArea.getHeight() / fontHeight)) : 1;
-        const auto text = FittedText::fit (label.getText(), getCustomFont (fontHeight, 0.1f), (float) textArea.getWidth(), lines);
+        const auto text = FittedText::fit (label.getText(), getCustomFont (fontHeight, 0.1f), (float) textArea.getWidth(), lines,
+                                           keepsCaptionHeight (label) ? 1.0f : FittedText::minimumHeightShare);
 
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         text.draw (g, textArea.toFloat(), label.getJustificationType());

@@ -27,6 +27,13 @@ juce::Typeface::Ptr createEmbeddedTypeface();
 // line.
 void drawLabelInEmbeddedFont (juce::Graphics&, juce::Label&, float fontHeight);
 
+// Marks a caption as one of a row of captions side by side that keep one
+// height, the captions' (the modulation sources under the envelopes, the
+// delay's switches): drawLabelInEmbeddedFont narrows its text to FittedText's
+// narrowest before it sets it smaller. Message thread.
+void keepCaptionHeight (juce::Label&);
+bool keepsCaptionHeight (const juce::Label&);
+
 // The border drawLabelInEmbeddedFont leaves around a label's text at that
 // font height: the label's own, its sides at most 0.4 of the font height.
 juce::BorderSize<int> embeddedLabelBorder (juce::Label&, float fontHeight);

@@ -120,7 +120,8 @@ std::pair<float, float> FittedText::sizeFor (float factor, float smallestShare)
     return { factor / narrowest, narrowest };
 }
 
-FittedText FittedText::fit (const juce::String& text, const juce::Font& font, float width, int maxLines)
+FittedText FittedText::fit (const juce::String& text, const juce::Font& font, float width, int maxLines,
+                            float smallestShare)
 {
     FittedText result { font, {} };
     const auto pieces = piecesOf (text);
@@ -138,7 +139,7 @@ FittedText FittedText::fit (const juce::String& text, const juce::Font& font, fl
     {
         const auto widest = breaks.widestLine (count);
         const auto factor = widest > 0.0f ? juce::jmax (0.0f, width) / widest : 1.0f;
-        const auto [share, scale] = sizeFor (factor);
+        const auto [share, scale] = sizeFor (factor, smallestShare);
 
         if (share > bestShare || (share == bestShare && scale > bestScale))
         {

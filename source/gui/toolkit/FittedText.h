@@ -21,8 +21,11 @@ struct FittedText
     static constexpr float minimumHorizontalScale = 0.8f;
 
     // The text set in the font's typeface and letter spacing, no higher than
-    // the font and in at most maxLines lines (at least one).
-    static FittedText fit (const juce::String& text, const juce::Font& font, float width, int maxLines);
+    // the font and in at most maxLines lines (at least one). A caption of a
+    // row whose captions keep one height passes a smallestShare of 1: it
+    // narrows to minimumHorizontalScale before it gets smaller.
+    static FittedText fit (const juce::String& text, const juce::Font& font, float width, int maxLines,
+                           float smallestShare = minimumHeightShare);
 
     // The share of a font's height and the horizontal scale a line gets
     // when, set at full size, its width must shrink by factor to fit: the

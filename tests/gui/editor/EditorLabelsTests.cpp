@@ -179,3 +179,84 @@ TEST_F (EditorLabels, TheVoiceCountButtonKeepsClearOfTheLegatoCaption)
         EXPECT_GE (captionTop - (float) voices.voiceCountButton.getBottom(), 0.5f * scale.unit);
     }
 }
+
+// The captions that stood smaller than those beside them, each with its
+// neighbours (the captions in the same panel it is read with): at the size
+// the editor opens at and at its smallest, each is set at its neighbours'
+// height, which stays the captions' own, every letter drawn inside its label,
+// narrowed no further than the toolkit's bound and clear of its neighbours'
+// letters.
+TEST_F (EditorLabels, EachCaptionReadsAtTheHeightOfTheCaptionsBesideIt)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> neighbours;
+    };
+    const Case cases[] = {
+        { "NUMBER", { "SHAPE", "PITCH", "WAVE" } },
+        { "OSCILLATORS", { "SHAPE", "PITCH", "SELECT", "NUMBER" } },
+        { "AFTERTOUCH", { "MODWHEEL", "KEYTRACK", "VELOCITY" } },
+        { "PINGPONG", { "FREEZE", "SYNC", "FDBK" } },
+        { "DRY/WET", { "FILTER", "RATE L", "FDBK", "FREEZE" } },
+        { "DRY/WET", { "INPUT", "OUTPUT", "AMOUNT" } },
+        { "2ND SOURCE", { "SOURCE", "AMP", "CLEAR" } },
+        { "DESTINATION", { "SOURCE", "AMP", "CLEAR" } },
+    };
+
+    auto& e = *editor;
+    for (const auto size : { juce::Point<int> { 1173, 700 }, juce::Point<int> { 600, 356 } })
+    {
+        e.setSize (size.x, size.y);
+        runMessages (50);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.text) + " at " + size.toString());
+            // The one label with this text whose panel holds all its neighbours.
+            std::vector<juce::Label*> candidates;
+            collectLabels (e, c.text, candidates);
+            juce::Label* label = nullptr;
+            std::vector<juce::Label*> neighbours;
+            for (auto* candidate : candidates)
+            {
+                std::vector<juce::Label*> found;
+                for (const auto* text : c.neighbours)
+                    for (auto* sibling : candidate->getParentComponent()->getChildren())
+                        if (auto* l = dynamic_cast<juce::Label*> (sibling); l != nullptr && l->getText() == text)
+                            found.push_back (l);
+                if (found.size() >= c.neighbours.size())
+                {
+                    label = candidate;
+                    neighbours = found;
+                }
+            }
+            ASSERT_NE (label, nullptr);
+
+            const auto captionHeight = EditorContext::scaleOf (*label).unitTimes2;
+            const auto drawn = draw (*label);
+            EXPECT_EQ (drawn.glyphs, juce::String (c.text).removeCharacters (" ").length()) << "every letter drawn";
+            EXPECT_GE (drawn.horizontalScale, FittedText::minimumHorizontalScale - 1.0e-4f);
+            EXPECT_GE (drawn.left, -0.01f);
+            EXPECT_LE (drawn.right, (float) label->getWidth() + 0.01f);
+
+            for (auto* neighbour : neighbours)
+            {
+                SCOPED_TRACE (neighbour->getText());
+                const auto beside = draw (*neighbour);
+                EXPECT_GE (drawn.height, beside.height - 0.01f) << "no smaller than its neighbour";
+                EXPECT_GE (beside.height, captionHeight - 0.01f) << "the neighbour at the captions' height";
+
+                // Letters on the same lines stay a few pixels apart.
+                const auto a = label->getBounds(), b = neighbour->getBounds();
+                if (a.getY() < b.getBottom() && b.getY() < a.getBottom())
+                {
+                    const auto left = (float) a.getX() + drawn.left, right = (float) a.getX() + drawn.right;
+                    const auto otherLeft = (float) b.getX() + beside.left, otherRight = (float) b.getX() + beside.right;
+                    EXPECT_GE (std::max (otherLeft - right, left - otherRight), 0.3f * captionHeight)
+                        << label->getBounds().toString() << " beside " << neighbour->getBounds().toString();
+                }
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // playing and being restored on other threads.
 #include "EditorTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
+#include "gui/presets/FileDialogBackdrop.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/PopupMenuHelper.h"
 #include "StressRounds.h"
@@ -405,7 +406,21 @@ TEST_F (QuorvaneAudioProcessorEditorTest, TheOverwriteQuestionAsksForEachViewAnd
         EXPECT_EQ (e.alertWindow.mode, c.mode);
         EXPECT_TRUE (e.alertWindow.fileExistsLabel.isVisible());
         EXPECT_FALSE (e.shadowBackground.isVisible());
+
+        // Over the dialogs' backdrop, whichever view asked, until it goes.
+        const auto backdrops = [&e]
+        {
+            std::vector<juce::Component*> found;
+            for (auto* child : e.getChildren())
+                if (dynamic_cast<FileDialogBackdrop*> (child) != nullptr)
+                    found.push_back (child);
+            return found;
+        };
+        ASSERT_EQ (backdrops().size(), 1u);
+        EXPECT_EQ (e.getIndexOfChildComponent (backdrops()[0]), e.getIndexOfChildComponent (&e.alertWindow) - 1);
+        EXPECT_EQ (backdrops()[0]->getBounds(), e.getLocalBounds());
         e.alertWindow.setVisible (false);
+        EXPECT_TRUE (backdrops().empty());
     }
 
     // OK for the main bar re-saves the file it asked about.

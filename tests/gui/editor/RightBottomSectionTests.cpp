@@ -88,8 +88,20 @@ TEST_F (RightBottomSectionTest, LaysOutTheWorkedExampleAtAUnitOf10)
 
     const juce::Label* labels[] = { &section->modWheelLabel, &section->keyTrackLabel, &section->velocityLabel,
                                     &section->aftertouchLabel };
+    // The strip from 202 to 577, a unit between sources, each as wide as its
+    // text is long (the captions' characters are alike wide).
+    auto x = 202.0f;
+    const auto perCharacter = (375.0f - 3.0f * 10.0f) / 34.0f;
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (labels[i]->getBounds(), juce::Rectangle<int> (200 + 95 * i, 350, 95, 40)) << labels[i]->getText();
+    {
+        SCOPED_TRACE (labels[i]->getText());
+        const auto width = perCharacter * (float) labels[i]->getText().length();
+        EXPECT_NEAR (labels[i]->getX(), x, 2.0f);
+        EXPECT_NEAR (labels[i]->getWidth(), width, 2.0f);
+        EXPECT_EQ (labels[i]->getY(), 350);
+        EXPECT_EQ (labels[i]->getHeight(), 40);
+        x += width + 10.0f;
+    }
 
     EXPECT_EQ (section->titleLabel.getX(), 210);
     EXPECT_EQ (section->titleLabel.getY(), 7);

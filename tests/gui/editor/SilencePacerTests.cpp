@@ -58,6 +58,32 @@ TEST (FramePace, ActsOncePerIntervalOnAverageAtAnyFrameRateAndStartsAfreshAfterA
     }
 }
 
+TEST (FramePace, OnLateFramesItNeverActsTwiceWithinHalfAnInterval)
+{
+    // A loaded machine: 60 Hz frames, each one late by up to two frames, so
+    // some arrive right after the one before.
+    for (const double interval : { 24.0, 33.0, 60.0 })
+    {
+        SCOPED_TRACE (testing::Message() << interval << " ms pace");
+        FramePace pace;
+        juce::Random random (7);
+        std::vector<double> acted;
+        double last = 0.0;
+        for (double due = 1000.0; due < 4000.0; due += 1000.0 / 60.0)
+        {
+            const auto now = std::max (last, due + random.nextDouble() * 2000.0 / 60.0);
+            last = now;
+            if (pace.isDue (now, interval))
+                acted.push_back (now);
+        }
+        ASSERT_GE (acted.size(), 2u);
+        for (size_t i = 1; i < acted.size(); ++i)
+            EXPECT_GE (acted[i] - acted[i - 1], 0.5 * interval);
+        const auto average = (acted.back() - acted.front()) / (double) (acted.size() - 1);
+        EXPECT_LT (average, 1.5 * interval) << "still about once an interval";
+    }
+}
+
 TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowTheTimerRenders)
 {
     PacedView view;

@@ -1,6 +1,8 @@
 // The alert overlay alone: its texts, its layout and its two buttons.
 
 #include "gui/GuiTestSupport.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/presets/AlertWindowComponent.h"
 
@@ -62,13 +64,19 @@ TEST (AlertWindowComponent, TwoCentredLinesAboveTwoButtonsAlongTheBottomEdge)
     AlertWindowComponent overlay;
     overlay.setSize (300, 150);
 
-    const juce::Font font (10.0f);
+    // Each label just wide enough for its text at the font height, in the
+    // typeface, letter spacing and margins it is drawn with: set neither
+    // narrower nor smaller than the buttons' text.
     for (auto* label : labelsOf (overlay))
     {
         SCOPED_TRACE (label->getName());
-        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (label->getText()));
+        const auto textArea = embeddedLabelBorder (*label, 10.0f).subtractedFrom (label->getLocalBounds());
+        const auto drawn = FittedText::fit (label->getText(), getCustomFont (10.0f, 0.1f), (float) textArea.getWidth(), 1);
+        EXPECT_FLOAT_EQ (drawn.font.getHeight(), 10.0f);
+        EXPECT_FLOAT_EQ (drawn.font.getHorizontalScale(), 1.0f);
+        EXPECT_LE ((float) textArea.getWidth() - drawn.getWidth(), 1.0f) << "wider than its text";
         const auto top = label == &overlay.fileExistsLabel || label == &overlay.directoryTitleLabel ? 55 : 75;
-        EXPECT_EQ (label->getBounds(), juce::Rectangle<int> ((290 - textWidth) / 2, top, textWidth, 20));
+        EXPECT_EQ (label->getBounds(), juce::Rectangle<int> ((290 - label->getWidth()) / 2, top, label->getWidth(), 20));
     }
     EXPECT_EQ (overlay.cancelButton.getBounds(), juce::Rectangle<int> (0, 110, 150, 40));
     EXPECT_EQ (overlay.okButton.getBounds(), juce::Rectangle<int> (150, 110, 150, 40));

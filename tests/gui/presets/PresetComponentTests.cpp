@@ -142,6 +142,58 @@ TEST_F (PresetComponentTest, ArrowsStepThroughTheListWithoutWrappingAndEachStepL
     }
 }
 
+// A preset that does not load is stepped over, not stood on: the bar goes on
+// naming what plays and says so, and the next step goes on from the preset
+// that failed (stepping from what plays would only try it again).
+TEST_F (PresetComponentTest, ArrowsStepPastAPresetThatDoesNotLoadWhileTheBarNamesWhatPlays)
+{
+    saveThree();
+    ASSERT_TRUE (mainFolder().getChildFile ("Broken.qv").replaceWithText ("<Patch/>"));
+    ASSERT_EQ (mainManager().loadPreset ("Alpha"), PresetStatus::ok);
+    auto bar = makeBar (mainManager());
+    std::vector<std::pair<PresetStatus, juce::String>> failures;
+    bar->onLoadFailed = [&] (PresetStatus status, juce::String name) { failures.push_back ({ status, name }); };
+    ASSERT_EQ (itemsOf (bar->presetBox).joinIntoString (","), "Alpha,Beta,Broken,Gamma");
+
+    struct Step { juce::Button* arrow; const char* shown; bool failed; float markerAfter; };
+    const Step steps[] {
+        { &bar->rightButton, "Beta", false, 0.2f },
+        { &bar->rightButton, "Beta", true, 0.2f },     // Broken: Beta still plays
+        { &bar->rightButton, "Gamma", false, 0.3f },   // on from Broken
+        { &bar->leftButton, "Gamma", true, 0.3f },
+        { &bar->leftButton, "Beta", false, 0.2f },
+        { &bar->rightButton, "Beta", true, 0.2f },
+        { &bar->leftButton, "Beta", false, 0.2f },     // back onto the preset playing: loaded again
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.arrow == &bar->leftButton ? "left to " : "right to ") + step.shown);
+        failures.clear();
+        setMarker (0.9f);   // a tweak, which only a load replaces
+        click (*step.arrow);
+        runMessages (30);
+
+        EXPECT_EQ (bar->presetBox.getText(), step.shown);
+        EXPECT_EQ (bar->isShowingLoadFailure(), step.failed);
+        EXPECT_FLOAT_EQ (marker(), step.failed ? 0.9f : step.markerAfter);
+        ASSERT_EQ (failures.size(), step.failed ? 1u : 0u);
+        if (step.failed)
+        {
+            EXPECT_EQ (failures[0].first, PresetStatus::wrongKind);
+            EXPECT_EQ (failures[0].second, "Broken");
+        }
+    }
+
+    // A bar without buttons has no room for the note; a refresh takes it away.
+    auto listOnly = makeBar (mainManager(), false, false);
+    listOnly->presetBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FALSE (listOnly->isShowingLoadFailure());
+    EXPECT_EQ (listOnly->presetBox.getText(), "Beta");
+    bar->showLoadFailure();
+    bar->refreshPresetList();
+    EXPECT_FALSE (bar->isShowingLoadFailure());
+}
+
 TEST_F (PresetComponentTest, AnEmptyFolderShowsItsPlaceholderAndTheArrowsDoNothing)
 {
     for (const bool variation : { false, true })
@@ -340,6 +392,7 @@ TEST_F (PresetComponentTest, SaveDropsOnlyATrailingChangedMark)
         SCOPED_TRACE (c.shown);
         const auto lead2 = mainFolder().getChildFile ("Lead 2.qv").loadFileAsString();
         const auto leadStar2 = mainFolder().getChildFile ("Lead * 2.qv").loadFileAsString();
+        mainManager().setPresetName (c.rewritten);   // the preset playing, which SAVE alone re-saves
         bar->presetBox.setText (c.shown, juce::dontSendNotification);
         setMarker (0.55f);
         click (bar->saveButton);
@@ -386,7 +439,8 @@ TEST_F (PresetComponentTest, SaveWithoutAFileBehindTheNameOpensTheSaveDialogInst
     EXPECT_EQ (saved, 0);
     EXPECT_EQ (PresetFolder::findPresetFiles (mainFolder(), "qv").size(), 1) << "nothing was written";
 
-    // A preset in a sub-folder is saved over where it lies.
+    // A preset in a sub-folder is saved over where it lies, once it plays.
+    ASSERT_EQ (mainManager().loadPreset ("Buried"), PresetStatus::ok);
     bar->presetBox.setText ("Buried", juce::dontSendNotification);
     setMarker (0.7f);
     dialog.requests.clear();
@@ -537,6 +591,19 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
     dialog.answer ({});
     EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
     EXPECT_EQ (opened, (std::vector<juce::String> { "Tight", "Tight", "Loose", "" }));
+
+    // A file that does not load: the sound and the name stay, and the bar says so.
+    ASSERT_TRUE (outside.getChildFile ("Zeros.qvv").replaceWithData ("\0\0\0\0", 4));
+    juce::StringArray failures;
+    bar->onLoadFailed = [&] (PresetStatus, juce::String name) { failures.add (name); };
+    const auto shown = bar->presetBox.getText();
+    click (bar->patchesButton);
+    dialog.answer (outside.getChildFile ("Zeros.qvv"));
+    EXPECT_NEAR (varMarker(), 0.35f, 1.0e-4f);
+    EXPECT_EQ (bar->presetBox.getText(), shown);
+    EXPECT_TRUE (bar->isShowingLoadFailure());
+    EXPECT_EQ (failures.joinIntoString (","), "Zeros");
+    EXPECT_EQ (opened.size(), 4u) << "nothing was opened";
 }
 
 TEST_F (PresetComponentTest, PatchesOpensTheBrowserWhenTheOwnerAsksForIt)

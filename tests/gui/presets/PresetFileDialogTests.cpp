@@ -3,11 +3,12 @@
 // its owner without a result; where it is placed; and, on the display, the
 // framework's own dialog listing and choosing the files of its kind.
 
+#include "FileDialogDriving.h"
 #include "PresetViewTestSupport.h"
-#include "../editor/EditorTestSupport.h"
 #include "gui/presets/FileDialogBackdrop.h"
 #include "gui/presets/FileDialogLAF.h"
 #include "gui/presets/PresetComponent.h"
+#include "gui/presets/PresetsWindow.h"
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 
@@ -19,7 +20,9 @@ class PresetFileDialogTest : public presetviewtest::PresetViewFixture
 {
 };
 
+using presetviewtest::click;
 using presetviewtest::DialogStandIn;
+using namespace dialogtest;
 } // namespace
 
 TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersOwnExtension)
@@ -70,6 +73,97 @@ TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAReSaveWhereTheFile
     EXPECT_EQ (PresetFileDialog::existingPresetFile ("Deep", mainManager()), sub.getChildFile ("Deep.qv"));
     EXPECT_EQ (PresetFileDialog::existingPresetFile ("Missing", mainManager()), juce::File());
     EXPECT_EQ (PresetFileDialog::existingPresetFile ("Pads/Deep", mainManager()), juce::File()) << "a name, not a path";
+}
+
+// A dialog opens where the last one of its kind ended with a file chosen,
+// while that folder exists: save dialogs where the last file went, open
+// dialogs where the last one came from, per preset kind, for every view of
+// the plug-in's managers (an editor closed and opened again included); a
+// cancelled dialog leaves that as it was.
+TEST_F (PresetFileDialogTest, EachKindOfDialogOpensWhereTheLastOfItsKindEndedWhileThatFolderExists)
+{
+    const auto pads = varFolder().getChildFile ("Pads"), keys = varFolder().getChildFile ("Keys");
+    const auto leads = mainFolder().getChildFile ("Leads");
+    for (const auto& folder : { pads, keys, leads })
+        ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (varManager().savePreset ("Glass", {}, {}, 0, {}, keys), PresetStatus::ok);
+
+    auto makeVarBar = [this]
+    {
+        auto bar = std::make_unique<PresetComponent> (varManager());
+        bar->isVariation = true;
+        return bar;
+    };
+    auto varBar = makeVarBar();
+    PresetComponent mainBar (mainManager());
+    PresetsWindow browser (*processor);
+    DialogStandIn varDialog (varBar->fileChooser), mainDialog (mainBar.fileChooser), browserDialog (browser.fileChooser);
+    std::unique_ptr<PresetComponent> reopenedBar;
+    std::unique_ptr<DialogStandIn> reopenedDialog;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<DialogStandIn&()> open;
+        juce::File startsIn, answer;
+    };
+    const auto saveVar = [&]() -> DialogStandIn& { click (varBar->saveAsButton); return varDialog; };
+    const auto openVar = [&]() -> DialogStandIn& { click (varBar->patchesButton); return varDialog; };
+    const Step steps[] {
+        { "the first SAVE VAR", {}, saveVar, varFolder(), pads.getChildFile ("Warm") },
+        { "the next, cancelled", {}, saveVar, pads, {} },
+        { "the next: a cancel changed nothing", {}, saveVar, pads, pads.getChildFile ("Warm.qvv") },
+        { "the first OPEN VAR: its own kind", {}, openVar, varFolder(), keys.getChildFile ("Glass.qvv") },
+        { "the next OPEN VAR", {}, openVar, keys, {} },
+        { "SAVE VAR in an editor opened again",
+          [&]
+          {
+              varBar.reset();
+              reopenedBar = makeVarBar();
+              reopenedDialog = std::make_unique<DialogStandIn> (reopenedBar->fileChooser);
+          },
+          [&]() -> DialogStandIn& { click (reopenedBar->saveAsButton); return *reopenedDialog; }, pads, {} },
+        { "OPEN VAR there", {}, [&]() -> DialogStandIn& { click (reopenedBar->patchesButton); return *reopenedDialog; }, keys, {} },
+        { "SAVE VAR once its folder is gone", [&] { pads.deleteRecursively(); },
+          [&]() -> DialogStandIn& { click (reopenedBar->saveAsButton); return *reopenedDialog; }, varFolder(), {} },
+        { "the main bar's save: the main kind's own", {},
+          [&]() -> DialogStandIn& { mainBar.saveAs(); return mainDialog; }, mainFolder(), leads.getChildFile ("Lead") },
+        { "the browser's SAVE AS: the same kind",
+          {}, [&]() -> DialogStandIn& { click (browser.saveAsButton); return browserDialog; }, leads, {} },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.before)
+            step.before();
+        auto& dialog = step.open();
+        ASSERT_TRUE (dialog.isOpen());
+        EXPECT_EQ (dialog.requests.back().startingPoint, step.startsIn);
+        dialog.answer (step.answer);
+        runMessages (5);
+    }
+    EXPECT_TRUE (leads.getChildFile ("Lead.qv").existsAsFile());
+}
+
+// A path too long for the dialog's path box shows its end, the folder the
+// dialog is in: whole folders where they fit, else the end of the last.
+TEST (FileDialogPathBox, APathTooLongShowsItsEndWithWholeFoldersWhereTheyFit)
+{
+    const juce::Font font (15.0f);
+    const auto width = [&font] (const juce::String& text) { return font.getStringWidthFloat (text) + 0.5f; };
+    const juce::String path ("/home/musician/Quorvane/Presets/Voice Variations/Pads/Warm Strings");
+    struct Case { const char* what; float width; juce::String shown; };
+    const Case cases[] {
+        { "it fits", width (path), path },
+        { "the last two folders fit", width (".../Pads/Warm Strings"), ".../Pads/Warm Strings" },
+        { "a little short of three", width (".../Voice Variations/Pads/Warm Strings") - 1.0f, ".../Pads/Warm Strings" },
+        { "only the last folder fits", width (".../Warm Strings"), ".../Warm Strings" },
+        { "not even that", width ("...Strings"), "...Strings" },
+        { "no room", 0.0f, "..." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (FileDialogLAF::pathEndThatFits (path, font, c.width), c.shown) << c.what;
 }
 
 TEST_F (PresetFileDialogTest, ADialogOpensWithoutWaitingAndGoesWithTheNextOneOrItsOwnerWithoutAResult)
@@ -149,103 +243,6 @@ protected:
 
     void show() { window = std::make_unique<guitest::ScopedDesktopWindow> (editor, juce::Point<int> { 200, 150 }); }
 
-    // The dialog a click opened: the framework's, the modal window on top.
-    juce::FileChooserDialogBox* openedBy (juce::Button& button)
-    {
-        guitest::click (button);
-        juce::FileChooserDialogBox* box = nullptr;
-        runMessagesUntil ([&]
-        {
-            box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
-            return box != nullptr && box->isShowing();
-        }, 2000);
-        return box;
-    }
-
-    template <typename Type>
-    static Type* find (juce::Component& parent, const std::function<bool (Type&)>& matches = {})
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* c = dynamic_cast<Type*> (child); c != nullptr && (matches == nullptr || matches (*c)))
-                return c;
-            if (auto* inner = find<Type> (*child, matches))
-                return inner;
-        }
-        return nullptr;
-    }
-
-    // The names the dialog lists once it has read its folder.
-    static juce::StringArray listed (juce::FileListComponent& list)
-    {
-        auto& contents = list.directoryContentsList;
-        runMessagesUntil ([&] { return ! contents.isStillLoading(); }, 5000);
-        runMessages (10);
-        juce::StringArray names;
-        for (int i = 0; i < contents.getNumFiles(); ++i)
-            names.add (contents.getFile (i).getFileName());
-        return names;
-    }
-
-    // The middle of the row of that name.
-    static juce::Point<int> rowCentre (juce::FileListComponent& list, const juce::String& fileName)
-    {
-        auto& contents = list.directoryContentsList;
-        for (int i = 0; i < contents.getNumFiles(); ++i)
-            if (contents.getFile (i).getFileName() == fileName)
-                return list.getRowPosition (i, true).getCentre();
-        ADD_FAILURE() << fileName << " is not listed";
-        return {};
-    }
-
-    // A user's click on the row of that name (at a time of the test's choosing
-    // where it must not make a double-click with the one before).
-    static void clickRow (juce::FileListComponent& list, const juce::String& fileName,
-                          juce::int64 time = juce::Time::currentTimeMillis())
-    {
-        const auto at = rowCentre (list, fileName);
-        editortest::sendMouse (list, at, juce::ModifierKeys::leftButtonModifier, time);
-        editortest::sendMouse (list, at, {}, time + 30);
-    }
-
-    // A user's click on the row of that name, then on the dialog's action button.
-    static void choose (juce::FileChooserDialogBox& box, juce::FileListComponent& list, const juce::String& fileName,
-                        const juce::String& action)
-    {
-        clickRow (list, fileName);
-        press (box, action);
-    }
-
-    static juce::AlertWindow* shownAlert()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isShowing())
-                return alert;
-        return nullptr;
-    }
-
-    static bool anAlertShows() { return shownAlert() != nullptr; }
-
-    // A user's click on a button of the dialog or of one of its boxes.
-    static void press (juce::Component& parent, const juce::String& text)
-    {
-        auto* button = find<juce::TextButton> (parent, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
-        ASSERT_NE (button, nullptr) << text;
-        // A typed text reaches the dialog asynchronously.
-        ASSERT_TRUE (runMessagesUntil ([button] { return button->isShowing() && button->isEnabled(); }, 1000)) << text;
-        editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
-        editortest::sendMouse (*button, { 5, 5 }, {});
-    }
-
-    // A user's double-click on the row of that name.
-    static void doubleClick (juce::FileListComponent& list, const juce::String& fileName)
-    {
-        const auto time = juce::Time::currentTimeMillis();
-        clickRow (list, fileName, time);
-        clickRow (list, fileName, time + 100);
-    }
-
     // The backdrop a dialog laid over the editor, if any.
     FileDialogBackdrop* backdrop()
     {
@@ -309,7 +306,7 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
     const auto wideText = wide.loadFileAsString();
     choose (*box, *list, "Wide Voices.qvv", "Save");
     EXPECT_TRUE (runMessagesUntil ([&] { return overwriteQuestions == 1; }, 2000));
-    EXPECT_FALSE (anAlertShows()) << "the framework asked too";
+    EXPECT_EQ (shownAlert(), nullptr) << "the framework asked too";
     EXPECT_EQ (bar->overwritePath, wide.getFullPathName());
     EXPECT_EQ (wide.loadFileAsString(), wideText) << "nothing is written before the owner's answer";
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the dialog closed";
@@ -329,8 +326,10 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
 // over a backdrop that leaves no caption of the editor cut in half by its
 // edge, its New Folder box in the dialog's look; the file lands in the new
 // folder, the bar lists it and OPEN VAR opens it from there. On a selected
-// row the file's size and date read against the highlight.
-TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIsFramedOverABackdrop)
+// row the file's size and date read against the highlight. The next SAVE
+// VAR opens where the last one saved, the next OPEN VAR where the last one
+// opened from, so the second round starts in the first round's folder.
+TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIsFramedOverABackdropAndTheNextOpensThere)
 {
     saveVariation ("Tight", 0.2f);
     // A caption of the editor, white on the editor's background, where a dialog's top edge runs.
@@ -339,6 +338,7 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
     editor.addAndMakeVisible (caption);
     show();
 
+    auto saveStart = varFolder(), openStart = varFolder();
     struct Case { const char* name; juce::Point<int> size; };
     for (const auto& c : { Case { "default", { 1173, 700 } }, Case { "minimum", { 600, 356 } } })
     {
@@ -354,6 +354,9 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         auto* box = openedBy (bar->saveAsButton);
         ASSERT_NE (box, nullptr);
         ASSERT_EQ (box->getScreenBounds(), dialogBounds);
+        auto* browser = find<juce::FileBrowserComponent> (*box);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), saveStart) << "where the last SAVE VAR saved";
 
         // The frame: the window's edge in the editor's outline colour, the inside its background.
         const auto dialogImage = guitest::snapshot (*box);
@@ -393,7 +396,7 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         ASSERT_NE (nameBox, nullptr);
         nameBox->setText (folderName);
         press (*newFolder, "Create Folder");
-        const auto folder = varFolder().getChildFile (folderName);
+        const auto folder = saveStart.getChildFile (folderName);
         EXPECT_TRUE (runMessagesUntil ([&] { return folder.isDirectory(); }, 2000));
 
         // Into it, and save there under a typed name.
@@ -401,8 +404,6 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         ASSERT_NE (list, nullptr);
         ASSERT_TRUE (runMessagesUntil ([&] { return listed (*list).contains (folderName); }, 3000));
         doubleClick (*list, folderName);
-        auto* browser = find<juce::FileBrowserComponent> (*box);
-        ASSERT_NE (browser, nullptr);
         ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
         auto* fileName = find<juce::TextEditor> (*browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
         ASSERT_NE (fileName, nullptr);
@@ -417,6 +418,7 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         for (int i = 0; i < bar->presetBox.getNumItems(); ++i)
             items.add (bar->presetBox.getItemText (i));
         EXPECT_TRUE (items.contains ("Fresh Pad")) << items.joinIntoString (", ");
+        saveStart = folder;
 
         // OPEN VAR finds it in its folder and opens it; a selected row's size
         // and date read against the highlight.
@@ -425,9 +427,11 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         ASSERT_NE (box, nullptr);
         list = find<juce::FileListComponent> (*box);
         ASSERT_NE (list, nullptr);
+        browser = find<juce::FileBrowserComponent> (*box);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), openStart) << "where the last OPEN VAR opened from";
         ASSERT_TRUE (listed (*list).contains (folderName));
         doubleClick (*list, folderName);
-        browser = find<juce::FileBrowserComponent> (*box);
         ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
         ASSERT_TRUE (listed (*list).contains ("Fresh Pad.qvv"));
         const juce::Component::SafePointer<juce::Component> openBox (box);
@@ -461,5 +465,56 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         EXPECT_TRUE (runMessagesUntil ([&] { return opened.contains ("Fresh Pad"); }, 2000));
         EXPECT_NEAR (varMarker(), 0.45f, 1.0e-4f);
         EXPECT_EQ (backdrop(), nullptr);
+        openStart = folder;
+    }
+}
+
+// Deep in a library, the dialog's path box shows the end of the path, the
+// folder the dialog is in, at the editor's default and smallest size: two
+// folders whose paths differ only in their last names read apart.
+TEST_F (PresetFileDialogOnDesktop, ThePathBoxShowsTheEndOfALongPath)
+{
+    auto deep = varFolder();
+    for (const auto* name : { "A folder with a rather long name", "Another folder with a long name", "And one more" })
+        deep = deep.getChildFile (name);
+    const auto strings = deep.getChildFile ("Strings"), brass = deep.getChildFile ("Brass");
+    ASSERT_TRUE (strings.createDirectory());
+    ASSERT_TRUE (brass.createDirectory());
+    show();
+
+    struct Case { const char* name; juce::Point<int> size; };
+    for (const auto& c : { Case { "default", { 1173, 700 } }, Case { "minimum", { 600, 356 } } })
+    {
+        SCOPED_TRACE (c.name);
+        editor.setSize (c.size.x, c.size.y);
+        auto* box = openedBy (bar->saveAsButton);
+        ASSERT_NE (box, nullptr);
+        auto* browser = find<juce::FileBrowserComponent> (*box);
+        ASSERT_NE (browser, nullptr);
+        auto* pathBox = find<juce::ComboBox> (*browser);
+        ASSERT_NE (pathBox, nullptr);
+        auto* pathText = find<juce::Label> (*pathBox);
+        ASSERT_NE (pathText, nullptr);
+
+        // What the box shows in each folder, as a user reaches it.
+        const auto shownIn = [&] (const juce::File& folder)
+        {
+            browser->setRoot (folder);
+            runMessagesUntil ([&] { return pathText->getText() == folder.getFullPathName(); }, 2000);
+            return pathText->createComponentSnapshot (pathText->getLocalBounds());
+        };
+        const auto inStrings = shownIn (strings);
+        auto* list = find<juce::FileListComponent> (*box);
+        ASSERT_NE (list, nullptr);
+        listed (*list);
+        EXPECT_GT (pathText->getFont().getStringWidthFloat (pathText->getText()), (float) pathText->getWidth())
+            << "the path fits: this shows nothing";
+        guitest::saveScreenshot (guitest::snapshot (*box), juce::String ("file-dialog-long-path-") + c.name);
+        const auto inBrass = shownIn (brass);
+        EXPECT_GT (guitest::countDifferentPixels (inStrings, inBrass), 0) << "the folder's name is cut off";
+
+        const juce::Component::SafePointer<juce::Component> openBox (box);
+        press (*box, "Cancel");
+        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
     }
 }

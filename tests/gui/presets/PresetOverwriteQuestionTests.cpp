@@ -1,12 +1,17 @@
 // The editor's overwrite question end to end: the main bar, the browser and
 // the voice-variance window's bar ask through one overlay, and OK saves the
-// pending file of exactly the one that asked.
+// pending file of exactly the one that asked; in the editor on the display,
+// how it reads and answers to Escape.
 
+#include "FileDialogDriving.h"
 #include "PresetViewTestSupport.h"
 #include "gui/presets/AlertWindowComponent.h"
 #include "gui/presets/PresetComponent.h"
 #include "gui/presets/PresetOverwriteQuestion.h"
 #include "gui/presets/PresetsWindow.h"
+#include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +135,156 @@ TEST_F (PresetOverwriteQuestionTest, OkSavesNothingWhenThePendingFileIsNoLongerT
     click (overlay.okButton);
     EXPECT_TRUE (PresetFolder::findPresetFiles (PresetFolder::mainFolder (moved), "qv").isEmpty())
         << "no file appears where nobody was asked about one";
+}
+
+//==============================================================================
+namespace
+{
+// The whole editor on the test display, its dialogs the real ones.
+class PresetOverwriteQuestionOnDesktop : public editortest::EditorFixture
+{
+protected:
+    // How high the letters drawn in an area stand, to a fraction of a pixel,
+    // whatever their strokes' weight: from the top edge of the first row the
+    // text inks to the bottom edge of the last, each edge row counting by how
+    // fully it is inked against the text's most inked row. A row's ink is
+    // its most inked pixel's share of the text's colour over the area's
+    // background (its darkest pixel).
+    static float letterHeight (const juce::Image& image, juce::Rectangle<int> area, juce::Colour text)
+    {
+        area = area.getIntersection (image.getBounds());
+        auto background = 1.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                background = std::min (background, image.getPixelAt (x, y).getBrightness());
+
+        std::vector<float> ink;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto most = 0.0f;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                most = std::max (most, (image.getPixelAt (x, y).getBrightness() - background) / (text.getBrightness() - background));
+            ink.push_back (juce::jlimit (0.0f, 1.0f, most));
+        }
+        const auto peak = ink.empty() ? 0.0f : *std::max_element (ink.begin(), ink.end());
+        const auto inked = [&] (float row) { return row >= 0.1f * peak; };
+        const auto first = std::find_if (ink.begin(), ink.end(), inked);
+        const auto last = std::find_if (ink.rbegin(), ink.rend(), inked);
+        if (peak <= 0.0f || first == ink.end())
+            return 0.0f;
+        const auto top = (float) (first - ink.begin()) + 1.0f - *first / peak;
+        const auto bottom = (float) (ink.rend() - last - 1) + *last / peak;
+        return bottom - top;
+    }
+
+    // How wide the letters drawn in an area spread: from the first column
+    // with a pixel a quarter inked in the text's colour to the last.
+    static int letterWidth (const juce::Image& image, juce::Rectangle<int> area, juce::Colour text)
+    {
+        area = area.getIntersection (image.getBounds());
+        const auto background = Palette::nearBlack.getBrightness();
+        int first = -1, last = -1;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                if ((image.getPixelAt (x, y).getBrightness() - background) / (text.getBrightness() - background) >= 0.25f)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    }
+
+    // The brightest pixel of an area, leaving out another area.
+    static float brightest (const juce::Image& image, juce::Rectangle<int> area, juce::Rectangle<int> leftOut = {})
+    {
+        auto most = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! leftOut.contains (x, y))
+                    most = std::max (most, image.getPixelAt (x, y).getBrightness());
+        return most;
+    }
+};
+} // namespace
+
+// SAVE VAR in the voice-variance window onto an existing variation, through
+// the real dialog, at the editor's default and smallest size: the question
+// stands over the dialogs' backdrop, which dims the window, its two lines set
+// as high as the CANCEL and OK beside them, at their full width, in the
+// palette's white; a press on the dimmed editor leaves the window and the
+// question as they are, and Escape answers as CANCEL: the question goes,
+// nothing is written, the window shows again.
+TEST_F (PresetOverwriteQuestionOnDesktop, OverTheVoiceVarianceWindowItReadsAsItsButtonsOverTheBackdropAndEscapeCancels)
+{
+    using namespace dialogtest;
+    auto& e = *editor;
+    saveVariation ("Spread", 0.1f);
+    const auto spread = varFolder().getChildFile ("Spread.qvv");
+    const auto spreadText = spread.loadFileAsString();
+    guitest::ScopedDesktopWindow window (e, { 10, 10 });
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct Case { const char* name; juce::Point<int> size; };
+    for (const auto& c : { Case { "default", { guitest::defaultEditorWidth, 700 } }, Case { "minimum", { 600, 356 } } })
+    {
+        SCOPED_TRACE (c.name);
+        e.setSize (c.size.x, c.size.y);
+        runMessages (20);
+        click (e.rightSection.voiceVarianceButton);
+        ASSERT_TRUE (e.voiceVarWindow.isVisible());
+        runMessages (10);
+        const auto windowArea = e.voiceVarWindow.getBounds();
+        const auto question = e.alertWindow.getBounds();
+        const auto open = guitest::snapshot (e);
+        ASSERT_GT (brightest (open, windowArea, question), 0.6f) << "the window's own texts";
+
+        auto* box = openedBy (e.voiceVarWindow.presetBar.saveAsButton);
+        ASSERT_NE (box, nullptr);
+        auto* list = find<juce::FileListComponent> (*box);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (listed (*list).contains ("Spread.qvv"));
+        setVarMarker (0.8f);
+        choose (*box, *list, "Spread.qvv", "Save");
+        ASSERT_TRUE (runMessagesUntil ([&] { return e.alertWindow.isVisible(); }, 2000));
+        EXPECT_EQ (e.alertWindow.mode, 2);
+        runMessages (10);
+
+        const auto asked = guitest::snapshot (e);
+        guitest::saveScreenshot (asked, juce::String ("overwrite-question-over-voice-variance-") + c.name);
+        EXPECT_LE (brightest (asked, e.getLocalBounds(), question), 0.25f) << "the editor is not dimmed behind the question";
+
+        // Both lines whole inside the question, as high as its buttons' text, white.
+        const auto buttonText = std::min (letterHeight (asked, editortest::boundsInEditor (e, e.alertWindow.cancelButton), Palette::cyan),
+                                          letterHeight (asked, editortest::boundsInEditor (e, e.alertWindow.okButton), Palette::cyan));
+        ASSERT_GT (buttonText, 3.0f);
+        for (auto* line : { &e.alertWindow.fileExistsLabel, &e.alertWindow.saveOverLabel })
+        {
+            SCOPED_TRACE (line->getText());
+            const auto area = editortest::boundsInEditor (e, *line);
+            EXPECT_TRUE (question.contains (area)) << area.toString() << " in " << question.toString();
+            EXPECT_NEAR (letterHeight (asked, area, Palette::white), buttonText, 0.6f);
+            const auto fontHeight = EditorContext::scaleOf (e).unitTimes2;
+            const auto setWidth = getCustomFont (fontHeight, 0.1f).getStringWidthFloat (line->getText());
+            EXPECT_GE ((float) letterWidth (asked, area, Palette::white), 0.95f * setWidth) << "narrowed";
+            EXPECT_GE (brightest (asked, area), Palette::white.getBrightness() * 0.8f) << "dim";
+        }
+
+        // A press on the dimmed editor, outside the window: neither goes.
+        editortest::sendMouse (e, { 2, 2 }, juce::ModifierKeys::leftButtonModifier);
+        editortest::sendMouse (e, { 2, 2 }, {});
+        EXPECT_TRUE (e.alertWindow.isVisible());
+        EXPECT_TRUE (e.voiceVarWindow.isVisible());
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        runMessages (10);
+        EXPECT_FALSE (e.alertWindow.isVisible()) << "Escape left the question open";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (spread.loadFileAsString(), spreadText) << "Escape saved over the file";
+        EXPECT_TRUE (e.voiceVarWindow.isVisible());
+        EXPECT_GT (brightest (guitest::snapshot (e), windowArea, question), 0.6f) << "the window stays dimmed";
+
+        click (e.voiceVarWindow.closeButton);
+    }
 }

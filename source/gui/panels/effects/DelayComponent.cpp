@@ -1,6 +1,7 @@
 #include "gui/panels/effects/DelayComponent.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 
 #include <cmath>
@@ -41,6 +42,15 @@ DelayComponent::DelayComponent (juce::AudioProcessorValueTreeState& state, juce:
     for (auto* child : std::initializer_list<juce::Component*> { &freezeToggle, &freezeCaption, &pingPongToggle,
                                                                  &pingPongCaption, &syncToggle, &syncCaption })
         addAndMakeVisible (child);
+
+    // Three columns of captions as wide as the delay's own: every caption has
+    // its column's whole width, margins left to the gaps between columns, and
+    // the switches' captions read as one row at the captions' height.
+    for (auto* caption : { &rateLeftCaption, &rateRightCaption, &dryWetCaption, &feedbackCaption, &pingPongCaption,
+                           &freezeCaption, &syncCaption })
+        caption->setBorderSize ({ 0, 0, 0, 0 });
+    for (auto* caption : { &pingPongCaption, &freezeCaption, &syncCaption })
+        keepCaptionHeight (*caption);
 
     setTitle ("DELAY");
 
@@ -83,8 +93,8 @@ void DelayComponent::resized()
 
     auto area = getLocalBounds();
     area.removeFromTop ((int) (4.0f * u));
-    area.removeFromRight ((int) (3.0f * u));
-    area.removeFromLeft ((int) (3.0f * u));
+    area.removeFromRight ((int) (2.0f * u));
+    area.removeFromLeft ((int) (2.0f * u));
 
     juce::Component& leftTime = synced ? static_cast<juce::Component&> (syncRateLeftSlider) : rateLeftKnob;
     juce::Component& rightTime = synced ? static_cast<juce::Component&> (syncRateRightSlider) : rateRightKnob;
@@ -101,7 +111,7 @@ void DelayComponent::resized()
     grid.templateColumns = { Fr (1), Fr (1), Fr (1) };
     for (const auto rowHeight : { 2.0f, 7.0f, 2.0f, 7.0f, 2.0f, 7.0f, 2.0f })
         grid.templateRows.add (Px (rowHeight * u));
-    grid.columnGap = Px (0.5f * u);
+    grid.columnGap = Px (0.75f * u);
     grid.items = { juce::GridItem (dryWetCaption), juce::GridItem (filterBand.caption), juce::GridItem (rateLeftCaption),
                    juce::GridItem (dryWetKnob),
                    juce::GridItem (filterBand.slider)

@@ -26,7 +26,10 @@ SaturationComponent::SaturationComponent (juce::AudioProcessorValueTreeState& st
         { &amountKnob, &amountCaption },       { &resonanceKnob, &resonanceCaption }, { &dryWetKnob, &dryWetCaption }
     };
     for (size_t i = 0; i < attachments.size(); ++i)
+    {
         setupRotaryKnob (*knobs[i].first, *knobs[i].second, state, knobs[i].first->parameterId, attachments[i], *this);
+        knobs[i].second->setBorderSize ({ 0, 0, 0, 0 });
+    }
 
     if (const auto* typeValue = state.getRawParameterValue (typeId))
         drawing.saturationType = (int) typeValue->load();
@@ -115,14 +118,18 @@ void SaturationComponent::resized()
         juce::Grid grid;
         grid.templateColumns = { Fr (1), Fr (1), Fr (1) };
         grid.templateRows = { Px (2.0f * u), Px (7.0f * u) };
-        grid.columnGap = Px (0.5f * u);
+        grid.columnGap = Px (0.75f * u);
         for (auto* child : children)
             grid.items.add (juce::GridItem (*child));
         grid.performLayout (block);
     };
 
-    layBlock (upper, { &inputCaption, &outputCaption, &dryWetCaption, &inputKnob, &outputKnob, &dryWetKnob });
-    layBlock (lower, { &frequencyCaption, &amountCaption, &resonanceCaption, &frequencyKnob, &amountKnob,
-                       &resonanceKnob });
+    // The knobs' columns reach further out than the picture: every caption
+    // has its column's whole width (margins left to the gaps between them),
+    // which "DRY/WET" needs to be set at its neighbours' height.
+    const auto wider = (int) (3.0f * u) - (int) (2.0f * u);
+    layBlock (upper.expanded (wider, 0), { &inputCaption, &outputCaption, &dryWetCaption, &inputKnob, &outputKnob, &dryWetKnob });
+    layBlock (lower.expanded (wider, 0), { &frequencyCaption, &amountCaption, &resonanceCaption, &frequencyKnob,
+                                           &amountKnob, &resonanceKnob });
     repaint();
 }

@@ -130,7 +130,19 @@ void ModMatrixPanel::resized()
                      headerItem (amountHeader, 8.0f, juce::GridItem::JustifySelf::center),
                      headerItem (clearHeader, 9.0f, juce::GridItem::JustifySelf::center),
                      headerItem (secondSourceHeader, 10.0f, juce::GridItem::JustifySelf::center) };
-    header.performLayout ({ left, top, c - std::min (c, (int) s), headerHeight });
+    const auto headerArea = juce::Rectangle<int> (left, top, c - std::min (c, (int) s), headerHeight);
+    header.performLayout (headerArea);
+
+    // Each title begins where its column's controls do and may run on to where
+    // the next one begins (the last to the strip's end): "DESTINATION" and
+    // "2ND SOURCE" are longer than their columns' controls are wide, and are
+    // set at the other titles' height rather than smaller.
+    juce::Label* const inOrder[] = { &sourceHeader, &destinationHeader, &amountHeader, &clearHeader, &secondSourceHeader };
+    for (size_t i = 0; i < std::size (inOrder); ++i)
+    {
+        const auto end = i + 1 < std::size (inOrder) ? inOrder[i + 1]->getX() : headerArea.getRight();
+        inOrder[i]->setSize (std::max (inOrder[i]->getWidth(), end - inOrder[i]->getX()), inOrder[i]->getHeight());
+    }
 
     const auto rowWidth = (int) ((float) (5 * (int) ((c - right) * 0.2)) + 6.0f * s);
     const auto rowHeight = (int) (7.0f * s);

@@ -202,8 +202,11 @@ void OscMacroSection::resized()
     grid.templateRows = { Track (Grid::Px (scale.unitTimes7)) };
     const auto px = [] (int pixels) { return Track (Grid::Px ((float) pixels)); };
     const auto fr = [] (int fraction) { return Track (Grid::Fr (fraction)); };
-    grid.templateColumns = { px (12 * gi), fr (1), px (5 * gi), fr (1), fr (3), px (2 * gi), fr (4),
-                             px (gi), fr (4), px (3 * gi), fr (4), px (gi), fr (4), fr (4) };
+    // The count's column is wider than its square box: its caption's second
+    // line, "OSCILLATORS", needs the room at the captions' height. PITCH and
+    // GAIN, short words over knobs no wider than the row is high, give it.
+    grid.templateColumns = { px (12 * gi), fr (1), px (5 * gi), fr (1), fr (5), px (2 * gi), fr (3),
+                             px (gi), fr (4), px (3 * gi), fr (4), px (gi), fr (4), fr (3) };
     using Item = juce::GridItem;
     grid.items = { Item (waveSelector).withWidth ((float) (12 * gi)).withHeight (scale.unitTimes7)
                        .withJustifySelf (Item::JustifySelf::end).withAlignSelf (Item::AlignSelf::center),
@@ -213,6 +216,11 @@ void OscMacroSection::resized()
                    Item(), Item (oscillatorCount), Item(), Item (pitchKnob), Item(), Item (detuneKnob),
                    Item (lockButton), Item (panSpreadKnob), Item(), Item (mixKnob), Item (gainKnob) };
     grid.performLayout ({ left, top + gap, width - left - right, rowHeight });
+
+    // The count's box is square in the middle of its column.
+    const auto countColumn = oscillatorCount.getBounds();
+    oscillatorCount.setBounds (countColumn.withSizeKeepingCentre (std::min (countColumn.getWidth(), (int) scale.unitTimes7),
+                                                                  countColumn.getHeight()));
 
     animation.setBounds (4 * gi, top + gap + rowHeight + 4 * gi, juce::jmax (0, width - 8 * gi),
                          juce::jmax (0, height - top - gap - rowHeight - 8 * gi));
@@ -227,10 +235,12 @@ void OscMacroSection::resized()
     above (waveLabel, waveSelector, 6.0f, selector.getX(), selector.getWidth());
     above (selectLabel, waveSelector, 4.0f, selector.getX(), selector.getWidth());
     above (shapeLabel, waveSelector, 5.0f, selector.getRight(), (int) (0.8f * (float) selector.getWidth()));
+    // The two lines over the count, centred on it, across its column and a
+    // unit and a half beyond on each side (the gaps beside it are empty).
     const auto& count = oscillatorCount.getBounds();
-    above (numberLabel, oscillatorCount, 6.0f, count.getX(), count.getWidth());
-    above (oscillatorsLabel, oscillatorCount, 4.0f, (int) ((float) count.getX() - 1.2f * (float) gi),
-           (int) (1.3f * (float) count.getWidth()));
+    const auto captionWidth = countColumn.getWidth() + 3 * gi;
+    for (auto [label, unitsAbove] : { std::pair { &numberLabel, 6.0f }, std::pair { &oscillatorsLabel, 4.0f } })
+        above (*label, oscillatorCount, unitsAbove, count.getCentreX() - captionWidth / 2, captionWidth);
     above (detuneLabel, detuneKnob, 6.0f, detuneKnob.getX(), detuneKnob.getWidth());
     above (detuneSpreadLabel, detuneKnob, 4.0f, detuneKnob.getX(), detuneKnob.getWidth());
     above (panLabel, panSpreadKnob, 6.0f, panSpreadKnob.getX(), panSpreadKnob.getWidth());

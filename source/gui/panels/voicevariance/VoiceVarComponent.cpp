@@ -11,6 +11,13 @@ constexpr std::array<int, 18> displayOrder { 1, 9, 10, 2, 3, 4, 5, 6, 7, 8, 11, 
 
 bool isOscillatorEntry (int recordIndex) { return recordIndex >= 2 && recordIndex <= 8; }
 
+// A gap before the oscillators, the amplitude and the filter envelope.
+bool startsGroup (size_t displaySlot) { return displaySlot == 3 || displaySlot == 10 || displaySlot == 14; }
+
+// Shares of the row's width left after the gaps between its columns: the
+// label's column, each entry, each gap between groups.
+constexpr int labelShare = 235, entryShare = 100, groupGapShare = 20;
+
 struct EntryColours
 {
     juce::uint8 track, background, outline, text;
@@ -92,13 +99,22 @@ void VoiceVarComponent::resized()
     area.removeFromRight (std::min (cut, area.getWidth()));
     area.removeFromLeft (std::min (cut, area.getWidth()));
 
+    // The entries take what the row can spare: an entry holds seven
+    // characters at the captions' height (a host's extreme beside a small
+    // offset, "100.000" beside "0.004"), the label's column holds the longest
+    // caption placed over it ("RANDOM STD. DEV"), and the groups stand apart
+    // by a little more than the entries do.
     juce::Grid grid;
     using Track = juce::Grid::TrackInfo;
     grid.templateRows = { Track (juce::Grid::Fr (1)) };
-    grid.templateColumns.add (Track (juce::Grid::Fr (3)));
-    for (int i = 0; i < 21; ++i)
-        grid.templateColumns.add (Track (juce::Grid::Fr (1)));
-    grid.columnGap = juce::Grid::Px (g);
+    grid.templateColumns.add (Track (juce::Grid::Fr (labelShare)));
+    for (size_t i = 0; i < displayOrder.size(); ++i)
+    {
+        if (startsGroup (i))
+            grid.templateColumns.add (Track (juce::Grid::Fr (groupGapShare)));
+        grid.templateColumns.add (Track (juce::Grid::Fr (entryShare)));
+    }
+    grid.columnGap = juce::Grid::Px (entryGapUnits * g);
     grid.justifyItems = juce::Grid::JustifyItems::stretch;
     grid.alignItems = juce::Grid::AlignItems::stretch;
     grid.justifyContent = juce::Grid::JustifyContent::stretch;
@@ -113,8 +129,7 @@ void VoiceVarComponent::resized()
     const auto addGap = [&] { grid.items.add (juce::GridItem (gapPlaceholder)); };
     for (size_t i = 0; i < displayOrder.size(); ++i)
     {
-        // A gap before the oscillators, the amplitude and the filter envelope.
-        if (i == 3 || i == 10 || i == 14)
+        if (startsGroup (i))
             addGap();
         addEntry (displayOrder[i]);
     }

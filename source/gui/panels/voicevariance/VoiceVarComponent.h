@@ -22,6 +22,8 @@ class VoiceVarComponent : public juce::Component
 {
 public:
     static constexpr int numEntries = 18;
+    // The gap between two columns of the row, in the editor's units.
+    static constexpr float entryGapUnits = 0.5f;
 
     VoiceVarComponent (juce::AudioProcessorValueTreeState& voiceVarParameters, juce::String voiceNumber,
                        const std::array<juce::String, numEntries>& parameterIds);

@@ -3,6 +3,7 @@
 #include "gui/panels/voicevariance/VoiceVarBar.h"
 #include "gui/toolkit/CallbackRelay.h"
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 #include "gui/toolkit/RandomSeed.h"
 
@@ -49,6 +50,8 @@ const std::array<Column, VoiceVarWindow::numColumns> columns { {
     { "FIL R", 18, "RANDFILRDISTRO", "RANDFILRMINMAX", Group::filterEnvelope },
 } };
 
+const juce::String voiceCountId { "NUMVOICES" };
+
 constexpr int firstOscillatorColumn = 3;
 constexpr int firstEnvelopeColumn = 10;
 constexpr int ampAttackColumn = 10;
@@ -79,10 +82,12 @@ void setBarColours (juce::Slider& bar, juce::Colour group, juce::uint8 track, ju
 VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarParameters, PresetManager& presetManager,
                                 DragAndDropManager& dragAndDropManager, SliderCommunicationInterface& communication,
                                 juce::AudioProcessorValueTreeState& parameters)
-    : randomDevice ([] { return randomSeed(); }),
+    : EditorAsyncUpdater (static_cast<juce::Component&> (*this)),
+      randomDevice ([] { return randomSeed(); }),
       presetBar (presetManager),
       adsrSlopKnob (dragAndDropManager, communication, "ADSRSLOP", false),
-      filterAdsrSlopKnob (dragAndDropManager, communication, "FILTERADSRSLOP", false)
+      filterAdsrSlopKnob (dragAndDropManager, communication, "FILTERADSRSLOP", false),
+      mainParameters (parameters)
 {
     for (int v = 0; v < numVoices; ++v)
         voiceRows[(size_t) v] = std::make_unique<VoiceVarComponent> (voiceVarParameters, juce::String (v + 1),
@@ -158,10 +163,21 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
     }
 
     presetBar.onPresetSelected = relayTo (presetLoadedHook);
+
+    // Its function goes in before its registration: the host may call it on
+    // its own thread as soon as it is registered.
+    voiceCountListener.callback = [this] (const juce::String&, float value)
+    {
+        heardVoiceCount.store ((int) value);
+        triggerAsyncUpdate();
+    };
+    mainParameters.addParameterListener (voiceCountId, &voiceCountListener);
 }
 
 VoiceVarWindow::~VoiceVarWindow()
 {
+    mainParameters.removeParameterListener (voiceCountId, &voiceCountListener);
+    cancelPendingUpdate();
     closeButton.setLookAndFeel (nullptr);
     randomizeAllButton.setLookAndFeel (nullptr);
     for (auto* bars : { &distroBars, &limitBars })
@@ -293,7 +309,7 @@ void VoiceVarWindow::resized()
         // their font, and twice the space inside a title that has one
         // ("AMP A AMP D"). The title narrows about its column's centre, and
         // its text fits the narrower width.
-        const auto pitch = (float) titleBox.getWidth() + u;   // the entries' gap is a unit
+        const auto pitch = (float) titleBox.getWidth() + VoiceVarComponent::entryGapUnits * u;
         const auto textWidth = title.getFont().getStringWidthFloat (title.getText());
         const auto between = (title.getText().containsChar (' ') ? 2.0f : 1.0f) * title.getFont().getStringWidthFloat (" ");
         const auto titleWidth = juce::jmin (titleBox.getWidth(), (int) (pitch * textWidth / (textWidth + between)));
@@ -328,13 +344,16 @@ void VoiceVarWindow::resized()
     }
 
     // The longest title ends its group: rather than be set too small to
-    // read, it takes a third of the gap after its column (its buttons stay
-    // centred under the column).
+    // read, it runs on over the gap after its column to a space before the
+    // next group's first title (its buttons stay centred under the column).
     {
         const auto last = (size_t) firstOscillatorColumn - 1;
         auto& title = columnLabels[last];
-        const auto gap = e[(size_t) columns[last + 1].recordIndex].getX() - e[(size_t) columns[last].recordIndex].getRight();
-        title.setSize (title.getWidth() + std::max (0, gap / 3), title.getHeight());
+        const auto& next = columnLabels[last + 1];
+        const auto drawn = getCustomFont (fontHeight, 0.1f);   // as the editor's look sets captions
+        const auto nextText = std::min ((float) next.getWidth(), drawn.getStringWidthFloat (next.getText()));
+        const auto end = (float) next.getBounds().getCentreX() - nextText / 2.0f - drawn.getStringWidthFloat (" ");
+        title.setSize (std::max (title.getWidth(), (int) end - title.getX()), title.getHeight());
     }
 
     // Above the first column of each envelope, placed from its title's column.
@@ -349,11 +368,20 @@ void VoiceVarWindow::resized()
     placeSlop (filterAdsrSlopLabel, filterAdsrSlopKnob, filterAttackColumn, 2.5f);
 
     valueColumns.layOut (fontHeight);
+    showVoicesInUse();
+    presetBar.setAlwaysOnTop (true);
+}
 
+void VoiceVarWindow::showVoicesInUse()
+{
     // A count outside 1..8 is no count a voice can be in: every row dims.
     const auto inUse = voiceCount >= 1 && voiceCount <= numVoices ? voiceCount : 0;
     for (int v = 0; v < numVoices; ++v)
         voiceRows[(size_t) v]->setAlpha (v < inUse ? 1.0f : 0.2f);
+}
 
-    presetBar.setAlwaysOnTop (true);
+void VoiceVarWindow::handleAsyncUpdate()
+{
+    voiceCount = heardVoiceCount.load();
+    showVoicesInUse();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/EditorAsyncUpdater.h"
 #include "gui/toolkit/PolledSliderAttachment.h"
 #include "gui/panels/voicevariance/ClearButton.h"
 #include "gui/panels/voicevariance/RandomButton.h"
@@ -9,11 +10,13 @@
 #include "gui/panels/voicevariance/VoiceVarValueColumns.h"
 #include "gui/presets/PresetComponent.h"
 #include "gui/presets/SaveButtonLAF.h"
+#include "gui/toolkit/TavrinParamListener.h"
 #include "gui/toolkit/TavrinSlider.h"
 #include "gui/toolkit/TavrinSliderAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +33,12 @@ class SliderCommunicationInterface;
 // randomised voice is an ordinary, automatable, saved setting.
 //
 // The editor builds it hidden, writes the oscillator switches and the voice
-// count when it opens it (the window shows them as they were then) and
-// installs closeHook and presetLoadedHook. Message thread.
-class VoiceVarWindow : public juce::Component
+// count when it opens it (the window shows the switches as they were then)
+// and installs closeHook and presetLoadedHook. The rows in use follow the
+// voice count whoever changes it while the window is open (the host, a
+// preset, a state): its listener hears the change on that thread and the
+// editor's clock hands it over. Message thread otherwise.
+class VoiceVarWindow : public juce::Component, private EditorAsyncUpdater
 {
 public:
     static constexpr int numColumns = 18;
@@ -61,8 +67,9 @@ public:
     // The column's entry bar in a voice's row (voice 0 to 7).
     VoiceVarBar& entryOf (int voice, int column);
 
-    // The raw values of OSC1ON … OSC7ON and of NUMVOICES (truncated) when the
-    // window was last opened; all on and eight voices until then.
+    // The raw values of OSC1ON … OSC7ON when the window was last opened, and
+    // of NUMVOICES (truncated) as last heard; all on and eight voices until
+    // then.
     std::array<float, 7> oscillatorOn { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     int voiceCount = numVoices;
 
@@ -93,6 +100,13 @@ public:
 
 private:
     void randomizeColumnFromItsBars (int column);
+    void handleAsyncUpdate() override;
+    // Voice rows 1 to voiceCount at full strength, the others dimmed.
+    void showVoicesInUse();
+
+    juce::AudioProcessorValueTreeState& mainParameters;
+    TavrinParamListener voiceCountListener;
+    std::atomic<int> heardVoiceCount { numVoices };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceVarWindow)
 };

@@ -1,6 +1,7 @@
 // One voice's row: bound to that voice's offsets in record order, shown in
 // display order, tinted by group, framed.
 #include "VoiceVarTestSupport.h"
+#include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
 
 using namespace voicevartest;
@@ -87,4 +88,57 @@ TEST_F (VoiceVarRow, TintsByGroupAndFramesItself)
     const auto line = image.getPixelAt (200, 7);
     EXPECT_GT (line.getAlpha(), 60);
     EXPECT_TRUE (guitest::coloursNear (line.withAlpha (1.0f), Palette::outlineGrey, 12)) << guitest::describe (line);
+}
+
+namespace
+{
+class VoiceVarRowInWindow : public VoiceVarFixture
+{
+};
+} // namespace
+
+// A column whose widest value takes seven characters even at the fewest
+// decimals its smallest value allows (a host's extreme beside a small
+// offset) reads at the height of the columns beside it, which read at the
+// captions' height: at the size the editor opens at and at its smallest.
+TEST_F (VoiceVarRowInWindow, AnEntryHoldsSevenCharactersAtItsNeighboursHeight)
+{
+    struct Case
+    {
+        const char* column;
+        const char* suffix;
+        float widest, smallest;
+        const char* shownWidest;
+        std::vector<const char*> neighbours;
+    };
+    const Case cases[] = {
+        { "DETUNE", "MASTERDETUNE", 100.0f, 0.004f, "100.000", { "CUTOFF", "RESONANCE" } },
+        { "DETUNE", "MASTERDETUNE", -53.456f, -0.213f, "-53.456", { "CUTOFF", "RESONANCE" } },
+        { "OSC4", "OSC4DETUNE", -99.999f, 0.004f, "-99.999", { "OSC3", "OSC5" } },
+        { "FIL R", "FILTERRELEASE", -9.999f, 0.001f, "-9.999", { "FIL S", "FIL D" } },
+    };
+
+    for (auto editorWidth : { guitest::defaultEditorWidth, 600 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (editorWidth) + " " + c.shownWidest + " in " + c.column);
+            build (editorWidth);
+            open ({ 1, 1, 1, 1, 1, 1, 1 }, 8);
+            setRaw (processor.voiceVarParameters, juce::String ("V1") + c.suffix, c.widest);
+            setRaw (processor.voiceVarParameters, juce::String ("V2") + c.suffix, c.smallest);
+            runMessages (5);
+
+            const auto fontHeight = 2.0f * frame->editorScale.unit;
+            const auto widest = shownText (valueBoxOf (window->entryOf (0, columnOf (c.column))));
+            EXPECT_EQ (widest.text, c.shownWidest);
+            EXPECT_TRUE (widest.inside);
+            EXPECT_GE (widest.narrowestScale, FittedText::minimumHorizontalScale - 1.0e-4f);
+            for (const auto* neighbour : c.neighbours)
+                for (int v = 0; v < 2; ++v)
+                {
+                    const auto beside = shownText (valueBoxOf (window->entryOf (v, columnOf (neighbour))));
+                    EXPECT_GE (widest.smallestHeight, beside.smallestHeight - 0.01f) << neighbour << " shows " << beside.text;
+                    EXPECT_GE (beside.smallestHeight, fontHeight - 0.01f) << neighbour << " at the captions' height";
+                }
+        }
 }

@@ -28,6 +28,14 @@ inline float rawOf (juce::AudioProcessorValueTreeState& state, const juce::Strin
 
 using guitest::click;
 
+// A column's place in the window, from its title.
+inline int columnOf (const juce::String& title)
+{
+    static const juce::StringArray titles { "DETUNE", "CUTOFF", "RESONANCE", "OSC1", "OSC2", "OSC3", "OSC4", "OSC5", "OSC6",
+                                            "OSC7", "AMP A", "AMP D", "AMP S", "AMP R", "FIL A", "FIL D", "FIL S", "FIL R" };
+    return titles.indexOf (title);
+}
+
 // The value box the framework lays over a bar slider.
 inline juce::Label& valueBoxOf (juce::Slider& bar)
 {

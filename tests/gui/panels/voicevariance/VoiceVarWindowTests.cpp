@@ -77,13 +77,6 @@ protected:
 
     std::unique_ptr<guitest::ScopedDesktopWindow> desktopWindow;
 };
-
-int columnOf (const juce::String& title)
-{
-    static const juce::StringArray titles { "DETUNE", "CUTOFF", "RESONANCE", "OSC1", "OSC2", "OSC3", "OSC4", "OSC5", "OSC6",
-                                            "OSC7", "AMP A", "AMP D", "AMP S", "AMP R", "FIL A", "FIL D", "FIL S", "FIL R" };
-    return titles.indexOf (title);
-}
 } // namespace
 
 TEST_F (VoiceVarWindowTest, ControlsAreBoundToTheirParameters)
@@ -458,6 +451,16 @@ TEST_F (VoiceVarWindowTest, ColumnTitlesReadApart)
             const auto ink = inkOf (title);
             EXPECT_GE (ink.left, title.getX()) << title.getText();
             EXPECT_LE (ink.right, title.getRight()) << title.getText();
+        }
+
+        // Any two titles side by side ("RESONANCE" running on over its gap
+        // beside "OSC1") stand clearly apart.
+        const auto fontHeight = 2.0f * frame->editorScale.unit;
+        for (size_t c = 0; c + 1 < titles.size(); ++c)
+        {
+            const auto left = inkOf (titles[c]), right = inkOf (titles[c + 1]);
+            EXPECT_GE ((float) (right.left - left.right), 0.3f * fontHeight)
+                << editorWidth << ": " << titles[c].getText() << " and " << titles[c + 1].getText();
         }
     }
 }
