@@ -137,6 +137,44 @@ void effectSecond (benchmark::State& state)
     runSecond (state, onSwitches);
 }
 
+// The reverb's first second after it is switched on under sound (noise):
+// it waits for its lines to answer, then holds its input up while its own
+// sound builds (DryHold), where effectSecond's reverb plays its own sound
+// all through.
+void reverbSwitchedOnSecond (benchmark::State& state)
+{
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (sampleRate, blockSize, 2);
+    chain->updateEffectOrder ({ 0, 1, 2, 3, 4, 5 }, {});
+
+    const auto input = noiseSecond();
+    juce::AudioBuffer<float> audio (2, input.getNumSamples());
+    const auto processSecond = [&chain, &audio]
+    {
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, audio.getNumSamples() - start));
+            pushSettings (*chain);
+            chain->process (block);
+        }
+    };
+
+    for (auto _ : state)
+    {
+        // (switched off and faded out over a second of noise, untimed)
+        state.PauseTiming();
+        chain->setEffectOn (EffectType::reverb, 0.0f);
+        audio.makeCopyOf (input, true);
+        processSecond();
+        chain->setEffectOn (EffectType::reverb, 1.0f);
+        audio.makeCopyOf (input, true);
+        state.ResumeTiming();
+
+        processSecond();
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+}
+
 // The same with the effects' modulation kept to the baseline's registers:
 // what AVX gains where the processor has it.
 void effectSecondNarrow (benchmark::State& state)
@@ -229,6 +267,7 @@ BENCHMARK (effectSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::k
 BENCHMARK (effectSecondNarrow)->Arg (2)->Arg (3)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectSilenceSecond)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->Args ({ 3, 10 })->Args ({ 5, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (reverbSwitchedOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

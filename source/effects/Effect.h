@@ -113,6 +113,15 @@ public:
     // answered it, 0 for the saturation and the filter.
     int samplesUntilHeard (EffectType effect) const noexcept;
 
+    // The share of its input an effect leaves out of its output until its
+    // own sound of it has built: the reverb's wet share (only its dry share
+    // passes straight through); 0 for the others, whose sound is whole once
+    // their lines deliver.
+    float missingDryShare (EffectType effect) const noexcept
+    {
+        return effect == EffectType::reverb ? 1.0f - reverb.getDryShare() : 0.0f;
+    }
+
     // Whether the effect has settled on silence and is skipped (see above).
     bool isSettled (EffectType effect) const noexcept
     {

@@ -289,6 +289,8 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         duckGains.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         fadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         inputFadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        for (auto& hold : dryHolds)
+            hold.prepare (sampleRate);
         takeSwitchesAtOnce = true;
     }
 
@@ -333,16 +335,27 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
+    auto& hold = dryHolds[(size_t) effect];
     if (takeSwitchesAtOnce || numChannels > dryInput.getNumChannels() || numSamples > dryInput.getNumSamples()
         || numSamples > (int) fadeLevels.size())
+    {
         fade = { target, target, false, 0 };
+        hold.stop();
+    }
 
     // Switched on from nothing: under sound its output waits for its own
-    // (switched off and on again meanwhile, it waits on).
+    // (switched off and on again meanwhile, it waits on), and holds the
+    // sound it hears up while its own builds.
     if (on && ! fade.isRunning())
+    {
         fade = { 0.0f, 0.0f, ! (Effect::peakOf (buffer) < Effect::silenceLevel), 0 };
+        if (fade.waiting && unit.missingDryShare (effect) > 0.0f)
+            hold.start();
+        else
+            hold.stop();
+    }
 
-    if (fade.input == target && fade.output == target)
+    if (fade.input == target && fade.output == target && ! hold.isHolding())
     {
         unit.process (buffer, effect, on);
         return;
@@ -371,10 +384,12 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
 
     // (asked after the block: the first block an effect runs takes its
     // settings, its delays among them, at once)
+    const auto heardAt = (juce::int64) unit.samplesUntilHeard (effect) + inputFadeLength;
+    hold.apply (buffer, dryInput, numSamples, unit.missingDryShare (effect), holdAtMostTimesHeard * heardAt);
+
     int from = 0;
     if (fade.waiting)
     {
-        const auto heardAt = (juce::int64) unit.samplesUntilHeard (effect) + inputFadeLength;
         from = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, heardAt - fade.samplesRun);
         fade.waiting = from == numSamples;
         std::fill (fadeLevels.begin(), fadeLevels.begin() + from, 0.0f);
@@ -392,6 +407,9 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
         const auto progress = fadeLevels[(size_t) i];
         fadeLevels[(size_t) i] = progress * progress * (3.0f - 2.0f * progress);
     }
+
+    if (! fade.isRunning())
+        hold.stop();
 
     for (int c = 0; c < numChannels; ++c)
     {

@@ -48,9 +48,16 @@
 // block after a preparation, after a state load that finds it silent
 // (startEffectsFromSettings) and whenever it is switched on from silence.
 //
+// An effect that passes only a share of its input straight through and
+// builds the rest of its sound slowly (the reverb), switched on under sound,
+// adds the rest of its input back from the takeover on and lets it go only
+// as its own sound comes up (DryHold), so the held sound never falls to
+// that share while the effect's lines fill.
+//
 // The placing and the on switches are published as one word, which the
 // audio thread reads once per block, so an update never shows half made.
 
+#include "effects/DryHold.h"
 #include "effects/Effect.h"
 
 #include <array>
@@ -96,6 +103,9 @@ public:
     static constexpr double switchFadeSeconds = 0.003;
     static constexpr double inputFadeSeconds = 0.01;
     static constexpr double reorderDuckSeconds = 0.005;
+    // An effect switched on under sound holds its input up for at most this
+    // many times the time until its own sound of it is in.
+    static constexpr juce::int64 holdAtMostTimesHeard = 8;
 
     // Every effect position −1 (shown "BLANK"); order ready.
     EffectChain();
@@ -262,6 +272,9 @@ private:
         bool isRunning() const noexcept { return input > 0.0f || output > 0.0f; }
     };
     std::array<SwitchFade, numEffectTypes> fades {};
+    // The input an effect switched on under sound adds back while its own
+    // sound builds (DryHold).
+    std::array<DryHold, numEffectTypes> dryHolds {};
     // Whether the effect is on or still fading (or waiting) in the layout.
     bool isRunning (const Layout& layout, EffectType effect) const noexcept
     {

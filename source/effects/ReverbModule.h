@@ -100,6 +100,8 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
     float getDecay() const noexcept  { return decay.load (std::memory_order_relaxed); }
+    // The share of the input the output passes straight through (1 − REVERBDRYWET).
+    float getDryShare() const noexcept { return dry; }
 
     // The lines after the predelay side by side in the modulation's lanes.
     static constexpr int numLanes = ReverbModulation::numLanes;

@@ -66,7 +66,10 @@ TEST (EffectChain, AnEffectSwitchedOnPlaysItsLatestSettingsAsIfFresh)
 // of a chorus, the flutter's line, the delay's first echo or the reverb's
 // lines never leave the held sound with a hole (the flutter's output fell
 // 50 to 90 dB for 15 to 24 ms). From the end of the crossfade on the output
-// is exactly the effect's own, at any block size.
+// is exactly the effect's own, at any block size; the reverb's holds the
+// rest of its input, its wet share, on top, in phase, and lets it go as its
+// own sound builds until it is exactly its own (its dry share alone fell
+// 7 dB under the input).
 TEST (EffectChain, AnEffectSwitchedOnUnderSoundTakesOverOnceItsLinesDeliver)
 {
     struct Case
@@ -92,7 +95,7 @@ TEST (EffectChain, AnEffectSwitchedOnUnderSoundTakesOverOnceItsLinesDeliver)
 
     constexpr double rate = 48000.0;
     const int switchAt = 4096;
-    const auto input = makeNoise (2, switchAt + 24000, 0.5f, 5);
+    const auto input = makeNoise (2, switchAt + 48000, 0.5f, 5);
     const int inputFadeLength = (int) std::ceil (EffectChain::inputFadeSeconds * rate);
     const int fadeLength = (int) std::ceil (EffectChain::switchFadeSeconds * rate);
 
@@ -134,10 +137,22 @@ TEST (EffectChain, AnEffectSwitchedOnUnderSoundTakesOverOnceItsLinesDeliver)
         if (c.effect == EffectType::delay)
             EXPECT_GE (firstChange, switchAt + (int) (0.1 * rate) + inputFadeLength) << "after its echo";
 
-        Buffer crossfaded (output.getArrayOfWritePointers(), 2, delivered + fadeLength, output.getNumSamples() - delivered - fadeLength);
-        Buffer own (heard.getArrayOfWritePointers(), 2, delivered + fadeLength, heard.getNumSamples() - delivered - fadeLength);
+        const int from = delivered + fadeLength, length = output.getNumSamples() - from;
+        Buffer crossfaded (output.getArrayOfWritePointers(), 2, from, length);
+        Buffer own (heard.getArrayOfWritePointers(), 2, from, length);
+        Buffer dry (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, from, length);
         EXPECT_GT (peak (own), 0.1f);
-        EXPECT_EQ (maxDifference (crossfaded, own), 0.0f);
+
+        const float wetShare = c.effect == EffectType::reverb ? settings.reverb.dryWet : 0.0f;
+        const auto added = addedShareOf (dry, own, crossfaded, wetShare);
+        EXPECT_TRUE (added.inPhase);
+        EXPECT_NEAR (added.share.front(), wetShare, 1.0e-3f);
+        EXPECT_TRUE (added.neverRises());
+        const int letGo = added.letGoAt();
+        EXPECT_LT (letGo, length);
+        Buffer ownAfter (own.getArrayOfWritePointers(), 2, letGo, length - letGo);
+        Buffer crossfadedAfter (crossfaded.getArrayOfWritePointers(), 2, letGo, length - letGo);
+        EXPECT_EQ (maxDifference (crossfadedAfter, ownAfter), 0.0f);
     }
 }
 

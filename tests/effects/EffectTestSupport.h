@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace effecttest
 {
@@ -180,6 +181,54 @@ inline double rms (const Buffer& buffer, int channel, int start, int length)
         sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
 
     return std::sqrt (sum / length);
+}
+
+// Per sample, the share of its input an output holds beyond the effect's
+// own sound (what an effect switched on under sound adds back while its
+// sound builds), read on the channel where the input is louder (the last
+// share carries on while both are near 0), and whether the other channel
+// holds the same share: the input added in phase.
+struct AddedShare
+{
+    std::vector<float> share;
+    bool inPhase = true;
+
+    // Whether the share only ever comes down (give or take the rounding of
+    // reading it).
+    bool neverRises() const
+    {
+        for (size_t i = 1; i < share.size(); ++i)
+            if (! (share[i] <= share[i - 1] + 1.0e-5f))
+                return false;
+        return true;
+    }
+
+    // The first sample from which nothing is added any more.
+    int letGoAt() const
+    {
+        int at = (int) share.size();
+        while (at > 0 && std::abs (share[(size_t) at - 1]) < 1.0e-6f)
+            --at;
+        return at;
+    }
+};
+
+inline AddedShare addedShareOf (const Buffer& input, const Buffer& own, const Buffer& output, float firstShare)
+{
+    AddedShare added;
+    float share = firstShare;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+    {
+        const int read = std::abs (input.getSample (0, i)) >= std::abs (input.getSample (1, i)) ? 0 : 1, other = 1 - read;
+        if (std::abs (input.getSample (read, i)) > 0.05f && std::isfinite (output.getSample (read, i)))
+            share = (output.getSample (read, i) - own.getSample (read, i)) / input.getSample (read, i);
+        const auto expected = own.getSample (other, i) + share * input.getSample (other, i);
+        // (a sample that is not a number tells nothing)
+        const bool readable = std::isfinite (output.getSample (0, i)) && std::isfinite (output.getSample (1, i));
+        added.inPhase = added.inPhase && (! readable || std::abs (output.getSample (other, i) - expected) < 2.0e-5f);
+        added.share.push_back (share);
+    }
+    return added;
 }
 
 inline float maxDifference (const Buffer& a, const Buffer& b)
