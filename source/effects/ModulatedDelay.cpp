@@ -736,12 +736,18 @@ void ModulatedDelay::reset() noexcept
     for (auto& quiet : quietWrites)
         quiet.markEmpty (line.getNumSamples());
 
+    // The modulation starts where a new effect's does; the smoothers settle
+    // on it when the next block takes the settings (takeSettingsAtOnce).
+    oscillator1.restart();
+    oscillator2.restart();
+    lastLevelFactor = levelFactor;
+
     for (int c = 0; c < 2; ++c)
     {
         lowPass[c].reset();
         highPass[c].reset();
-
-        if (! std::isfinite (smoothers[c]))
-            smoothers[c] = 0.0;
+        smoothers[c] = 0.0;
+        writePositions[c] = 0;
+        writtenLastBlock[c] = 0;
     }
 }

@@ -44,7 +44,8 @@ public:
     // refreshes the filter coefficients and the oscillator shapes.
     void updateParameters() noexcept;
 
-    // Empties the line and the filters, keeping the settings.
+    // Empties the line and the filters and starts the modulation and the
+    // writes from their start again, keeping the settings.
     void reset() noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread

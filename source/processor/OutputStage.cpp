@@ -31,6 +31,13 @@ void OutputStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     pendingGainTarget.take (target);
     outputGainSmoother.reset ((int) std::floor (0.0001 * sampleRate));
     outputGainSmoother.setCurrentAndTargetValue (target);
+
+    // The gain stands at its target from the first sample: left where the
+    // last render had it (or at unity in a new instance), the first
+    // millisecond of every render ramped from there.
+    outputGainStage.setGainLinear (target);
+    outputGainStage.reset();
+    lastOutputGain = target;
 }
 
 void OutputStage::applyGain (juce::AudioBuffer<float>& buffer) noexcept

@@ -27,7 +27,8 @@ public:
     static float softLimit (float x) noexcept;
 
     // The gain stage at the rate with a 1 ms ramp and the once-per-block smoother
-    // with floor (0.0001 × rate) steps, settled on its target. Not while a block runs.
+    // with floor (0.0001 × rate) steps, both settled on the target (the one
+    // handed over last). Not while a block runs.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
     // Any thread: the gain the output moves to (a jump when the smoother has no
