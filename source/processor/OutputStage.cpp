@@ -31,13 +31,15 @@ void OutputStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     pendingGainTarget.take (target);
     outputGainSmoother.reset ((int) std::floor (0.0001 * sampleRate));
     outputGainSmoother.setCurrentAndTargetValue (target);
+}
 
-    // The gain stands at its target from the first sample: left where the
-    // last render had it (or at unity in a new instance), the first
-    // millisecond of every render ramped from there.
-    outputGainStage.setGainLinear (target);
+void OutputStage::startFromSilence() noexcept
+{
+    // Left where the last render had it, the gain would start the next
+    // render at its old value, where a new instance fades in from nothing.
+    outputGainStage.setGainLinear (0.0f);
     outputGainStage.reset();
-    lastOutputGain = target;
+    lastOutputGain = 0.0f;
 }
 
 void OutputStage::applyGain (juce::AudioBuffer<float>& buffer) noexcept

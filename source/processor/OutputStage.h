@@ -27,9 +27,13 @@ public:
     static float softLimit (float x) noexcept;
 
     // The gain stage at the rate with a 1 ms ramp and the once-per-block smoother
-    // with floor (0.0001 × rate) steps, both settled on the target (the one
-    // handed over last). Not while a block runs.
+    // with floor (0.0001 × rate) steps, settled on its target. Not while a block runs.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+
+    // The gain stage back at 0, as in a new instance: the next block ramps it
+    // to the gain over 1 ms. Allocates nothing; not while a block runs on
+    // another thread.
+    void startFromSilence() noexcept;
 
     // Any thread: the gain the output moves to (a jump when the smoother has no
     // steps, else a short ramp).

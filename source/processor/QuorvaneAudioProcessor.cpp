@@ -424,6 +424,7 @@ void QuorvaneAudioProcessor::reset()
 void QuorvaneAudioProcessor::startSoundAfresh()
 {
     synth.startAfresh();
+    outputStage.startFromSilence();
     matrixSampleCounter = 0;
     globalLfoValue.fill (0.0f);
     lfoBarReached.fill (false);

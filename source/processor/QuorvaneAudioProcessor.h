@@ -436,8 +436,9 @@ private:
     void readHostPosition();
     void runVoicePass();
     // The processor's share of a fresh start (see prepareToPlay): the synth's
-    // playing, the matrix passes' count, the shared LFO values, the transport
-    // as at construction. The host's preparation, or the audio thread.
+    // playing, the output gain fading in from silence, the matrix passes'
+    // count, the shared LFO values, the transport as at construction. The
+    // host's preparation, or the audio thread.
     void startSoundAfresh();
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline);
 
