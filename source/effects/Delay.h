@@ -80,9 +80,11 @@ public:
             writeIndex = 0;
     }
 
+    // Empty, written from the start again as when it was sized.
     void clear() noexcept
     {
         std::fill (samples.begin(), samples.end(), SampleType());
+        writeIndex = 0;
     }
 
     // The delay stands at its target at once: a line that starts takes its

@@ -76,10 +76,17 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
 
     const juce::dsp::ProcessSpec newSpec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), (juce::uint32) juce::jmax (1, numChannels) };
 
+    // The same settings and type size nothing again; either way the effect
+    // starts afresh: a line that kept what the last render left would play it
+    // into the next one (a bounce would echo the one before), and a
+    // modulation that ran on would sweep differently every time.
     const auto newType = getEffectType();
     if (isPrepared() && newSpec.sampleRate == spec.sampleRate && newSpec.maximumBlockSize == spec.maximumBlockSize
         && newSpec.numChannels == spec.numChannels && newType == preparedType)
+    {
+        reset();
         return true;
+    }
 
     prepared.store (false, std::memory_order_release);
     spec = newSpec;
@@ -97,7 +104,7 @@ bool Effect::prepareToPlay (double sampleRate, int maximumBlockSize, int numChan
         case EffectType::blank:      break;
     }
 
-    startsFromSettings = true;
+    reset();
     prepared.store (true, std::memory_order_release);
     return true;
 }

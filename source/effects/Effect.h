@@ -71,11 +71,12 @@ public:
     Effect (const Effect&) = delete;
     Effect& operator= (const Effect&) = delete;
 
-    // Prepares the module of the slot's effect type (none for blank). A rate
-    // that is not above 0 (or not finite) is refused (returns false, nothing
-    // changes); the same settings and type as the last preparation do
-    // nothing; a new rate, block size, channel count or type prepares again.
-    // Not for the audio thread.
+    // Prepares the module of the slot's effect type (none for blank) and
+    // empties it (reset), so the next render sounds as a new instance's first
+    // does. A rate that is not above 0 (or not finite) is refused (returns
+    // false, nothing changes); the same settings and type as the last
+    // preparation size nothing again; a new rate, block size, channel count or
+    // type prepares again. Not for the audio thread.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
     // Processes one block in place: untouched before preparation; otherwise the
@@ -89,7 +90,9 @@ public:
     // The effect filter's block processing (run by process for "Filter").
     void processFilter (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // Empties every module's lines and filter states, keeping their settings.
+    // Empties every module's lines and filter states and puts its modulation
+    // and write positions back at their start, keeping its settings, which
+    // its next block takes at once. Allocates nothing.
     void reset() noexcept;
 
     // Makes the slot and the prepared module's lines and buffers writable

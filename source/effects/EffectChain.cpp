@@ -308,6 +308,14 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     return accepted;
 }
 
+void EffectChain::startAfresh() noexcept
+{
+    for (auto& effect : effects)
+        effect.reset();
+    blankSlot.reset();
+    takeSwitchesAtOnce = true;
+}
+
 void EffectChain::applySettings (const Layout& layout) noexcept
 {
     // A switched-off effect gets nothing once it has faded out: its settings

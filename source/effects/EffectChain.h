@@ -156,6 +156,12 @@ public:
     // Prepares all six effects (see Effect::prepareToPlay); false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
+    // What a preparation does to the sound, without sizing anything: every
+    // effect emptied and started afresh (Effect::reset), and the next block
+    // takes the switches and the order as they are. Allocates nothing; while
+    // no block runs (the host stopped processing).
+    void startAfresh() noexcept;
+
     // Audio thread, once per block while the order is ready: gives each
     // sounding effect the settings handed over since the last block, then
     // runs the effects in their order.

@@ -55,12 +55,13 @@ void EffectFilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 void EffectFilterModule::reset() noexcept
 {
     // Preparing the bank again only clears and re-rates its filters (no
-    // allocation); then the current settings pick the type again.
+    // allocation), leaving it as a newly prepared one; the slot's next block
+    // gives it the current settings at once (takeSettingsAtOnce), as it does
+    // after a preparation.
     if (! bank.isPrepared())
         return;
 
     bank.prepare (preparedBlockSize, preparedRate);
-    setBankParameters();
 }
 
 void EffectFilterModule::takeSettingsAtOnce() noexcept

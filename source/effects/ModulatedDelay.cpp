@@ -36,6 +36,8 @@ ModulatedDelay::ModulatedDelay (Voicing newVoicing, float initialFeedback, float
     : mix (initialMix), voicing (newVoicing)
 {
     settings.feedback = initialFeedback;
+    initialSettings = settings;
+    initialTotalDepth = totalDepth;
 }
 
 void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
@@ -736,12 +738,42 @@ void ModulatedDelay::reset() noexcept
     for (auto& quiet : quietWrites)
         quiet.markEmpty (line.getNumSamples());
 
+    // The modulation starts where a new effect's does; the smoothers settle
+    // on it when the next block takes the settings (takeSettingsAtOnce).
+    restartModulation();
+    lastLevelFactor = levelFactor;
+
     for (int c = 0; c < 2; ++c)
     {
         lowPass[c].reset();
         highPass[c].reset();
-
-        if (! std::isfinite (smoothers[c]))
-            smoothers[c] = 0.0;
+        writePositions[c] = 0;
+        writtenLastBlock[c] = 0;
     }
+}
+
+void ModulatedDelay::restartModulation() noexcept
+{
+    oscillator1.restart();
+    oscillator2.restart();
+    smoothers[0] = smoothers[1] = 0.0;
+    if (integerSampleRate <= 0)
+        return;
+
+    // A new effect's preparation takes the settings it was made with, which
+    // steps its modulation once (updateParameters); a patch's rates would
+    // step it elsewhere, and the restarted effect would sweep a hair apart
+    // from a new one from then on.
+    const auto kept = settings;
+    const auto keptTotalDepth = totalDepth;
+    settings = initialSettings;
+    totalDepth = initialTotalDepth;
+    oscillator1.setShape (settings.osc1Shape);
+    oscillator2.setShape (settings.osc2Shape);
+    advanceSmoother (0);
+    advanceSmoother (1);
+    settings = kept;
+    totalDepth = keptTotalDepth;
+    oscillator1.setShape (settings.osc1Shape);
+    oscillator2.setShape (settings.osc2Shape);
 }

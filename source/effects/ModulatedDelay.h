@@ -44,7 +44,8 @@ public:
     // refreshes the filter coefficients and the oscillator shapes.
     void updateParameters() noexcept;
 
-    // Empties the line and the filters, keeping the settings.
+    // Empties the line and the filters and starts the modulation and the
+    // writes from their start again, keeping the settings.
     void reset() noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread
@@ -151,6 +152,10 @@ private:
     // One sample's modulation of a channel: steps the oscillators and the
     // smoother, returns the delay in samples.
     double advanceSmoother (int channel) noexcept;
+    // The oscillators and smoothers as a newly made effect's stand once
+    // prepared: from their start, stepped once at the settings it was made
+    // with (its preparation takes them, which steps the modulation).
+    void restartModulation() noexcept;
     // Whether both oscillators have a periodic shape, whose steps can be
     // taken a run at a time (computeTargets).
     bool hasPeriodicShapes() const noexcept;
@@ -176,6 +181,9 @@ private:
                      bool smooth) noexcept;
 
     Voicing voicing;
+    // The settings the effect was made with, which its first preparation steps by.
+    Settings initialSettings;
+    float initialTotalDepth = 1.0f;
     juce::AudioBuffer<float> line;
     int runLength = 0;             // samples modulated at a time: the maximum block size
     std::vector<double> delays;   // a run's modulated delays for each channel, sized by prepare

@@ -488,6 +488,9 @@ void ReverbModule::takeClearRequest() noexcept
 void ReverbModule::reset() noexcept
 {
     clearRings();
+    // As after a preparation, the next block processed is silent while the
+    // network starts from nothing.
+    clearRequest = true;
 
     for (auto& channel : lines)
     {

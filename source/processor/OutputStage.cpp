@@ -33,6 +33,15 @@ void OutputStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     outputGainSmoother.setCurrentAndTargetValue (target);
 }
 
+void OutputStage::startFromSilence() noexcept
+{
+    // Left where the last render had it, the gain would start the next
+    // render at its old value, where a new instance fades in from nothing.
+    outputGainStage.setGainLinear (0.0f);
+    outputGainStage.reset();
+    lastOutputGain = 0.0f;
+}
+
 void OutputStage::applyGain (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (float target = 0.0f; pendingGainTarget.take (target))

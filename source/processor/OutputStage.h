@@ -30,6 +30,11 @@ public:
     // with floor (0.0001 × rate) steps, settled on its target. Not while a block runs.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
+    // The gain stage back at 0, as in a new instance: the next block ramps it
+    // to the gain over 1 ms. Allocates nothing; not while a block runs on
+    // another thread.
+    void startFromSilence() noexcept;
+
     // Any thread: the gain the output moves to (a jump when the smoother has no
     // steps, else a short ramp).
     void setGainTarget (float gain) noexcept { pendingGainTarget.post (gain); }

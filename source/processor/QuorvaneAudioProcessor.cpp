@@ -383,6 +383,10 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     refreshSettingsFromParameters();
     outputStage.prepare (sampleRate, samplesPerBlock, numChannels);
 
+    // (a reset just before, as the host's deactivation sends, is answered here)
+    freshStartAsked = false;
+    startSoundAfresh();
+
     synth.setCurrentPlaybackSampleRate (sampleRate);
     effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels);
     effectChain.requestReverbClear();
@@ -407,6 +411,26 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 }
 
 void QuorvaneAudioProcessor::releaseResources() {}
+
+void QuorvaneAudioProcessor::reset()
+{
+    if (! prepared)
+        return;
+
+    effectChain.startAfresh();
+    freshStartAsked = true;
+}
+
+void QuorvaneAudioProcessor::startSoundAfresh()
+{
+    synth.startAfresh();
+    outputStage.startFromSilence();
+    matrixSampleCounter = 0;
+    globalLfoValue.fill (0.0f);
+    lfoBarReached.fill (false);
+    isPlaying = wasPlaying = false;
+    lastSyncBpm = 0.0;
+}
 
 void QuorvaneAudioProcessor::tryLoadMatrixXmlAndAddConnections()
 {
@@ -439,6 +463,14 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
+
+    // New voices, as a preparation makes: in a bounce this block makes them
+    // (below), in real time the message thread does while the old ones are silent.
+    if (freshStartAsked.exchange (false))
+    {
+        startSoundAfresh();
+        voiceRebuilds.request (true);
+    }
 
     // The block that takes in voices built aside (or, offline, makes them)
     // plays its MIDI on the new ones at once.

@@ -91,8 +91,20 @@ public:
 
     // ---- Host-facing operations ---------------------------------------------
     const juce::String getName() const override;
+    // A preparation is a fresh start of the sound: whatever the last render
+    // left (notes, pedal and wheels, effect lines, modulation phases, the
+    // matrix passes' count) is gone, so the next render sounds as the first
+    // render of an instance given the same state does; a bounce with the
+    // instance already loaded is the same every time.
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    // The host stopped processing (a VST3 host's setProcessing (false)): the
+    // same fresh start as a preparation, with nothing sized. The effects
+    // empty at once (no block runs meanwhile); the voices and the rest of the
+    // audio thread's state at the next block, which in real time silences the
+    // playing voices and asks for new ones, and in a bounce makes them.
+    // Allocates and waits for nothing; any thread.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -423,6 +435,11 @@ private:
 
     void readHostPosition();
     void runVoicePass();
+    // The processor's share of a fresh start (see prepareToPlay): the synth's
+    // playing, the output gain fading in from silence, the matrix passes'
+    // count, the shared LFO values, the transport as at construction. The
+    // host's preparation, or the audio thread.
+    void startSoundAfresh();
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline);
 
     // The positions and on switches of the six effects, in parameter order.
@@ -435,6 +452,8 @@ private:
     // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
     std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
     std::atomic<bool> shuttingDown { false };
+    // reset() asked the next block for a fresh start of the voices.
+    std::atomic<bool> freshStartAsked { false };
     int openEditors = 0;
 
     // The 100 ms retry of tryLoadMatrixXmlAndAddConnections.

@@ -62,6 +62,13 @@ void ModulationOscillator::setRandomSeed (juce::int64 seed)
     gaussian.reset();
 }
 
+void ModulationOscillator::restart() noexcept
+{
+    phase = 0.0;
+    randomValue = previousRandomValue = heldValue = gaussianAverage = 0.0;
+    gaussian.reset();
+}
+
 void ModulationOscillator::drift (double threshold, double rate) noexcept
 {
     randomValue += juce::jlimit (0.0, maxDriftIncrement, stepIncrement (0.75, rate));

@@ -137,6 +137,10 @@ public:
     // Restarts both random generators from a known seed (tests and reproducible renders).
     void setRandomSeed (juce::int64 seed);
 
+    // Back where a new oscillator starts: phase 0 and nothing drawn or held
+    // yet. The generators run on, so the random shapes stay random.
+    void restart() noexcept;
+
 private:
     // The drifting, random and unknown shapes.
     double getNextValueOfOtherShape (int shapeNumber, double rate, double phaseOffset) noexcept;

@@ -55,6 +55,19 @@ void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int 
     prepareVoices (newSampleRate, blockSize, numOutputChannels);
 }
 
+void TavrinSynthesizer::startAfresh()
+{
+    const std::scoped_lock renderGuard (renderLock);
+    stopVoices (0, true);
+
+    const juce::ScopedLock voiceGuard (lock);
+    tailRemaining = 0;
+    modWheelValue = 0.0f;
+    channelPressureValue = 0.0f;
+    std::fill (std::begin (lastPitchWheelValues), std::end (lastPitchWheelValues), 0x2000);
+    lastNoteOnNumber = -1;
+}
+
 void TavrinSynthesizer::setNumVoices (int numVoices)
 {
     const std::scoped_lock renderGuard (renderLock);

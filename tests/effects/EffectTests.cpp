@@ -2,6 +2,7 @@
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <utility>
 #include <limits>
 
@@ -281,6 +282,49 @@ TEST (EffectSlot, PreparesAgainForANewRateButRefusesOneThatIsNotARate)
         const auto delay = last - (int) std::lround (ramp.getSample (0, last) / 1.0e-6f);
         // The glide has settled on its target from below: ceil (target) − 1.
         EXPECT_EQ (delay, (int) std::ceil (0.25 * c.expectedRate) - 1);
+    }
+}
+
+// Whatever a slot played before, preparing it again, for the same settings
+// or others, or emptying it (reset, as the host's stop of processing does),
+// leaves it as a new slot: the echoes, the reverb's tail, the chorus's and
+// flutter's sweep and the filters' states of what it played reach nothing
+// after it.
+TEST (EffectSlot, APreparationOrAResetLeavesTheSlotAsANewOne)
+{
+    struct Again
+    {
+        const char* name;
+        std::function<void (Effect&)> apply;
+    };
+    const Again agains[] = {
+        { "prepared for the same settings", [] (Effect& slot) { slot.prepareToPlay (48000.0, 512, 2); } },
+        { "prepared for another rate and back", [] (Effect& slot) { slot.prepareToPlay (96000.0, 512, 2);
+                                                                     slot.prepareToPlay (48000.0, 512, 2); } },
+        { "reset", [] (Effect& slot) { slot.reset(); } },
+    };
+    const auto before = makeNoise (2, 24000, 0.5f, 3);
+    const auto input = makeNoise (2, 24000, 0.5f, 11);
+
+    for (auto type : allEffects)
+    {
+        for (const auto& again : agains)
+        {
+            SCOPED_TRACE (testing::Message() << effectName (type) << ", " << again.name);
+            auto played = makeSlot (type);
+            auto fresh = makeSlot (type);
+            const auto push = [] (Effect& slot) { return [&slot] (int) { pushAudibleSettings (slot); }; };
+
+            auto earlier = before;
+            render (*played, earlier, 512, push (*played));
+            again.apply (*played);
+
+            auto viaPlayed = input, viaFresh = input;
+            render (*played, viaPlayed, 512, push (*played));
+            render (*fresh, viaFresh, 512, push (*fresh));
+            EXPECT_GT (maxDifference (viaFresh, input), 1.0e-3f);
+            EXPECT_EQ (maxDifference (viaPlayed, viaFresh), 0.0f);
+        }
     }
 }
 

@@ -348,9 +348,7 @@ float QuorvaneAudioProcessorEditor::rawValueOf (const juce::String& parameterId)
 void QuorvaneAudioProcessorEditor::openVoiceVarWindow()
 {
     voiceVarWindow.setVisible (true);
-    for (size_t i = 0; i < voiceVarWindow.oscillatorOn.size(); ++i)
-        voiceVarWindow.oscillatorOn[i] = rawValueOf ("OSC" + juce::String ((int) i + 1) + "ON");
-    voiceVarWindow.voiceCount = (int) rawValueOf ("NUMVOICES");
+    voiceVarWindow.readSwitchesAndVoiceCount();
     voiceVarWindow.resized();
 }
 

@@ -17,6 +17,10 @@ void PresetDetailField::open (juce::Component& parent, int zOrder)
     editor->setMultiLine (false);
     editor->setReadOnly (mayBeCut);
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    // On the caption's line, in the middle of the box.
+    editor->setJustification (juce::Justification::centredLeft);
+    if (font.has_value())
+        editor->setFont (*font);
     editor->setText (text, false);
     editor->setBounds (bounds);
     parent.addAndMakeVisible (*editor, zOrder);
@@ -52,4 +56,14 @@ void PresetDetailField::setBounds (juce::Rectangle<int> newBounds)
     bounds = newBounds;
     if (editor != nullptr)
         editor->setBounds (newBounds);
+}
+
+void PresetDetailField::setFont (const juce::Font& newFont)
+{
+    font = newFont;
+    if (editor != nullptr)
+    {
+        editor->setFont (newFont);
+        editor->applyFontToAllText (newFont);
+    }
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 // One editable detail of the preset browser (type, author or notes). Its text
 // lives here; the one-line text box that edits it exists only while the
@@ -33,6 +34,10 @@ public:
 
     // Where the box goes in its parent, now or when it is made.
     void setBounds (juce::Rectangle<int> newBounds);
+    // The font its text is shown in, now or when the box is made: the
+    // captions' beside it, so the text reads at their height at every size
+    // of the editor.
+    void setFont (const juce::Font& newFont);
 
     // The text box, or nullptr while closed.
     juce::TextEditor* getEditor() const noexcept { return editor.get(); }
@@ -42,6 +47,7 @@ private:
     juce::String text;
     bool mayBeCut = false;
     juce::Rectangle<int> bounds;
+    std::optional<juce::Font> font;
     std::unique_ptr<juce::TextEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDetailField)

@@ -199,14 +199,6 @@ juce::File PresetFileDialog::saveTargetFor (const juce::File& chosen, const Pres
     return PresetFolder::presetFile (chosen.getParentDirectory(), name, manager.fileExtension);
 }
 
-juce::File PresetFileDialog::existingPresetFile (const juce::String& name, const PresetManager& manager)
-{
-    if (PresetFolder::checkPresetName (name, manager.fileExtension) != PresetStatus::ok)
-        return {};
-
-    return manager.findPresetFile (manager.getPresetFolder(), name);
-}
-
 juce::File PresetFileDialog::pendingTarget (const juce::String& pendingFile, const PresetManager& manager)
 {
     if (! juce::File::isAbsolutePath (pendingFile))

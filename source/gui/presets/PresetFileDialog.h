@@ -92,11 +92,6 @@ public:
     // leading "~" is taken literally ...).
     static juce::File saveTargetFor (const juce::File& chosen, const PresetManager& manager);
 
-    // The file a load of that name reads (below the manager's folder, as
-    // PresetManager::loadPreset finds it), the one a re-save of the preset
-    // shown under that name replaces. An empty juce::File when there is none.
-    static juce::File existingPresetFile (const juce::String& name, const PresetManager& manager);
-
     // The file to save over once an overwrite question about pendingFile is
     // confirmed: that file while it is still what a save dialog's choice of it
     // writes, else an empty juce::File (nothing is saved).

@@ -1,6 +1,7 @@
 #include "gui/presets/PresetsWindow.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetFolder.h"
 #include "processor/QuorvaneAudioProcessor.h"
@@ -180,7 +181,10 @@ void PresetsWindow::resized()
     details.performLayout ({ x0, bandHeight, rightWidth, gridHeight });
     for (int i = 0; i < details.items.size(); ++i)
         if (auto* field = cells[i].second)
+        {
             field->setBounds (details.items.getReference (i).currentBounds.getSmallestIntegerContainer());
+            field->setFont (getCustomFont (juce::jmax (1.0f, fontSize), 0.1f));   // as the look sets the captions
+        }
 
     auto rest = H - bandHeight - gridHeight;
     const auto gapBelowDetails = juce::jmin (rest, (int) (4.0f * unit * 4.0f));

@@ -1,14 +1,24 @@
 #include "gui/toolkit/ButtonWithLineLAF.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/FittedText.h"
+
+namespace
+{
+// How far in from each side of its button a tab's box stands.
+int tabBoxMargin (int buttonWidth)
+{
+    return (int) (0.15789f * (float) buttonWidth);
+}
+} // namespace
 
 ButtonWithLineLAF::~ButtonWithLineLAF() = default;
 
 void ButtonWithLineLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
 {
     const auto w = button.getWidth(), h = button.getHeight();
-    const auto margin = (int) (0.15789f * (float) w);
+    const auto margin = tabBoxMargin (w);
     const auto right = w - margin;
     const auto middle = (float) (h / 2);
 
@@ -47,10 +57,13 @@ void ButtonWithLineLAF::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
     const auto w = button.getWidth(), h = button.getHeight();
     const auto yIndent = juce::jmin (4, juce::roundToInt (0.3f * (float) h));
-    const auto left = (int) (4.0f * unit);
-    const auto textWidth = (int) ((float) w - 8.0f * unit);
-
     const auto font = getTextButtonFont (button, h).withHeight (scale.pointsToFontHeight (scale.unitTimes2));
+
+    // The text takes its box less a caption's side margins: a long tab text
+    // ("OSCILLATORS", "FILTER 1" in its narrower tab) then reads at the
+    // height of its row's other tabs and of the captions beside them.
+    const auto left = tabBoxMargin (w) + captionSideMargin (font.getHeight());
+    const auto textWidth = juce::jmax (0, w - 2 * left);
     const juce::Rectangle<int> area (left, yIndent, textWidth, h - 2 * yIndent);
     // A second line only where it fits under the first.
     const auto lines = juce::jlimit (1, 2, (int) ((float) area.getHeight() / font.getHeight()));

@@ -77,11 +77,14 @@ void drawLabelInEmbeddedFont (juce::Graphics& g, juce::Label& label, float fontH
 
 juce::BorderSize<int> embeddedLabelBorder (juce::Label& label, float fontHeight)
 {
-    // The side margins keep to the font's scale: fixed pixels would take a
-    // large share of a caption in a small editor.
     auto border = label.getLookAndFeel().getLabelBorderSize (label);
-    const auto side = (int) (maximumSideMarginShare * fontHeight);
+    const auto side = captionSideMargin (fontHeight);
     border.setLeft (juce::jmin (border.getLeft(), side));
     border.setRight (juce::jmin (border.getRight(), side));
     return border;
+}
+
+int captionSideMargin (float fontHeight)
+{
+    return (int) (maximumSideMarginShare * fontHeight);
 }

@@ -35,5 +35,10 @@ void keepCaptionHeight (juce::Label&);
 bool keepsCaptionHeight (const juce::Label&);
 
 // The border drawLabelInEmbeddedFont leaves around a label's text at that
-// font height: the label's own, its sides at most 0.4 of the font height.
+// font height: the label's own, its sides at most captionSideMargin.
 juce::BorderSize<int> embeddedLabelBorder (juce::Label&, float fontHeight);
+
+// The widest margin a caption keeps at each side of its text, in whole
+// pixels: 0.4 of the font height. Fixed pixels would take a large share of a
+// caption in a small editor.
+int captionSideMargin (float fontHeight);

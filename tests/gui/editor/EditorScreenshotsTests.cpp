@@ -147,3 +147,34 @@ TEST_F (EditorScreenshots, MinimumSize)
     e.leftSection.leftTopSection.settingsPanel.onCreditsClicked();
     guitest::saveScreenshot (shot(), "editor-minimum-credits");
 }
+
+// The left column's tabs and filter captions enlarged, and the browser with a
+// preset's details, at the size the editor opens at and at its smallest: every
+// tab text, caption and detail at the height of those beside it.
+TEST_F (EditorScreenshots, TabsFilterCaptionsAndBrowserDetailsAtTheDefaultAndTheMinimumSize)
+{
+    auto& e = *editor;
+    saveMain ("Night Pad", 0.4f, "Someone With A Long Name", "Pad", 2, "slow swell");
+
+    struct Size { int width, height; const char* name; };
+    for (const auto& size : { Size { 1173, 700, "default" }, Size { 600, 356, "minimum" } })
+    {
+        e.setSize (size.width, size.height);
+        const auto left = boundsInEditor (e, e.leftSection);
+        const auto tabs = e.createComponentSnapshot (left.withTrimmedTop (left.getHeight() / 2), true, 2.0f);
+        guitest::saveScreenshot (tabs, juce::String ("editor-filter-tabs-and-captions-") + size.name);
+
+        e.rightSection.mainPresetBar.onPatchesClicked();
+        e.presetsWindow.selectPresetByName ("Night Pad");
+        const auto browser = shot();
+        guitest::saveScreenshot (browser, juce::String ("editor-browser-details-") + size.name);
+        for (auto* field : { &e.presetsWindow.typeField, &e.presetsWindow.authorField, &e.presetsWindow.notesField })
+        {
+            ASSERT_NE (field->getEditor(), nullptr);
+            EXPECT_GT (guitest::countPixels (browser, boundsInEditor (e, *field->getEditor()),
+                                             [] (juce::Colour c) { return c.getBrightness() > 0.6f; }), 10)
+                << size.name << ": the detail's text in its box";
+        }
+        e.presetsWindow.onClose();
+    }
+}

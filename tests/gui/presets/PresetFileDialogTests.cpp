@@ -44,10 +44,9 @@ TEST_F (PresetFileDialogTest, AChosenFileStandsForItsNameWithoutOnlyTheManagersO
     EXPECT_TRUE (PresetFileDialog::presetNameFor ({}, mainManager()).isEmpty()) << "cancelled";
 }
 
-// A save goes into the folder the dialog ended in, whichever it is; a re-save
-// replaces the file the name loads, wherever below the folder it lies; an
+// A save goes into the folder the dialog ended in, whichever it is; an
 // overwrite question's answer saves over exactly the file it was about.
-TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAReSaveWhereTheFileLies)
+TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAnOverwriteOverTheFileAskedAbout)
 {
     const auto sub = mainFolder().getChildFile ("Pads");
     const auto elsewhere = PresetFolder::defaultRoot().getSiblingFile ("Elsewhere");
@@ -68,11 +67,6 @@ TEST_F (PresetFileDialogTest, ASaveGoesWhereTheDialogEndedAndAReSaveWhereTheFile
     EXPECT_EQ (PresetFileDialog::pendingTarget ("Pads/Pad.qv", mainManager()), juce::File()) << "not a whole path";
     EXPECT_EQ (PresetFileDialog::pendingTarget (sub.getChildFile ("Pad.qvv").getFullPathName(), mainManager()), juce::File())
         << "not a file this manager writes";
-
-    ASSERT_EQ (mainManager().savePreset ("Deep", {}, {}, 3, {}, sub), PresetStatus::ok);
-    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Deep", mainManager()), sub.getChildFile ("Deep.qv"));
-    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Missing", mainManager()), juce::File());
-    EXPECT_EQ (PresetFileDialog::existingPresetFile ("Pads/Deep", mainManager()), juce::File()) << "a name, not a path";
 }
 
 // A dialog opens where the last one of its kind ended with a file chosen,

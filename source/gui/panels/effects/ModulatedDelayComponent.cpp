@@ -1,6 +1,7 @@
 #include "gui/panels/effects/ModulatedDelayComponent.h"
 
 #include "gui/toolkit/EditorContext.h"
+#include "gui/toolkit/EmbeddedFont.h"
 
 using Px = juce::Grid::Px;
 using Fr = juce::Grid::Fr;
@@ -49,6 +50,17 @@ ModulatedDelayComponent::ModulatedDelayComponent (juce::AudioProcessorValueTreeS
     for (size_t i = 0; i < oscillators.size(); ++i)
         oscillators[i] = std::make_unique<Oscillator> ((int) i + 1, ids.oscillators[i], state, manager, matrix,
                                                        communication, *this);
+
+    // The header's outer captions take their columns' whole width (the
+    // flutter's "DEPTH" needs it), the filter band's wide column keeping them
+    // apart. The oscillators' captions keep their margins, the two columns
+    // standing close, and narrow rather than set "OSC1 STEREO" smaller than
+    // the captions above it.
+    for (auto* caption : { &levelCaption, &feedbackCaption })
+        caption->setBorderSize ({ 0, 0, 0, 0 });
+    for (auto& oscillator : oscillators)
+        for (auto* caption : { &oscillator->depthCaption, &oscillator->frequencyCaption, &oscillator->stereoCaption })
+            keepCaptionHeight (*caption);
 
     setTitle (title);
 }

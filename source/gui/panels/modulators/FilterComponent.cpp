@@ -1,6 +1,7 @@
 #include "gui/panels/modulators/FilterComponent.h"
 
 #include "gui/panels/modulators/PictureFrame.h"
+#include "gui/toolkit/EmbeddedFont.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include <cmath>
@@ -38,6 +39,10 @@ FilterComponent::FilterComponent (juce::AudioProcessorValueTreeState& parameters
     }
     setupRotaryKnob (overdriveSlider, overdriveLabel, apvts, overdriveID, overdriveAttachment, *this);
     setupRotaryKnob (mixSlider, mixLabel, apvts, mixID, mixAttachment, *this);
+    // The captions read as one set: "ADSR2 AMOUNT" narrows rather than stand
+    // smaller than "FILTER FREQ" above it.
+    for (auto* caption : { &freqLabel, &resLabel, &amountLabel, &overdriveLabel, &mixLabel })
+        keepCaptionHeight (*caption);
 
     filterType = (int) raw (typeID);
     typeParameter = filterType;

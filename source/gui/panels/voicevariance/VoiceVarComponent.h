@@ -32,8 +32,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Stores the oscillator switches as they were when the window opened and
-    // tints the oscillator entries from them (exactly 1 is on).
+    // Stores the oscillator switches the window shows and tints the
+    // oscillator entries from them (exactly 1 is on).
     void setOscillatorOn (const std::array<float, 7>& switches);
 
     // The entry of record index 1 to 18.

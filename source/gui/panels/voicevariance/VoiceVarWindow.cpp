@@ -52,6 +52,12 @@ const std::array<Column, VoiceVarWindow::numColumns> columns { {
 
 const juce::String voiceCountId { "NUMVOICES" };
 
+// The switch of oscillator 1 to 7 (index 0 to 6).
+juce::String oscillatorSwitchId (size_t index)
+{
+    return "OSC" + juce::String ((int) index + 1) + "ON";
+}
+
 constexpr int firstOscillatorColumn = 3;
 constexpr int firstEnvelopeColumn = 10;
 constexpr int ampAttackColumn = 10;
@@ -110,6 +116,9 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
     setupRotaryKnob (filterAdsrSlopKnob, filterAdsrSlopLabel, parameters, "FILTERADSRSLOP", slopAttachments[1], *this);
     adsrSlopKnob.knobStyle = TavrinSlider::bar;
     filterAdsrSlopKnob.knobStyle = TavrinSlider::bar;
+    // "FILTER ADSR SLOP" narrows rather than stand smaller than "ADSR SLOP".
+    keepCaptionHeight (adsrSlopLabel);
+    keepCaptionHeight (filterAdsrSlopLabel);
 
     randomizeAllButton.onClick = [this] { randomizeAll(); };
     addAndMakeVisible (randomizeAllButton);
@@ -134,6 +143,9 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
         // Centred over its column, as the values below it and the icon pair
         // under it are: a left-set short title would sit beside its icons.
         title.setJustificationType (juce::Justification::centred);
+        // The titles read as one row: a long one narrows rather than stand
+        // smaller than the others.
+        keepCaptionHeight (title);
         addAndMakeVisible (title);
 
         const auto iconColour = (column.group == Group::red ? Palette::accentRed : groupColour (column.group))
@@ -165,18 +177,20 @@ VoiceVarWindow::VoiceVarWindow (juce::AudioProcessorValueTreeState& voiceVarPara
     presetBar.onPresetSelected = relayTo (presetLoadedHook);
 
     // Its function goes in before its registration: the host may call it on
-    // its own thread as soon as it is registered.
-    voiceCountListener.callback = [this] (const juce::String&, float value)
-    {
-        heardVoiceCount.store ((int) value);
-        triggerAsyncUpdate();
-    };
-    mainParameters.addParameterListener (voiceCountId, &voiceCountListener);
+    // its own thread as soon as it is registered. The update reads the state
+    // itself, so a burst of changes to several of them shows once, as they
+    // all stand by then.
+    patchListener.callback = [this] (const juce::String&, float) { triggerAsyncUpdate(); };
+    mainParameters.addParameterListener (voiceCountId, &patchListener);
+    for (size_t i = 0; i < oscillatorOn.size(); ++i)
+        mainParameters.addParameterListener (oscillatorSwitchId (i), &patchListener);
 }
 
 VoiceVarWindow::~VoiceVarWindow()
 {
-    mainParameters.removeParameterListener (voiceCountId, &voiceCountListener);
+    mainParameters.removeParameterListener (voiceCountId, &patchListener);
+    for (size_t i = 0; i < oscillatorOn.size(); ++i)
+        mainParameters.removeParameterListener (oscillatorSwitchId (i), &patchListener);
     cancelPendingUpdate();
     closeButton.setLookAndFeel (nullptr);
     randomizeAllButton.setLookAndFeel (nullptr);
@@ -271,10 +285,7 @@ void VoiceVarWindow::resized()
         grid.templateRows.add (Track (juce::Grid::Fr (1)));
     grid.templateColumns = { Track (juce::Grid::Fr (1)) };
     for (auto& row : voiceRows)
-    {
-        row->setOscillatorOn (oscillatorOn);
         grid.items.add (juce::GridItem (*row));
-    }
     grid.performLayout (rowArea);
 
     const auto& firstRow = *voiceRows[0];
@@ -328,31 +339,20 @@ void VoiceVarWindow::resized()
         const auto y = titleBox.getBottom() + std::max (0, (distroBars[(size_t) c].getY() - titleBox.getBottom() - size) / 2);
         randomButtons[(size_t) c].setBounds (x, y, size, size);
         clearButtons[(size_t) c].setBounds (x + size, y, size, size);
-
-        auto alpha = 1.0f;
-        if (c >= firstOscillatorColumn && c < firstEnvelopeColumn)
-        {
-            const auto on = oscillatorOn[(size_t) (c - firstOscillatorColumn)] == 1.0f;
-            alpha = on ? 1.0f : 0.2f;
-            title.setAlpha (alpha);
-            for (auto* bar : { &distroBars[(size_t) c], &limitBars[(size_t) c] })
-                on ? setBarColours (*bar, Palette::cyan, 0x66, 0x2e, 0xcc, 0xff)
-                   : setBarColours (*bar, Palette::cyan, 0x1a, 0x03, 0x1a, 0x1a);
-        }
-        randomButtons[(size_t) c].setAlpha (alpha);
-        clearButtons[(size_t) c].setAlpha (alpha);
     }
 
-    // The longest title ends its group: rather than be set too small to
-    // read, it runs on over the gap after its column to a space before the
-    // next group's first title (its buttons stay centred under the column).
+    // The longest title ends its group: rather than be set smaller than the
+    // others, it runs on over the gap after its column to half a space
+    // before the next group's first title (its buttons stay centred under
+    // the column), which with the glyphs' own sides keeps their letters
+    // apart.
     {
         const auto last = (size_t) firstOscillatorColumn - 1;
         auto& title = columnLabels[last];
         const auto& next = columnLabels[last + 1];
         const auto drawn = getCustomFont (fontHeight, 0.1f);   // as the editor's look sets captions
         const auto nextText = std::min ((float) next.getWidth(), drawn.getStringWidthFloat (next.getText()));
-        const auto end = (float) next.getBounds().getCentreX() - nextText / 2.0f - drawn.getStringWidthFloat (" ");
+        const auto end = (float) next.getBounds().getCentreX() - nextText / 2.0f - 0.5f * drawn.getStringWidthFloat (" ");
         title.setSize (std::max (title.getWidth(), (int) end - title.getX()), title.getHeight());
     }
 
@@ -367,9 +367,46 @@ void VoiceVarWindow::resized()
     placeSlop (adsrSlopLabel, adsrSlopKnob, ampAttackColumn, 2.0f);
     placeSlop (filterAdsrSlopLabel, filterAdsrSlopKnob, filterAttackColumn, 2.5f);
 
+    // The bars' colours first: a colour change makes a bar's value box anew,
+    // which the columns then size.
+    showOscillatorsInUse();
     valueColumns.layOut (fontHeight);
     showVoicesInUse();
     presetBar.setAlwaysOnTop (true);
+}
+
+void VoiceVarWindow::readSwitchesAndVoiceCount()
+{
+    const auto rawValueOf = [this] (const juce::String& id, float otherwise)
+    {
+        const auto* value = mainParameters.getRawParameterValue (id);
+        return value != nullptr ? value->load() : otherwise;
+    };
+    for (size_t i = 0; i < oscillatorOn.size(); ++i)
+        oscillatorOn[i] = rawValueOf (oscillatorSwitchId (i), 1.0f);
+    voiceCount = (int) rawValueOf (voiceCountId, (float) numVoices);
+}
+
+void VoiceVarWindow::showOscillatorsInUse()
+{
+    for (auto& row : voiceRows)
+        row->setOscillatorOn (oscillatorOn);
+
+    for (int c = 0; c < numColumns; ++c)
+    {
+        auto alpha = 1.0f;
+        if (c >= firstOscillatorColumn && c < firstEnvelopeColumn)
+        {
+            const auto on = oscillatorOn[(size_t) (c - firstOscillatorColumn)] == 1.0f;
+            alpha = on ? 1.0f : 0.2f;
+            columnLabels[(size_t) c].setAlpha (alpha);
+            for (auto* bar : { &distroBars[(size_t) c], &limitBars[(size_t) c] })
+                on ? setBarColours (*bar, Palette::cyan, 0x66, 0x2e, 0xcc, 0xff)
+                   : setBarColours (*bar, Palette::cyan, 0x1a, 0x03, 0x1a, 0x1a);
+        }
+        randomButtons[(size_t) c].setAlpha (alpha);
+        clearButtons[(size_t) c].setAlpha (alpha);
+    }
 }
 
 void VoiceVarWindow::showVoicesInUse()
@@ -382,6 +419,7 @@ void VoiceVarWindow::showVoicesInUse()
 
 void VoiceVarWindow::handleAsyncUpdate()
 {
-    voiceCount = heardVoiceCount.load();
+    readSwitchesAndVoiceCount();
+    showOscillatorsInUse();
     showVoicesInUse();
 }

@@ -16,7 +16,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,11 +31,11 @@ class SliderCommunicationInterface;
 // here only sets parameter values through the bars' attachments, so a
 // randomised voice is an ordinary, automatable, saved setting.
 //
-// The editor builds it hidden, writes the oscillator switches and the voice
-// count when it opens it (the window shows the switches as they were then)
-// and installs closeHook and presetLoadedHook. The rows in use follow the
-// voice count whoever changes it while the window is open (the host, a
-// preset, a state): its listener hears the change on that thread and the
+// The editor builds it hidden, has it read the oscillator switches and the
+// voice count when it opens it and installs closeHook and presetLoadedHook.
+// The oscillator columns and the rows in use follow the switches and the
+// voice count whoever changes them while the window is open (the host, a
+// preset, a state): one listener hears the change on that thread and the
 // editor's clock hands it over. Message thread otherwise.
 class VoiceVarWindow : public juce::Component, private EditorAsyncUpdater
 {
@@ -67,11 +66,14 @@ public:
     // The column's entry bar in a voice's row (voice 0 to 7).
     VoiceVarBar& entryOf (int voice, int column);
 
-    // The raw values of OSC1ON … OSC7ON when the window was last opened, and
-    // of NUMVOICES (truncated) as last heard; all on and eight voices until
-    // then.
+    // The raw values of OSC1ON … OSC7ON and of NUMVOICES (truncated) as last
+    // read; all on and eight voices until then.
     std::array<float, 7> oscillatorOn { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     int voiceCount = numVoices;
+
+    // Reads oscillatorOn and voiceCount from the main state as they are now;
+    // the next layout shows them.
+    void readSwitchesAndVoiceCount();
 
     // Where each draw takes its seed: the system's random device, or the
     // toolkit's fallback where it has none. Tests put their own here.
@@ -101,12 +103,15 @@ public:
 private:
     void randomizeColumnFromItsBars (int column);
     void handleAsyncUpdate() override;
+    // The oscillator columns of the window and of every row at full strength
+    // where their switch is on, dimmed where it is off.
+    void showOscillatorsInUse();
     // Voice rows 1 to voiceCount at full strength, the others dimmed.
     void showVoicesInUse();
 
     juce::AudioProcessorValueTreeState& mainParameters;
-    TavrinParamListener voiceCountListener;
-    std::atomic<int> heardVoiceCount { numVoices };
+    // Hears the seven switches and the voice count; it only asks for an update.
+    TavrinParamListener patchListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceVarWindow)
 };

@@ -82,7 +82,7 @@ TEST_F (MatrixPanelsScreenshots, VoiceVarianceWindowWithOsc3OffAndThreeVoices)
         runMessages (100);
         ASSERT_TRUE (editor->voiceVarWindow.isVisible());
         EXPECT_FLOAT_EQ (editor->voiceVarWindow.voiceRows[3]->getAlpha(), 0.2f);
-        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("voice-variance-") + size.name);
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("voice-variance-osc3-off-three-voices-") + size.name);
     }
 }
 

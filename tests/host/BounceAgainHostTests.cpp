@@ -1,0 +1,316 @@
+// A DAW bounces a project with the instance it has loaded: it stops, prepares
+// the plug-in again for the offline render (maybe after giving it the
+// project's state once more), or only stops and restarts its processing, and
+// plays the project from its start while its message loop runs. Heard
+// through the built bundle, every such bounce is the one a newly loaded
+// instance renders, sample for sample.
+#include "HostTestSupport.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <cstring>
+#include <iostream>
+
+using namespace hosttest;
+
+namespace
+{
+// The host's transport as the plug-in reads it at every block.
+struct Transport : juce::AudioPlayHead
+{
+    std::atomic<juce::int64> sample { 0 };
+    std::atomic<bool> playing { false };
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const auto at = sample.load();
+        info.setTimeInSamples (at);
+        info.setTimeInSeconds ((double) at / sampleRate);
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition ((double) at / sampleRate * 2.0);
+        info.setIsPlaying (playing.load());
+        return info;
+    }
+};
+
+juce::MidiMessage keyDown (int note, int velocity)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity);
+}
+
+juce::MidiMessage pedal (bool down)
+{
+    return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0);
+}
+
+// A project: its patch and matrix rows (amount 0.7, onto filter 1's cutoff),
+// its notes, and the host's automation, each change landing with the block
+// that starts at or after its time.
+struct Project
+{
+    const char* name;
+    int block;
+    std::vector<Setting> patch;
+    std::vector<const char*> filterRows;
+    Events notes;
+    std::vector<std::pair<double, Setting>> automation;
+};
+
+constexpr double projectSeconds = 0.4;
+
+// The project's state, as a DAW keeps it with the project.
+juce::MemoryBlock projectState (const Project& project)
+{
+    auto plugin = pluginWith ({ sampleRate, project.block }, project.patch);
+    if (plugin == nullptr)
+        return {};
+    auto master = masterOf (stateOf (*plugin));
+    if (master == nullptr)
+        return {};
+    int row = 0;
+    for (const auto* source : project.filterRows)
+        addSavedMatrixRow (*master, source, "FILTERFREQ", 0.7, ++row);
+    return withMaster (stateOf (*plugin), *master);
+}
+
+// A new instance opening the project, prepared to play live or to bounce.
+std::unique_ptr<juce::AudioPluginInstance> opened (const juce::MemoryBlock& state, const Format& format,
+                                                   Transport& transport, bool offline)
+{
+    auto plugin = HostedPlugin::create (format.rate, format.block);
+    if (plugin == nullptr)
+        return nullptr;
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    plugin->setPlayHead (&transport);
+    plugin->setNonRealtime (offline);
+    plugin->prepareToPlay (format.rate, format.block);
+    return plugin;
+}
+
+// Plays the project from its start with the transport running, in the
+// format's blocks; the transport stops after the last block.
+juce::AudioBuffer<float> bounce (juce::AudioPluginInstance& plugin, Transport& transport, const Project& project,
+                                 const Format& format)
+{
+    const int total = samplesOf (format, projectSeconds);
+    juce::AudioBuffer<float> out (2, total), block (2, format.block);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    transport.playing = true;
+    for (int start = 0; start < total; start += format.block)
+    {
+        for (; next < project.automation.size() && samplesOf (format, project.automation[next].first) <= start; ++next)
+            setPlain (plugin, project.automation[next].second.id, project.automation[next].second.plain);
+        const int size = std::min (format.block, total - start);
+        transport.sample = start;
+        block.setSize (2, size, false, false, true);
+        block.clear();
+        gatherBlockMidi (midi, project.notes, start, size);
+        plugin.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, block, c, 0, size);
+    }
+    transport.playing = false;
+    return out;
+}
+
+// The same, on an audio thread of its own while this thread runs the
+// host's message loop; first, on that thread, whatever the host does there
+// before it plays.
+juce::AudioBuffer<float> bounceBesideMessageLoop (juce::AudioPluginInstance& plugin, Transport& transport,
+                                                  const Project& project, const Format& format,
+                                                  const std::function<void()>& before = {})
+{
+    juce::AudioBuffer<float> out;
+    onAudioThread ([&]
+    {
+        if (before)
+            before();
+        out = bounce (plugin, transport, project, format);
+    });
+    return out;
+}
+
+// How two renders differ: the first sample that differs in any bit (-1 when
+// none does) and the largest difference.
+struct Difference
+{
+    int at = -1;
+    float largest = 0.0f;
+};
+
+Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    Difference d;
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            if (d.at < 0 && std::memcmp (a.getReadPointer (c, i), b.getReadPointer (c, i), sizeof (float)) != 0)
+                d.at = i;
+            d.largest = std::max (d.largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        }
+    }
+    return d;
+}
+
+juce::String describe (const Difference& d, const Format& format)
+{
+    if (d.at < 0)
+        return "none";
+    return "from " + juce::String (1000.0 * d.at / format.rate, 2) + " ms, largest " + juce::String (d.largest, 6)
+           + " (" + juce::String (decibels (d.largest), 1) + " dBFS)";
+}
+
+// How the host goes from one bounce to the next. Preparing again, the
+// framework's hosting deactivates the plug-in first, which stops its
+// processing (the plug-in's reset) and releases it; a host that only stops
+// and restarts processing reaches the plug-in's reset alone.
+enum class Again
+{
+    preparedAgain,
+    stateGivenAndPreparedAgain,
+    processingStoppedAndStarted,
+};
+
+const char* nameOf (Again again)
+{
+    switch (again)
+    {
+        case Again::preparedAgain:               return "prepared again";
+        case Again::stateGivenAndPreparedAgain:  return "state given, prepared again";
+        case Again::processingStoppedAndStarted: return "processing stopped and started";
+    }
+    return "";
+}
+
+// The host's switch of the plug-in's processing (VST3 setProcessing), which
+// the framework's hosting only turns inside a deactivation.
+void setProcessing (juce::AudioPluginInstance& plugin, bool on)
+{
+    auto* component = static_cast<Steinberg::FUnknown*> (plugin.getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor), Steinberg::kResultOk);
+    processor->setProcessing (on ? 1 : 0);
+    processor->release();
+}
+
+std::vector<Project> projects()
+{
+    // A chord under the pedal, let go, and two notes, the last still held
+    // when the bounce ends.
+    const Events chordUnderThePedal { { 0, pedal (true) },
+                                      { 960, keyDown (48, 100) }, { 960, keyDown (55, 120) }, { 960, keyDown (64, 90) },
+                                      { 4800, juce::MidiMessage::noteOff (1, 48) },
+                                      { 4800, juce::MidiMessage::noteOff (1, 55) },
+                                      { 4800, juce::MidiMessage::noteOff (1, 64) },
+                                      { 7200, pedal (false) },
+                                      { 9600, keyDown (60, 80) }, { 9600, keyDown (67, 80) },
+                                      { 14400, juce::MidiMessage::noteOff (1, 60) } };
+
+    // A saw through filter 1, opened by the project's rows; every effect
+    // with lines on, the delay's echoes ringing past the bounce's end.
+    auto filteredSaw = singleSaw();
+    for (const Setting s : { Setting { "OUTGAIN", 0.5f }, Setting { "FILTER1ONOFF", 1.0f }, Setting { "FILTERFREQ", 300.0f } })
+        filteredSaw.push_back (s);
+    auto filteredSawThroughLines = filteredSaw;
+    for (const Setting s : { Setting { "CHORUSBYPASS", 1.0f }, Setting { "FLUTTERBYPASS", 1.0f },
+                             Setting { "DELAYBYPASS", 1.0f }, Setting { "REVERBBYPASS", 1.0f },
+                             Setting { "DELAYFEEDBACK", 0.6f }, Setting { "DELAYRATEL", 0.1f },
+                             Setting { "DELAYRATER", 0.14f } })
+        filteredSawThroughLines.push_back (s);
+
+    // A short note, then a chord held by the pedal while the voice count goes
+    // to 3 and up to 6, legato comes on and the count goes to 2; the bounce
+    // ends with the pedal down and keys held. The automation puts the count
+    // and legato back at the start, as a DAW's lanes do.
+    const Events pedalAndVoiceChanges { { 0, keyDown (45, 90) }, { 240, juce::MidiMessage::noteOff (1, 45) },
+                                        { 480, keyDown (48, 100) }, { 480, keyDown (52, 64) }, { 480, keyDown (55, 120) },
+                                        { 480, keyDown (60, 88) }, { 480, keyDown (64, 110) },
+                                        { 1440, pedal (true) },
+                                        { 2400, juce::MidiMessage::noteOff (1, 48) },
+                                        { 2400, juce::MidiMessage::noteOff (1, 52) },
+                                        { 2400, juce::MidiMessage::noteOff (1, 55) },
+                                        { 9600, pedal (false) },
+                                        { 10080, keyDown (57, 90) }, { 10080, keyDown (62, 70) },
+                                        { 14400, pedal (true) }, { 15360, keyDown (69, 100) } };
+
+    return {
+        { "the default patch, random phase off", 512, { { "RANDOMOSCPHASE", 0.0f } }, {}, chordUnderThePedal, {} },
+        { "a free LFO on the filter, the delay, chorus, flutter and reverb on", 64, filteredSawThroughLines,
+          { "LFO1" }, chordUnderThePedal, {} },
+        { "the pedal and changes of the voices", 64, filteredSaw, { "LFO1", "VELOCITY" }, pedalAndVoiceChanges,
+          { { 0.0, { "NUMVOICES", 8.0f } }, { 0.0, { "LEGATO", 0.0f } }, { 0.08, { "NUMVOICES", 3.0f } },
+            { 0.14, { "NUMVOICES", 6.0f } }, { 0.17, { "LEGATO", 1.0f } }, { 0.25, { "NUMVOICES", 2.0f } } } },
+    };
+}
+} // namespace
+
+TEST (BounceAgainHost, EveryBounceOfTheLoadedInstanceIsTheBounceOfANewlyOpenedOne)
+{
+    // The project is opened and played live for a while (so everything in
+    // the instance has run), then bounced twice; both bounces are the one a
+    // newly opened instance renders.
+    for (const auto& project : projects())
+    {
+        const Format format { sampleRate, project.block };
+        const auto state = projectState (project);
+        ASSERT_GT (state.getSize(), 0u);
+
+        Transport newTransport;
+        auto newlyOpened = opened (state, format, newTransport, true);
+        ASSERT_NE (newlyOpened, nullptr);
+        const auto reference = bounceBesideMessageLoop (*newlyOpened, newTransport, project, format);
+        ASSERT_EQ (firstBadSample (reference), "") << project.name;
+        ASSERT_GT (steps::levelDb (reference, samplesOf (format, 0.03), samplesOf (format, 0.05)), -40.0) << project.name;
+
+        for (const auto again : { Again::preparedAgain, Again::stateGivenAndPreparedAgain, Again::processingStoppedAndStarted })
+        {
+            SCOPED_TRACE (testing::Message() << project.name << ", " << nameOf (again) << ", blocks of " << format.block);
+            Transport transport;
+            auto plugin = opened (state, format, transport, false);
+            ASSERT_NE (plugin, nullptr);
+            bounceBesideMessageLoop (*plugin, transport, project, format);
+
+            // The host stops and sets the plug-in up for an offline render.
+            dispatchFor (20);
+            plugin->setNonRealtime (true);
+            prepareAgain (*plugin, format.rate, format.block);
+            const auto first = bounceBesideMessageLoop (*plugin, transport, project, format);
+
+            // It stops again, its message loop runs on a while, and it bounces again.
+            play (*plugin, 4, {}, format.block);
+            dispatchFor (20);
+            std::function<void()> beforePlaying;
+            switch (again)
+            {
+                case Again::preparedAgain:
+                    prepareAgain (*plugin, format.rate, format.block);
+                    break;
+                case Again::stateGivenAndPreparedAgain:
+                    plugin->setStateInformation (state.getData(), (int) state.getSize());
+                    prepareAgain (*plugin, format.rate, format.block);
+                    break;
+                case Again::processingStoppedAndStarted:
+                    beforePlaying = [&plugin]
+                    {
+                        setProcessing (*plugin, false);
+                        setProcessing (*plugin, true);
+                    };
+                    break;
+            }
+            const auto second = bounceBesideMessageLoop (*plugin, transport, project, format, beforePlaying);
+
+            const auto firstAgainstNew = differenceOf (first, reference);
+            const auto secondAgainstNew = differenceOf (second, reference);
+            std::cout << "[ figures  ] " << project.name << ", " << nameOf (again) << ": the first bounce differs "
+                      << describe (firstAgainstNew, format) << "; the second " << describe (secondAgainstNew, format)
+                      << std::endl;
+            EXPECT_EQ (firstAgainstNew.at, -1);
+            EXPECT_EQ (secondAgainstNew.at, -1);
+        }
+    }
+}
