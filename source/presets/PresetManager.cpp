@@ -355,6 +355,12 @@ juce::File PresetManager::getPlayingPresetFile() const
     return read.root != nullptr && PresetFormat::isPresetOfType (*read.root, presetType) ? file : juce::File();
 }
 
+juce::File PresetManager::getPlayingPresetFileNamed (const juce::String& name) const
+{
+    const auto file = getPlayingPresetFile();
+    return name.isNotEmpty() && PresetFolder::presetNameOf (file) == name ? file : juce::File();
+}
+
 juce::String PresetManager::getPresetName() const
 {
     const std::scoped_lock lock (matrixMutex);

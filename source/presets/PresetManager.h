@@ -152,6 +152,10 @@ public:
     // never taken for one whose sound plays. An empty juce::File otherwise.
     juce::File getPlayingPresetFile() const;
 
+    // The file a SAVE of the preset shown under a name may write over: the
+    // playing file when that name is its name, else none (the SAVE asks where).
+    juce::File getPlayingPresetFileNamed (const juce::String& name) const;
+
     const PresetType presetType;
     const juce::String fileExtension;  // without the dot
 

@@ -3,7 +3,6 @@
 #include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/Palette.h"
 #include "presets/PresetData.h"
-#include "presets/PresetFolder.h"
 
 // What the bar puts into its manager's listChangedHook. The processor calls
 // the hook on the host's thread during a state restore, so the refresh is
@@ -319,9 +318,9 @@ void PresetComponent::saveShownPreset()
     // Only the file whose sound plays, and only under the name shown: a name
     // whose file did not load, is gone or is not what plays opens the dialog.
     const auto name = withoutChangedMark (presetBox.getText());
-    const auto file = presetManager.getPlayingPresetFile();
+    const auto file = presetManager.getPlayingPresetFileNamed (name);
 
-    if (name.isEmpty() || file == juce::File() || PresetFolder::presetNameOf (file) != name)
+    if (file == juce::File())
     {
         saveAs();
         return;

@@ -360,9 +360,7 @@ void PresetsWindow::savePreset()
     // Only the file whose sound plays, named by the details: a preset that
     // did not load, or one whose file is gone, goes through the dialog.
     const auto name = nameLabel.getText();
-    auto target = presetManager->getPlayingPresetFile();
-    if (name.isEmpty() || PresetFolder::presetNameOf (target) != name)
-        target = juce::File();
+    const auto target = presetManager->getPlayingPresetFileNamed (name);
     infoAuthor = authorField.getText();
     infoType = typeField.getText();
     infoNotes = notesField.getText();
