@@ -66,14 +66,20 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
 
 TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
 {
+    // Both render as a bounce does, where the engine waits for what it needs
+    // and so plays the same samples every time: in real time it never waits,
+    // and the two instances' renders then differed now and then (in about 3
+    // of 100 runs on two busy cores) a few blocks after the first note.
     auto original = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (original, nullptr);
+    original->setNonRealtime (true);
     original->prepareToPlay (sampleRate, blockSize);
     const auto crafted = fullSound (*original);
     ASSERT_GT (crafted.getSize(), 0u);
 
     auto restored = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (restored, nullptr);
+    restored->setNonRealtime (true);
     restored->prepareToPlay (sampleRate, blockSize);
     // The reverb carries what it has run through (its line modulation moves
     // on with every block it processes, a voice rebuild included): it runs
