@@ -67,9 +67,11 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
 TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
 {
     // Both render as a bounce does, where the engine waits for what it needs
-    // and so plays the same samples every time: in real time it never waits,
-    // and the two instances' renders then differed now and then (in about 3
-    // of 100 runs on two busy cores) a few blocks after the first note.
+    // and so plays the same samples every time. In real time a block only
+    // tries the matrix lock, which the plug-in's own message thread, working
+    // beside the blocks, may hold; a pass put off then lands a block later in
+    // one instance than in the other (about 1 to 3 runs in 100 on two busy
+    // cores differed a few blocks after the first note).
     auto original = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (original, nullptr);
     original->setNonRealtime (true);
