@@ -25,3 +25,9 @@ void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLoc
     if (afterPasses)
         afterPasses();
 }
+
+void MatrixPassRunner::startAfresh() noexcept
+{
+    fastPutOff = false;
+    slowPutOff = false;
+}

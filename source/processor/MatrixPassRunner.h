@@ -36,6 +36,12 @@ public:
     // without waitForLock never waits.
     void runDuePasses (bool fastDue, bool slowDue, bool waitForLock = false) noexcept;
 
+    // Audio thread, or while no block runs: a fresh start (the host's
+    // preparation or reset) owes nothing to the play before it. A pass put
+    // off there would otherwise run with the first one due after it, and the
+    // next bounce would hear the live play that came before.
+    void startAfresh() noexcept;
+
     // Called after every run of the passes, on the audio thread under
     // matrixMutex; installed at construction. Work that must not race a pass
     // (the oscillator macros' spreads after a change of the count) is done

@@ -426,6 +426,7 @@ void QuorvaneAudioProcessor::startSoundAfresh()
     synth.startAfresh();
     outputStage.startFromSilence();
     matrixSampleCounter = 0;
+    matrixPasses.startAfresh();
     globalLfoValue.fill (0.0f);
     lfoBarReached.fill (false);
     isPlaying = wasPlaying = false;

@@ -1,11 +1,13 @@
 // The render loop's matrix passes while another thread holds the matrix lock
 // (as a preset load, a state call or a matrix edit does): the blocks play on,
 // the modulation holds where the last pass left it, and it moves on without
-// a click once the lock is free.
+// a click once the lock is free; what was put off is not carried past the
+// host's next fresh start.
 #include "ProcessorTestSupport.h"
 #include "host/StepMeasure.h"
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -60,4 +62,58 @@ TEST (MatrixPassRunner, PassesPutOffWhileTheLockIsTakenKeepTheModulationAndGoOnW
     ASSERT_GT (steady, 0.0f);
     EXPECT_GT (steps::levelDb (all, heldStart, heldBlocks * blockSize), steps::levelDb (all, 0, heldStart) - 12.0);
     EXPECT_LT (steps::largestStep (all, heldStart - blockSize, (heldBlocks + laterBlocks + 1) * blockSize), 1.5f * steady);
+}
+
+TEST (MatrixPassRunner, PassesPutOffInLivePlayAreForgottenByTheNextFreshStart)
+{
+    // Live play whose passes found the lock taken, then the host starts the
+    // instance afresh and bounces: the bounce is a new instance's, bit for bit.
+    const auto withTremolo = [] (QuorvaneAudioProcessor& processor)
+    {
+        setPlainSound (processor);
+        setParameter (processor.parameters, "LFO1FREQ", 4.0f);
+        processor.addConnection ("LFO1", "OSC1GAIN", "NONE", -1, false, 0.5f);
+    };
+    const Events note { { 0, synthtest::noteOn (69) } };
+    const auto bounce = [&note] (QuorvaneAudioProcessor& processor) { return render (processor, 8, note); };
+
+    auto fresh = makePrepared (withTremolo);
+    fresh->setNonRealtime (true);
+    fresh->prepareToPlay (sampleRate, blockSize);
+    const auto reference = bounce (*fresh);
+
+    enum class Afresh { preparedAgain, reset };
+    for (const auto afresh : { Afresh::preparedAgain, Afresh::reset })
+    {
+        SCOPED_TRACE (afresh == Afresh::preparedAgain ? "prepared again" : "reset");
+        auto played = makePrepared (withTremolo);
+        {
+            std::promise<void> taken, letGo;
+            auto release = letGo.get_future();
+            std::thread holder ([&]
+            {
+                const std::scoped_lock lock (played->matrixMutex);
+                taken.set_value();
+                release.wait_for (std::chrono::minutes (1));
+            });
+            taken.get_future().wait();
+            render (*played, 4, note);
+            letGo.set_value();
+            holder.join();
+        }
+
+        played->setNonRealtime (true);
+        if (afresh == Afresh::preparedAgain)
+            played->prepareToPlay (sampleRate, blockSize);
+        else
+            played->reset();
+        const auto again = bounce (*played);
+
+        int firstDifference = -1;
+        for (int i = 0; i < reference.getNumSamples() && firstDifference < 0; ++i)
+            for (int c = 0; c < 2; ++c)
+                if (std::memcmp (reference.getReadPointer (c, i), again.getReadPointer (c, i), sizeof (float)) != 0)
+                    firstDifference = i;
+        EXPECT_EQ (firstDifference, -1);
+    }
 }
