@@ -7,11 +7,40 @@
 #include "host/StepMeasure.h"
 
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <thread>
 
 using namespace processortest;
+
+namespace
+{
+// The matrix lock, held by another thread (as a preset load holds it) from
+// construction until destruction.
+class LockHeldElsewhere
+{
+public:
+    explicit LockHeldElsewhere (std::recursive_mutex& mutex)
+        : holder ([this, &mutex]
+          {
+              const std::scoped_lock lock (mutex);
+              taken.set_value();
+              letGo.get_future().wait_for (std::chrono::minutes (1));
+          })
+    {
+        taken.get_future().wait();
+    }
+
+    ~LockHeldElsewhere()
+    {
+        letGo.set_value();
+        holder.join();
+    }
+
+private:
+    std::promise<void> taken, letGo;
+    std::thread holder;
+};
+} // namespace
 
 TEST (MatrixPassRunner, PassesPutOffWhileTheLockIsTakenKeepTheModulationAndGoOnWithoutAClick)
 {
@@ -25,23 +54,14 @@ TEST (MatrixPassRunner, PassesPutOffWhileTheLockIsTakenKeepTheModulationAndGoOnW
     auto& gain = *processor->synth.getSynthVoice (0)->oscGains[0].value;
     const float gainBefore = gain.peekFinalValue();
 
-    std::promise<void> taken, letGo;
-    auto release = letGo.get_future();
-    std::thread holder ([&]
-    {
-        const std::scoped_lock lock (processor->matrixMutex);
-        taken.set_value();
-        release.wait_for (std::chrono::minutes (1));
-    });
-    taken.get_future().wait();
+    auto holder = std::make_unique<LockHeldElsewhere> (processor->matrixMutex);
 
     // (The limit only keeps a failing run from hanging.)
     auto audio = std::async (std::launch::async, [&] { return render (*processor, heldBlocks); });
     const bool played = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
     EXPECT_TRUE (played) << "the audio thread waited for the matrix lock";
     const float gainHeld = gain.peekFinalValue();
-    letGo.set_value();
-    holder.join();
+    holder.reset();
     const auto held = audio.get();
     const auto later = render (*processor, laterBlocks);
 
@@ -88,18 +108,8 @@ TEST (MatrixPassRunner, PassesPutOffInLivePlayAreForgottenByTheNextFreshStart)
         SCOPED_TRACE (afresh == Afresh::preparedAgain ? "prepared again" : "reset");
         auto played = makePrepared (withTremolo);
         {
-            std::promise<void> taken, letGo;
-            auto release = letGo.get_future();
-            std::thread holder ([&]
-            {
-                const std::scoped_lock lock (played->matrixMutex);
-                taken.set_value();
-                release.wait_for (std::chrono::minutes (1));
-            });
-            taken.get_future().wait();
+            const LockHeldElsewhere holder (played->matrixMutex);
             render (*played, 4, note);
-            letGo.set_value();
-            holder.join();
         }
 
         played->setNonRealtime (true);
@@ -107,13 +117,6 @@ TEST (MatrixPassRunner, PassesPutOffInLivePlayAreForgottenByTheNextFreshStart)
             played->prepareToPlay (sampleRate, blockSize);
         else
             played->reset();
-        const auto again = bounce (*played);
-
-        int firstDifference = -1;
-        for (int i = 0; i < reference.getNumSamples() && firstDifference < 0; ++i)
-            for (int c = 0; c < 2; ++c)
-                if (std::memcmp (reference.getReadPointer (c, i), again.getReadPointer (c, i), sizeof (float)) != 0)
-                    firstDifference = i;
-        EXPECT_EQ (firstDifference, -1);
+        EXPECT_EQ (firstDifferingSample (reference, bounce (*played)), -1);
     }
 }

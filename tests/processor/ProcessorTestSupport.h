@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,17 @@ inline bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int len
             if (buffer.getSample (c, i) != 0.0f)
                 return false;
     return true;
+}
+
+// The first sample at which two renders differ in any bit, in either
+// channel; -1 when none does.
+inline int firstDifferingSample (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp (a.getReadPointer (c, i), b.getReadPointer (c, i), sizeof (float)) != 0)
+                return i;
+    return -1;
 }
 
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)

@@ -5,7 +5,6 @@
 #include "presets/PresetFolder.h"
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -583,12 +582,6 @@ TEST (RenderLoop, ABounceWithTheMatrixLockTakenElsewhereIsBitIdentical)
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE (run);
-        const auto beside = bounce (true);
-        int firstDifference = -1;
-        for (int i = 0; i < alone.getNumSamples() && firstDifference < 0; ++i)
-            for (int c = 0; c < 2; ++c)
-                if (std::memcmp (alone.getReadPointer (c, i), beside.getReadPointer (c, i), sizeof (float)) != 0)
-                    firstDifference = i;
-        EXPECT_EQ (firstDifference, -1);
+        EXPECT_EQ (firstDifferingSample (alone, bounce (true)), -1);
     }
 }
