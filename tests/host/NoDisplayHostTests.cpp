@@ -80,13 +80,9 @@ TEST (EditorHostWithoutDisplay, CreatingTheEditorWithoutAnXServerNeitherCrashesN
         const char* what;
         juce::StringArray environment;
     };
-    // Where the display is named, the framework loads the display's libraries
-    // for each try to reach it and unloads them when it fails. The address
-    // sanitizer's leak check then reads their thread-local blocks after they
-    // went and crashes, so that child leaves the leak check to the first.
     const Case cases[] = {
         { "DISPLAY unset", { "-u", "DISPLAY" } },
-        { "DISPLAY naming no server", { "DISPLAY=:4093", "ASAN_OPTIONS=detect_leaks=0" } },
+        { "DISPLAY naming no server", { "DISPLAY=:4093" } },
     };
     for (const auto& c : cases)
     {
