@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/ConnectableValue.h"
+#include "parameters/ConnectionRamp.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 
@@ -48,7 +49,7 @@ public:
                   ConnectableValue& secondaryValue, bool fastPass) noexcept;
 
     // Linear, 4 steps; advanced once per run of the pass that owns the connection.
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ramp;
+    ConnectionRamp ramp;
     std::weak_ptr<ConnectableValue> source;
     std::weak_ptr<ConnectableValue> destination;
     float amount = 0.0f;                            // never clamped: only the destination's range bounds the result

@@ -4,32 +4,39 @@
 #include <mutex>
 #include <utility>
 
-// The processor's matrix mutex, held: what the calls that hand a voice set
-// over ask for (putting a set aside, arming it, taking it in, putting the rows
-// on it and carrying the playing notes' rows over). A token is made only by
-// taking the mutex and holds it for as long as it lives, so a call that takes
-// one cannot be reached without the lock; the mutex is recursive, so code
-// already under it takes it again at no cost. A call that knows the mutex
-// checks that the token holds that one (guards).
-class MatrixLock
+// A recursive mutex, held: a token that calls needing one of the engine's
+// locks ask for, so the code states the lock they need. A token is made only
+// by taking its mutex and holds it for as long as it lives, so a call that
+// takes one cannot be reached without the lock; the mutexes are recursive, so
+// code already under one takes it again at no cost. A call that knows the
+// mutex checks that the token holds that one (guards). Tag tells the
+// engine's locks apart, so a token of one is never taken for another:
+// - MatrixLock, the processor's matrix mutex: what the calls that hand a
+//   voice set over ask for (putting a set aside, arming it, putting the rows
+//   on it and carrying the playing notes' rows over);
+// - RowHandOver::Gate, the gate of the rows the matrix passes run;
+// - TavrinSynthesizer::AsideLock, the synthesizer's lock of the voices set
+//   aside and of their exchange.
+template <typename Tag>
+class HeldLock
 {
 public:
     // Waits for the mutex.
-    explicit MatrixLock (std::recursive_mutex& mutex) : lock (mutex) {}
+    explicit HeldLock (std::recursive_mutex& mutex) : lock (mutex) {}
 
     // The audio thread's way: in real time only tried (the token then may not
     // hold it: isHeld), in a bounce (waitForLock) waited for.
-    static MatrixLock onAudioThread (std::recursive_mutex& mutex, bool waitForLock) noexcept
+    static HeldLock onAudioThread (std::recursive_mutex& mutex, bool waitForLock) noexcept
     {
         if (waitForLock)
-            return MatrixLock (std::unique_lock (mutex));
-        return MatrixLock (std::unique_lock (mutex, std::try_to_lock));
+            return HeldLock (std::unique_lock (mutex));
+        return HeldLock (std::unique_lock (mutex, std::try_to_lock));
     }
 
-    MatrixLock (MatrixLock&&) noexcept = default;
-    MatrixLock& operator= (MatrixLock&&) = delete;
-    MatrixLock (const MatrixLock&) = delete;
-    MatrixLock& operator= (const MatrixLock&) = delete;
+    HeldLock (HeldLock&&) noexcept = default;
+    HeldLock& operator= (HeldLock&&) = delete;
+    HeldLock (const HeldLock&) = delete;
+    HeldLock& operator= (const HeldLock&) = delete;
 
     bool isHeld() const noexcept { return lock.owns_lock(); }
     bool guards (const std::recursive_mutex& mutex) const noexcept { return lock.owns_lock() && lock.mutex() == &mutex; }
@@ -44,7 +51,9 @@ public:
     }
 
 private:
-    explicit MatrixLock (std::unique_lock<std::recursive_mutex> taken) noexcept : lock (std::move (taken)) {}
+    explicit HeldLock (std::unique_lock<std::recursive_mutex> taken) noexcept : lock (std::move (taken)) {}
 
     std::unique_lock<std::recursive_mutex> lock;
 };
+
+using MatrixLock = HeldLock<struct MatrixLockTag>;

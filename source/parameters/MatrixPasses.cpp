@@ -40,52 +40,20 @@ struct HeldValues
     HeldValue source, destination, secondary;
 };
 
-// The connections a pass runs, in the order it runs them: the live list's,
-// or, while rows are handed over, the live list's without its per-voice
-// copies and then the copies of the rows handed over.
-class PassRows
+using PassRows = std::span<MatrixConnection>;
+
+void runFastPass (PassRows rows, HeldValues& held) noexcept
 {
-public:
-    PassRows (MatrixConnectionArray& liveRows, MatrixConnectionArray* handedOverRows) noexcept
-        : live (liveRows), handedOver (handedOverRows)
-    {
-    }
-
-    template <typename Visit>
-    void forEach (Visit&& visit) const noexcept
-    {
-        if (handedOver == nullptr)
-        {
-            for (auto& connection : live)
-                visit (connection);
-            return;
-        }
-
-        for (auto& connection : live)
-            if (! connection.isChild)
-                visit (connection);
-        for (auto& connection : *handedOver)
-            if (connection.isChild)
-                visit (connection);
-    }
-
-private:
-    MatrixConnectionArray& live;
-    MatrixConnectionArray* handedOver;
-};
-
-void runFastPass (const PassRows& rows, HeldValues& held) noexcept
-{
-    rows.forEach ([&held] (MatrixConnection& connection)
+    for (auto& connection : rows)
     {
         if (! connection.fast)
-            return;
+            continue;
 
         auto* const source = held.source.from (connection.source);
         auto* const destination = held.destination.from (connection.destination);
         auto* const secondary = held.secondary.from (connection.secondarySource);
         if (source == nullptr || destination == nullptr || secondary == nullptr)
-            return;
+            continue;
 
         if (! destination->fastClearedThisPass)
             destination->clearSum (true);
@@ -95,27 +63,25 @@ void runFastPass (const PassRows& rows, HeldValues& held) noexcept
 
         if (sumMoved (*destination))
             destination->recomputeFinalValue();
-    });
+    }
 
-    rows.forEach ([&held] (MatrixConnection& connection)
-    {
+    for (auto& connection : rows)
         if (connection.fast)
             if (auto* const destination = held.destination.from (connection.destination))
                 destination->fastClearedThisPass = false;
-    });
 }
 
-void runSlowPass (const PassRows& rows, HeldValues& held) noexcept
+void runSlowPass (PassRows rows, HeldValues& held) noexcept
 {
-    rows.forEach ([&held] (MatrixConnection& connection)
+    for (auto& connection : rows)
     {
         if (connection.fast)
-            return;
+            continue;
 
         auto* const source = held.source.from (connection.source);
         auto* const destination = held.destination.from (connection.destination);
         if (source == nullptr || destination == nullptr)
-            return;
+            continue;
 
         // A disabled connection, or one whose second source is gone, adds
         // nothing but still zeroes the sum, so a destination left only with such
@@ -128,26 +94,22 @@ void runSlowPass (const PassRows& rows, HeldValues& held) noexcept
 
         connection.ramp.getNextValue();
         destination->recomputeFinalValue();
-    });
+    }
 
-    rows.forEach ([&held] (MatrixConnection& connection)
-    {
+    for (auto& connection : rows)
         if (auto* const destination = held.destination.from (connection.destination))
             destination->slowClearedThisPass = false;
-    });
 }
 } // namespace
 
 void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept
 {
-    runMatrixPasses (connections, nullptr, fastDue, slowDue);
+    runMatrixPasses (std::span<MatrixConnection> (connections.data(), (size_t) connections.size()), fastDue, slowDue);
 }
 
-void runMatrixPasses (MatrixConnectionArray& connections, MatrixConnectionArray* handedOver, bool fastDue,
-                      bool slowDue) noexcept
+void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue) noexcept
 {
     HeldValues held;
-    const PassRows rows (connections, handedOver);
 
     // Only a fast pass sets the fast cleared-this-pass flags, and it clears them
     // again before it returns, so when no fast pass is due there is nothing to

@@ -2,8 +2,10 @@
 
 #include "parameters/MatrixConnection.h"
 
-// Applies the matrix once per sample, on the audio thread, with the processor's
-// matrix mutex held and before the sample's MIDI and voice render. The processor
+#include <span>
+
+// Applies the matrix once per sample, on the audio thread, with the gate of the
+// rows held (RowHandOver) and before the sample's MIDI and voice render. The processor
 // decides from its own sample counter and two divisors which passes are due:
 // - the fast pass runs the connections whose source is velocity, key tracking or
 //   a voice's voice-mod value;
@@ -13,11 +15,7 @@
 // latest run's contributions; between runs the final values rest on held sums.
 // Allocates nothing, takes no lock and does no I/O.
 //
-// While new voices wait for the block that takes them in, the live rows'
-// per-voice copies sit on those voices, and the rows handed over
-// (RowHandOver) hold the copies on the voices that play: the passes then run
-// those copies in place of the live ones, and the live rows' others (global
-// rows, the parents) as always.
+// Which rows the passes run (the live rows, or while new voices wait for
+// their block the rows handed over to the playing voices) is RowHandOver's.
+void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue) noexcept;
 void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept;
-void runMatrixPasses (MatrixConnectionArray& connections, MatrixConnectionArray* handedOver, bool fastDue,
-                      bool slowDue) noexcept;

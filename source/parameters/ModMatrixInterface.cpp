@@ -33,7 +33,8 @@ struct TouchedValue
 };
 } // namespace
 
-ModMatrixInterface::ModMatrixInterface (MatrixConnectionArray& connectionsToUse, std::recursive_mutex& mutexToUse)
+ModMatrixInterface::ModMatrixInterface (MatrixConnectionArray& connectionsToUse, std::recursive_mutex& mutexToUse,
+                                        RowHandOver& handOver)
     : onAddRow (doNothing<void (juce::String, juce::String)>()),
       onMatrixChanged (doNothing<void()>()),
       onConnectionDropped (doNothing<void (juce::String)>()),
@@ -42,20 +43,24 @@ ModMatrixInterface::ModMatrixInterface (MatrixConnectionArray& connectionsToUse,
       onEditFinished (doNothing<void()>()),
       onConnectionRemoved (doNothing<void()>()),
       matrixMutex (mutexToUse),
-      connections (connectionsToUse)
+      connections (connectionsToUse),
+      rowsInPlay (handOver)
 {
 }
 
 void ModMatrixInterface::setConnectionAmount (int rowId, float amount)
 {
-    const std::scoped_lock lock (matrixMutex);
+    const MatrixLock lock (matrixMutex);
 
     // Amounts are unbounded on purpose, but a NaN or infinite one would turn the
     // destination's sum, and with it the sound, into garbage until the row went.
     if (std::isfinite (amount))
+    {
+        const RowHandOver::Change change (rowsInPlay, lock);
         for (auto& connection : connections)
             if (connection.parentId == rowId)
                 connection.amount = amount;
+    }
 
     if (onAmountChanged)
         onAmountChanged();
@@ -65,7 +70,9 @@ void ModMatrixInterface::setConnectionAmount (int rowId, float amount)
 
 void ModMatrixInterface::removeConnection (int rowId)
 {
-    const std::scoped_lock lock (matrixMutex);
+    const MatrixLock lock (matrixMutex);
+    std::optional<RowHandOver::Change> change;
+    change.emplace (rowsInPlay, lock);
 
     juce::String removedDestinationId;
     std::vector<TouchedValue> touched;
@@ -125,6 +132,9 @@ void ModMatrixInterface::removeConnection (int rowId)
             value.setDisplayValue (0.0f);
         }
     }
+
+    // The passes run what is left; the knob and the editor hear of it after.
+    change.reset();
 
     if (removedDestinationId.isNotEmpty() && ! isDestinationInUse (removedDestinationId))
         callModulationStateCallback (removedDestinationId, false);

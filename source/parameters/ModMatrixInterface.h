@@ -2,6 +2,7 @@
 
 #include "parameters/MatrixConnection.h"
 #include "parameters/ModulationDestination.h"
+#include "parameters/RowHandOver.h"
 #include <functional>
 #include <map>
 #include <mutex>
@@ -28,11 +29,13 @@
 // processor's matrix rebuild fires them from whichever thread runs it, the audio
 // thread included, while knobs come and go on the message thread, so the maps
 // are reached only through the member functions below, which hold matrixMutex.
-// Likewise every read and change of the connection array holds it.
+// Likewise every read and change of the connection array holds it; a change
+// holds the gate of the rows the matrix passes run as well (RowHandOver), and
+// a read never does, so the passes never wait for one.
 class ModMatrixInterface
 {
 public:
-    ModMatrixInterface (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex);
+    ModMatrixInterface (MatrixConnectionArray& connections, std::recursive_mutex& matrixMutex, RowHandOver& handOver);
 
     // Request: add a new, empty row (both arguments are ignored by the processor).
     std::function<void (juce::String, juce::String)> onAddRow;
@@ -51,6 +54,7 @@ public:
 
     std::recursive_mutex& matrixMutex;
     MatrixConnectionArray& connections;
+    RowHandOver& rowsInPlay;
 
     // Replaces one of the seven callbacks above while audio may already run (the
     // matrix panel coming and going): under matrixMutex, so a rebuild on another

@@ -5,6 +5,7 @@
 #include "processor/IncomingVoiceValues.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -128,24 +129,25 @@ MatrixEditor::Resolved MatrixEditor::resolve (const juce::String& id) const
 void MatrixEditor::addConnection (const juce::String& sourceId, const juce::String& destinationId,
                                   const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
 {
-    const std::scoped_lock lock (matrixMutex);
+    const MatrixLock lock (matrixMutex);
     const juce::ScopedValueSetter<bool> adding (addingConnection, true);
 
-    if (addRow (sourceId, destinationId, secondSourceId, rowId, clearFirst, amount))
+    if (addRow (lock, sourceId, destinationId, secondSourceId, rowId, clearFirst, amount))
         notifyRowsChanged();
 }
 
 void MatrixEditor::addConnectionUntold (const juce::String& sourceId, const juce::String& destinationId,
                                         const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
 {
-    const std::scoped_lock lock (matrixMutex);
-    addRow (sourceId, destinationId, secondSourceId, rowId, clearFirst, amount);
+    const MatrixLock lock (matrixMutex);
+    addRow (lock, sourceId, destinationId, secondSourceId, rowId, clearFirst, amount);
 }
 
-bool MatrixEditor::addRow (const juce::String& sourceId, const juce::String& destinationId,
+bool MatrixEditor::addRow (const MatrixLock& lock, const juce::String& sourceId, const juce::String& destinationId,
                            const juce::String& secondSourceId, int rowId, bool clearFirst, float amount)
 {
     const juce::ScopedValueSetter<bool> adding (addingConnection, true);
+    const RowHandOver::Change change (handOver, lock);
 
     if (clearFirst)
         clearAllConnections();
@@ -318,6 +320,13 @@ void MatrixEditor::prepareRowsKeepingIds (const TavrinSynthesizer::VoiceSet* voi
 void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version,
                             const TavrinSynthesizer::VoiceSet* set)
 {
+    keepForThisThread (build (rows, ids, version, set));
+}
+
+std::unique_ptr<MatrixEditor::PreparedMatrix> MatrixEditor::build (const std::vector<ConnectionInfo>& rows, RowIds ids,
+                                                                   std::uint64_t version,
+                                                                   const TavrinSynthesizer::VoiceSet* set) const
+{
     const bool restart = ids == RowIds::restarted;
     auto fresh = std::make_unique<PreparedMatrix>();
     fresh->thread = std::this_thread::get_id();
@@ -350,63 +359,93 @@ void MatrixEditor::prepare (const std::vector<ConnectionInfo>& rows, RowIds ids,
     fresh->stateRows.ensureStorageAllocated (fresh->connections.size());
     for (const auto& connection : fresh->connections)
         fresh->stateRows.add (ConnectionInfo::fromConnection (connection));
-
-    // What an earlier install replaced, and an earlier preparation nobody
-    // took, go here, outside the matrix lock.
-    std::unique_ptr<PreparedMatrix> unused, replaced;
-    {
-        const std::scoped_lock lock (preparedLock);
-        unused = std::exchange (prepared, std::move (fresh));
-        replaced = std::move (retired);
-    }
+    return fresh;
 }
 
-bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids,
-                                    MatrixConnectionArray* replacedRows, bool preparedUnderThisLock)
+void MatrixEditor::keepForThisThread (std::unique_ptr<PreparedMatrix> fresh)
 {
-    std::unique_ptr<PreparedMatrix> ready;
-    {
-        const std::scoped_lock lock (preparedLock);
-        if (prepared == nullptr || prepared->thread != std::this_thread::get_id() || prepared->ids != ids)
-            return false;
-        ready = std::move (prepared);
-    }
+    // What an earlier install replaced, and this thread's earlier preparation
+    // that nobody took, go here (outside the matrix lock, but for a
+    // preparation made under it).
+    std::unique_ptr<PreparedMatrix> unused, replaced;
+    const std::scoped_lock lock (preparedLock);
+    replaced = std::move (retired);
+    const auto own = std::find_if (prepared.begin(), prepared.end(),
+                                   [] (const auto& p) { return p->thread == std::this_thread::get_id(); });
+    if (own == prepared.end())
+        prepared.push_back (std::move (fresh));
+    else
+        unused = std::exchange (*own, std::move (fresh));
+}
 
+std::unique_ptr<MatrixEditor::PreparedMatrix> MatrixEditor::takeForThisThread (RowIds ids)
+{
+    const std::scoped_lock lock (preparedLock);
+    const auto own = std::find_if (prepared.begin(), prepared.end(),
+                                   [] (const auto& p) { return p->thread == std::this_thread::get_id(); });
+    if (own == prepared.end() || (*own)->ids != ids)
+        return nullptr;
+    auto taken = std::move (*own);
+    prepared.erase (own);
+    return taken;
+}
+
+bool MatrixEditor::fitsNow (const PreparedMatrix& ready, const std::vector<ConnectionInfo>& rows, RowIds ids) const
+{
     // A voice rebuild since then deleted the values the per-voice copies name,
     // or the copies were made on new voices not yet prepared, which hold none.
-    const bool voicesKept = ready->voicesPrepared && ready->voiceSet == synth.getIncomingVoiceSetNumber()
-                            && std::none_of (ready->connections.begin(), ready->connections.end(),
+    const bool voicesKept = ready.voicesPrepared && ready.voiceSet == synth.getIncomingVoiceSetNumber()
+                            && std::none_of (ready.connections.begin(), ready.connections.end(),
                                              [] (const MatrixConnection& c) { return c.isChild && c.destination.expired(); });
     // Kept rows fit when no row changed since they were read: a counter,
     // where the others compare the rows given.
-    const bool sameRows = ids == RowIds::kept ? ready->rowsVersion == rowsVersion : ready->rows == rows;
-    // Made while this lock was held, they are the rows and voices of now.
-    const bool fits = preparedUnderThisLock
-                      || (voicesKept && sameRows && (ids == RowIds::restarted || ready->firstId == rowCounter));
-    if (fits)
+    const bool sameRows = ids == RowIds::kept ? ready.rowsVersion == rowsVersion : ready.rows == rows;
+    return voicesKept && sameRows && (ids == RowIds::restarted || ready.firstId == rowCounter);
+}
+
+bool MatrixEditor::installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids)
+{
+    auto ready = takeForThisThread (ids);
+    if (ready == nullptr)
+        return false;
+    if (! fitsNow (*ready, rows, ids))
     {
-        ++rowsVersion;
-        connections.swapWith (ready->connections);
-        rowCounter = ready->lastId;
-        mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
-        matrixXmlState.connectionInfos.swapWith (ready->stateRows);
-
-        // The replaced rows' destinations keep no sum of theirs (rows kept
-        // go on modulating theirs), and another matrix hands nothing over.
-        if (ids != RowIds::kept)
-        {
-            endHandOver();
-            dropModulationOfAll (ready->connections);
-        }
-        else if (replacedRows != nullptr)
-        {
-            replacedRows->swapWith (ready->connections);
-        }
+        retire (std::move (ready));
+        return false;
     }
+    install (std::move (ready), nullptr);
+    return true;
+}
 
+void MatrixEditor::install (std::unique_ptr<PreparedMatrix> ready, MatrixConnectionArray* replacedRows)
+{
+    ++rowsVersion;
+    connections.swapWith (ready->connections);
+    rowCounter = ready->lastId;
+    mainPresetManager.swapMatrix (ready->mirror, ready->storedRows, ready->storedElement);
+    matrixXmlState.connectionInfos.swapWith (ready->stateRows);
+
+    // The replaced rows' destinations keep no sum of theirs (rows kept
+    // go on modulating theirs), and another matrix hands nothing over.
+    if (ready->ids != RowIds::kept)
+    {
+        endHandOver();
+        dropModulationOfAll (ready->connections);
+    }
+    else if (replacedRows != nullptr)
+    {
+        replacedRows->swapWith (ready->connections);
+    }
+    retire (std::move (ready));
+}
+
+void MatrixEditor::retire (std::unique_ptr<PreparedMatrix> done)
+{
+    // Freed by the next preparation (outside the matrix lock), or the next
+    // retirement.
+    std::unique_ptr<PreparedMatrix> older;
     const std::scoped_lock lock (preparedLock);
-    std::swap (retired, ready);
-    return fits;
+    older = std::exchange (retired, std::move (done));
 }
 
 void MatrixEditor::removeRow (int id)
@@ -432,18 +471,21 @@ void MatrixEditor::removeRow (int id)
 
 void MatrixEditor::clearAllConnections()
 {
-    const std::scoped_lock lock (matrixMutex);
-    ++rowsVersion;
-    endHandOver();
-
+    const MatrixLock lock (matrixMutex);
     MatrixConnectionArray removed;
+    const RowHandOver::Change change (handOver, lock);
+    ++rowsVersion;
+    handOver.end (change.gate());
+
     removed.swapWith (connections);
     dropModulationOfAll (removed);
 }
 
 void MatrixEditor::loadMatrixXmlAndAddConnections()
 {
-    const std::scoped_lock lock (matrixMutex);
+    const MatrixLock lock (matrixMutex);
+    std::optional<RowHandOver::Change> change;
+    change.emplace (handOver, lock);
 
     for (const auto& connection : connections)
         if (const auto destination = connection.destination.lock(); destination != nullptr && ! connection.isChild)
@@ -459,6 +501,7 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
         buildRowsWithFreshIds (parentRowsWithinLimit (stored, maximumRows));
     }
 
+    change.reset();
     if (! alreadyAdding)
         notifyRowsChanged();
 }
@@ -466,27 +509,49 @@ void MatrixEditor::loadMatrixXmlAndAddConnections()
 void MatrixEditor::rebuildRowsKeepingIds()
 {
     const MatrixLock lock (matrixMutex);
-    endHandOver();
-    const auto replaced = putRowsOnIncomingVoices (lock);
+    {
+        const RowHandOver::Change change (handOver, lock);
+        handOver.end (change.gate());
+        const auto replaced = putRowsOnIncomingVoices (lock);
+    }
     notifyRowsChanged();
+}
+
+void MatrixEditor::makeRowsReadyFor (const MatrixLock& lock, const TavrinSynthesizer::VoiceSet& set)
+{
+    lock.check (matrixMutex);
+    {
+        const std::scoped_lock guard (preparedLock);
+        const auto own = std::find_if (prepared.begin(), prepared.end(),
+                                       [] (const auto& p) { return p->thread == std::this_thread::get_id(); });
+        if (own != prepared.end() && (*own)->ids == RowIds::kept && (*own)->rowsVersion == rowsVersion
+            && (*own)->voiceSet == set.number && (*own)->voicesPrepared)
+            return;
+    }
+    prepare (mainPresetManager.getConnectionInfos(), RowIds::kept, rowsVersion, &set);
 }
 
 MatrixConnectionArray MatrixEditor::putRowsOnIncomingVoices (const MatrixLock& lock)
 {
     lock.check (matrixMutex);
     MatrixConnectionArray replaced;
-    if (! installPrepared ({}, RowIds::kept, &replaced))
+    auto ready = takeForThisThread (RowIds::kept);
+    if (ready == nullptr || ! fitsNow (*ready, {}, RowIds::kept))
     {
-        prepareRowsKeepingIds();
-        installPrepared ({}, RowIds::kept, &replaced, true);
+        // Made now, under the lock, for the rows and voices of now: whatever
+        // another thread prepares meanwhile, in its own slot, these go in.
+        retire (std::move (ready));
+        ready = build (mainPresetManager.getConnectionInfos(), RowIds::kept, rowsVersion, nullptr);
     }
+    install (std::move (ready), &replaced);
     return replaced;
 }
 
 void MatrixEditor::endHandOver()
 {
     const MatrixLock lock (matrixMutex);
-    handOver.end (lock);
+    const RowHandOver::Change change (handOver, lock);
+    handOver.end (change.gate());
 }
 
 std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows, int& counter)
@@ -510,13 +575,15 @@ std::vector<int> MatrixEditor::keptIds (const std::vector<ConnectionInfo>& rows,
 
 void MatrixEditor::restoreRows (std::vector<ConnectionInfo> rows)
 {
-    const std::scoped_lock lock (matrixMutex);
-
-    if (! installPrepared (rows, RowIds::restarted))
+    const MatrixLock lock (matrixMutex);
     {
-        rowCounter = 0;
-        clearAllConnections();
-        buildRowsWithFreshIds (parentRowsWithinLimit (sortedById (std::move (rows)), maximumRows));
+        const RowHandOver::Change change (handOver, lock);
+        if (! installPrepared (rows, RowIds::restarted))
+        {
+            rowCounter = 0;
+            clearAllConnections();
+            buildRowsWithFreshIds (parentRowsWithinLimit (sortedById (std::move (rows)), maximumRows));
+        }
     }
 
     notifyRowsChanged();

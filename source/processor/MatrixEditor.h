@@ -28,7 +28,10 @@ class IncomingVoiceValues;
 // The processor owns one. Rows arrive from the editor (the matrix callbacks
 // installed here, a source dropped on a knob), from a state restore, from a
 // preset load and from every voice rebuild; every operation holds matrixMutex
-// from start to end, so no matrix pass ever sees a half-built row. Nothing
+// from start to end, and every change of the rows the passes run holds their
+// gate too (RowHandOver::Change), so no matrix pass ever sees a half-built
+// row, while the editor's and the state's reads of the rows never keep a
+// pass waiting. Nothing
 // here rebuilds voices: per-voice copies are made on the incoming voices (the
 // voices built aside, while they wait for the block that takes them in; the
 // playing ones otherwise), and new voices get every stored row again, with its
@@ -83,14 +86,23 @@ public:
     // putRowsOnIncomingVoices on this same thread.
     void prepareRowsKeepingIds (const TavrinSynthesizer::VoiceSet* voices = nullptr);
 
+    // Under the lock, before a set built aside goes aside: what this thread
+    // prepared is made again on it (its rows as they are now, ids kept)
+    // unless it already is exactly that, so putRowsOnIncomingVoices then
+    // only swaps it in.
+    void makeRowsReadyFor (const MatrixLock&, const TavrinSynthesizer::VoiceSet& set);
+
     // The one way the rows go onto new voices: every stored row made again on
     // the incoming voices, with its id. What this thread prepared with
     // prepareRowsKeepingIds goes in (constant time) if no row changed since
-    // and it was built on those voices; otherwise the rows are prepared now,
-    // under the lock. The replaced rows are returned (the caller may hand
-    // them over) and leave their destinations as they are: the same rows go
-    // on modulating the shared values, and the per-voice copies they drop
-    // name values on their way out. The caller tells the editor
+    // and it was built on those voices; otherwise the rows are made now,
+    // under the lock; either way they go in, whatever another thread
+    // prepares meanwhile (each thread's preparation is its own). The
+    // replaced rows are returned (the caller may hand them over) and leave
+    // their destinations as they are: the same rows go on modulating the
+    // shared values, and the per-voice copies they drop name values on their
+    // way out. The caller holds a change of the rows in play (RowHandOver)
+    // unless it hands the replaced ones over, and tells the editor
     // (notifyRowsChanged) once it has let go of the lock.
     MatrixConnectionArray putRowsOnIncomingVoices (const MatrixLock&);
 
@@ -167,7 +179,7 @@ private:
 
     Resolved resolve (const juce::String& id) const;
     // addConnection's work; returns whether the editor should hear about the row.
-    bool addRow (const juce::String& sourceId, const juce::String& destinationId,
+    bool addRow (const MatrixLock&, const juce::String& sourceId, const juce::String& destinationId,
                  const juce::String& secondSourceId, int rowId, bool clearFirst, float amount);
     // Builds the connections of one row with this id; returns whether the
     // editor should hear about it (every shape but a global row). The caller
@@ -180,12 +192,22 @@ private:
                                 const juce::String& secondSourceId,
                                 const Resolved& source, const Resolved& destination, const Resolved& secondary,
                                 int id, float amount) const;
-    // Under matrixMutex: swaps in what this thread prepared for exactly these
-    // rows, if it still fits the matrix and the voices (or was prepared while
-    // this lock was held); false leaves the matrix as it was, for the caller
-    // to build. Rows kept hand what they replaced to replacedRows, if given.
-    bool installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids,
-                          MatrixConnectionArray* replacedRows = nullptr, bool preparedUnderThisLock = false);
+    // Under matrixMutex, in a change of the rows in play: swaps in what this
+    // thread prepared for exactly these rows, if it still fits the matrix and
+    // the voices; false leaves the matrix as it was, for the caller to build.
+    bool installPrepared (const std::vector<ConnectionInfo>& rows, RowIds ids);
+    // Whether a preparation still fits the matrix and the incoming voices.
+    bool fitsNow (const PreparedMatrix& ready, const std::vector<ConnectionInfo>& rows, RowIds ids) const;
+    // Under matrixMutex: swaps the prepared rows in. Rows kept hand what
+    // they replaced to replacedRows, if given.
+    void install (std::unique_ptr<PreparedMatrix> ready, MatrixConnectionArray* replacedRows);
+    // This thread's preparation (null when it has none of these ids), taken
+    // out of its slot; and its slot filled.
+    std::unique_ptr<PreparedMatrix> takeForThisThread (RowIds ids);
+    void keepForThisThread (std::unique_ptr<PreparedMatrix> fresh);
+    // What an install replaced, or a preparation that no longer fits: freed
+    // by the next preparation or retirement.
+    void retire (std::unique_ptr<PreparedMatrix> done);
     // Under matrixMutex: the rows handed over stop (another matrix plays).
     void endHandOver();
     // The id each stored row keeps (a damaged list that names one id twice,
@@ -202,12 +224,17 @@ private:
     void storeMatrix();
     void prepare (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version,
                   const TavrinSynthesizer::VoiceSet* voices);
+    std::unique_ptr<PreparedMatrix> build (const std::vector<ConnectionInfo>& rows, RowIds ids, std::uint64_t version,
+                                           const TavrinSynthesizer::VoiceSet* voices) const;
 
-    // The slot prepareRows fills and installPrepared empties, and what the last
-    // install replaced (freed by the next prepareRows, outside matrixMutex).
-    // Lock order: matrixMutex, then preparedLock.
+    // The slots prepareRows fills and installPrepared empties, one for each
+    // thread that prepared rows (a load's, the message thread's, a bounce's
+    // audio thread), so a preparation never takes another thread's place;
+    // and what the last install replaced (freed by the next prepareRows,
+    // outside matrixMutex). Lock order: matrixMutex, then preparedLock.
     std::mutex preparedLock;
-    std::unique_ptr<PreparedMatrix> prepared, retired;
+    std::vector<std::unique_ptr<PreparedMatrix>> prepared;
+    std::unique_ptr<PreparedMatrix> retired;
 
     // Counts every change of the live rows (under matrixMutex).
     std::uint64_t rowsVersion = 0;

@@ -1,11 +1,9 @@
 #include "processor/MatrixPassRunner.h"
 
-#include "parameters/MatrixLock.h"
 #include "parameters/MatrixPasses.h"
 
-MatrixPassRunner::MatrixPassRunner (MatrixConnectionArray& connectionsToUse, RowHandOver& handOverToUse,
-                                    std::recursive_mutex& mutexToUse) noexcept
-    : connections (connectionsToUse), handOver (handOverToUse), matrixMutex (mutexToUse)
+MatrixPassRunner::MatrixPassRunner (RowHandOver& handOverToUse) noexcept
+    : handOver (handOverToUse)
 {
 }
 
@@ -14,11 +12,11 @@ void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLoc
     fastPutOff = fastPutOff || fastDue;
     slowPutOff = slowPutOff || slowDue;
 
-    const auto lock = MatrixLock::onAudioThread (matrixMutex, waitForLock);
-    if (! lock.isHeld())
+    const auto gate = handOver.gateOnAudioThread (waitForLock);
+    if (! gate.isHeld())
         return;
 
-    runMatrixPasses (connections, handOver.rowsInPlay (lock), fastPutOff, slowPutOff);
+    runMatrixPasses (handOver.rowsInPlay (gate), fastPutOff, slowPutOff);
     fastPutOff = false;
     slowPutOff = false;
 

@@ -217,8 +217,12 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
         refreshSettingsFromParameters();
         // The effects silent now start from the preset's settings, as at a state load.
         effectChain.startEffectsFromSettings();
-        voiceRebuilds.armAfterLoad (MatrixLock (matrixMutex));
+        // The voices go aside, the rows go onto them, and then they are armed:
+        // the next block may take them in at once.
+        const MatrixLock lock (matrixMutex);
+        voiceRebuilds.putLoadedVoicesAside (lock);
         matrixEditor.loadMatrixXmlAndAddConnections();
+        voiceRebuilds.armAfterLoad (lock);
         // A load changes no file: the library's records stay as they were read.
         const bool rescanWanted = presetLibraryRescanNeeded;
         mainPresetManager.presetNameCallback (mainPresetManager.getPresetName());
@@ -453,6 +457,7 @@ void QuorvaneAudioProcessor::MatrixRetryTimer::timerCallback()
 void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const TavrinSynthesizer::RenderingHere rendering (synth);
     const int numSamples = buffer.getNumSamples();
 
     // Output-only channels arrive with whatever the host left in them.
@@ -524,8 +529,12 @@ void QuorvaneAudioProcessor::runVoicePass()
 {
     int index = 0;
     bool cutoffShown = false;
+    std::uint32_t resting = 0;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
+        if (voice.isResting() && voice.voiceNumber >= 1 && voice.voiceNumber < 32)
+            resting |= std::uint32_t { 1 } << voice.voiceNumber;
+
         for (size_t k = 0; k < 3; ++k)
         {
             // A shared LFO runs on its leading voice only; the others take its value.
@@ -588,6 +597,7 @@ void QuorvaneAudioProcessor::runVoicePass()
         ++index;
     });
     lfoBarReached.fill (false);
+    restingVoices.store (resting, std::memory_order_relaxed);
 
     // The newest voice rests (its note has rung out): nothing sounds to show,
     // and the live cutoffs read 0 as before the first note.
@@ -694,13 +704,10 @@ void QuorvaneAudioProcessor::refreshModulationDisplay()
     if (shuttingDown || voicesNeedPreparing() || ! allVoicesPrepared || connections.isEmpty())
         return;
 
-    std::bitset<9> restingVoices;
-    synth.forEachVoice ([&restingVoices] (SynthVoice& voice)
-    {
-        if (voice.isResting() && voice.voiceNumber >= 1 && voice.voiceNumber < (int) restingVoices.size())
-            restingVoices.set ((size_t) voice.voiceNumber);
-    });
-    ModulationDisplay::refresh (connections, parameters, restingVoices);
+    // The voices resting as the last block found them: a walk of the voices
+    // here would keep a block's exchange of the voices waiting.
+    const std::bitset<9> resting (restingVoices.load (std::memory_order_relaxed));
+    ModulationDisplay::refresh (connections, parameters, resting);
 }
 
 //==============================================================================

@@ -66,19 +66,35 @@
 // Voices are built aside, off the audio thread in real time, which only
 // exchanges them for the playing ones at the start of a block; prepareToPlay
 // rebuilds them in place (VoiceRebuilds).
-// Lock order: matrixMutex, then the synthesizer's renderLock, then its
-// voice-list lock. In real time the audio thread only ever tries matrixMutex:
-// a matrix pass or a voice exchange that finds it taken is put off to a later
-// sample or block (MatrixPassRunner, VoiceRebuilds), so no work another
-// thread does under it (a preset load, a state call, a matrix edit, the
-// editor's modulation display) can make a block late. A bounce has no
-// deadline and waits for it, so it renders the same whatever else runs. The settings walks (VoicePropagation) take only the
-// voice-list lock and never matrixMutex, so a parameter listener (which runs
-// under the framework's per-parameter listener lock) can never wait for a
-// thread that holds matrixMutex while setting parameters (a preset load). The
-// only listeners that set other parameters are the oscillator macros', which
-// set the oscillators' own (OscillatorMacros); no oscillator listener sets a
-// macro, so two parameters' listener locks are always taken in that order.
+// Locks. matrixMutex is the matrix's and the voice sets': whoever reads or
+// changes the rows (the editor, the modulation display, a state call, a
+// preset load, a matrix edit) or builds and arms voices holds it. The audio
+// thread takes it only in a bounce. What the audio thread needs in real time
+// is held by other threads only while they change the sound, and even then
+// only tried, never waited for:
+// - the gate of the rows the matrix passes run (RowHandOver), held by a
+//   change of the rows or of what they modulate; a pass that finds it taken
+//   is put off to a later sample (MatrixPassRunner);
+// - for the exchange of the voices, that gate and the synthesizer's aside
+//   lock (a set going aside with its rows) and walk lock (a settings walk on
+//   another thread); a block that finds one taken leaves the exchange to the
+//   next (VoiceRebuilds);
+// - the voices themselves: the audio thread's walks, MIDI handling and
+//   render take no lock another thread holds while blocks run
+//   (TavrinSynthesizer).
+// So a state call, the editor's clock or the framework's message thread,
+// which read, never move a pass or an exchange: with nothing random in the
+// patch, two live renders of a project are the same. A bounce has no
+// deadline and waits for each of them, so it renders the same whatever else
+// runs. Lock order: matrixMutex, the gate of the rows, the synthesizer's
+// aside lock, its walk lock, its renderLock, its voice-list lock. The
+// settings walks (VoicePropagation) take only the walk lock and never
+// matrixMutex, so a parameter listener (which runs under the framework's
+// per-parameter listener lock) can never wait for a thread that holds
+// matrixMutex while setting parameters (a preset load). The only listeners
+// that set other parameters are the oscillator macros', which set the
+// oscillators' own (OscillatorMacros); no oscillator listener sets a macro,
+// so two parameters' listener locks are always taken in that order.
 class QuorvaneAudioProcessor : public juce::AudioProcessor,
                                public DestinationValues
 {
@@ -237,10 +253,11 @@ public:
 
     std::recursive_mutex matrixMutex;
     MatrixConnectionArray connections;
-    // The playing voices' rows while new voices wait for their block.
-    RowHandOver rowHandOver;
+    // The rows the passes run (the playing voices' while new voices wait for
+    // their block), and the gate that keeps them still meanwhile.
+    RowHandOver rowHandOver { connections };
     ModMatrixXmlState matrixXmlState;
-    ModMatrixInterface modMatrixInterface { connections, matrixMutex };
+    ModMatrixInterface modMatrixInterface { connections, matrixMutex, rowHandOver };
 
     EffectChain effectChain;
 
@@ -326,6 +343,9 @@ public:
     RelaxedAtomic<bool> allVoicesPrepared { false };
     RelaxedAtomic<bool> prepared { false };
     RelaxedAtomic<float> liveCutoff1 { 0.0f }, liveCutoff2 { 0.0f };
+    // Bit n: voice n rests (its note rang out), as the last block found it;
+    // the modulation display reads it rather than walk the voices.
+    std::atomic<std::uint32_t> restingVoices { 0 };
 
     // Voice settings.
     RelaxedAtomic<int> numVoices { 1 };
@@ -409,7 +429,7 @@ public:
     int matrixSampleCounter = 0;
 
     // The passes the render loop runs, when it can without waiting.
-    MatrixPassRunner matrixPasses { connections, rowHandOver, matrixMutex };
+    MatrixPassRunner matrixPasses { rowHandOver };
 
     // Work that runs on the message thread only (the editor hooks the
     // listeners and the preset managers raise, the matrix notice, the host

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 VoiceRebuilds::VoiceRebuilds (QuorvaneAudioProcessor& processorToUse)
     : processor (processorToUse)
@@ -45,7 +46,7 @@ bool VoiceRebuilds::armIfFits (const MatrixLock& lock)
         return false;
     // Only a load leaves a set aside unarmed: its own sound comes in with it.
     if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
-        p.synth.armVoicesAside (lock, p.numVoices, false);
+        p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices, false);
     return true;
 }
 
@@ -62,21 +63,29 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
     const MatrixLock lock (p.matrixMutex);
 
     // Voices built aside were built for another moment (or rate): the rows
-    // are made on these. Both sets, and the rows of the voices going, go
-    // while the lock is held.
-    const auto aside = p.synth.takeVoicesAside (lock);
-    const auto retired = p.synth.takeRetiredVoices (lock);
-    p.rowHandOver.end (lock);
-    const auto handedOver = p.rowHandOver.release (lock);
-    restartsAnswered = restartsAsked.load();
+    // are made on these. Both sets, and the rows of the voices going, are
+    // freed once the passes run the rows made on the new voices.
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> aside, retired;
+    RowHandOver::Kept handedOver;
+    {
+        const RowHandOver::Change change (p.rowHandOver, lock);
+        {
+            const auto asideLock = p.synth.holdVoicesAside();
+            aside = p.synth.takeVoicesAside (asideLock);
+            retired = p.synth.takeRetiredVoices (asideLock);
+        }
+        p.rowHandOver.end (change.gate());
+        handedOver = p.rowHandOver.release (lock);
+        restartsAnswered = restartsAsked.load();
 
-    // During playback the old voices fade out under the new ones.
-    p.synth.rebuildVoices (p.numVoices, sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()),
-                           ! fromPrepareToPlay);
-    settleNewVoices();
+        // During playback the old voices fade out under the new ones.
+        p.synth.rebuildVoices (p.numVoices, sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()),
+                               ! fromPrepareToPlay);
+        settleNewVoices();
 
-    // Every matrix row is made again on the new voices.
-    p.tryLoadMatrixXmlAndAddConnections();
+        // Every matrix row is made again on the new voices.
+        p.tryLoadMatrixXmlAndAddConnections();
+    }
 
     // During playback the reverb's tail goes on: a clear would silence a whole block.
     if (fromPrepareToPlay)
@@ -91,24 +100,24 @@ bool VoiceRebuilds::isDueAtBlockStart (bool offline) const noexcept
 void VoiceRebuilds::atBlockStart (bool offline)
 {
     auto& p = processor;
+    if (! offline)
+    {
+        // In real time the audio thread never waits: a block that finds the
+        // gate of the rows or the aside lock taken (a change of the rows, a
+        // set being armed beside it) plays on the voices it has, and the
+        // next one tries again. Whoever else works with the matrix (a state
+        // call, the editor) holds neither.
+        const auto gate = p.rowHandOver.gateOnAudioThread (false);
+        if (gate.isHeld())
+            takeArmed (gate, false);
+        return;
+    }
+
     bool rowsChanged = false;
     {
-        // The voices are armed under this lock, and read once it is done. In
-        // real time the audio thread never waits for it (a load goes on
-        // working under it after it armed them): a block that finds it taken
-        // plays on the voices it has, and the next one tries again.
-        const auto lock = MatrixLock::onAudioThread (p.matrixMutex, offline);
-        if (! lock.isHeld())
-            return;
-
-        if (! offline)
-        {
-            takeArmed (lock);
-            return;
-        }
-
         // What the message thread does, done here: the same voices, and the
         // same rows on them.
+        const MatrixLock lock (p.matrixMutex);
         requestsSeenOffline = requestsMade.load();
         if (! armIfFits (lock))
         {
@@ -118,26 +127,35 @@ void VoiceRebuilds::atBlockStart (bool offline)
 
         // A bounce frees what an exchange replaced at once: its thread may be
         // the message thread itself, which then runs nothing else meanwhile.
-        const auto retired = p.synth.takeRetiredVoices (lock);
-        takeArmed (lock);
+        std::unique_ptr<TavrinSynthesizer::VoiceSet> retired;
+        {
+            const auto aside = p.synth.holdVoicesAside();
+            retired = p.synth.takeRetiredVoices (aside);
+        }
+        {
+            const auto gate = p.rowHandOver.gateOnAudioThread (true);
+            takeArmed (gate, true);
+        }
         const auto handedOver = p.rowHandOver.release (lock);
     }
     if (rowsChanged)
         p.matrixEditor.notifyRowsChanged();
 }
 
-bool VoiceRebuilds::takeArmed (const MatrixLock& lock)
+bool VoiceRebuilds::takeArmed (const RowHandOver::Gate& gate, bool waitForLocks)
 {
     // Read first: a restart asked for after the exchange is not answered by it.
     auto& p = processor;
-    lock.check (p.matrixMutex);
     const auto asked = restartsAsked.load();
-    const auto exchange = p.synth.takeArmedVoices (lock);
+    const auto aside = p.synth.voicesAsideOnAudioThread (waitForLocks);
+    if (! aside.isHeld())
+        return false;
+    const auto exchange = p.synth.takeArmedVoices (aside, waitForLocks);
     if (! exchange.happened)
         return false;
 
     // Before any pass or setting reaches the carried notes' new values.
-    p.rowHandOver.carryOnto (lock, p.connections, exchange.carriedFrom);
+    p.rowHandOver.carryOnto (gate, exchange.carriedFrom);
     restartsAnswered = asked;
     settleNewVoices();
     p.messageThreadRequests.postAndWake (freeRetiredRequest);
@@ -149,15 +167,36 @@ void VoiceRebuilds::armWithRows (const MatrixLock& lock, std::unique_ptr<TavrinS
     auto& p = processor;
     lock.check (p.matrixMutex);
 
+    // The rows for exactly this set, made now unless this thread made them
+    // already, so what follows takes constant time.
+    p.matrixEditor.makeRowsReadyFor (lock, *set);
+
+    // Freed last, once the passes run other rows.
+    MatrixConnectionArray replacedRows;
+    std::unique_ptr<TavrinSynthesizer::VoiceSet> replacedSet;
+
+    // After a load or an edit, a set aside may carry the live rows with
+    // nothing handed over: the passes run those, and replacing them changes
+    // the rows in play. Otherwise the passes run the playing voices' rows,
+    // which go on playing beside the swap (no gate: a voice change keeps
+    // the sound as it is, and no pass waits for it).
+    std::optional<RowHandOver::Change> change;
+    if (p.synth.hasVoicesAside() && ! p.rowHandOver.isRunning())
+        change.emplace (p.rowHandOver, lock);
+
+    // The exchange waits (for a later block) while the set goes aside, the
+    // rows go onto it and it is armed.
+    const auto aside = p.synth.holdVoicesAside();
+
     // With no set aside the live rows are on the playing voices: those are
     // handed over. Otherwise they are on a set that never played, which goes
-    // (freed here, with the lock held) while any hand-over goes on.
+    // (freed here) while any hand-over goes on.
     const bool rowsOnPlayingVoices = ! p.synth.hasVoicesAside();
-    const auto replacedSet = p.synth.putVoicesAside (lock, std::move (set));
-    p.synth.armVoicesAside (lock, p.numVoices, true);
-    auto replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
+    replacedSet = p.synth.putVoicesAside (aside, std::move (set));
+    replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
     if (rowsOnPlayingVoices)
         p.rowHandOver.begin (lock, std::move (replacedRows));
+    p.synth.armVoicesAside (aside, p.numVoices, true);
 }
 
 void VoiceRebuilds::buildRequested()
@@ -214,7 +253,7 @@ void VoiceRebuilds::freeRetired()
     RowHandOver::Kept handedOver;
     {
         const MatrixLock lock (processor.matrixMutex);
-        retired = processor.synth.takeRetiredVoices (lock);
+        retired = processor.synth.takeRetiredVoices (processor.synth.holdVoicesAside());
         handedOver = processor.rowHandOver.release (lock);
     }
 }
@@ -266,7 +305,9 @@ void VoiceRebuilds::putLoadedVoicesAside (const MatrixLock& lock)
     lock.check (processor.matrixMutex);
     if (auto built = keepForThisLoad (nullptr))
     {
-        const auto replaced = processor.synth.putVoicesAside (lock, std::move (built));
+        std::unique_ptr<TavrinSynthesizer::VoiceSet> replaced;
+        const auto aside = processor.synth.holdVoicesAside();
+        replaced = processor.synth.putVoicesAside (aside, std::move (built));
     }
 }
 
@@ -274,7 +315,7 @@ void VoiceRebuilds::armAfterLoad (const MatrixLock& lock)
 {
     auto& p = processor;
     putLoadedVoicesAside (lock);
-    if (! p.synth.armVoicesAside (lock, p.numVoices, false))
+    if (! p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices, false))
         request (false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/MatrixLock.h"
+#include "parameters/RowHandOver.h"
 #include "synth/TavrinSynthesizer.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -45,19 +46,26 @@ class QuorvaneAudioProcessor;
 // - A main preset load, and a state with another voice count, build the
 //   voices their sound plays, and their rows on them, on their own thread
 //   before they take matrixMutex; under it they put them aside before their
-//   rows go in, and arm them once their settings are in if they fit (the
-//   message thread builds what does fit otherwise).
+//   rows go in, and arm them once their rows and settings are in if they fit
+//   (the message thread builds what does fit otherwise).
 // - A bounce has no deadline, so there the block itself waits for
 //   matrixMutex and makes what was asked for: it hears each change at the
 //   block the automation put it in, whatever the message thread is doing.
 // Each decision above is made under matrixMutex, and the calls that make it
-// take the lock's token (MatrixLock).
-// No set is freed on the audio thread in real time. A set that waited aside
-// is freed under matrixMutex, since a matrix pass (which runs under that
-// lock) may hold one of its values while rows are on it; the sets an
+// take the lock's token (MatrixLock). The exchange itself needs no
+// matrixMutex, which the editor and the host's state calls hold to read the
+// matrix: it needs the gate of the rows (RowHandOver), which only a change
+// of the rows holds, and the synthesizer's aside lock, which a set's going
+// aside, its rows' going onto it and its arming hold together, so the
+// exchange never takes in a set without its rows. In real time it only
+// tries both, and a block that finds either taken leaves the exchange to
+// the next; with nothing changing the sound, nothing holds them.
+// No set is freed on the audio thread in real time. A set is freed once no
+// row the passes run names its values (a pass holds the values it works
+// on, so one freed meanwhile goes when the pass lets go of it); the sets an
 // exchange replaced, and the rows handed over with them, the message thread
-// takes under the lock (the exchange reads them under it) and frees once it
-// has let go of it.
+// takes under the locks (the exchange reads them under the aside lock) and
+// frees once it has let go of them.
 //
 // The processor owns one and calls it from prepareToPlay, processBlock, the
 // NUMVOICES and LEGATO listeners, the settings refresh, its state restore and
@@ -123,9 +131,10 @@ private:
     // The set goes aside, armed, and the matrix rows go onto it, those of the
     // playing voices handed over to run on until the exchange.
     void armWithRows (const MatrixLock&, std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
-    // Takes the armed voices in, carries the rows' state of every note that
-    // goes on, and sets them up.
-    bool takeArmed (const MatrixLock&);
+    // Audio thread, the gate of the rows held: takes the armed voices in,
+    // carries the rows' state of every note that goes on, and sets them up.
+    // The aside and walk locks are tried (in real time) or waited for.
+    bool takeArmed (const RowHandOver::Gate&, bool waitForLocks);
     // Message thread: frees what the last exchange replaced.
     void freeRetired();
     // Every setting into voices just made or taken in; the audio thread's part

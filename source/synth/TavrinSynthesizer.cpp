@@ -26,6 +26,32 @@ TavrinSynthesizer::TavrinSynthesizer()
 
 TavrinSynthesizer::~TavrinSynthesizer() = default;
 
+TavrinSynthesizer::RenderingHere::RenderingHere (TavrinSynthesizer& synthToMark) noexcept
+    : synth (synthToMark)
+{
+    synth.renderingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+TavrinSynthesizer::RenderingHere::~RenderingHere()
+{
+    synth.renderingThread.store (std::thread::id {}, std::memory_order_relaxed);
+}
+
+TavrinSynthesizer::WalkGuard::WalkGuard (TavrinSynthesizer& synth)
+{
+    // Only the thread inside processBlock finds its own id there.
+    if (synth.renderingThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+        return;
+    held = &synth.walkMutex;
+    held->lock();
+}
+
+TavrinSynthesizer::WalkGuard::~WalkGuard()
+{
+    if (held != nullptr)
+        held->unlock();
+}
+
 //==============================================================================
 // Voice set
 
@@ -70,6 +96,7 @@ void TavrinSynthesizer::startAfresh()
 
 void TavrinSynthesizer::setNumVoices (int numVoices)
 {
+    const WalkGuard walkGuard (*this);
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
 
@@ -91,6 +118,7 @@ void TavrinSynthesizer::setNumVoices (int numVoices)
     for (int i = 0; i < voices.size(); ++i)
         setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
 
+    playingCount.store (voices.size(), std::memory_order_release);
     voicesReady = true;
 }
 
@@ -139,7 +167,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
 {
     WaveTypes waveTypes;
     {
-        const juce::ScopedLock voiceGuard (lock);
+        const WalkGuard walkGuard (*this);
         waveTypes = takeWaveTypesOfPlayingVoices();
     }
 
@@ -156,28 +184,28 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
     return set;
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (const MatrixLock& matrixLock,
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (const AsideLock& asideLock,
                                                                                 std::unique_ptr<VoiceSet> set)
 {
-    matrixLock.check();
+    asideLock.check (asideMutex);
     auto replaced = std::make_unique<VoiceSet>();
-    const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
     replaced->number = asideSetNumber;
     replaced->sampleRate = asideSampleRate;
     replaced->voices.swapWith (voicesAside);
-    const bool anyReplaced = std::exchange (asideWaiting, true);
+    const bool anyReplaced = asideWaiting.load();
 
     voicesAside.swapWith (set->voices);
     asideSetNumber = set->number;
     asideSampleRate = set->sampleRate;
+    asideCount = voicesAside.size();
+    asideWaiting.store (true, std::memory_order_release);
     return anyReplaced ? std::move (replaced) : nullptr;
 }
 
-bool TavrinSynthesizer::armVoicesAside (const MatrixLock& matrixLock, int numVoices, bool carryNotesOn)
+bool TavrinSynthesizer::armVoicesAside (const AsideLock& asideLock, int numVoices, bool carryNotesOn)
 {
-    matrixLock.check();
-    const juce::ScopedLock voiceGuard (lock);
+    asideLock.check (asideMutex);
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
@@ -186,13 +214,12 @@ bool TavrinSynthesizer::armVoicesAside (const MatrixLock& matrixLock, int numVoi
     return true;
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside (const MatrixLock& matrixLock)
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside (const AsideLock& asideLock)
 {
-    matrixLock.check();
+    asideLock.check (asideMutex);
     auto taken = std::make_unique<VoiceSet>();
-    const juce::ScopedLock voiceGuard (lock);
     armed.store (false, std::memory_order_release);
-    if (! std::exchange (asideWaiting, false))
+    if (! asideWaiting.exchange (false))
         return nullptr;
     taken->number = asideSetNumber;
     taken->sampleRate = asideSampleRate;
@@ -200,29 +227,29 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeVoicesAside 
     return taken;
 }
 
-bool TavrinSynthesizer::hasVoicesAside() const
+TavrinSynthesizer::Exchange TavrinSynthesizer::takeArmedVoices (const AsideLock& asideLock, bool waitForWalks)
 {
-    const juce::ScopedLock voiceGuard (lock);
-    return asideWaiting;
-}
-
-TavrinSynthesizer::Exchange TavrinSynthesizer::takeArmedVoices (const MatrixLock& matrixLock)
-{
-    matrixLock.check();
+    asideLock.check (asideMutex);
     Exchange exchange;
     exchange.carriedFrom.fill (-1);
     if (! armed.load (std::memory_order_acquire))
         return exchange;
 
-    const std::scoped_lock renderGuard (renderLock);
-    const juce::ScopedLock voiceGuard (lock);
-    // Disarmed meanwhile, or no place left for what it replaces (nothing may
-    // be freed here): the exchange waits for a later block.
+    // No place left for what it replaces (nothing may be freed here): the
+    // exchange waits for a later block.
     const auto retired = std::find_if (retiredVoices.begin(), retiredVoices.end(),
                                        [] (const auto& set) { return set.isEmpty(); });
-    if (! armed.load (std::memory_order_acquire) || retired == retiredVoices.end())
+    if (retired == retiredVoices.end())
         return exchange;
 
+    std::unique_lock<std::recursive_mutex> walks (walkMutex, std::defer_lock);
+    if (waitForWalks)
+        walks.lock();
+    else if (! walks.try_lock())
+        return exchange;
+
+    const std::scoped_lock renderGuard (renderLock);
+    const juce::ScopedLock voiceGuard (lock);
     const auto waveTypes = takeWaveTypesOfPlayingVoices();
     retired->swapWith (voices);
     voices.swapWith (voicesAside);
@@ -230,8 +257,11 @@ TavrinSynthesizer::Exchange TavrinSynthesizer::takeArmedVoices (const MatrixLock
     for (int i = 0; i < voices.size(); ++i)
         setUpNewVoice (asSynthVoice (voices[i]), i + 1, waveTypes);
 
+    // The incoming voices stay the same voices: the set number and count
+    // are the playing voices' before the aside slot empties.
     voiceSetNumber.store (asideSetNumber, std::memory_order_release);
-    asideWaiting = false;
+    playingCount.store (voices.size(), std::memory_order_release);
+    asideWaiting.store (false, std::memory_order_release);
     armed.store (false, std::memory_order_release);
     voicesReady = true;
     exchange.happened = true;
@@ -290,12 +320,11 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
             captureVoiceTail (fadeLength, &asSynthVoice (voice));
 }
 
-std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices (const MatrixLock& matrixLock)
+std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices (const AsideLock& asideLock)
 {
-    matrixLock.check();
+    asideLock.check (asideMutex);
     auto taken = std::make_unique<VoiceSet>();
     taken->voices.ensureStorageAllocated (maxVoices * retiredSetsKept);
-    const juce::ScopedLock voiceGuard (lock);
     for (auto& set : retiredVoices)
         while (! set.isEmpty())
             taken->voices.add (set.removeAndReturn (set.size() - 1));
@@ -304,20 +333,18 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoice
 
 unsigned TavrinSynthesizer::getIncomingVoiceSetNumber() const
 {
-    const juce::ScopedLock voiceGuard (lock);
-    return asideWaiting ? asideSetNumber : voiceSetNumber.load (std::memory_order_acquire);
+    return asideWaiting.load (std::memory_order_acquire) ? asideSetNumber.load()
+                                                         : voiceSetNumber.load (std::memory_order_acquire);
 }
 
 int TavrinSynthesizer::getIncomingNumVoices() const
 {
-    const juce::ScopedLock voiceGuard (lock);
-    return asideWaiting ? voicesAside.size() : voices.size();
+    return asideWaiting.load (std::memory_order_acquire) ? asideCount.load() : playingCount.load (std::memory_order_acquire);
 }
 
 double TavrinSynthesizer::getIncomingSampleRate() const
 {
-    const juce::ScopedLock voiceGuard (lock);
-    return asideWaiting ? asideSampleRate : getSampleRate();
+    return asideWaiting.load (std::memory_order_acquire) ? asideSampleRate.load() : getSampleRate();
 }
 
 bool TavrinSynthesizer::allIncomingVoicesPrepared()
@@ -393,6 +420,7 @@ void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLengt
 
 void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int numOutputChannels)
 {
+    const WalkGuard walkGuard (*this);
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // The synthesizer the processor owns: one SynthSound and 1..8 SynthVoices. It
 // keeps the framework's voice list, voice-list lock, per-channel pitch-wheel
@@ -28,8 +29,9 @@
 // render is never used.
 //
 // Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
-// no block can run, so no voice disappears under the MIDI handling, the render or a settings walk
-// (forEachVoice holds the voice-list lock, which the rebuild also takes). The
+// no block can run, so no voice disappears under the MIDI handling or the
+// render; a settings walk on another thread holds the walk lock, which the
+// rebuild also takes. The
 // block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
 // sustain-pedal release in it is not lost. A rebuild during playback first
 // renders what the old voices would play over the next rebuildFadeSeconds,
@@ -47,11 +49,27 @@
 // From the moment a set is put aside, matrix rows are made on the voices that
 // are to come (forEachIncomingVoice), so they need no rebuild at the
 // exchange. Putting a set aside, arming it, dropping it and taking it in are
-// decided under the processor's matrix mutex: those calls take its token
-// (MatrixLock).
+// decided under the aside lock: those calls take its token (AsideLock).
 //
-// Lock order: the processor's matrix mutex, then renderLock, then the voice-list
-// lock.
+// Threads and locks. While the voices play, only the audio thread changes
+// which voices play (at an exchange), so its own walks, MIDI handling and
+// render take no lock another thread holds for longer than a few
+// instructions: the walk lock and the aside lock are the other threads'.
+// - The walk lock: a settings walk (forEachVoice) or a read of the playing
+//   voices on any other thread holds it, so the exchange, which tries it
+//   (and in real time takes the voices in at a later block when it finds it
+//   taken), never swaps the list under the walk. The audio thread's own
+//   walks take none (processBlock marks the thread: RenderingHere).
+// - The aside lock: the set waiting aside and the sets an exchange replaced,
+//   taken by whoever puts a set aside, arms it or frees what it replaced,
+//   and tried by the exchange. What the aside slot holds is also told by
+//   atomics (hasVoicesAside, the incoming count, rate and set number), so
+//   asking takes no lock.
+// - renderLock and the voice-list lock: the audio thread's, and the host's
+//   preparation's (when no block runs).
+//
+// Lock order: the processor's matrix mutex, the gate of the matrix rows,
+// the aside lock, the walk lock, renderLock, the voice-list lock.
 class TavrinSynthesizer : public juce::Synthesiser
 {
 public:
@@ -145,6 +163,29 @@ public:
     // Whether every voice has been prepared (and so holds its modulation targets).
     bool allVoicesPrepared();
 
+    // The calling thread renders the voices from construction on until the
+    // end of the object's life (processBlock): its walks take no lock, since
+    // no other thread changes the voices that play while a block runs.
+    class RenderingHere
+    {
+    public:
+        explicit RenderingHere (TavrinSynthesizer&) noexcept;
+        ~RenderingHere();
+        RenderingHere (const RenderingHere&) = delete;
+        RenderingHere& operator= (const RenderingHere&) = delete;
+
+    private:
+        TavrinSynthesizer& synth;
+    };
+
+    // The aside lock, held (see the top of this header).
+    using AsideLock = HeldLock<struct VoicesAsideTag>;
+
+    // Any thread but the audio thread in real time: waits for the aside lock.
+    AsideLock holdVoicesAside() { return AsideLock (asideMutex); }
+    // The audio thread's way: tried in real time, waited for in a bounce.
+    AsideLock voicesAsideOnAudioThread (bool waitForIt) noexcept { return AsideLock::onAudioThread (asideMutex, waitForIt); }
+
     // ---- Voices built aside -----------------------------------------------
     // A set of voices built off the audio thread, owned by whoever built it
     // until it is put aside.
@@ -174,23 +215,22 @@ public:
 
     // The set waits aside from now on (not armed): the incoming voices, on
     // which matrix rows are built. Returns the set that waited there before,
-    // for the caller to free while it still holds the lock (a matrix pass may
-    // hold one of its values whenever the lock is free).
-    std::unique_ptr<VoiceSet> putVoicesAside (const MatrixLock&, std::unique_ptr<VoiceSet> set);
+    // for the caller to free once no row the passes run names its values.
+    std::unique_ptr<VoiceSet> putVoicesAside (const AsideLock&, std::unique_ptr<VoiceSet> set);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
     // leaving it aside). carryNotesOn: the notes that sound then go on in it
     // (the same sound with other voices); otherwise they fade out (another
     // sound: a preset, a state).
-    bool armVoicesAside (const MatrixLock&, int numVoices, bool carryNotesOn);
+    bool armVoicesAside (const AsideLock&, int numVoices, bool carryNotesOn);
 
     // The set waiting aside, armed or not, waits no longer (null when none
     // did), to be freed as putVoicesAside's result is.
-    std::unique_ptr<VoiceSet> takeVoicesAside (const MatrixLock&);
+    std::unique_ptr<VoiceSet> takeVoicesAside (const AsideLock&);
 
     bool hasArmedVoices() const noexcept { return armed.load (std::memory_order_acquire); }
-    bool hasVoicesAside() const;
+    bool hasVoicesAside() const noexcept { return asideWaiting.load (std::memory_order_acquire); }
 
     // What an exchange did: whether it took the armed set in, and for each
     // place of the new set the place in the replaced one whose note it
@@ -210,25 +250,33 @@ public:
     // carried on (no place left, or another sound) fades out over
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
     // allocated or freed: the replaced voices wait for takeRetiredVoices
-    // (while retiredSetsKept sets wait there, the exchange waits too).
-    Exchange takeArmedVoices (const MatrixLock&);
+    // (while retiredSetsKept sets wait there, the exchange waits too). The
+    // walk lock is tried (in real time, waitForWalks false: the exchange then
+    // waits for a later block) or waited for.
+    Exchange takeArmedVoices (const AsideLock&, bool waitForWalks);
 
     // Any thread but the audio thread in real time: the voices the exchanges
     // replaced (null when none wait), for the caller to free once it lets go
     // of the lock. No live row names their values any more (rows are made on
     // a set before it comes in), but the exchange reads them under the lock
     // while it carries the notes' rows over.
-    std::unique_ptr<VoiceSet> takeRetiredVoices (const MatrixLock&);
+    std::unique_ptr<VoiceSet> takeRetiredVoices (const AsideLock&);
 
     // The voices the next blocks will play: the set waiting aside while there
     // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
-    // the voice-list lock; matrix rows are built on these.
+    // the aside lock (and the walk lock for the playing voices); matrix rows
+    // are built on these. Not on the audio thread in real time.
     template <typename Fn>
     void forEachIncomingVoice (Fn&& fn)
     {
-        const juce::ScopedLock guard (lock);
-        for (auto* voice : asideWaiting ? voicesAside : voices)
-            fn (static_cast<SynthVoice&> (*voice));
+        const auto aside = holdVoicesAside();
+        if (asideWaiting.load (std::memory_order_relaxed))
+        {
+            for (auto* voice : voicesAside)
+                fn (static_cast<SynthVoice&> (*voice));
+            return;
+        }
+        forEachVoice (fn);
     }
 
     // As getVoiceSetNumber, getNumVoices, getSampleRate and allVoicesPrepared,
@@ -241,15 +289,15 @@ public:
     // SynthVoice::prepareToPlay on every voice.
     void prepareVoices (double newSampleRate, int blockSize, int numOutputChannels);
 
-    // Calls fn (SynthVoice&) for every voice while holding the voice-list lock, so
-    // a rebuild cannot delete a voice in the middle of the walk. For the
-    // processor's settings walks, from any thread; the audio thread may wait for
-    // a walk, so keep fn short, and fn must not take the matrix mutex or
-    // renderLock (they come before the voice-list lock).
+    // Calls fn (SynthVoice&) for every playing voice. For the processor's
+    // settings walks, from any thread: on the audio thread at once, on any
+    // other under the walk lock, so neither a rebuild nor an exchange changes
+    // the list in the middle of the walk. fn must take none of the locks that
+    // come before the walk lock.
     template <typename Fn>
     void forEachVoice (Fn&& fn)
     {
-        const juce::ScopedLock guard (lock);
+        const WalkGuard guard (*this);
         for (auto* voice : voices)
             fn (static_cast<SynthVoice&> (*voice));
     }
@@ -290,6 +338,22 @@ protected:
 private:
     using KeySet = std::bitset<128>;
 
+    // The walk lock for any thread but the one rendering.
+    class WalkGuard
+    {
+    public:
+        explicit WalkGuard (TavrinSynthesizer& synth);
+        ~WalkGuard();
+        WalkGuard (const WalkGuard&) = delete;
+        WalkGuard& operator= (const WalkGuard&) = delete;
+
+    private:
+        std::recursive_mutex* held = nullptr;
+    };
+
+    std::recursive_mutex walkMutex, asideMutex;
+    std::atomic<std::thread::id> renderingThread {};
+
     static SynthVoice& asSynthVoice (juce::SynthesiserVoice* voice) noexcept { return static_cast<SynthVoice&> (*voice); }
 
     // The keys down on the voice's channel (none for a voice without one).
@@ -329,7 +393,7 @@ private:
 
     using WaveTypes = std::array<int, SynthVoice::numOscillators>;
     // The wave types of the last playing voice (the saved ones without any),
-    // kept as savedWaveTypes. Voice-list lock held.
+    // kept as savedWaveTypes. The walk lock held, or on the rendering thread.
     WaveTypes takeWaveTypesOfPlayingVoices();
     // What a new voice takes from the synthesizer: its number, the voice mode,
     // the always-glide flag, the shared LFO advances and the wave types.
@@ -343,17 +407,19 @@ private:
     int stealFadeLength = 1;
 
     // The voices built aside and those the last exchange replaced, the first
-    // with its set number and rate; under the voice-list lock. Set numbers
-    // count every set made, by setNumVoices or aside.
+    // with its set number, count and rate; under the aside lock, and the
+    // number, count and rate readable without it. Set numbers count every
+    // set made, by setNumVoices or aside.
     juce::OwnedArray<juce::SynthesiserVoice> voicesAside;
     // A few sets can wait to be freed, so that changes in quick succession
     // are taken in while the message thread is busy elsewhere.
     static constexpr int retiredSetsKept = 4;
     std::array<juce::OwnedArray<juce::SynthesiserVoice>, retiredSetsKept> retiredVoices;
-    bool asideWaiting = false;
-    unsigned asideSetNumber = 0;
+    std::atomic<bool> asideWaiting { false };
+    std::atomic<unsigned> asideSetNumber { 0 };
+    std::atomic<int> asideCount { 0 }, playingCount { 0 };
     std::atomic<unsigned> setNumbersGiven { 0 };
-    double asideSampleRate = 0.0;
+    std::atomic<double> asideSampleRate { 0.0 };
     std::atomic<bool> armed { false };
     bool carryOnArmed = false;
 

@@ -46,7 +46,8 @@ protected:
 
     MatrixConnectionArray connections;
     std::recursive_mutex matrixMutex;
-    ModMatrixInterface matrix { connections, matrixMutex };
+    RowHandOver rowsInPlay { connections };
+    ModMatrixInterface matrix { connections, matrixMutex, rowsInPlay };
 
     std::shared_ptr<ConnectableValue> none = makeValue ("NONE");
     VoiceValues lfo { "LFO1" };

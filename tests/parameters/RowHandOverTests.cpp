@@ -1,13 +1,19 @@
 // The rows of the playing voices while new voices wait for the block that
-// takes them in: the passes run them in place of the live rows' copies on the
-// waiting voices, and at the exchange a carried note's copies on its new
-// voice take their state, so its modulation goes on as if nothing changed.
+// takes them in: the passes go on running them, handed over without waiting
+// for a pass, while the live rows are made on the waiting voices; at the
+// exchange a carried note's copies on its new voice take their state, so its
+// modulation goes on as if nothing changed. A change of the rows waits for
+// the pass and ends the hand-over.
 #include "parameters/MatrixPasses.h"
 #include "parameters/MatrixTestSupport.h"
 #include "parameters/RowHandOver.h"
 
 #include <gtest/gtest.h>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace matrixtest;
 
@@ -43,35 +49,89 @@ struct Matrix
     // The playing voices' rows (the third voice sounds the latest note) and
     // the same rows on new voices, which sound nothing yet.
     SetRows playing { mix, global, none }, incoming { mix, global, none };
-    RowHandOver handOver;
+    MatrixConnectionArray live;
+    RowHandOver handOver { live };
 
     Matrix()
     {
         playing.lfo.perVoice[2]->setBaseValue (1.0f);
         playing.lfo.perVoice[2]->isLatestVoiceValue = true;
         global->isLatestVoiceValue = true;
+
+        const MatrixLock lock (mutex);
+        const RowHandOver::Change change (handOver, lock);
+        live = playing.rows;
     }
 
-    void slowPasses (int runs, MatrixConnectionArray& live)
+    // What a change of the voices does: the live rows are made again on the
+    // new voices, and the playing voices' go on running, handed over.
+    void handOverToIncoming()
+    {
+        const MatrixLock lock (mutex);
+        auto made = incoming.rows;
+        live.swapWith (made);
+        handOver.begin (lock, std::move (made));
+    }
+
+    void slowPasses (int runs)
     {
         for (int run = 0; run < runs; ++run)
         {
-            const MatrixLock lock (mutex);
-            runMatrixPasses (live, handOver.rowsInPlay (lock), false, true);
+            const auto gate = handOver.gateOnAudioThread (true);
+            runMatrixPasses (handOver.rowsInPlay (gate), false, true);
         }
     }
+
+    bool passesRunTheLiveRows()
+    {
+        const auto gate = handOver.gateOnAudioThread (true);
+        const auto rows = handOver.rowsInPlay (gate);
+        return rows.data() == live.data() && (int) rows.size() == live.size();
+    }
+};
+
+// The gate, held by another thread (as by a run of the passes) from
+// construction until destruction.
+class GateHeldElsewhere
+{
+public:
+    explicit GateHeldElsewhere (RowHandOver& handOver)
+        : holder ([this, &handOver]
+          {
+              const auto gate = handOver.gateOnAudioThread (true);
+              taken.set_value();
+              letGo.get_future().wait_for (std::chrono::minutes (1));
+          })
+    {
+        taken.get_future().wait();
+    }
+
+    ~GateHeldElsewhere()
+    {
+        letGo.set_value();
+        holder.join();
+    }
+
+private:
+    std::promise<void> taken, letGo;
+    std::thread holder;
 };
 } // namespace
 
-TEST (RowHandOver, WhileNewVoicesWaitThePassesRunTheHandedOverCopiesInPlaceOfTheLiveOnes)
+TEST (RowHandOver, WhileNewVoicesWaitThePassesRunThePlayingVoicesRowsHandedOverWithoutWaitingForAPass)
 {
+    // The rows are handed over while a run of the passes holds the gate on
+    // another thread: nothing waits for it, and the passes then run the rows
+    // they ran, on the voices that play.
     Matrix m;
-    auto handedOver = m.playing.rows;
     {
-        const MatrixLock lock (m.mutex);
-        m.handOver.begin (lock, std::move (handedOver));
+        const GateHeldElsewhere pass (m.handOver);
+        auto handing = std::async (std::launch::async, [&m] { m.handOverToIncoming(); });
+        EXPECT_EQ (handing.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the hand-over waited for the pass";
     }
-    m.slowPasses (5, m.incoming.rows);
+    EXPECT_TRUE (m.handOver.isRunning());
+    EXPECT_FALSE (m.passesRunTheLiveRows());
+    m.slowPasses (5);
 
     // The sounding note's cutoff glides to its row's share as on any pass.
     EXPECT_FLOAT_EQ (m.playing.cutoff.perVoice[2]->slowSum, 0.5f);
@@ -79,9 +139,35 @@ TEST (RowHandOver, WhileNewVoicesWaitThePassesRunTheHandedOverCopiesInPlaceOfThe
     // The waiting voices' copies ran nowhere.
     for (const auto& cutoff : m.incoming.cutoff.perVoice)
         EXPECT_TRUE (cutoff->slowUntouched);
-    // The shared mix has each row once: the latest note's LFO, and the global
-    // row of the live rows (not that of the rows handed over as well).
+    // The shared mix has each row once: the latest note's LFO and the global row.
     EXPECT_FLOAT_EQ (m.mix->slowSum, 0.25f + 0.1f);
+}
+
+TEST (RowHandOver, AChangeOfTheRowsWaitsForThePassAndThenThePassesRunTheLiveRows)
+{
+    // A change of the rows during a hand-over (an edit) waits for the gate,
+    // ends the hand-over, and from its end the passes run the live rows.
+    Matrix m;
+    m.handOverToIncoming();
+    std::atomic<bool> changed { false };
+    std::future<void> editing;
+    {
+        const GateHeldElsewhere pass (m.handOver);
+        editing = std::async (std::launch::async, [&m, &changed]
+        {
+            const MatrixLock lock (m.mutex);
+            const RowHandOver::Change change (m.handOver, lock);
+            m.handOver.end (change.gate());
+            changed = true;
+        });
+        EXPECT_EQ (editing.wait_for (std::chrono::milliseconds (100)), std::future_status::timeout);
+        EXPECT_FALSE (changed);
+    }
+    // (the pass let go)
+    editing.get();
+    EXPECT_TRUE (changed);
+    EXPECT_FALSE (m.handOver.isRunning());
+    EXPECT_TRUE (m.passesRunTheLiveRows());
 }
 
 TEST (RowHandOver, AtTheExchangeACarriedNotesNewCopiesTakeTheStateOfItsOldOnes)
@@ -102,24 +188,24 @@ TEST (RowHandOver, AtTheExchangeACarriedNotesNewCopiesTakeTheStateOfItsOldOnes)
         SCOPED_TRACE (c.name);
         Matrix m;
         Matrix alone;   // the same rows, never handed over
-        auto handedOver = m.playing.rows;
-        {
-            const MatrixLock lock (m.mutex);
-            m.handOver.begin (lock, std::move (handedOver));
-        }
-        m.slowPasses (2, m.incoming.rows);
-        alone.slowPasses (2, alone.playing.rows);
+        m.handOverToIncoming();
+        m.slowPasses (2);
+        alone.slowPasses (2);
 
         std::array<int, numVoices> carriedFrom;
         carriedFrom.fill (-1);
         carriedFrom[0] = 2;
+        if (c.rowsChangedFirst)
         {
             const MatrixLock lock (m.mutex);
-            if (c.rowsChangedFirst)
-                m.handOver.end (lock);
-            m.handOver.carryOnto (lock, m.incoming.rows, carriedFrom);
-            EXPECT_EQ (m.handOver.rowsInPlay (lock), nullptr);
+            const RowHandOver::Change change (m.handOver, lock);
+            m.handOver.end (change.gate());
         }
+        {
+            const auto gate = m.handOver.gateOnAudioThread (true);
+            m.handOver.carryOnto (gate, carriedFrom);
+        }
+        EXPECT_TRUE (m.passesRunTheLiveRows());
 
         // The note's own source value goes with it (its voice takes the new
         // value with the old one's base).
@@ -128,8 +214,8 @@ TEST (RowHandOver, AtTheExchangeACarriedNotesNewCopiesTakeTheStateOfItsOldOnes)
         for (int run = 0; run < 4; ++run)
         {
             SCOPED_TRACE (testing::Message() << "run " << run);
-            m.slowPasses (1, m.incoming.rows);
-            alone.slowPasses (1, alone.playing.rows);
+            m.slowPasses (1);
+            alone.slowPasses (1);
             if (c.rowsChangedFirst)
             {
                 EXPECT_LT (cutoff.slowSum, alone.playing.cutoff.perVoice[2]->slowSum);

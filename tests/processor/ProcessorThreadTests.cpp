@@ -236,20 +236,18 @@ TEST (ProcessorThreads, APresetLoadHoldingTheMatrixLockNeverHoldsUpTheAudioThrea
 
     // Blocks with their matrix passes, as many as the load may take, all
     // played while it holds the lock. (The limit only keeps a failing run from
-    // hanging.)
+    // hanging.) The voices it built came armed, with their rows and settings
+    // in: the blocks take them in without the lock.
     auto audio = std::async (std::launch::async, [&] { return render (*processor, 20); });
     const bool played = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
     EXPECT_TRUE (played) << "the audio thread waited for the lock the load holds";
-    EXPECT_EQ (processor->synth.getVoiceSetNumber(), playingVoices);
+    EXPECT_NE (processor->synth.getVoiceSetNumber(), playingVoices);
+    EXPECT_FALSE (processor->voicesNeedPreparing());
 
     letGo.set_value();
     loader.join();
     EXPECT_TRUE (allFinite (audio.get()));
-
-    // The voices the load built come in with the first block after it.
-    render (*processor, 1);
-    EXPECT_NE (processor->synth.getVoiceSetNumber(), playingVoices);
-    EXPECT_FALSE (processor->voicesNeedPreparing());
+    EXPECT_EQ (countRow (*processor, 2), processor->synth.getNumVoices() + 1) << "the loaded row on the voices that play";
     PresetFolder::defaultRoot().deleteRecursively();
 }
 

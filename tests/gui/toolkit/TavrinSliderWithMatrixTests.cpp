@@ -80,7 +80,8 @@ TEST_F (MatrixKnob, PerVoiceCopiesNeverCountAndTheListHoldsEachRowOnce)
     const auto source = matrixtest::makeValue ("LFO1");
     const auto destination = matrixtest::makeValue ("FILTERFREQ");
     {
-        const std::scoped_lock lock (processor.matrixMutex);
+        const MatrixLock lock (processor.matrixMutex);
+        const RowHandOver::Change change (processor.rowHandOver, lock);
         for (int voice = 0; voice < 3; ++voice)
             processor.connections.add ({ source, destination, true, true, 0.5f, false, 99, processor.modulationRegistry.noneSource });
     }
@@ -142,7 +143,8 @@ TEST_F (MatrixKnob, ARefreshFromAnotherThreadDoesItsComponentWorkOnTheMessageThr
     const auto source = matrixtest::makeValue ("LFO1");
     const auto destination = matrixtest::makeValue ("FILTERFREQ");
     {
-        const std::scoped_lock lock (processor.matrixMutex);
+        const MatrixLock lock (processor.matrixMutex);
+        const RowHandOver::Change change (processor.rowHandOver, lock);
         processor.connections.add ({ source, destination, false, false, 0.5f, false, 7, processor.modulationRegistry.noneSource });
     }
 
