@@ -372,10 +372,21 @@ void MatrixEditor::keepForThisThread (std::unique_ptr<PreparedMatrix> fresh)
     replaced = std::move (retired);
     const auto own = std::find_if (prepared.begin(), prepared.end(),
                                    [] (const auto& p) { return p->thread == std::this_thread::get_id(); });
-    if (own == prepared.end())
-        prepared.push_back (std::move (fresh));
-    else
+    if (own != prepared.end())
+    {
         unused = std::exchange (*own, std::move (fresh));
+        return;
+    }
+
+    // Threads come and go (a host may restore states from any of its own):
+    // the oldest preparation left behind by one gives way; its install, if
+    // it ever comes, then makes its rows under the lock.
+    if (prepared.size() >= maximumPreparingThreads)
+    {
+        unused = std::move (prepared.front());
+        prepared.erase (prepared.begin());
+    }
+    prepared.push_back (std::move (fresh));
 }
 
 std::unique_ptr<MatrixEditor::PreparedMatrix> MatrixEditor::takeForThisThread (RowIds ids)

@@ -233,6 +233,7 @@ private:
     // and what the last install replaced (freed by the next prepareRows,
     // outside matrixMutex). Lock order: matrixMutex, then preparedLock.
     std::mutex preparedLock;
+    static constexpr size_t maximumPreparingThreads = 8;
     std::vector<std::unique_ptr<PreparedMatrix>> prepared;
     std::unique_ptr<PreparedMatrix> retired;
 

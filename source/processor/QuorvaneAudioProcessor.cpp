@@ -457,7 +457,7 @@ void QuorvaneAudioProcessor::MatrixRetryTimer::timerCallback()
 void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const TavrinSynthesizer::RenderingHere rendering (synth);
+    synth.renderOnThisThread();
     const int numSamples = buffer.getNumSamples();
 
     // Output-only channels arrive with whatever the host left in them.

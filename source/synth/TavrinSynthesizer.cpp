@@ -26,32 +26,6 @@ TavrinSynthesizer::TavrinSynthesizer()
 
 TavrinSynthesizer::~TavrinSynthesizer() = default;
 
-TavrinSynthesizer::RenderingHere::RenderingHere (TavrinSynthesizer& synthToMark) noexcept
-    : synth (synthToMark)
-{
-    synth.renderingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-}
-
-TavrinSynthesizer::RenderingHere::~RenderingHere()
-{
-    synth.renderingThread.store (std::thread::id {}, std::memory_order_relaxed);
-}
-
-TavrinSynthesizer::WalkGuard::WalkGuard (TavrinSynthesizer& synth)
-{
-    // Only the thread inside processBlock finds its own id there.
-    if (synth.renderingThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
-        return;
-    held = &synth.walkMutex;
-    held->lock();
-}
-
-TavrinSynthesizer::WalkGuard::~WalkGuard()
-{
-    if (held != nullptr)
-        held->unlock();
-}
-
 //==============================================================================
 // Voice set
 
@@ -96,7 +70,7 @@ void TavrinSynthesizer::startAfresh()
 
 void TavrinSynthesizer::setNumVoices (int numVoices)
 {
-    const WalkGuard walkGuard (*this);
+    const VoiceWalks::Change change (walks, true);
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
 
@@ -167,7 +141,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
 {
     WaveTypes waveTypes;
     {
-        const WalkGuard walkGuard (*this);
+        const VoiceWalks::Walk walk (walks);
         waveTypes = takeWaveTypesOfPlayingVoices();
     }
 
@@ -242,10 +216,8 @@ TavrinSynthesizer::Exchange TavrinSynthesizer::takeArmedVoices (const AsideLock&
     if (retired == retiredVoices.end())
         return exchange;
 
-    std::unique_lock<std::recursive_mutex> walks (walkMutex, std::defer_lock);
-    if (waitForWalks)
-        walks.lock();
-    else if (! walks.try_lock())
+    const VoiceWalks::Change change (walks, waitForWalks);
+    if (! change.happens())
         return exchange;
 
     const std::scoped_lock renderGuard (renderLock);
@@ -420,7 +392,7 @@ void TavrinSynthesizer::addVoiceTail (float* left, float* right, int bufferLengt
 
 void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int numOutputChannels)
 {
-    const WalkGuard walkGuard (*this);
+    const VoiceWalks::Change change (walks, true);
     const std::scoped_lock renderGuard (renderLock);
     const juce::ScopedLock voiceGuard (lock);
 

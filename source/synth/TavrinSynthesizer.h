@@ -3,6 +3,7 @@
 #include "parameters/MatrixLock.h"
 #include "parameters/RelaxedAtomic.h"
 #include "synth/SynthVoice.h"
+#include "synth/VoiceWalks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
@@ -59,7 +60,7 @@
 //   voices on any other thread holds it, so the exchange, which tries it
 //   (and in real time takes the voices in at a later block when it finds it
 //   taken), never swaps the list under the walk. The audio thread's own
-//   walks take none (processBlock marks the thread: RenderingHere).
+//   walks take none (processBlock marks the thread: VoiceWalks).
 // - The aside lock: the set waiting aside and the sets an exchange replaced,
 //   taken by whoever puts a set aside, arms it or frees what it replaced,
 //   and tried by the exchange. What the aside slot holds is also told by
@@ -163,20 +164,9 @@ public:
     // Whether every voice has been prepared (and so holds its modulation targets).
     bool allVoicesPrepared();
 
-    // The calling thread renders the voices from construction on until the
-    // end of the object's life (processBlock): its walks take no lock, since
-    // no other thread changes the voices that play while a block runs.
-    class RenderingHere
-    {
-    public:
-        explicit RenderingHere (TavrinSynthesizer&) noexcept;
-        ~RenderingHere();
-        RenderingHere (const RenderingHere&) = delete;
-        RenderingHere& operator= (const RenderingHere&) = delete;
-
-    private:
-        TavrinSynthesizer& synth;
-    };
+    // processBlock, first: the calling thread renders from now on, until
+    // another does; its walks take no lock (VoiceWalks).
+    void renderOnThisThread() noexcept { walks.renderOnThisThread(); }
 
     // The aside lock, held (see the top of this header).
     using AsideLock = HeldLock<struct VoicesAsideTag>;
@@ -297,7 +287,7 @@ public:
     template <typename Fn>
     void forEachVoice (Fn&& fn)
     {
-        const WalkGuard guard (*this);
+        const VoiceWalks::Walk walk (walks);
         for (auto* voice : voices)
             fn (static_cast<SynthVoice&> (*voice));
     }
@@ -338,21 +328,9 @@ protected:
 private:
     using KeySet = std::bitset<128>;
 
-    // The walk lock for any thread but the one rendering.
-    class WalkGuard
-    {
-    public:
-        explicit WalkGuard (TavrinSynthesizer& synth);
-        ~WalkGuard();
-        WalkGuard (const WalkGuard&) = delete;
-        WalkGuard& operator= (const WalkGuard&) = delete;
-
-    private:
-        std::recursive_mutex* held = nullptr;
-    };
-
-    std::recursive_mutex walkMutex, asideMutex;
-    std::atomic<std::thread::id> renderingThread {};
+    // Who walks the playing voices, and when their list changes.
+    VoiceWalks walks;
+    std::recursive_mutex asideMutex;
 
     static SynthVoice& asSynthVoice (juce::SynthesiserVoice* voice) noexcept { return static_cast<SynthVoice&> (*voice); }
 

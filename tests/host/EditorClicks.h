@@ -1,9 +1,9 @@
 #pragma once
 
-// A click where a musician clicks in the plug-in's editor, sent through the
-// display as the window system sends it, and a pixel read back from the
-// display (the editor lives in the bundle's own copy of the framework, behind
-// its own window).
+// A click (or a turn of the mouse wheel) where a musician clicks in the
+// plug-in's editor, sent through the display as the window system sends it,
+// and a pixel read back from the display (the editor lives in the bundle's
+// own copy of the framework, behind its own window).
 
 #include "HostTestSupport.h"
 
@@ -12,11 +12,12 @@
 
 namespace hosttest
 {
-// A press and a release of the first button at a point of the host's view
-// given as shares of its width and height, sent to the innermost window
-// there inside the host's own window (the plug-in's editor), so a window of
-// another program stacked above it on the same display never takes it.
-inline void clickAt (const juce::Component& view, float x, float y)
+// A press and a release of a button at a point of the host's view given as
+// shares of its width and height, sent to the innermost window there inside
+// the host's own window (the plug-in's editor), so a window of another
+// program stacked above it on the same display never takes it. Buttons 4
+// and 5 are the mouse wheel's turns up and down.
+inline void pressAt (const juce::Component& view, float x, float y, unsigned int which, int settleMs)
 {
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
@@ -32,6 +33,7 @@ inline void clickAt (const juce::Component& view, float x, float y)
         XTranslateCoordinates (display, root, target, at.x, at.y, &localX, &localY, &child);
     }
 
+    const unsigned int heldMask = which == Button1 ? Button1Mask : which == Button4 ? Button4Mask : Button5Mask;
     for (const bool press : { true, false })
     {
         XEvent event {};
@@ -45,15 +47,26 @@ inline void clickAt (const juce::Component& view, float x, float y)
         button.y = localY;
         button.x_root = at.x;
         button.y_root = at.y;
-        button.state = press ? 0 : Button1Mask;
-        button.button = Button1;
+        button.state = press ? 0 : heldMask;
+        button.button = which;
         button.same_screen = True;
         XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
         XFlush (display);
-        dispatchFor (30);
+        dispatchFor (settleMs);
     }
     XCloseDisplay (display);
-    dispatchFor (30);
+    dispatchFor (settleMs);
+}
+
+inline void clickAt (const juce::Component& view, float x, float y)
+{
+    pressAt (view, x, y, Button1, 30);
+}
+
+// One turn of the mouse wheel over the point, up or down.
+inline void turnWheelAt (const juce::Component& view, float x, float y, bool up)
+{
+    pressAt (view, x, y, up ? Button4 : Button5, 1);
 }
 
 // Whether the view's pixel at shares of its width and height is mostly the

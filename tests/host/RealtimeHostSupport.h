@@ -1,9 +1,10 @@
 #pragma once
 
 // What the real-time host tests share: the audio thread played as a DAW
-// plays it, with what the plug-in allocates, locks and costs inside each
-// processBlock counted (allocations by the test program's own operator new,
-// blocking locks by its trap of pthread_mutex_lock, RealtimeHostSupport.cpp),
+// plays it, with what the plug-in allocates, locks, waits for and costs
+// inside each processBlock counted (allocations by the test program's own
+// operator new, blocking locks and how long each took by its trap of
+// pthread_mutex_lock, RealtimeHostSupport.cpp),
 // and the fixtures that load the bundle for it. The tests themselves go by
 // scene, one file each: the editor open, a preset picked in the browser, an
 // effect switched on, the save dialog, a change of the voices.
@@ -58,6 +59,39 @@ struct ScopedLockRecord
     ~ScopedLockRecord() { activeLockRecord = nullptr; }
 };
 
+// The calling thread's waits for a lock another thread held, while a
+// LockWaits is active, told apart by who took the lock: the plug-in (a call
+// from the loaded bundle) or the host's own hosting code around it; those
+// longer than waitBoundMicroseconds are counted.
+struct LockWaits
+{
+    static constexpr double waitBoundMicroseconds = 50.0;
+
+    struct Taker
+    {
+        long waits = 0, longerThanBound = 0;
+        double longestMicroseconds = 0.0;
+    };
+    Taker plugin, host;
+
+    void add (bool byPlugin, double microseconds) noexcept
+    {
+        auto& taker = byPlugin ? plugin : host;
+        ++taker.waits;
+        if (microseconds > waitBoundMicroseconds)
+            ++taker.longerThanBound;
+        taker.longestMicroseconds = std::max (taker.longestMicroseconds, microseconds);
+    }
+};
+
+inline thread_local LockWaits* activeLockWaits = nullptr;
+
+struct ScopedLockWaits
+{
+    explicit ScopedLockWaits (LockWaits& waits) { activeLockWaits = &waits; }
+    ~ScopedLockWaits() { activeLockWaits = nullptr; }
+};
+
 // What one block cost the audio thread: its CPU time (ms) and the page
 // faults it took.
 struct BlockCost
@@ -70,6 +104,7 @@ struct BlocksResult
 {
     long allocations = 0;
     LockRecord locks;
+    LockWaits waits;
     juce::String fault;
     // Page faults taken inside processBlock, and the costliest block by the
     // thread's own CPU clock and by the wall clock (ms).
@@ -100,6 +135,7 @@ inline BlockCost playCountedBlock (juce::AudioPluginInstance& plugin, int block,
     {
         const ScopedAllocationCount allocations;
         const ScopedLockRecord locks (result.locks);
+        const ScopedLockWaits waits (result.waits);
         plugin.processBlock (buffer, midi);
         result.allocations += allocations.count();
     }
@@ -254,6 +290,42 @@ private:
     std::atomic<int> blocks { 0 };
     std::thread audio;
 };
+
+// A main preset in the library the browser lists, made from the plug-in's
+// own state: its parameters with the given plain values, its voice variance,
+// and rows rows in its matrix, taking turns between a global row and a
+// per-voice one.
+inline bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& name,
+                         const std::vector<Setting>& settings, int rows)
+{
+    auto master = masterOf (stateOf (plugin));
+    if (master == nullptr || master->getChildByName ("ModMatrix") == nullptr)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ",
+                           0.1 + 0.001 * row, row + 1);
+
+    juce::XmlElement preset ("Preset");
+    for (const char* tag : { "Parameters", "ModMatrix", "VoiceVarParams" })
+    {
+        const auto* child = master->getChildByName (tag);
+        if (child == nullptr)
+            return false;
+        preset.addChildElement (new juce::XmlElement (*child));
+    }
+    for (const auto& setting : settings)
+    {
+        auto* entry = preset.getChildByName ("Parameters")->getChildByAttribute ("id", setting.id);
+        if (entry == nullptr)
+            return false;
+        entry->setAttribute ("value", setting.plain);
+    }
+    preset.createNewChildElement ("PatchInfo");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("TavrinAudio/Quorvane/Presets/Main");
+    return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
+}
 
 // Forks of this process, the loaded bundle's included: the C library runs
 // the handler before every fork.

@@ -66,12 +66,9 @@ juce::MemoryBlock fullSound (juce::AudioPluginInstance& plugin)
 
 TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
 {
-    // Both render as a bounce does, where the engine waits for what it needs
-    // and so plays the same samples every time. In real time a block only
-    // tries the matrix lock, which the plug-in's own message thread, working
-    // beside the blocks, may hold; a pass put off then lands a block later in
-    // one instance than in the other (about 1 to 3 runs in 100 on two busy
-    // cores differed a few blocks after the first note).
+    // The original renders as a bounce, the restored instance live, as a DAW
+    // plays a project it reopened: the engine plays the same samples either
+    // way, whatever the plug-in's own message thread does beside the blocks.
     auto original = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (original, nullptr);
     original->setNonRealtime (true);
@@ -81,7 +78,6 @@ TEST (StateHost, FullSoundSavedByTheHostComesBackInANewInstance)
 
     auto restored = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (restored, nullptr);
-    restored->setNonRealtime (true);
     restored->prepareToPlay (sampleRate, blockSize);
     // The reverb carries what it has run through (its line modulation moves
     // on with every block it processes, a voice rebuild included): it runs

@@ -5,8 +5,10 @@
 // new voices.
 #include "HostTestSupport.h"
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 using namespace hosttest;
 
@@ -196,5 +198,77 @@ TEST (VoiceHandOverHost, ABounceThatChangesItsVoicesBesideARunningMessageLoopIsT
         const auto again = bounce (run);
         ASSERT_EQ (again.getNumSamples(), first.getNumSamples());
         EXPECT_EQ (firstDifference (again, first, first.getNumSamples()), -1);
+    }
+}
+
+TEST (VoiceHandOverHost, NoChangeOfTheVoiceCountLosesARowWhenItLandsJustAfterItsAutomation)
+{
+    // The held saw chord through filter 1 at 300 Hz, opened by velocity (0.7),
+    // and 199 more rows, half of them per voice. The count goes between 6
+    // and 7 every eight blocks of 64 (so every note keeps its place); the
+    // block after each write comes 0 to 1.5 ms after it, while the plug-in's
+    // message thread builds what the write asked for. Every 10 ms of the
+    // chord stays within 1 dB of the render without the changes: a change
+    // that left the new voices without their rows would darken it by about
+    // 6.7 dB until the next one.
+    constexpr int block = 64, blocksPerChange = 8, changes = 200;
+    const Format format { sampleRate, block };
+    auto saved = filteredSawWithRows ({ "VELOCITY" }, block);
+    ASSERT_NE (saved, nullptr);
+    auto master = masterOf (stateOf (*saved));
+    ASSERT_NE (master, nullptr);
+    for (int row = 2; row <= 200; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO2", row % 2 == 0 ? "REVERBDRYWET" : "OSC1PAN", 0.0001, row);
+    const auto state = withMaster (stateOf (*saved), *master);
+
+    const double seconds = (double) ((changes + 2) * blocksPerChange * block) / sampleRate;
+    const auto opened = [&] (bool offline)
+    {
+        auto plugin = HostedPlugin::create (sampleRate, block);
+        if (plugin != nullptr)
+        {
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            plugin->setNonRealtime (offline);
+            plugin->prepareToPlay (sampleRate, block);
+        }
+        return plugin;
+    };
+    auto untouched = opened (true);
+    ASSERT_NE (untouched, nullptr);
+    const auto reference = render (*untouched, format, seconds, heldChord).out;
+    const int window = samplesOf (format, 0.01);
+    ASSERT_GT (steps::levelDb (reference, window, window), -30.0);
+
+    for (const bool offline : { true, false })
+    {
+        SCOPED_TRACE (offline ? "a bounce" : "real time");
+        auto plugin = opened (offline);
+        ASSERT_NE (plugin, nullptr);
+        std::vector<BetweenBlocks> writes;
+        for (int change = 1; change <= changes; ++change)
+            writes.push_back ({ (double) (change * blocksPerChange * block) / sampleRate,
+                                [change] (juce::AudioPluginInstance& p)
+                                {
+                                    setPlain (p, "NUMVOICES", change % 2 == 0 ? 7.0f : 6.0f);
+                                    std::this_thread::sleep_for (std::chrono::microseconds ((change * 7919) % 1500));
+                                } });
+        juce::AudioBuffer<float> out;
+        onAudioThread ([&] { out = render (*plugin, format, seconds, heldChord, writes).out; });
+
+        // Each change's 10 ms after its block, against the render without changes.
+        int darkened = 0;
+        double worst = 0.0;
+        for (int change = 1; change <= changes; ++change)
+        {
+            const int at = change * blocksPerChange * block;
+            const double off = steps::levelDb (out, at, window) - steps::levelDb (reference, at, window);
+            worst = std::max (worst, std::abs (off));
+            darkened += off < -1.0 ? 1 : 0;
+        }
+        std::cout << "[ figures  ] " << (offline ? "a bounce" : "real time") << ": " << darkened << " of " << changes
+                  << " changes left the chord more than 1 dB darker; the worst 10 ms " << juce::String (worst, 2)
+                  << " dB off" << std::endl;
+        EXPECT_EQ (darkened, 0);
+        EXPECT_LT (worst, 1.0);
     }
 }

@@ -251,6 +251,56 @@ TEST (ProcessorThreads, APresetLoadHoldingTheMatrixLockNeverHoldsUpTheAudioThrea
     PresetFolder::defaultRoot().deleteRecursively();
 }
 
+TEST (ProcessorThreads, ASettingsWalkStuckOnAnotherThreadNeverHoldsUpTheAudioThread)
+{
+    // A knob's listener pushing its setting into every voice, stopped (as a
+    // preempted message thread stops) in the middle of its walk. Meanwhile
+    // the audio thread plays twenty blocks, each with host automation whose
+    // listener walks the voices too, and a change of the voice count waits
+    // for its block: the blocks never wait, the new voices come in only once
+    // the walk has ended.
+    auto processor = makePrepared();
+    auto& p = *processor;
+    render (p, 2, { { 0, synthtest::noteOn (60) } });
+    setParameter (p.parameters, "NUMVOICES", 4.0f);
+    buildAskedVoices (p);
+    ASSERT_TRUE (p.voicesNeedPreparing());
+
+    std::promise<void> walking, letGo;
+    auto release = letGo.get_future().share();
+    std::thread knob ([&]
+    {
+        p.synth.forEachVoice ([&, first = true] (SynthVoice&) mutable
+        {
+            if (! std::exchange (first, false))
+                return;
+            walking.set_value();
+            release.wait_for (std::chrono::minutes (1));
+        });
+    });
+    walking.get_future().wait();
+
+    auto audio = std::async (std::launch::async, [&]
+    {
+        render (p, 1);
+        for (int block = 1; block < 20; ++block)
+        {
+            setParameter (p.parameters, "ATTACK", 0.01f + 0.001f * (float) block);
+            render (p, 1);
+        }
+    });
+    const bool played = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+    EXPECT_TRUE (played) << "the audio thread waited for the walk";
+    EXPECT_TRUE (p.voicesNeedPreparing()) << "the voices changed under the walk";
+
+    letGo.set_value();
+    knob.join();
+    audio.wait();
+    render (p, 1);
+    EXPECT_FALSE (p.voicesNeedPreparing());
+    EXPECT_EQ (p.synth.getNumVoices(), 4);
+}
+
 TEST (ProcessorThreads, SwitchesAndTheOscillatorCountFromTwoThreadsNeverDeadlockAndEndInAgreement)
 {
     // The message thread (this one: the editor) and the audio thread (host

@@ -565,3 +565,63 @@ TEST (VoiceRebuilds, NotesCarriedOntoNewVoicesKeepTheirModulationWhoeverBuildsTh
         EXPECT_TRUE (everyPerVoiceRowSitsOnThePlayingVoices (*changed));
     }
 }
+
+// With 200 rows, the voice count changes on the audio thread 0 to 1.5 ms
+// before the block after it, again and again, while the message thread
+// builds what each change asks for beside it, preparing rows of its own
+// outside the lock. Whoever makes the new voices' rows (a bounce's block
+// under the lock, or the message thread in real time), every per-voice row
+// sits on the voices that play once they come in, after every change.
+TEST (VoiceRebuilds, NoChangeOfTheVoiceCountLosesARowWhateverThreadPreparesRowsBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool offline;
+    };
+    const Case cases[] = { { "a bounce", true }, { "real time", false } };
+    constexpr int changes = 150;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makePrepared();
+        auto& p = *processor;
+        for (int row = 0; row < 200; ++row)
+            p.addConnection (row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ", "NONE", -1,
+                             false, 0.001f * (float) row);
+        p.setNonRealtime (c.offline);
+        ASSERT_TRUE (everyPerVoiceRowSitsOnThePlayingVoices (p));
+
+        std::atomic<bool> playing { true };
+        int lost = 0, cameIn = 0;
+        std::thread audio ([&]
+        {
+            juce::Random moves (7);
+            for (int change = 0; change < changes; ++change)
+            {
+                const int wanted = change % 2 == 0 ? 6 : 7;
+                setParameter (p.parameters, "NUMVOICES", (float) wanted);
+                std::this_thread::sleep_for (std::chrono::microseconds (moves.nextInt (1500)));
+                for (int block = 0; block < 2000 && (p.synth.getNumVoices() != wanted || p.voicesNeedPreparing()); ++block)
+                {
+                    render (p, 1, {}, 64);
+                    if (! c.offline)
+                        std::this_thread::sleep_for (std::chrono::microseconds (100));
+                }
+                cameIn += p.synth.getNumVoices() == wanted ? 1 : 0;
+                lost += everyPerVoiceRowSitsOnThePlayingVoices (p) ? 0 : 1;
+            }
+            playing = false;
+        });
+        while (playing)
+        {
+            buildAskedVoices (p);
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        audio.join();
+
+        EXPECT_EQ (cameIn, changes);
+        EXPECT_EQ (lost, 0) << "changes after which a per-voice row was missing from the voices that play";
+    }
+}

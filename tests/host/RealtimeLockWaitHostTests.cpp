@@ -1,0 +1,88 @@
+// The audio thread while everything a musician and a host do at once runs
+// beside it: presets stepped through in the editor, knobs turned there,
+// effects moved and the voices changed by automation. In blocks of 64 no
+// lock the audio thread takes keeps it waiting: the other threads hold what
+// it needs for a few instructions at most, or it only tries.
+#include "RealtimeHostSupport.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+#include <random>
+
+// (last: the window system's headers define names others use)
+#include "EditorClicks.h"
+
+using namespace realtimehost;
+
+TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesChangeTheAudioThreadWaitsForNoLock)
+{
+    constexpr int size = 64;
+    // Some seconds of blocks; bench/Figures.md holds the same run over 50,000.
+    constexpr int blocksToPlay = 3000;
+
+    // Two presets the bar's arrow steps between, one with 200 rows.
+    ASSERT_TRUE (writeLibraryPreset (*plugin, "A Plain", { { "OUTGAIN", 0.41f }, { "NUMVOICES", 8.0f } }, 0));
+    ASSERT_TRUE (writeLibraryPreset (*plugin, "B Rows", { { "OUTGAIN", 0.42f }, { "NUMVOICES", 6.0f } }, 200));
+    plugin->prepareToPlay (sampleRate, size);
+
+    // On a 1600 x 1000 display the editor opens at 1173 x 696.
+    HostWindow host (*plugin);
+    ASSERT_NE (host.view, nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    dispatchFor (200);
+
+    // Knobs whose listeners push settings into every voice: SLOP, the
+    // filter's cutoff and the amplitude envelope's four.
+    const std::pair<float, float> knobs[] = { { 827.0f, 293.0f }, { 206.0f, 538.0f }, { 906.0f, 597.0f },
+                                              { 963.0f, 597.0f }, { 1020.0f, 597.0f }, { 1077.0f, 597.0f } };
+    const char* const positions[] = { "SAT_POSITION", "FILTER_POSITION", "FLUTTER_POSITION", "CHORUS_POSITION",
+                                       "DELAY_POSITION", "REVERB_POSITION" };
+
+    BlocksInBackground blocks (*plugin, size, false, 0, true);
+    dispatchUntil ([&] { return blocks.blocksPlayed() > 100; }, 10000);
+    blocks.measureFromNextBlock();
+    const int first = blocks.blocksPlayed();
+
+    std::mt19937 random (3);
+    int loads = 0, turns = 0, moves = 0, voiceChanges = 0;
+    for (int round = 0; blocks.blocksPlayed() < first + blocksToPlay; ++round)
+    {
+        // The bar's arrow: the next preset of the library.
+        if (round % 8 == 0)
+        {
+            clickAt (*host.view, 986.0f / 1173.0f, 372.0f / 696.0f);
+            ++loads;
+        }
+        const auto& knob = knobs[random() % std::size (knobs)];
+        turnWheelAt (*host.view, knob.first / 1173.0f, knob.second / 696.0f, random() % 2 == 0);
+        ++turns;
+
+        // Automation: an effect moved, or the voices changed.
+        if (round % 3 == 0)
+        {
+            blocks.automate (*parameterOf (*plugin, positions[random() % 6]), (float) (random() % 6) / 5.0f);
+            ++moves;
+        }
+        else if (round % 3 == 1)
+        {
+            if (random() % 4 == 0)
+                blocks.automate (*parameterOf (*plugin, "LEGATO"), (float) (random() % 2));
+            else
+                blocks.automate (*parameterOf (*plugin, "NUMVOICES"), normalisedOf (*plugin, "NUMVOICES", (float) (2 + random() % 7)));
+            ++voiceChanges;
+        }
+        dispatchFor (2);
+    }
+    const int played = blocks.blocksPlayed() - first;
+    const auto& result = blocks.stop();
+
+    const auto& waits = result.waits;
+    std::cout << "[ figures  ] " << played << " blocks of 64 beside " << loads << " preset loads, " << turns
+              << " knob turns, " << moves << " effect moves and " << voiceChanges << " voice changes: the plug-in's "
+              << waits.plugin.longerThanBound << " waits over 50 us, its longest lock " << waits.plugin.longestMicroseconds
+              << " us (the host's own: " << waits.host.longerThanBound << ", " << waits.host.longestMicroseconds
+              << " us); the worst block " << result.worstWallMs << " ms" << std::endl;
+    EXPECT_EQ (result.fault, "");
+    EXPECT_GT (loads, 10);
+    EXPECT_EQ (waits.plugin.longerThanBound, 0) << "the longest: " << waits.plugin.longestMicroseconds << " us";
+}
