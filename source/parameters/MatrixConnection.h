@@ -12,7 +12,8 @@
 //
 // The processor owns the live list (MatrixConnectionArray) under its matrix
 // mutex; matrix editing builds connections, the matrix interface and the editor
-// read and change them, and runMatrixPasses (MatrixPasses.h) applies them on the
+// read and change them (a change holding the gate of the rows in play too,
+// RowHandOver), and runMatrixPasses (MatrixPasses.h) applies them on the
 // audio thread once per due pass. A connection owns nothing: the three values are
 // held weakly and an expired one makes the connection inert until its row is
 // rebuilt. Copies are memberwise, each with its own ramp state.

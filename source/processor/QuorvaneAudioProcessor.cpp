@@ -457,7 +457,6 @@ void QuorvaneAudioProcessor::MatrixRetryTimer::timerCallback()
 void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    synth.renderOnThisThread();
     const int numSamples = buffer.getNumSamples();
 
     // Output-only channels arrive with whatever the host left in them.

@@ -76,9 +76,9 @@
 //   change of the rows or of what they modulate; a pass that finds it taken
 //   is put off to a later sample (MatrixPassRunner);
 // - for the exchange of the voices, that gate and the synthesizer's aside
-//   lock (a set going aside with its rows) and walk lock (a settings walk on
-//   another thread); a block that finds one taken leaves the exchange to the
-//   next (VoiceRebuilds);
+//   lock (a set going aside with its rows), and no settings walk running on
+//   another thread; a block that finds one of them taken leaves the
+//   exchange to the next (VoiceRebuilds);
 // - the voices themselves: the audio thread's walks, MIDI handling and
 //   render take no lock another thread holds while blocks run
 //   (TavrinSynthesizer).
@@ -87,8 +87,8 @@
 // patch, two live renders of a project are the same. A bounce has no
 // deadline and waits for each of them, so it renders the same whatever else
 // runs. Lock order: matrixMutex, the gate of the rows, the synthesizer's
-// aside lock, its walk lock, its renderLock, its voice-list lock. The
-// settings walks (VoicePropagation) take only the walk lock and never
+// aside lock, a change of its voice list, its renderLock, its voice-list
+// lock. The settings walks (VoicePropagation) take no lock, and never
 // matrixMutex, so a parameter listener (which runs under the framework's
 // per-parameter listener lock) can never wait for a thread that holds
 // matrixMutex while setting parameters (a preset load). The only listeners

@@ -133,7 +133,8 @@ private:
     void armWithRows (const MatrixLock&, std::unique_ptr<TavrinSynthesizer::VoiceSet> set);
     // Audio thread, the gate of the rows held: takes the armed voices in,
     // carries the rows' state of every note that goes on, and sets them up.
-    // The aside and walk locks are tried (in real time) or waited for.
+    // The aside lock and the settings walks on other threads are tried (in
+    // real time) or waited for.
     bool takeArmed (const RowHandOver::Gate&, bool waitForLocks);
     // Message thread: frees what the last exchange replaced.
     void freeRetired();

@@ -31,9 +31,9 @@
 //
 // Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
 // no block can run, so no voice disappears under the MIDI handling or the
-// render; a settings walk on another thread holds the walk lock, which the
-// rebuild also takes. The
-// block that rebuilds hands its MIDI to the new voices afterwards as usual, so a
+// render; a rebuild waits for the settings walks on other threads to end (and
+// walks wait for it). The block that rebuilds hands its MIDI to the new voices
+// afterwards as usual, so a
 // sustain-pedal release in it is not lost. A rebuild during playback first
 // renders what the old voices would play over the next rebuildFadeSeconds,
 // faded to silence, and the render adds that tail under the new voices: held
@@ -55,12 +55,11 @@
 // Threads and locks. While the voices play, only the audio thread changes
 // which voices play (at an exchange), so its own walks, MIDI handling and
 // render take no lock another thread holds for longer than a few
-// instructions: the walk lock and the aside lock are the other threads'.
-// - The walk lock: a settings walk (forEachVoice) or a read of the playing
-//   voices on any other thread holds it, so the exchange, which tries it
-//   (and in real time takes the voices in at a later block when it finds it
-//   taken), never swaps the list under the walk. The audio thread's own
-//   walks take none (processBlock marks the thread: VoiceWalks).
+// instructions:
+// - A settings walk (forEachVoice), on any thread, takes no lock: it counts
+//   itself while it runs (VoiceWalks). The list changes only while no walk
+//   runs: the host's preparation waits for the walks, and the exchange,
+//   which must not wait, leaves itself to a later block while one runs.
 // - The aside lock: the set waiting aside and the sets an exchange replaced,
 //   taken by whoever puts a set aside, arms it or frees what it replaced,
 //   and tried by the exchange. What the aside slot holds is also told by
@@ -70,7 +69,8 @@
 //   preparation's (when no block runs).
 //
 // Lock order: the processor's matrix mutex, the gate of the matrix rows,
-// the aside lock, the walk lock, renderLock, the voice-list lock.
+// the aside lock, a change of the voice list, renderLock, the voice-list
+// lock.
 class TavrinSynthesizer : public juce::Synthesiser
 {
 public:
@@ -164,10 +164,6 @@ public:
     // Whether every voice has been prepared (and so holds its modulation targets).
     bool allVoicesPrepared();
 
-    // processBlock, first: the calling thread renders from now on, until
-    // another does; its walks take no lock (VoiceWalks).
-    void renderOnThisThread() noexcept { walks.renderOnThisThread(); }
-
     // The aside lock, held (see the top of this header).
     using AsideLock = HeldLock<struct VoicesAsideTag>;
 
@@ -240,9 +236,10 @@ public:
     // carried on (no place left, or another sound) fades out over
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
     // allocated or freed: the replaced voices wait for takeRetiredVoices
-    // (while retiredSetsKept sets wait there, the exchange waits too). The
-    // walk lock is tried (in real time, waitForWalks false: the exchange then
-    // waits for a later block) or waited for.
+    // (while retiredSetsKept sets wait there, the exchange waits too). In
+    // real time (waitForWalks false) it does not happen while a settings walk
+    // runs on another thread, and waits for a later block; in a bounce it
+    // waits for the walks to end.
     Exchange takeArmedVoices (const AsideLock&, bool waitForWalks);
 
     // Any thread but the audio thread in real time: the voices the exchanges
@@ -254,8 +251,8 @@ public:
 
     // The voices the next blocks will play: the set waiting aside while there
     // is one, the playing voices otherwise. fn (SynthVoice&) for each, under
-    // the aside lock (and the walk lock for the playing voices); matrix rows
-    // are built on these. Not on the audio thread in real time.
+    // the aside lock (and as a walk for the playing voices); matrix rows are
+    // built on these. Not on the audio thread in real time.
     template <typename Fn>
     void forEachIncomingVoice (Fn&& fn)
     {
@@ -280,10 +277,9 @@ public:
     void prepareVoices (double newSampleRate, int blockSize, int numOutputChannels);
 
     // Calls fn (SynthVoice&) for every playing voice. For the processor's
-    // settings walks, from any thread: on the audio thread at once, on any
-    // other under the walk lock, so neither a rebuild nor an exchange changes
-    // the list in the middle of the walk. fn must take none of the locks that
-    // come before the walk lock.
+    // settings walks, from any thread, without a lock: neither a rebuild nor
+    // an exchange changes the list in the middle of a walk (VoiceWalks). fn
+    // must not wait for a thread that changes the list.
     template <typename Fn>
     void forEachVoice (Fn&& fn)
     {
@@ -371,7 +367,7 @@ private:
 
     using WaveTypes = std::array<int, SynthVoice::numOscillators>;
     // The wave types of the last playing voice (the saved ones without any),
-    // kept as savedWaveTypes. The walk lock held, or on the rendering thread.
+    // kept as savedWaveTypes. Inside a walk or a change of the list.
     WaveTypes takeWaveTypesOfPlayingVoices();
     // What a new voice takes from the synthesizer: its number, the voice mode,
     // the always-glide flag, the shared LFO advances and the wave types.

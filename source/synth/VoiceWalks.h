@@ -2,29 +2,24 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 // Who may walk the synthesizer's playing voices, and when the list of them
-// may change. The thread that renders (the host's audio thread: the one that
-// last called processBlock) walks them without any lock: it is the only one
-// that changes the list while blocks run (an exchange at a block's start), so
-// its settings walks, its MIDI handling and host automation's listeners on it
-// never wait for another thread. Any other thread walks under the walk lock.
-// The list changes under the walk lock too, and only while no walk without
-// it runs on another thread (the thread that rendered last, until another
-// renders): the host's preparation waits for such a walk to end; the
-// exchange, which must not wait, is then left to a later block. A walk
-// inside a walk without the lock (a setting pushed from within a walk) goes
-// on without it, counted once.
+// may change. A walk (a settings push from a knob's listener, a preset load
+// or host automation, the render loop's own walk) takes no lock: it only
+// counts itself while it runs. The list changes only while no walk runs: the
+// host's preparation, which may wait, waits for the walks to end (and walks
+// that start meanwhile wait for it); the exchange of the voices at a block's
+// start, which must not wait, does not happen while a walk runs and is left
+// to a later block. So neither the audio thread's walks nor its MIDI
+// handling ever wait for a walk on another thread, and no thread walks a
+// list that is being changed.
 class VoiceWalks
 {
 public:
-    // processBlock, before anything else: the calling thread renders from
-    // now on, until another thread does.
-    void renderOnThisThread() noexcept { renderer.store (std::this_thread::get_id()); }
-
-    // A walk of the playing voices, for as long as it lives: on the thread
-    // that renders, without waiting; on any other under the walk lock.
+    // A walk of the playing voices, for as long as it lives. Waits only while
+    // the list is being changed by a thread that may wait (a preparation),
+    // which no block runs beside. A walk inside a walk (a setting pushed from
+    // within one) is counted once.
     class Walk
     {
     public:
@@ -35,13 +30,13 @@ public:
 
     private:
         VoiceWalks& walks;
-        bool locked = false, nested = false;
+        bool tracked = false, counted = false;
     };
 
     // A change of the list of playing voices, for as long as it lives, once
     // happens(): made with waitForWalks (the host's preparation, a bounce),
-    // it waits for every walk on another thread to end; without (the
-    // exchange in real time) it does not happen while one runs.
+    // it waits for every walk to end; without (the exchange in real time) it
+    // does not happen while one runs.
     class Change
     {
     public:
@@ -54,13 +49,13 @@ public:
 
     private:
         VoiceWalks& walks;
-        bool held = false;
+        bool held = false, outer = false;
     };
 
 private:
-    std::recursive_mutex walkLock;
-    std::atomic<std::thread::id> renderer {};
-    // Walks without the lock running now, and whether a change runs.
-    std::atomic<int> unlockedWalks { 0 };
+    // One change at a time.
+    std::recursive_mutex changing;
+    // Walks running now, and changes running or about to.
+    std::atomic<int> walksRunning { 0 };
     std::atomic<int> changes { 0 };
 };

@@ -78,10 +78,12 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
 
     const auto& waits = result.waits;
     std::cout << "[ figures  ] " << played << " blocks of 64 beside " << loads << " preset loads, " << turns
-              << " knob turns, " << moves << " effect moves and " << voiceChanges << " voice changes: the plug-in's "
-              << waits.plugin.longerThanBound << " waits over 50 us, its longest lock " << waits.plugin.longestMicroseconds
-              << " us (the host's own: " << waits.host.longerThanBound << ", " << waits.host.longestMicroseconds
-              << " us); the worst block " << result.worstWallMs << " ms" << std::endl;
+              << " knob turns, " << moves << " effect moves and " << voiceChanges << " voice changes: the plug-in "
+              << "found a lock taken " << waits.plugin.waits << " times, " << waits.plugin.longerThanBound
+              << " of them waiting over 50 us, the longest " << waits.plugin.longestMicroseconds
+              << " us (the host's own locks: " << waits.host.waits << ", " << waits.host.longerThanBound << ", "
+              << waits.host.longestMicroseconds << " us); the worst block " << result.worstCpuMs << " ms of CPU, "
+              << result.worstWallMs << " ms of wall time" << std::endl;
     EXPECT_EQ (result.fault, "");
     EXPECT_GT (loads, 10);
     EXPECT_EQ (waits.plugin.longerThanBound, 0) << "the longest: " << waits.plugin.longestMicroseconds << " us";

@@ -1,7 +1,7 @@
-// Who may walk the playing voices and when their list may change: the thread
-// that renders walks without waiting for anyone; any other walks under the
-// walk lock; a change of the list waits for every walk on another thread (or,
-// as the exchange does in real time, does not happen while one runs).
+// Who may walk the playing voices and when their list may change: a walk
+// never waits for another walk; a change of the list waits for the walks on
+// other threads (or, as the exchange does in real time, does not happen
+// while one runs), and a walk waits only for a change that may wait.
 #include "synth/VoiceWalks.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,20 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// A walk made on a thread of its own, held until let go; that thread renders
-// first when asked to.
-class WalkOnAnotherThread
+// A walk, or a change of the list that waits for walks, made on a thread of
+// its own and held until let go.
+class HeldOnAnotherThread
 {
 public:
-    WalkOnAnotherThread (VoiceWalks& walks, bool renders)
-        : holder ([this, &walks, renders]
+    HeldOnAnotherThread (VoiceWalks& walks, bool change)
+        : holder ([this, &walks, change]
           {
-              if (renders)
-                  walks.renderOnThisThread();
-              const VoiceWalks::Walk walk (walks);
+              std::optional<VoiceWalks::Walk> walk;
+              std::optional<VoiceWalks::Change> changing;
+              if (change)
+                  changing.emplace (walks, true);
+              else
+                  walk.emplace (walks);
               taken.set_value();
               letGo.get_future().wait_for (std::chrono::minutes (1));
           })
@@ -33,7 +36,7 @@ public:
         taken.get_future().wait_for (10s);
     }
 
-    ~WalkOnAnotherThread()
+    ~HeldOnAnotherThread()
     {
         letGo.set_value();
         holder.join();
@@ -43,73 +46,72 @@ private:
     std::promise<void> taken, letGo;
     std::thread holder;
 };
-
-// Whether the work, on a thread of its own, finishes while the walk elsewhere
-// is held (it is let go of afterwards in any case).
-bool finishesBesideTheWalk (std::optional<WalkOnAnotherThread>& walk, const std::function<void()>& work)
-{
-    auto running = std::async (std::launch::async, work);
-    const bool finished = running.wait_for (200ms) == std::future_status::ready;
-    walk.reset();
-    running.wait();
-    return finished;
-}
 } // namespace
 
-TEST (VoiceWalks, WhoWaitsForAWalkOnAnotherThread)
+TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
 {
-    // Held on another thread: a knob listener's walk, or the walk of the
-    // thread that rendered last (a bounce ran there) while the host prepares.
+    enum class Work { walk, exchange, preparation };
     struct Case
     {
         const char* name;
-        bool walkerRenders;
-        bool workRenders;
-        bool workChangesTheList;
-        bool waitsForWalks;
+        bool changeHeldElsewhere;   // a preparation; otherwise a settings walk
+        Work work;
         bool finishesAtOnce;
     };
     const Case cases[] = {
-        { "the renderer walks beside a knob's walk", false, true, false, false, true },
-        { "another thread walks beside a knob's walk", false, false, false, false, false },
-        { "the exchange beside a knob's walk", false, true, true, false, true },
-        { "the preparation beside a knob's walk", false, false, true, true, false },
-        { "the preparation beside the renderer's walk", true, false, true, true, false },
-        { "a new renderer's exchange beside the last renderer's walk", true, true, true, false, true },
+        { "a walk beside another thread's walk", false, Work::walk, true },
+        { "the exchange beside a walk", false, Work::exchange, true },
+        { "a preparation beside a walk", false, Work::preparation, false },
+        { "a walk beside a preparation", true, Work::walk, false },
+        { "the exchange beside a preparation", true, Work::exchange, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         VoiceWalks walks;
-        std::optional<WalkOnAnotherThread> walk;
-        walk.emplace (walks, c.walkerRenders);
+        std::optional<HeldOnAnotherThread> held;
+        held.emplace (walks, c.changeHeldElsewhere);
+
         bool changed = false;
-        const bool finished = finishesBesideTheWalk (walk, [&]
+        auto running = std::async (std::launch::async, [&]
         {
-            if (c.workRenders)
-                walks.renderOnThisThread();
-            if (! c.workChangesTheList)
+            if (c.work == Work::walk)
             {
-                const VoiceWalks::Walk mine (walks);
+                const VoiceWalks::Walk walk (walks);
                 const VoiceWalks::Walk nested (walks);
                 return;
             }
-            changed = VoiceWalks::Change (walks, c.waitsForWalks).happens();
+            changed = VoiceWalks::Change (walks, c.work == Work::preparation).happens();
         });
+        const bool finished = running.wait_for (200ms) == std::future_status::ready;
+        held.reset();
+        running.wait();
+
         EXPECT_EQ (finished, c.finishesAtOnce);
-        // A change that did not wait for the walk did not happen beside it.
-        if (c.workChangesTheList)
-            EXPECT_EQ (changed, c.waitsForWalks);
+        // The exchange did not happen beside what was held; a preparation
+        // did, once it was let go.
+        if (c.work != Work::walk)
+            EXPECT_EQ (changed, c.work == Work::preparation);
     }
 }
 
-TEST (VoiceWalks, OnceNoWalkRunsTheExchangeHappens)
+TEST (VoiceWalks, AThreadNeverWaitsForItsOwnWalkOrChange)
 {
+    // A change made inside a walk, and a walk inside a change, on the same
+    // thread (a setting pushed while the list is rebuilt, say); and, once
+    // nothing runs, the exchange happens.
     VoiceWalks walks;
-    walks.renderOnThisThread();
+    auto running = std::async (std::launch::async, [&walks]
     {
-        const VoiceWalks::Walk walk (walks);
-    }
-    EXPECT_TRUE (VoiceWalks::Change (walks, false).happens());
+        {
+            const VoiceWalks::Walk walk (walks);
+            const VoiceWalks::Change change (walks, true);
+            EXPECT_TRUE (change.happens());
+            const VoiceWalks::Walk inside (walks);
+        }
+        const VoiceWalks::Change exchange (walks, false);
+        EXPECT_TRUE (exchange.happens());
+    });
+    EXPECT_EQ (running.wait_for (10s), std::future_status::ready);
 }
