@@ -6,6 +6,7 @@
 #include "RealtimeHostSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <iostream>
 #include <random>
 
@@ -20,7 +21,7 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     // Some seconds of blocks; bench/Figures.md holds the same run over 50,000.
     constexpr int blocksToPlay = 3000;
 
-    // Two presets the bar's arrow steps between, one with 200 rows.
+    // Two presets the bar's arrows step between, one with 200 rows.
     ASSERT_TRUE (writeLibraryPreset (*plugin, "A Plain", { { "OUTGAIN", 0.41f }, { "NUMVOICES", 8.0f } }, 0));
     ASSERT_TRUE (writeLibraryPreset (*plugin, "B Rows", { { "OUTGAIN", 0.42f }, { "NUMVOICES", 6.0f } }, 200));
     plugin->prepareToPlay (sampleRate, size);
@@ -45,13 +46,19 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
 
     std::mt19937 random (3);
     int loads = 0, turns = 0, moves = 0, voiceChanges = 0;
+    // Each load tells itself by its output gain.
+    auto* outputGain = parameterOf (*plugin, "OUTGAIN");
+    const float gains[] = { normalisedOf (*plugin, "OUTGAIN", 0.41f), normalisedOf (*plugin, "OUTGAIN", 0.42f) };
     for (int round = 0; blocks.blocksPlayed() < first + blocksToPlay; ++round)
     {
-        // The bar's arrow: the next preset of the library.
+        // The bar's arrows: the library's next preset, or back from the last.
         if (round % 8 == 0)
         {
-            clickAt (*host.view, 986.0f / 1173.0f, 372.0f / 696.0f);
-            ++loads;
+            const float before = outputGain->getValue();
+            const bool atLast = std::abs (before - gains[1]) < 1.0e-4f;
+            clickAt (*host.view, (atLast ? 966.0f : 986.0f) / 1173.0f, 372.0f / 696.0f);
+            const float after = outputGain->getValue();
+            loads += after != before && (std::abs (after - gains[0]) < 1.0e-4f || std::abs (after - gains[1]) < 1.0e-4f) ? 1 : 0;
         }
         const auto& knob = knobs[random() % std::size (knobs)];
         turnWheelAt (*host.view, knob.first / 1173.0f, knob.second / 696.0f, random() % 2 == 0);

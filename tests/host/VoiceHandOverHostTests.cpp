@@ -205,9 +205,10 @@ TEST (VoiceHandOverHost, NoChangeOfTheVoiceCountLosesARowWhenItLandsJustAfterIts
 {
     // The held saw chord through filter 1 at 300 Hz, opened by velocity (0.7),
     // and 199 more rows, half of them per voice. The count goes between 6
-    // and 7 every eight blocks of 64 (so every note keeps its place); the
-    // block after each write comes 0 to 1.5 ms after it, while the plug-in's
-    // message thread builds what the write asked for. Every 10 ms of the
+    // and 7 every eight blocks of 64 (so every note keeps its place), written
+    // from the host's message thread (which hands it to the plug-in at once);
+    // the block after each write comes 0 to 1.5 ms after it, while the
+    // plug-in's own message thread builds what the write asked for. Every 10 ms of the
     // chord stays within 1 dB of the render without the changes: a change
     // that left the new voices without their rows would darken it by about
     // 6.7 dB until the next one.
@@ -252,8 +253,7 @@ TEST (VoiceHandOverHost, NoChangeOfTheVoiceCountLosesARowWhenItLandsJustAfterIts
                                     setPlain (p, "NUMVOICES", change % 2 == 0 ? 7.0f : 6.0f);
                                     std::this_thread::sleep_for (std::chrono::microseconds ((change * 7919) % 1500));
                                 } });
-        juce::AudioBuffer<float> out;
-        onAudioThread ([&] { out = render (*plugin, format, seconds, heldChord, writes).out; });
+        const auto out = render (*plugin, format, seconds, heldChord, writes).out;
 
         // Each change's 10 ms after its block, against the render without changes.
         int darkened = 0;
