@@ -44,9 +44,11 @@ bool VoiceRebuilds::armIfFits (const MatrixLock& lock)
     lock.check (p.matrixMutex);
     if (! incomingFits())
         return false;
-    // Only a load leaves a set aside unarmed: its own sound comes in with it.
+    // A set aside unarmed (a load's, or a change's whose count moved on and
+    // back while it was built) comes in as it went aside: a load's own sound
+    // with it, a change's carrying the notes on.
     if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
-        p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices, false);
+        p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices);
     return true;
 }
 
@@ -192,11 +194,13 @@ void VoiceRebuilds::armWithRows (const MatrixLock& lock, std::unique_ptr<TavrinS
     // handed over. Otherwise they are on a set that never played, which goes
     // (freed here) while any hand-over goes on.
     const bool rowsOnPlayingVoices = ! p.synth.hasVoicesAside();
-    replacedSet = p.synth.putVoicesAside (aside, std::move (set));
+    replacedSet = p.synth.putVoicesAside (aside, std::move (set), true);
     replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
     if (rowsOnPlayingVoices)
         p.rowHandOver.begin (lock, std::move (replacedRows));
-    p.synth.armVoicesAside (aside, p.numVoices, true);
+    // (Not armed when the count moved on meanwhile: a later build arms it,
+    // or what fits then, once the count is back.)
+    p.synth.armVoicesAside (aside, p.numVoices);
 }
 
 void VoiceRebuilds::buildRequested()
@@ -307,7 +311,7 @@ void VoiceRebuilds::putLoadedVoicesAside (const MatrixLock& lock)
     {
         std::unique_ptr<TavrinSynthesizer::VoiceSet> replaced;
         const auto aside = processor.synth.holdVoicesAside();
-        replaced = processor.synth.putVoicesAside (aside, std::move (built));
+        replaced = processor.synth.putVoicesAside (aside, std::move (built), false);
     }
 }
 
@@ -315,7 +319,7 @@ void VoiceRebuilds::armAfterLoad (const MatrixLock& lock)
 {
     auto& p = processor;
     putLoadedVoicesAside (lock);
-    if (! p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices, false))
+    if (! p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices))
         request (false);
 }
 

@@ -159,7 +159,8 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
 }
 
 std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (const AsideLock& asideLock,
-                                                                                std::unique_ptr<VoiceSet> set)
+                                                                                std::unique_ptr<VoiceSet> set,
+                                                                                bool carryNotesOn)
 {
     asideLock.check (asideMutex);
     auto replaced = std::make_unique<VoiceSet>();
@@ -170,6 +171,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (
     const bool anyReplaced = asideWaiting.load();
 
     voicesAside.swapWith (set->voices);
+    carryOnArmed = carryNotesOn;
     asideSetNumber = set->number;
     asideSampleRate = set->sampleRate;
     asideCount = voicesAside.size();
@@ -177,13 +179,12 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (
     return anyReplaced ? std::move (replaced) : nullptr;
 }
 
-bool TavrinSynthesizer::armVoicesAside (const AsideLock& asideLock, int numVoices, bool carryNotesOn)
+bool TavrinSynthesizer::armVoicesAside (const AsideLock& asideLock, int numVoices)
 {
     asideLock.check (asideMutex);
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
-    carryOnArmed = carryNotesOn;
     armed.store (true, std::memory_order_release);
     return true;
 }

@@ -200,16 +200,17 @@ public:
     std::unique_ptr<VoiceSet> buildVoiceSet (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
 
     // The set waits aside from now on (not armed): the incoming voices, on
-    // which matrix rows are built. Returns the set that waited there before,
-    // for the caller to free once no row the passes run names its values.
-    std::unique_ptr<VoiceSet> putVoicesAside (const AsideLock&, std::unique_ptr<VoiceSet> set);
+    // which matrix rows are built. carryNotesOn: it is the same sound with
+    // other voices (a change of the count or of legato), and the notes that
+    // sound when it comes in go on in it; otherwise (another sound: a preset,
+    // a state) they fade out. Returns the set that waited there before, for
+    // the caller to free once no row the passes run names its values.
+    std::unique_ptr<VoiceSet> putVoicesAside (const AsideLock&, std::unique_ptr<VoiceSet> set, bool carryNotesOn);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside). carryNotesOn: the notes that sound then go on in it
-    // (the same sound with other voices); otherwise they fade out (another
-    // sound: a preset, a state).
-    bool armVoicesAside (const AsideLock&, int numVoices, bool carryNotesOn);
+    // leaving it aside), carrying the notes on as it was put aside to.
+    bool armVoicesAside (const AsideLock&, int numVoices);
 
     // The set waiting aside, armed or not, waits no longer (null when none
     // did), to be freed as putVoicesAside's result is.

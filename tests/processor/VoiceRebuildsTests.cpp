@@ -7,8 +7,12 @@
 #include "ProcessorTestSupport.h"
 #include "../AllocationCounter.h"
 #include "host/StepMeasure.h"
+#include "parameters/MatrixTestSupport.h"
 
+#include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 
 using namespace processortest;
 
@@ -624,4 +628,62 @@ TEST (VoiceRebuilds, NoChangeOfTheVoiceCountLosesARowWhateverThreadPreparesRowsB
         EXPECT_EQ (cameIn, changes);
         EXPECT_EQ (lost, 0) << "changes after which a per-voice row was missing from the voices that play";
     }
+}
+
+// A held chord, and a change of the count (8 to 7) whose set is built while
+// the count moves on to 6 and back: the set goes aside but is not armed (it
+// no longer fits), and the build the count's return asks for arms it. It is
+// still a change of the voices, not another sound: the chord goes on in it.
+// (The set is held at the moment it goes aside by holding the aside lock on
+// another thread while the count moves on.)
+TEST (VoiceRebuilds, ASetArmedOnlyOnceTheCountCameBackStillCarriesTheNotesOn)
+{
+    auto processor = makePrepared ([] (QuorvaneAudioProcessor& p)
+    {
+        setPlainSound (p);
+        setParameter (p.parameters, "OSC1WAVETYPE", 2.0f);
+        setParameter (p.parameters, "OUTGAIN", 0.5f);
+    });
+    auto& p = *processor;
+    p.addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.2f);
+    render (p, 4, { { 0, synthtest::noteOn (48, 100) }, { 0, synthtest::noteOn (60, 64) },
+                    { 0, synthtest::noteOn (64, 120) }, { 0, synthtest::noteOn (67, 88) } }, 64);
+    setParameter (p.parameters, "NUMVOICES", 7.0f);
+
+    std::promise<void> asideHeld, letGo;
+    std::thread holder ([&]
+    {
+        const auto aside = p.synth.holdVoicesAside();
+        asideHeld.set_value();
+        letGo.get_future().wait_for (std::chrono::minutes (1));
+    });
+    asideHeld.get_future().wait();
+
+    // The message thread builds the set of 7 and, under the matrix lock, waits
+    // to put it aside.
+    std::thread builder ([&] { buildAskedVoices (p); });
+    const auto start = std::chrono::steady_clock::now();
+    for (auto heldSince = start; std::chrono::steady_clock::now() - heldSince < std::chrono::milliseconds (100);)
+    {
+        ASSERT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
+        if (! matrixtest::heldElsewhere (p.matrixMutex))
+            heldSince = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    setParameter (p.parameters, "NUMVOICES", 6.0f);
+    letGo.set_value();
+    holder.join();
+    builder.join();
+    ASSERT_TRUE (p.synth.hasVoicesAside());
+    ASSERT_FALSE (p.voicesNeedPreparing()) << "the set of 7 went aside armed though the count was 6";
+
+    setParameter (p.parameters, "NUMVOICES", 7.0f);
+    buildAskedVoices (p);
+    ASSERT_TRUE (p.voicesNeedPreparing());
+    const auto after = render (p, 20, {}, 64);
+    EXPECT_EQ (p.synth.getNumVoices(), 7);
+    int sounding = 0;
+    p.synth.forEachVoice ([&sounding] (SynthVoice& voice) { sounding += voice.isVoiceActive() ? 1 : 0; });
+    EXPECT_EQ (sounding, 4) << "the held notes did not go on in the new voices";
+    EXPECT_GT (steps::levelDb (after, 10 * 64, 10 * 64), -30.0);
 }
