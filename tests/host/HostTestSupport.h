@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -430,6 +431,37 @@ inline Render render (juce::AudioPluginInstance& plugin, const Format& format, d
             result.out.copyFrom (c, start, block, c, 0, size);
     }
     return result;
+}
+
+// How two renders differ: the first sample that differs in any bit (-1 when
+// none does) and the largest difference.
+struct Difference
+{
+    int at = -1;
+    float largest = 0.0f;
+};
+
+inline Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    Difference d;
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            if (d.at < 0 && std::memcmp (a.getReadPointer (c, i), b.getReadPointer (c, i), sizeof (float)) != 0)
+                d.at = i;
+            d.largest = std::max (d.largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        }
+    }
+    return d;
+}
+
+inline juce::String describe (const Difference& d, const Format& format)
+{
+    if (d.at < 0)
+        return "none";
+    return "from " + juce::String (1000.0 * d.at / format.rate, 2) + " ms, largest " + juce::String (d.largest, 6)
+           + " (" + juce::String (decibels (d.largest), 1) + " dBFS)";
 }
 
 inline BetweenBlocks setAt (double seconds, const char* id, float plain)

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -103,24 +102,6 @@ juce::AudioBuffer<float> playProject (juce::AudioPluginInstance& plugin, const s
     return out;
 }
 
-struct Difference
-{
-    int at = -1;
-    float largest = 0.0f;
-};
-
-Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    Difference d;
-    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-        for (int c = 0; c < 2; ++c)
-        {
-            if (d.at < 0 && std::memcmp (a.getReadPointer (c, i), b.getReadPointer (c, i), sizeof (float)) != 0)
-                d.at = i;
-            d.largest = std::max (d.largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-        }
-    return d;
-}
 } // namespace
 
 TEST (RealtimeRepeatHost, ALiveRenderWithTheEditorOpenAndTheStateAskedForIsTheBounceSampleForSample)
@@ -162,11 +143,8 @@ TEST (RealtimeRepeatHost, ALiveRenderWithTheEditorOpenAndTheStateAskedForIsTheBo
             const auto out = playProject (*live, c.changes, true);
 
             const auto d = differenceOf (out, reference);
-            std::cout << "[ figures  ] " << c.name << ", live render " << run + 1 << ": "
-                      << (d.at < 0 ? juce::String ("the bounce")
-                                   : "differs from " + juce::String (1000.0 * d.at / sampleRate, 2) + " ms, largest "
-                                         + juce::String (decibels (d.largest), 1) + " dBFS")
-                      << std::endl;
+            std::cout << "[ figures  ] " << c.name << ", live render " << run + 1 << " against the bounce: differs "
+                      << describe (d, { sampleRate, liveBlock }) << std::endl;
             EXPECT_EQ (d.at, -1);
         }
     }

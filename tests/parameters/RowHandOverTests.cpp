@@ -7,6 +7,7 @@
 #include "parameters/MatrixPasses.h"
 #include "parameters/MatrixTestSupport.h"
 #include "parameters/RowHandOver.h"
+#include "HeldElsewhere.h"
 
 #include <gtest/gtest.h>
 #include <array>
@@ -90,32 +91,15 @@ struct Matrix
     }
 };
 
-// The gate, held by another thread (as by a run of the passes) from
-// construction until destruction.
-class GateHeldElsewhere
+// The gate, held by another thread (as by a run of the passes).
+HeldElsewhere::Hold theGate (RowHandOver& handOver)
 {
-public:
-    explicit GateHeldElsewhere (RowHandOver& handOver)
-        : holder ([this, &handOver]
-          {
-              const auto gate = handOver.gateOnAudioThread (true);
-              taken.set_value();
-              letGo.get_future().wait_for (std::chrono::minutes (1));
-          })
+    return [&handOver] (const std::function<void()>& whileHeld)
     {
-        taken.get_future().wait();
-    }
-
-    ~GateHeldElsewhere()
-    {
-        letGo.set_value();
-        holder.join();
-    }
-
-private:
-    std::promise<void> taken, letGo;
-    std::thread holder;
-};
+        const auto gate = handOver.gateOnAudioThread (true);
+        whileHeld();
+    };
+}
 } // namespace
 
 TEST (RowHandOver, WhileNewVoicesWaitThePassesRunThePlayingVoicesRowsHandedOverWithoutWaitingForAPass)
@@ -125,7 +109,7 @@ TEST (RowHandOver, WhileNewVoicesWaitThePassesRunThePlayingVoicesRowsHandedOverW
     // they ran, on the voices that play.
     Matrix m;
     {
-        const GateHeldElsewhere pass (m.handOver);
+        const HeldElsewhere pass (theGate (m.handOver));
         auto handing = std::async (std::launch::async, [&m] { m.handOverToIncoming(); });
         EXPECT_EQ (handing.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the hand-over waited for the pass";
     }
@@ -152,7 +136,7 @@ TEST (RowHandOver, AChangeOfTheRowsWaitsForThePassAndThenThePassesRunTheLiveRows
     std::atomic<bool> changed { false };
     std::future<void> editing;
     {
-        const GateHeldElsewhere pass (m.handOver);
+        const HeldElsewhere pass (theGate (m.handOver));
         editing = std::async (std::launch::async, [&m, &changed]
         {
             const MatrixLock lock (m.mutex);

@@ -6,6 +6,7 @@
 // call, the editor or the modulation display do), no pass and no exchange
 // of the voices moves: a live render is the bounce.
 #include "ProcessorTestSupport.h"
+#include "HeldElsewhere.h"
 #include "host/StepMeasure.h"
 
 #include <chrono>
@@ -17,38 +18,22 @@ using namespace processortest;
 
 namespace
 {
-// Held by another thread from construction until destruction: the matrix
-// lock alone (as a reader holds it), or with it a change of the rows in play
-// (as a preset load swapping its rows in holds it).
-class HeldElsewhere
+// Held by another thread: the matrix lock alone (as a reader holds it), or
+// with it a change of the rows in play (as a preset load swapping its rows in
+// holds it).
+enum class Held { matrixLock, changeOfTheRows };
+
+HeldElsewhere::Hold holding (QuorvaneAudioProcessor& processor, Held what)
 {
-public:
-    enum class What { matrixLock, changeOfTheRows };
-
-    HeldElsewhere (QuorvaneAudioProcessor& processor, What what)
-        : holder ([this, &processor, what]
-          {
-              const MatrixLock lock (processor.matrixMutex);
-              std::optional<RowHandOver::Change> change;
-              if (what == What::changeOfTheRows)
-                  change.emplace (processor.rowHandOver, lock);
-              taken.set_value();
-              letGo.get_future().wait_for (std::chrono::minutes (1));
-          })
+    return [&processor, what] (const std::function<void()>& whileHeld)
     {
-        taken.get_future().wait();
-    }
-
-    ~HeldElsewhere()
-    {
-        letGo.set_value();
-        holder.join();
-    }
-
-private:
-    std::promise<void> taken, letGo;
-    std::thread holder;
-};
+        const MatrixLock lock (processor.matrixMutex);
+        std::optional<RowHandOver::Change> change;
+        if (what == Held::changeOfTheRows)
+            change.emplace (processor.rowHandOver, lock);
+        whileHeld();
+    };
+}
 
 void withTremolo (QuorvaneAudioProcessor& processor)
 {
@@ -70,7 +55,7 @@ TEST (MatrixPassRunner, PassesPutOffWhileTheRowsChangeKeepTheModulationAndGoOnWi
     auto& gain = *processor->synth.getSynthVoice (0)->oscGains[0].value;
     const float gainBefore = gain.peekFinalValue();
 
-    auto holder = std::make_unique<HeldElsewhere> (*processor, HeldElsewhere::What::changeOfTheRows);
+    auto holder = std::make_unique<HeldElsewhere> (holding (*processor, Held::changeOfTheRows));
 
     // (The limit only keeps a failing run from hanging.)
     auto audio = std::async (std::launch::async, [&] { return render (*processor, heldBlocks); });
@@ -119,7 +104,7 @@ TEST (MatrixPassRunner, PassesPutOffInLivePlayAreForgottenByTheNextFreshStart)
         SCOPED_TRACE (afresh == Afresh::preparedAgain ? "prepared again" : "reset");
         auto played = makePrepared (withTremolo);
         {
-            const HeldElsewhere holder (*played, HeldElsewhere::What::changeOfTheRows);
+            const HeldElsewhere holder (holding (*played, Held::changeOfTheRows));
             render (*played, 4, note);
         }
 
@@ -169,7 +154,7 @@ TEST (MatrixPassRunner, WhileAnotherThreadOnlyHoldsTheMatrixLockALiveRenderIsThe
             const auto setBefore = processor->synth.getVoiceSetNumber();
             std::optional<HeldElsewhere> reader;
             if (live)
-                reader.emplace (*processor, HeldElsewhere::What::matrixLock);
+                reader.emplace (holding (*processor, Held::matrixLock));
             auto rest = std::async (std::launch::async, [&] { return render (*processor, 8); });
             EXPECT_EQ (rest.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "a block waited for the lock";
             const auto later = rest.get();

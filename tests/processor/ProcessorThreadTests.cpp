@@ -7,6 +7,7 @@
 // matrix notice raised off the message thread, and a parameter validator's
 // fuzz on a thread of its own against an open editor and state restores.
 #include "ProcessorTestSupport.h"
+#include "HeldElsewhere.h"
 #include "AllocationCounter.h"
 #include "StressRounds.h"
 #include "ValidatorFuzz.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace processortest;
@@ -266,19 +268,15 @@ TEST (ProcessorThreads, ASettingsWalkStuckOnAnotherThreadNeverHoldsUpTheAudioThr
     buildAskedVoices (p);
     ASSERT_TRUE (p.voicesNeedPreparing());
 
-    std::promise<void> walking, letGo;
-    auto release = letGo.get_future().share();
-    std::thread knob ([&]
+    std::optional<HeldElsewhere> knob;
+    knob.emplace ([&p] (const std::function<void()>& whileHeld)
     {
         p.synth.forEachVoice ([&, first = true] (SynthVoice&) mutable
         {
-            if (! std::exchange (first, false))
-                return;
-            walking.set_value();
-            release.wait_for (std::chrono::minutes (1));
+            if (std::exchange (first, false))
+                whileHeld();
         });
     });
-    walking.get_future().wait();
 
     auto audio = std::async (std::launch::async, [&]
     {
@@ -293,8 +291,7 @@ TEST (ProcessorThreads, ASettingsWalkStuckOnAnotherThreadNeverHoldsUpTheAudioThr
     EXPECT_TRUE (played) << "the audio thread waited for the walk";
     EXPECT_TRUE (p.voicesNeedPreparing()) << "the voices changed under the walk";
 
-    letGo.set_value();
-    knob.join();
+    knob.reset();
     audio.wait();
     render (p, 1);
     EXPECT_FALSE (p.voicesNeedPreparing());

@@ -5,12 +5,13 @@
 // the voices the block takes in.
 #include "ManyRowsPreset.h"
 #include "ProcessorTestSupport.h"
+#include "HeldElsewhere.h"
 #include "../AllocationCounter.h"
 #include "host/StepMeasure.h"
 #include "parameters/MatrixTestSupport.h"
 
 #include <chrono>
-#include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -650,14 +651,12 @@ TEST (VoiceRebuilds, ASetArmedOnlyOnceTheCountCameBackStillCarriesTheNotesOn)
                     { 0, synthtest::noteOn (64, 120) }, { 0, synthtest::noteOn (67, 88) } }, 64);
     setParameter (p.parameters, "NUMVOICES", 7.0f);
 
-    std::promise<void> asideHeld, letGo;
-    std::thread holder ([&]
+    std::optional<HeldElsewhere> asideHeld;
+    asideHeld.emplace ([&p] (const std::function<void()>& whileHeld)
     {
         const auto aside = p.synth.holdVoicesAside();
-        asideHeld.set_value();
-        letGo.get_future().wait_for (std::chrono::minutes (1));
+        whileHeld();
     });
-    asideHeld.get_future().wait();
 
     // The message thread builds the set of 7 and, under the matrix lock, waits
     // to put it aside.
@@ -671,8 +670,7 @@ TEST (VoiceRebuilds, ASetArmedOnlyOnceTheCountCameBackStillCarriesTheNotesOn)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     setParameter (p.parameters, "NUMVOICES", 6.0f);
-    letGo.set_value();
-    holder.join();
+    asideHeld.reset();
     builder.join();
     ASSERT_TRUE (p.synth.hasVoicesAside());
     ASSERT_FALSE (p.voicesNeedPreparing()) << "the set of 7 went aside armed though the count was 6";

@@ -3,6 +3,7 @@
 // other threads (or, as the exchange does in real time, does not happen
 // while one runs), and a walk waits only for a change that may wait.
 #include "synth/VoiceWalks.h"
+#include "HeldElsewhere.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -15,37 +16,20 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// A walk, or a change of the list that waits for walks, made on a thread of
-// its own and held until let go.
-class HeldOnAnotherThread
+// A walk, or a change of the list that waits for walks, held on another thread.
+HeldElsewhere::Hold walkOrChange (VoiceWalks& walks, bool change)
 {
-public:
-    HeldOnAnotherThread (VoiceWalks& walks, bool change)
-        : holder ([this, &walks, change]
-          {
-              std::optional<VoiceWalks::Walk> walk;
-              std::optional<VoiceWalks::Change> changing;
-              if (change)
-                  changing.emplace (walks, true);
-              else
-                  walk.emplace (walks);
-              taken.set_value();
-              letGo.get_future().wait_for (std::chrono::minutes (1));
-          })
+    return [&walks, change] (const std::function<void()>& whileHeld)
     {
-        taken.get_future().wait_for (10s);
-    }
-
-    ~HeldOnAnotherThread()
-    {
-        letGo.set_value();
-        holder.join();
-    }
-
-private:
-    std::promise<void> taken, letGo;
-    std::thread holder;
-};
+        std::optional<VoiceWalks::Walk> walk;
+        std::optional<VoiceWalks::Change> changing;
+        if (change)
+            changing.emplace (walks, true);
+        else
+            walk.emplace (walks);
+        whileHeld();
+    };
+}
 } // namespace
 
 TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
@@ -70,8 +54,8 @@ TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
     {
         SCOPED_TRACE (c.name);
         VoiceWalks walks;
-        std::optional<HeldOnAnotherThread> held;
-        held.emplace (walks, c.changeHeldElsewhere);
+        std::optional<HeldElsewhere> held;
+        held.emplace (walkOrChange (walks, c.changeHeldElsewhere));
 
         bool changed = false;
         auto running = std::async (std::launch::async, [&]
