@@ -1,17 +1,18 @@
 // Filter 1 at every rate, heard through the built bundle: a saw C4's level
-// through each filter model, at its default and at a few cutoffs and
-// resonances, against the same saw with the filter off, at 44.1, 48, 96 and
-// 192 kHz.
+// in the audio band through each filter model, at its default and at a few
+// cutoffs and resonances, against the same saw with the filter off, at 44.1,
+// 48, 96 and 192 kHz.
 //
 // The ladder's low-pass responses lose level to their resonance loop, and by
 // how much depends on the rate: every stage's state enters the loop with the
-// weight (G / (1 + g))^2, g = tan (pi fc / fs), G = g / (1 + g), which shrinks
-// as the rate grows, and the loop passes low frequencies at
+// weight beta = (G / (1 + g))^2, g = tan (pi fc / fs), G = g / (1 + g), which
+// shrinks as the rate grows, and the loop passes low frequencies at
 // alpha0 / (1 + 4 K beta alpha0), alpha0 = 1 / (1 + K G^4). That gain alone
 // makes the difference: with it taken out the note is alike at every rate.
-// The high-pass and band-pass responses set near the top of the audio band
-// are not alike (their trapezoidal stages squeeze the band below Nyquist):
-// their figures are printed, not checked.
+// The high-pass and band-pass responses set at 5 kHz and above are not alike
+// (their trapezoidal stages squeeze the band below a cutoff near Nyquist,
+// and the saw's own top octave differs between the rates): their figures
+// are printed, not checked.
 #include "HostTestSupport.h"
 
 #include <iostream>
@@ -45,14 +46,37 @@ double ladderLoopGainDb (double rate, const FilterCase& c)
     return decibels (alpha0 / (1.0 + 4.0 * K * beta * alpha0));
 }
 
-// A saw C4 from note-on through the filter settings given, its level over
-// 0.1 to 0.3 s in dB; the plug-in starts afresh from the settings.
+// The level of the left channel's [start, start + length) between 20 Hz
+// and 20 kHz, in dB: what is heard, without what a high rate carries above
+// the audio band. Hann-windowed, so a strong low harmonic leaks nothing
+// into the top of the band.
+double audibleLevelDb (const juce::AudioBuffer<float>& buffer, int start, int length, double rate)
+{
+    int order = 0;
+    while ((1 << order) < length)
+        ++order;
+    const int size = 1 << order;
+    std::vector<float> data ((size_t) size * 2, 0.0f);
+    for (int n = 0; n < length; ++n)
+        data[(size_t) n] = buffer.getSample (0, start + n)
+                         * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (length - 1)));
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+
+    double sum = 0.0;
+    for (int k = 1; k <= size / 2; ++k)
+        if (const double hz = k * rate / size; hz >= 20.0 && hz <= 20000.0)
+            sum += (double) data[(size_t) k] * data[(size_t) k];
+    return 10.0 * std::log10 (sum + 1e-30);
+}
+
+// A saw C4 from note-on through the filter settings given, its audible
+// level over 0.1 to 0.3 s; the plug-in starts afresh from the settings.
 double sawLevel (juce::AudioPluginInstance& plugin, const Format& format, const std::vector<Setting>& filter)
 {
     applyPatch (plugin, filter, format.rate, format.block);
     const auto out = render (plugin, format, 0.3, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }).out;
     EXPECT_EQ (firstBadSample (out), "");
-    return steps::levelDb (out, samplesOf (format, 0.1), samplesOf (format, 0.2));
+    return audibleLevelDb (out, samplesOf (format, 0.1), samplesOf (format, 0.2), format.rate);
 }
 } // namespace
 
@@ -73,7 +97,9 @@ TEST (FilterRateHost, ASawThroughEachFilterModelSoundsAlikeAtEveryRate)
         { 3, 1000.0f, 1.0f, true },   { 4, 1000.0f, 5.0f, true },   { 5, 1000.0f, 1.0f, true },
         { 6, 300.0f, 5.0f, true },    { 7, 1000.0f, 5.0f, true },   { 7, 5000.0f, 1.0f, true },
         { 8, 1000.0f, 1.0f, true },   { 8, 300.0f, 5.0f, true },    { 9, 1000.0f, 5.0f, true },
-        { 9, 5000.0f, 1.0f, true },   { 10, 1000.0f, 5.0f, true },
+        { 9, 5000.0f, 1.0f, true },   { 10, 1000.0f, 5.0f, true },  { 1, 20000.0f, 5.0f, true },
+        { 3, 5000.0f, 5.0f, false },  { 6, 5000.0f, 1.0f, false },  { 7, 10000.0f, 5.0f, false },
+        { 8, 10000.0f, 1.0f, false },
     };
 
     // The filter's gain by case and rate.
