@@ -8,21 +8,20 @@ void VoiceVarianceTable::bind (juce::AudioProcessorValueTreeState& voiceVariance
                 = voiceVarianceState.getRawParameterValue ("V" + juce::String (record + 1) + fieldNames[(size_t) field]);
 }
 
+const VoiceVarianceTable::Table& VoiceVarianceTable::publishedTable() const noexcept
+{
+    return copies[(stage.load (std::memory_order_relaxed) / 2) % 2];
+}
+
 VoiceVarianceTable::Table& VoiceVarianceTable::beginWriting() noexcept
 {
     const auto published = stage.load (std::memory_order_relaxed);
-    const auto& from = copies[(published / 2) % 2];
-    auto& to = copies[(published / 2 + 1) % 2];
 
     // The odd stage goes out before the first value is written over: a reader
     // still in this copy from two refreshes ago sees it and reads again.
     stage.store (published + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
-
-    for (size_t record = 0; record < (size_t) numRecords; ++record)
-        for (size_t field = 0; field < (size_t) numFields; ++field)
-            to[record][field].store (from[record][field].load (std::memory_order_relaxed), std::memory_order_relaxed);
-    return to;
+    return copies[(published / 2 + 1) % 2];
 }
 
 void VoiceVarianceTable::publish() noexcept

@@ -71,15 +71,18 @@ public:
     void refresh (AfterValue&& afterValue) noexcept
     {
         const std::scoped_lock guard (refreshMutex);
+        const auto& published = publishedTable();
         auto& copy = beginWriting();
-        for (int record = 0; record < numRecords; ++record)
+        for (size_t record = 0; record < (size_t) numRecords; ++record)
         {
-            for (int field = 0; field < numFields; ++field)
+            for (size_t field = 0; field < (size_t) numFields; ++field)
             {
-                if (auto* source = sources[(size_t) record][(size_t) field])
-                    copy[(size_t) record][(size_t) field].store (source->load (std::memory_order_relaxed),
-                                                                 std::memory_order_relaxed);
-                afterValue (record, field);
+                // An offset not bound keeps its value.
+                const auto* source = sources[record][field];
+                if (source == nullptr)
+                    source = &published[record][field];
+                copy[record][field].store (source->load (std::memory_order_relaxed), std::memory_order_relaxed);
+                afterValue ((int) record, (int) field);
             }
         }
         publish();
@@ -90,8 +93,9 @@ public:
 private:
     using Table = std::array<std::array<std::atomic<float>, numFields>, numRecords>;
 
-    // Marks the copy that is not published as being written and returns it;
-    // it starts as the published one, so a source not bound keeps its value.
+    const Table& publishedTable() const noexcept;
+
+    // Marks the copy that is not published as being written and returns it.
     Table& beginWriting() noexcept;
     void publish() noexcept;
 
