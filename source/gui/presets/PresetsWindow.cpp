@@ -112,9 +112,14 @@ void PresetsWindow::visibilityChanged()
     for (auto* field : { &typeField, &authorField, &notesField })
     {
         if (isVisible())
+        {
             field->open (*this, getIndexOfChildComponent (&ratingSlider));
+            field->getEditor()->addKeyListener (&reportEscape);
+        }
         else
+        {
             field->close();
+        }
     }
 
     // Opened with nothing shown: the details are those of the preset playing,
@@ -139,7 +144,13 @@ bool PresetsWindow::hitTest (int x, int y)
 bool PresetsWindow::keyPressed (const juce::KeyPress& key)
 {
     // The overlay takes the keys when it shows; they may have moved to the
-    // table since. A report asks nothing, so Escape only dismisses it.
+    // table since.
+    return dismissReportOnEscape (key);
+}
+
+bool PresetsWindow::dismissReportOnEscape (const juce::KeyPress& key)
+{
+    // A report asks nothing, so Escape only dismisses it.
     const auto message = alertOverlay.getMessage();
     if (key != juce::KeyPress::escapeKey
         || (message != AlertWindowComponent::Message::loadFailure && message != AlertWindowComponent::Message::saveFailure))

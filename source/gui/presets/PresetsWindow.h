@@ -135,6 +135,7 @@ private:
     void afterSave (PresetStatus status, const juce::String& name);
     void loadFailed (PresetStatus status, const juce::String& name);
     void dismissLoadFailure();
+    bool dismissReportOnEscape (const juce::KeyPress& key);
     void reportSaveFailure (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);
@@ -146,6 +147,16 @@ private:
 
     // What the details showed before the user touched them.
     PresetData shownDetails { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
+
+    // Escape reaches a report from the detail fields too, whose boxes would
+    // take it as theirs.
+    struct ReportEscape : juce::KeyListener
+    {
+        explicit ReportEscape (PresetsWindow& w) : window (w) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return window.dismissReportOnEscape (key); }
+        PresetsWindow& window;
+    };
+    ReportEscape reportEscape { *this };
 
     bool followingSaves = false;
     std::function<void (juce::String)> replacedSavedHook;

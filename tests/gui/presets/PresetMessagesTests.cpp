@@ -146,10 +146,14 @@ TEST_F (PresetMessagesOnDesktop, TheBrowsersReportsHaveOneOkAndGoWithEscapeTheNe
         guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("browser-not-loaded-one-ok-") + size.name);
         escape();
         EXPECT_FALSE (overlay().isVisible()) << "Escape left it";
-        clickRowNamed ("b Swapped");
-        browser().presetTable.grabKeyboardFocus();
-        escape();
-        EXPECT_FALSE (overlay().isVisible()) << "Escape from the table left it";
+        for (auto* elsewhere : { (juce::Component*) &browser().presetTable, (juce::Component*) browser().notesField.getEditor() })
+        {
+            clickRowNamed ("b Swapped");
+            ASSERT_TRUE (overlay().isVisible());
+            elsewhere->grabKeyboardFocus();
+            escape();
+            EXPECT_FALSE (overlay().isVisible()) << "Escape from the table or a detail field left it";
+        }
 
         // The next preset that loads.
         clickRowNamed ("b Swapped");
