@@ -141,11 +141,19 @@ protected:
 
     void writeLibrary()
     {
-        for (const auto& file : mainFolder().findChildFiles (juce::File::findFiles, false))
-            file.deleteFile();
         float sound = 0.1f;
         for (const auto& [name, notes] : libraryNotes())
             saveMain (name, sound += 0.1f, "Ann", "Pad", 3, notes);
+        library = filesNow();
+    }
+
+    // Puts back the file a case saved.
+    void restoreLibrary()
+    {
+        auto now = filesNow();
+        for (const auto& [name, bytes] : library)
+            if (! (now[name] == bytes))
+                ASSERT_TRUE (mainFolder().getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()));
         processor->presetLibraryRescanNeeded = true;
     }
 
@@ -156,6 +164,8 @@ protected:
             file.loadFileAsData (files[file.getFileName()]);
         return files;
     }
+
+    std::map<juce::String, juce::MemoryBlock> library;
 
     void choose (Route route, const juce::String& name)
     {
@@ -200,11 +210,12 @@ TEST_P (PresetNotesOnDesktop, ASaveWritesTheNotesShownOrTheFilesOwnAndNeverAnoth
         editor->setSize (600, 356);
     runMessages (30);
     DialogStandIn dialog (browser().fileChooser);
+    writeLibrary();
 
     for (const auto& c : notesCases)
     {
         SCOPED_TRACE (c.what);
-        writeLibrary();
+        restoreLibrary();
         choose (c.route, c.first);
         choose (c.route, c.second);
         if (! browser().isVisible())
