@@ -126,6 +126,9 @@ TEST_F (PresetMessagesOnDesktop, TheBrowsersReportsHaveOneOkAndGoWithEscapeTheNe
     saveMain ("a Anchor", 0.2f);
     saveMain ("c Good", 0.5f);
     copyFixture ("Blocks Swapped", mainFolder().getChildFile ("b Swapped.qv"));
+    const auto letters = mainFolder().getChildFile ("d Letters.qv");
+    copyFixture ("Not A Number", letters);
+    const auto lettersText = letters.loadFileAsString();
     // A name that is a folder: nothing can be saved under it.
     ASSERT_TRUE (mainFolder().getChildFile ("Taken.qv").createDirectory());
     guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
@@ -155,12 +158,20 @@ TEST_F (PresetMessagesOnDesktop, TheBrowsersReportsHaveOneOkAndGoWithEscapeTheNe
             EXPECT_FALSE (overlay().isVisible()) << "Escape from the table or a detail field left it";
         }
 
-        // The next preset that loads.
-        clickRowNamed ("b Swapped");
-        ASSERT_TRUE (overlay().isVisible());
+        // Values that are not numbers: refused, the sound and the file as they were.
+        clickRowNamed ("d Letters");
+        expectReport ("PRESET NOT LOADED");
+        EXPECT_TRUE (overlay().directoryPathLabel.getText().contains ("not a number"));
+        EXPECT_NEAR (marker(), 0.2f, 1.0e-3f);
+        EXPECT_EQ (browser().nameLabel.getText(), "a Anchor");
+        EXPECT_EQ (letters.loadFileAsString(), lettersText);
+
+        // The next preset that loads: the report goes, and so does the bar's note.
         clickRowNamed ("c Good");
         EXPECT_NEAR (marker(), 0.5f, 1.0e-3f);
         EXPECT_FALSE (overlay().isVisible()) << "a preset loaded since, and it still names the one that failed";
+        EXPECT_FALSE (bar().isShowingLoadFailure()) << "the bar, under the browser, still says NOT LOADED";
+        EXPECT_EQ (bar().presetBox.getText(), "c Good");
 
         // Closing the browser: the next opening shows no old report.
         clickRowNamed ("b Swapped");
