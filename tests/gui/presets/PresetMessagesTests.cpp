@@ -26,15 +26,33 @@ struct Size
 };
 const Size sizes[] { { "default", 1173, 700 }, { "minimum", 600, 356 } };
 
-// How many times the text occurs in the console.
-int linesSaying (QuorvaneAudioProcessorEditor& editor, const juce::String& text)
+// The console's last line, once the editor's clock has shown it. (The
+// console keeps as many lines as it shows, fewer at the smallest size, so
+// earlier ones cannot be counted there.)
+juce::String lastConsoleLine (QuorvaneAudioProcessorEditor& editor)
 {
-    const auto all = editor.rightSection.console->getReadOut().getText();
-    int count = 0;
-    for (auto from = all.indexOf (text); from >= 0; from = all.indexOf (from + 1, text))
-        ++count;
-    return count;
+    return juce::StringArray::fromLines (editor.rightSection.console->getReadOut().getText().trimEnd()).strings.getLast();
 }
+
+// Counts the failures a bar reports to the editor (each writes its console
+// line), passing each on.
+struct ReportedFailures
+{
+    explicit ReportedFailures (PresetComponent& barToWatch) : bar (barToWatch), passOn (barToWatch.onLoadFailed)
+    {
+        bar.onLoadFailed = [this] (PresetStatus status, juce::String name)
+        {
+            ++count;
+            if (passOn)
+                passOn (status, name);
+        };
+    }
+    ~ReportedFailures() { bar.onLoadFailed = passOn; }
+
+    PresetComponent& bar;
+    std::function<void (PresetStatus, juce::String)> passOn;
+    int count = 0;
+};
 
 // The height from the first to the last pixel row in the area that has a
 // pixel of the text's colour: how tall the text reads on screen.
@@ -218,7 +236,7 @@ TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereT
         bar().presetBox.setSelectedId (1, juce::sendNotificationSync);
         runMessages (10);
         ASSERT_EQ (mainManager().getPresetName(), "a Anchor");
-        const auto failuresBefore = linesSaying (*editor, "NOT LOADED: b Swapped");
+        ReportedFailures reported (bar());
 
         // Each step, then a SAVE, as a musician auditions: the arrows go on
         // from the preset that failed, never back onto it.
@@ -241,13 +259,15 @@ TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereT
             EXPECT_NEAR (marker(), step.sound, 1.0e-3f);
             EXPECT_EQ (bar().isShowingLoadFailure(), step.fails);
             failures += step.fails ? 1 : 0;
+            EXPECT_EQ (reported.count, failures) << "one report, and its console line, for each failed step";
+            if (step.fails)
+                EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Swapped"; }, 2000));
 
             press (bar().saveButton);
             runMessages (20);
             EXPECT_EQ (bar().presetBox.getText(), step.playing);
         }
 
-        EXPECT_EQ (linesSaying (*editor, "NOT LOADED: b Swapped") - failuresBefore, failures) << "one line for each failed step";
         juce::MemoryBlock now;
         ASSERT_TRUE (mainFolder().getChildFile ("b Swapped.qv").loadFileAsData (now));
         EXPECT_TRUE (now == swapped);
@@ -281,14 +301,15 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
         varBar.presetBox.setSelectedId (1, juce::sendNotificationSync);
         runMessages (10);
         ASSERT_NEAR (varMarker(), 0.2f, 1.0e-3f);
-        const auto linesBefore = linesSaying (*editor, "NOT LOADED: b Broken");
+        ReportedFailures reported (varBar);
 
         // The window's arrow.
         press (varBar.rightButton);
         EXPECT_TRUE (runMessagesUntil ([&] { return varBar.isShowingLoadFailure(); }, 2000));
         EXPECT_NEAR (varMarker(), 0.2f, 1.0e-3f) << "the sound did not change";
         EXPECT_EQ (varBar.presetBox.getText(), "a Wide");
-        EXPECT_TRUE (runMessagesUntil ([&] { return linesSaying (*editor, "NOT LOADED: b Broken") == linesBefore + 1; }, 2000))
+        EXPECT_EQ (reported.count, 1);
+        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000))
             << "the console says so";
 
         // Between SAVE VAR and OPEN VAR, as high as their texts.
@@ -316,11 +337,14 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
         varBar.presetBox.setSelectedId (2, juce::sendNotificationSync);
         runMessages (10);
         EXPECT_TRUE (varBar.isShowingLoadFailure());
+        EXPECT_EQ (reported.count, 2);
+        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000));
         press (varBar.patchesButton);
         dialog.answer (broken);
         runMessages (10);
         EXPECT_TRUE (varBar.isShowingLoadFailure());
-        EXPECT_TRUE (runMessagesUntil ([&] { return linesSaying (*editor, "NOT LOADED: b Broken") == linesBefore + 3; }, 2000));
+        EXPECT_EQ (reported.count, 3);
+        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000));
         EXPECT_NEAR (varMarker(), 0.7f, 1.0e-3f);
         EXPECT_EQ (broken.loadFileAsString(), brokenText) << "the file is untouched";
 
