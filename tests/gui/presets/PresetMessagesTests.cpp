@@ -26,12 +26,13 @@ struct Size
 };
 const Size sizes[] { { "default", 1173, 700 }, { "minimum", 600, 356 } };
 
-// The console's last line, once the editor's clock has shown it. (The
-// console keeps as many lines as it shows, fewer at the smallest size, so
-// earlier ones cannot be counted there.)
-juce::String lastConsoleLine (QuorvaneAudioProcessorEditor& editor)
+// Whether the console shows that line, once the editor's clock has shown it.
+// (It keeps only as many lines as it shows, fewer at the smallest size, and
+// the lines of a load's parameter changes may follow, so lines are not
+// counted there: the reports below are.)
+bool consoleShows (QuorvaneAudioProcessorEditor& editor, const juce::String& line)
 {
-    return juce::StringArray::fromLines (editor.rightSection.console->getReadOut().getText().trimEnd()).strings.getLast();
+    return runMessagesUntil ([&] { return editor.rightSection.console->getReadOut().getText().contains (line); }, 2000);
 }
 
 // Counts the failures a bar reports to the editor (each writes its console
@@ -261,7 +262,7 @@ TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereT
             failures += step.fails ? 1 : 0;
             EXPECT_EQ (reported.count, failures) << "one report, and its console line, for each failed step";
             if (step.fails)
-                EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Swapped"; }, 2000));
+                EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Swapped"));
 
             press (bar().saveButton);
             runMessages (20);
@@ -309,8 +310,7 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
         EXPECT_NEAR (varMarker(), 0.2f, 1.0e-3f) << "the sound did not change";
         EXPECT_EQ (varBar.presetBox.getText(), "a Wide");
         EXPECT_EQ (reported.count, 1);
-        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000))
-            << "the console says so";
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken")) << "the console says so";
 
         // Between SAVE VAR and OPEN VAR, as high as their texts.
         const auto& note = varBar.loadFailureNote;
@@ -338,13 +338,13 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
         runMessages (10);
         EXPECT_TRUE (varBar.isShowingLoadFailure());
         EXPECT_EQ (reported.count, 2);
-        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000));
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken"));
         press (varBar.patchesButton);
         dialog.answer (broken);
         runMessages (10);
         EXPECT_TRUE (varBar.isShowingLoadFailure());
         EXPECT_EQ (reported.count, 3);
-        EXPECT_TRUE (runMessagesUntil ([&] { return lastConsoleLine (*editor) == "NOT LOADED: b Broken"; }, 2000));
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken"));
         EXPECT_NEAR (varMarker(), 0.7f, 1.0e-3f);
         EXPECT_EQ (broken.loadFileAsString(), brokenText) << "the file is untouched";
 
