@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <initializer_list>
 #include <iostream>
 #include <thread>
 
@@ -30,7 +29,7 @@ namespace
 class RecordedBlocks
 {
 public:
-    RecordedBlocks (juce::AudioPluginInstance& p, int size, double seconds, std::initializer_list<juce::MidiMessage> first)
+    RecordedBlocks (juce::AudioPluginInstance& p, int size, double seconds, const std::vector<juce::MidiMessage>& first)
         : plugin (p), samplesPerBlock (size), out (2, (int) (seconds * sampleRate))
     {
         out.clear();
@@ -44,7 +43,7 @@ public:
     double secondsPlayed() const { return samplesPlayed() / sampleRate; }
 
     // Waits for the audio thread to take what was sent before.
-    void send (std::initializer_list<juce::MidiMessage> messages)
+    void send (const std::vector<juce::MidiMessage>& messages)
     {
         while (numWaiting.load() != 0)
             std::this_thread::yield();
@@ -117,7 +116,16 @@ private:
 
 int samplesAt (double seconds) { return (int) (seconds * sampleRate); }
 
-constexpr int chordKeys[] = { 48, 55, 60, 64 };
+// C3 G3 C4 E4 struck, or let go; with the pedal pressed or let go first.
+std::vector<juce::MidiMessage> chord (bool on, int pedal = -1)
+{
+    std::vector<juce::MidiMessage> messages;
+    if (pedal >= 0)
+        messages.push_back (juce::MidiMessage::controllerEvent (1, 64, pedal));
+    for (const int key : { 48, 55, 60, 64 })
+        messages.push_back (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key));
+    return messages;
+}
 
 // How a load under a held chord sounded: the level of the 200 ms from 50 ms
 // after it against the 200 ms that end 50 ms before the click, the longest
@@ -126,7 +134,8 @@ constexpr int chordKeys[] = { 48, 55, 60, 64 };
 // quieter side's level, beside the longest such run in the held sounds on
 // either side (a chord's partials beat: its means dip that far by
 // themselves for a few ms). The load lands somewhere between the click
-// (clicked) and the moment the host reads its parameters (read).
+// (clicked: nothing played before it can hear it) and the moment the host
+// reads its parameters (read).
 struct LoadHeard
 {
     double levelChangeDb = 0.0;
@@ -141,14 +150,16 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     const int around = samplesAt (0.01);
     LoadHeard heard;
     heard.levelChangeDb = steps::levelDb (out, after, stretch) - steps::levelDb (out, before, stretch);
-    heard.longestSilence = steps::longestSilence (out, clicked - around, read - clicked + 2 * around);
+    heard.longestSilence = steps::longestSilence (out, clicked, read - clicked + around);
     const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
-    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked - around, read - clicked + 2 * around) / steady : 1.0e9;
+    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked, read - clicked + around) / steady : 1.0e9;
 
     const auto ms = [] (int sample) { return sample / samplesAt (0.001); };
     const double level = std::min (hilbert::steadyLevelDb (envelopeDb, ms (before), ms (before + stretch)),
                                    hilbert::steadyLevelDb (envelopeDb, ms (after), ms (after + stretch)));
-    heard.holeMs = hilbert::holeIn (envelopeDb, ms (clicked - around), ms (after), level).longestMs;
+    heard.holeMs = hilbert::holeIn (envelopeDb, ms (clicked), ms (after), level).longestMs;
+    heard.heldHoleMs = std::max (hilbert::holeIn (envelopeDb, ms (before), ms (before + stretch), level).longestMs,
+                                 hilbert::holeIn (envelopeDb, ms (after), ms (after + stretch), level).longestMs);
     return heard;
 }
 
@@ -246,18 +257,14 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         std::vector<std::pair<int, int>> loads;
         juce::AudioBuffer<float> out;
         {
-            RecordedBlocks blocks (*plugin, size, 8.0, { juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+            RecordedBlocks blocks (*plugin, size, 8.0, chord (true));
             blocks.dispatchUntilPlayed (0, 0.35);
             for (int row = 0; row < 3; ++row)
             {
                 loads.push_back (pickRow (host, blocks, *plugin, row, outputGainOf (picks[row])));
                 blocks.dispatchUntilPlayed (loads.back().second, 0.3);
             }
-            blocks.send ({ juce::MidiMessage::noteOff (1, 48), juce::MidiMessage::noteOff (1, 55),
-                           juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) });
+            blocks.send (chord (false));
             blocks.dispatchUntilPlayed (blocks.samplesPlayed(), 0.2);
             out = blocks.stop();
         }
@@ -282,14 +289,9 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         int pedalUp = 0;
         juce::AudioBuffer<float> out;
         {
-            RecordedBlocks blocks (*plugin, size, 6.0, { juce::MidiMessage::controllerEvent (1, 64, 127),
-                                                         juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
-                                                         juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+            RecordedBlocks blocks (*plugin, size, 6.0, chord (true, 127));
             blocks.dispatchUntilPlayed (0, 0.1);
-            blocks.send ({ juce::MidiMessage::noteOff (1, 48), juce::MidiMessage::noteOff (1, 55),
-                           juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) });
+            blocks.send (chord (false));
             blocks.dispatchUntilPlayed (blocks.samplesPlayed(), 0.3);
             load = pickRow (host, blocks, *plugin, 3, outputGainOf (picks[3]));
             blocks.dispatchUntilPlayed (load.second, 0.3);
