@@ -40,7 +40,6 @@ public:
     ~RecordedBlocks() { stop(); }
 
     int samplesPlayed() const { return blocks.load() * samplesPerBlock; }
-    double secondsPlayed() const { return samplesPlayed() / sampleRate; }
 
     // Waits for the audio thread to take what was sent before.
     void send (const std::vector<juce::MidiMessage>& messages)
@@ -180,13 +179,21 @@ juce::String describe (const LoadHeard& heard)
 // ones fade out over 10 ms.
 constexpr int declickMs = 10;
 
-void expectHeardThrough (const LoadHeard& heard)
+// The load (clicked, read) heard through, and the held notes in the new
+// sound: a key the chord did not sound before sounds after it.
+void expectHeardThrough (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb,
+                         std::pair<int, int> load, int newKey, const juce::String& what)
 {
-    SCOPED_TRACE (describe (heard));
+    const auto [clicked, read] = load;
+    const auto heard = hear (out, envelopeDb, clicked, read);
+    std::cout << what << ": " << describe (heard) << std::endl;
+    SCOPED_TRACE (what + ": " + describe (heard));
     EXPECT_GT (heard.levelChangeDb, -3.0) << "the held notes stopped or fell";
     EXPECT_LT (heard.longestSilence, 8) << "the output fell silent";
     EXPECT_LE (heard.stepRatio, steps::boundOverSteady) << "the load clicked";
     EXPECT_LE (heard.holeMs, declickMs) << "a hole in the level";
+    EXPECT_GT (toneAt (out, read + samplesAt (0.05), newKey), 10.0 * toneAt (out, clicked - samplesAt (0.15), newKey))
+        << "the held notes did not take the new preset's sound";
 }
 
 // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES" (the
@@ -271,15 +278,7 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         EXPECT_EQ (firstBadSample (out), "");
         const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
         for (size_t i = 0; i < loads.size(); ++i)
-        {
-            SCOPED_TRACE (juce::String ("blocks of ") + juce::String (size) + ", " + picks[i].name);
-            const auto [clicked, read] = loads[i];
-            const auto heard = hear (out, envelope, clicked, read);
-            std::cout << "blocks of " << size << ", " << picks[i].name << ": " << describe (heard) << std::endl;
-            expectHeardThrough (heard);
-            EXPECT_GT (toneAt (out, read + samplesAt (0.05), picks[i].newKey), 10.0 * toneAt (out, clicked - samplesAt (0.15), picks[i].newKey))
-                << "the held notes did not take the new preset's sound";
-        }
+            expectHeardThrough (out, envelope, loads[i], picks[i].newKey, "blocks of " + juce::String (size) + ", " + picks[i].name);
     }
 
     // Held by the pedal alone: the load brings other voices, the notes go on
@@ -300,15 +299,13 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
             blocks.dispatchUntilPlayed (pedalUp, 0.4);
             out = blocks.stop();
         }
-        SCOPED_TRACE (juce::String ("blocks of ") + juce::String (size) + ", held by the pedal");
+        const juce::String what = "blocks of " + juce::String (size) + ", held by the pedal, " + picks[3].name;
         EXPECT_EQ (firstBadSample (out), "");
-        const auto heard = hear (out, hilbert::millisecondsDb (out, 0, sampleRate), load.first, load.second);
-        std::cout << "blocks of " << size << ", pedal, " << picks[3].name << ": " << describe (heard) << std::endl;
-        expectHeardThrough (heard);
-        EXPECT_GT (toneAt (out, load.second + samplesAt (0.05), picks[3].newKey), 10.0 * toneAt (out, load.first - samplesAt (0.15), picks[3].newKey));
+        expectHeardThrough (out, hilbert::millisecondsDb (out, 0, sampleRate), load, picks[3].newKey, what);
         // Released at 50 ms: 0.3 s after the pedal goes up nothing is left.
-        EXPECT_LT (steps::levelDb (out, pedalUp + samplesAt (0.3), samplesAt (0.05)), steps::levelDb (out, load.second + samplesAt (0.05), samplesAt (0.1)) - 60.0)
-            << "the pedal's release did not end the notes";
+        EXPECT_LT (steps::levelDb (out, pedalUp + samplesAt (0.3), samplesAt (0.05)),
+                   steps::levelDb (out, load.second + samplesAt (0.05), samplesAt (0.1)) - 60.0)
+            << what << ": the pedal's release did not end the notes";
     }
 }
 
