@@ -58,13 +58,16 @@ void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int 
 void TavrinSynthesizer::startAfresh()
 {
     const std::scoped_lock renderGuard (renderLock);
+
+    // The player's foot and hands stay where they are: a host stopping its
+    // processing has not let the pedal up nor the wheels back, and gives no
+    // event that would. stopVoices lets the pedal go as a panic does.
+    const bool pedalHeld = sustainHeld;
     stopVoices (0, true);
 
     const juce::ScopedLock voiceGuard (lock);
+    sustainHeld = pedalHeld;
     tailRemaining = 0;
-    modWheelValue = 0.0f;
-    channelPressureValue = 0.0f;
-    std::fill (std::begin (lastPitchWheelValues), std::end (lastPitchWheelValues), 0x2000);
     lastNoteOnNumber = -1;
 }
 

@@ -125,11 +125,11 @@ public:
     // Samples of the old voices' fade still to be rendered.
     int getRemainingFadeSamples() const noexcept { return tailRemaining; }
 
-    // Every voice silent at once and no fade left, and the playing as a new
-    // instance finds it: no key down, the pedal up, the mod wheel, channel
-    // pressure and pitch wheels at rest, no earlier note to glide from. What
-    // one render left then reaches no later one. Allocates nothing; the
-    // host's preparation, or the audio thread at a block's start.
+    // Every voice silent at once and no fade left, no key down and no earlier
+    // note to glide from, as a new instance finds them; the controllers the
+    // player holds (the sustain pedal, the mod wheel, channel pressure, the
+    // pitch wheels) stay as they were, as through a state restore. Allocates
+    // nothing; the host's preparation, or the audio thread at a block's start.
     void startAfresh();
 
     // Deletes every voice and creates numVoices (0..8) new ones, numbered from 1,
