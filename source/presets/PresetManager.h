@@ -190,7 +190,8 @@ public:
     // will apply (an invalid tree when the file holds none), on the loading
     // thread before matrixMutex is taken (so before prepareConnectionsHook);
     // install at construction. The processor installs: build the voices the
-    // loaded sound will play aside while the render loop goes on.
+    // loaded sound will play aside while the render loop goes on, when it
+    // plays another number of them.
     std::function<void (const juce::ValueTree&)> prepareVoicesHook;
 
     // Called by a load of a file with a matrix, with its rows, on the loading
@@ -201,8 +202,8 @@ public:
 
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
-    // hand the voices built aside to the next block (the old ones fade out
-    // there), clear the modulation sums and rebuild the matrix from
+    // hand the voices built aside to the next block (the held notes go on in
+    // them there), clear the modulation sums and rebuild the matrix from
     // getConnectionInfos.
     std::function<void()> afterLoadHook;
 

@@ -156,7 +156,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     if (first != nullptr && ! first->getTagName().equalsIgnoreCase (parametersType))
         first = nullptr;
     const bool voicesBuilt = first != nullptr
-                             && processor.voiceRebuilds.buildForLoad (PresetFormat::stateTreeFrom (*first, parametersType), true);
+                             && processor.voiceRebuilds.buildForLoad (PresetFormat::stateTreeFrom (*first, parametersType));
 
     const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
     if (matrix != nullptr)

@@ -43,9 +43,9 @@ bool VoiceRebuilds::armIfFits (const MatrixLock& lock)
     lock.check (p.matrixMutex);
     if (! incomingFits())
         return false;
-    // Only a load leaves a set aside unarmed: its own sound comes in with it.
+    // Only a load leaves a set aside unarmed.
     if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
-        p.synth.armVoicesAside (lock, p.numVoices, false);
+        p.synth.armVoicesAside (lock, p.numVoices);
     return true;
 }
 
@@ -154,7 +154,7 @@ void VoiceRebuilds::armWithRows (const MatrixLock& lock, std::unique_ptr<TavrinS
     // (freed here, with the lock held) while any hand-over goes on.
     const bool rowsOnPlayingVoices = ! p.synth.hasVoicesAside();
     const auto replacedSet = p.synth.putVoicesAside (lock, std::move (set));
-    p.synth.armVoicesAside (lock, p.numVoices, true);
+    p.synth.armVoicesAside (lock, p.numVoices);
     auto replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
     if (rowsOnPlayingVoices)
         p.rowHandOver.begin (lock, std::move (replacedRows));
@@ -219,14 +219,14 @@ void VoiceRebuilds::freeRetired()
     }
 }
 
-bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)
+bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters)
 {
     auto& p = processor;
     std::unique_ptr<TavrinSynthesizer::VoiceSet> set;
     if (p.prepared)
     {
         const int count = voicesAfterLoad (loadedParameters);
-        if (! (onlyForAnotherCount && count == p.synth.getIncomingNumVoices()))
+        if (count != p.synth.getIncomingNumVoices())
             set = buildSet (count);
     }
 
@@ -272,9 +272,8 @@ void VoiceRebuilds::putLoadedVoicesAside (const MatrixLock& lock)
 
 void VoiceRebuilds::armAfterLoad (const MatrixLock& lock)
 {
-    auto& p = processor;
     putLoadedVoicesAside (lock);
-    if (! p.synth.armVoicesAside (lock, p.numVoices, false))
+    if (! armIfFits (lock))
         request (false);
 }
 

@@ -177,14 +177,13 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (
     return anyReplaced ? std::move (replaced) : nullptr;
 }
 
-bool TavrinSynthesizer::armVoicesAside (const MatrixLock& matrixLock, int numVoices, bool carryNotesOn)
+bool TavrinSynthesizer::armVoicesAside (const MatrixLock& matrixLock, int numVoices)
 {
     matrixLock.check();
     const juce::ScopedLock voiceGuard (lock);
     if (! asideWaiting || voicesAside.size() != numVoices || asideSampleRate != getSampleRate())
         return false;
 
-    carryOnArmed = carryNotesOn;
     armed.store (true, std::memory_order_release);
     return true;
 }
@@ -263,7 +262,7 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
     // A note keeps its voice's index where the new set has it, so its
     // voice-variance row stays the same; the rest take the free places,
     // held keys before notes already let go.
-    const int places = carryOnArmed ? voices.size() : 0;
+    const int places = voices.size();
     for (int i = 0; i < std::min (places, retired.size()); ++i)
         if (canMove (outgoing[i]) && asSynthVoice (incoming[i]).isPrepared)
             moveInto (i, i);

@@ -42,7 +42,7 @@
 // bounce the audio thread itself makes them) while the old ones play, put
 // aside and armed once they fit; the audio thread only exchanges the two
 // lists at the start of the next block (takeArmedVoices), where every
-// sounding note of the same sound goes on in the new set; the replaced voices
+// sounding note goes on in the new set; the replaced voices
 // are freed off the audio thread in real time (takeRetiredVoices).
 // From the moment a set is put aside, matrix rows are made on the voices that
 // are to come (forEachIncomingVoice), so they need no rebuild at the
@@ -180,10 +180,8 @@ public:
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside). carryNotesOn: the notes that sound then go on in it
-    // (the same sound with other voices); otherwise they fade out (another
-    // sound: a preset, a state).
-    bool armVoicesAside (const MatrixLock&, int numVoices, bool carryNotesOn);
+    // leaving it aside); the notes that sound then go on in it.
+    bool armVoicesAside (const MatrixLock&, int numVoices);
 
     // The set waiting aside, armed or not, waits no longer (null when none
     // did), to be freed as putVoicesAside's result is.
@@ -203,11 +201,10 @@ public:
 
     // Audio thread at the start of a block: when a set is armed it takes the
     // playing voices' place, given the voice mode, the always-glide flag and
-    // the wave types the playing voices have now. Armed to carry notes on,
-    // every note that sounds goes on in it: its voice joins the new set in
-    // place of a new one (at its own index where the new set has one), taking
-    // that one's values, on which the matrix rows were built. What is not
-    // carried on (no place left, or another sound) fades out over
+    // the wave types the playing voices have now. Every note that sounds goes
+    // on in it: its voice joins the new set in place of a new one (at its own
+    // index where the new set has one), taking that one's values, on which
+    // the matrix rows were built. What finds no place left fades out over
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
     // allocated or freed: the replaced voices wait for takeRetiredVoices
     // (while retiredSetsKept sets wait there, the exchange waits too).
@@ -355,7 +352,6 @@ private:
     std::atomic<unsigned> setNumbersGiven { 0 };
     double asideSampleRate = 0.0;
     std::atomic<bool> armed { false };
-    bool carryOnArmed = false;
 
     // At an exchange: which of the old voices (now retired) go on in the new
     // set, in place of which new voice (noted in carriedFrom); the others fade out.
