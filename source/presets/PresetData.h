@@ -20,8 +20,9 @@ struct PresetData
     // from the browser.
     static constexpr int newPresetRating = 5;
 
-    // The longest texts a record keeps of a file: what their fields can show.
-    // A file may say more; the rest is never handed to the text layout.
+    // The longest texts a record keeps of a file: what their fields can hold
+    // (a note this long is shown by its beginning). A file may say more; the
+    // rest is never handed to the text layout.
     static constexpr int maximumNotesLength = 64 * 1024;
     static constexpr int maximumFieldLength = 256;
 

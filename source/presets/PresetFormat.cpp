@@ -290,6 +290,64 @@ ReadResult parseXmlText (const juce::String& text)
     return { std::move (root), PresetStatus::ok };
 }
 
+bool isFiniteNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+    for (; p.isDigit(); ++p)
+        ++digits;
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            ++digits;
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (! p.isDigit())
+            return false;
+        while (p.isDigit())
+            ++p;
+    }
+
+    if (! p.findEndOfWhitespace().isEmpty())
+        return false;
+
+    // Written as a number, it may still lie beyond a double's range ("1e400").
+    return std::isfinite (text.getDoubleValue());
+}
+
+bool storesOnlyFiniteNumbers (const juce::XmlElement& element)
+{
+    static const juce::Identifier stateValues[] { "value", "playedValue" };
+    static const juce::Identifier amplitude ("amplitude");
+
+    const auto finiteWhereStored = [] (const juce::XmlElement& entry, const juce::Identifier& name)
+    {
+        return ! entry.hasAttribute (name.toString()) || isFiniteNumber (entry.getStringAttribute (name));
+    };
+
+    for (auto* entry : element.getChildIterator())
+    {
+        if (isConnectionElement (*entry))
+        {
+            if (! finiteWhereStored (*entry, amplitude))
+                return false;
+            continue;
+        }
+        for (const auto& name : stateValues)
+            if (! finiteWhereStored (*entry, name))
+                return false;
+    }
+    return true;
+}
+
 bool isPresetOfType (const juce::XmlElement& root, PresetType type)
 {
     if (! root.getTagName().equalsIgnoreCase (presetTag))

@@ -127,6 +127,20 @@ ReadResult parseXmlText (const juce::String& text);
 // maximumFileSize or empty; else as parseXmlText.
 ReadResult readXmlFile (const juce::File& file);
 
+// Whether a stored number is written as one: spaces, a sign, digits with at
+// most one point (at least one digit), an exponent, spaces, and nothing else,
+// and it stands for a finite number. The framework's reader takes any text,
+// "abc" as 0, "nan" and "inf" as what they say, "2x" as 2.
+bool isFiniteNumber (const juce::String& text);
+
+// Whether every number an applied element stores is a finite number: the
+// "value" and "playedValue" of a state element's entries, the "amplitude" of
+// a "ModMatrix" element's connections. Attributes that are absent are fine:
+// the readers have their defaults for them. The loaders apply the elements of
+// a preset or a plug-in state only when all of them pass, as the value
+// missing its "=" of a malformed file makes them apply nothing.
+bool storesOnlyFiniteNumbers (const juce::XmlElement& element);
+
 // Whether a parsed file is a preset this kind of manager may apply: the root
 // is "Preset" and each child present at a position the loader applies carries
 // that position's tag, ignoring case. Fewer children are fine.

@@ -103,6 +103,8 @@ PresetStatus PresetManager::loadPresetFile (const juce::File& file)
         return read.status;
     if (! PresetFormat::isPresetOfType (*read.root, presetType))
         return PresetStatus::wrongKind;
+    if (! appliesOnlyFiniteNumbers (*read.root))
+        return PresetStatus::notANumber;
 
     auto preset = preparePreset (*read.root, name);
     if (presetType == PresetType::main && prepareVoicesHook)
@@ -126,6 +128,18 @@ PresetStatus PresetManager::loadPresetFile (const juce::File& file)
     if (afterLoadHook)
         afterLoadHook();
     return PresetStatus::ok;
+}
+
+bool PresetManager::appliesOnlyFiniteNumbers (const juce::XmlElement& root) const
+{
+    // The children a load applies: the voice-variance state alone for a
+    // variation; the main state, the matrix and the voice-variance state for
+    // a main preset. The patch information is text and is never applied.
+    const auto applied = presetType == PresetType::main ? 3 : 1;
+    for (int position = 0; position < applied; ++position)
+        if (auto* child = root.getChildElement (position); child != nullptr && ! PresetFormat::storesOnlyFiniteNumbers (*child))
+            return false;
+    return true;
 }
 
 PresetManager::PreparedPreset PresetManager::preparePreset (const juce::XmlElement& root, const juce::String& name) const
@@ -352,7 +366,8 @@ juce::File PresetManager::getPlayingPresetFile() const
     if (file == juce::File())
         return {};
     const auto read = PresetFormat::readXmlFile (file);
-    return read.root != nullptr && PresetFormat::isPresetOfType (*read.root, presetType) ? file : juce::File();
+    return read.root != nullptr && PresetFormat::isPresetOfType (*read.root, presetType) && appliesOnlyFiniteNumbers (*read.root)
+               ? file : juce::File();
 }
 
 juce::File PresetManager::getPlayingPresetFileNamed (const juce::String& name) const

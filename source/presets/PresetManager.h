@@ -69,9 +69,10 @@ public:
     // records (a single placeholder record when it has no connection), the
     // third replaces the voice-variance state; a missing child skips its step
     // and the later ones. Voice-variation kind: the first child replaces the
-    // voice-variance state. Stored values that are not finite numbers are
-    // dropped (those parameters keep their values), and the applied name
-    // state carries the loaded name. Then afterLoadHook runs, under the lock.
+    // voice-variance state. A file that stores a value or an amount there that
+    // is not a finite number ("abc", "nan", "inf") is refused as a damaged one
+    // is: notANumber, nothing changes. The applied name state carries the
+    // loaded name. Then afterLoadHook runs, under the lock.
     PresetStatus loadPreset (const juce::String& name);
 
     // Applies that preset file as loadPreset applies the one it finds, wherever
@@ -148,8 +149,8 @@ public:
     // while it is still there (gone: none). When neither happened since the
     // name state was last replaced (a state restore; for the voice-variation
     // manager a main load too), the file of the current name below
-    // presetFolder, if it reads as a preset of this kind: a damaged file is
-    // never taken for one whose sound plays. An empty juce::File otherwise.
+    // presetFolder, if a load would apply it: a damaged file is never taken
+    // for one whose sound plays. An empty juce::File otherwise.
     juce::File getPlayingPresetFile() const;
 
     // The file a SAVE of the preset shown under a name may write over: the
@@ -189,7 +190,8 @@ public:
     // will apply (an invalid tree when the file holds none), on the loading
     // thread before matrixMutex is taken (so before prepareConnectionsHook);
     // install at construction. The processor installs: build the voices the
-    // loaded sound will play aside while the render loop goes on.
+    // loaded sound will play aside while the render loop goes on, when it
+    // plays another number of them.
     std::function<void (const juce::ValueTree&)> prepareVoicesHook;
 
     // Called by a load of a file with a matrix, with its rows, on the loading
@@ -200,8 +202,8 @@ public:
 
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
-    // hand the voices built aside to the next block (the old ones fade out
-    // there), clear the modulation sums and rebuild the matrix from
+    // hand the voices built aside to the next block (the held notes go on in
+    // them there), clear the modulation sums and rebuild the matrix from
     // getConnectionInfos.
     std::function<void()> afterLoadHook;
 
@@ -240,6 +242,7 @@ private:
     struct PreparedPreset;
 
     PreparedPreset preparePreset (const juce::XmlElement& root, const juce::String& name) const;
+    bool appliesOnlyFiniteNumbers (const juce::XmlElement& root) const;
     std::unique_ptr<juce::XmlElement> createPresetElement (const juce::String& name, const juce::String& author,
                                                            const juce::String& type, int rating,
                                                            const juce::String& notes);

@@ -21,7 +21,8 @@ enum class PresetStatus
     wrongKind,          // XML, but not a preset of this manager's kind
     notAFile,           // a folder, pipe, device or socket where a preset file was expected
     nameTooLong,        // longer than the file system allows a file name to be
-    readOnlyFolder      // the preset folder does not accept new files
+    readOnlyFolder,     // the preset folder does not accept new files
+    notANumber          // a stored setting that is not a finite number
 };
 
 // A sentence a user can read, naming the preset when a name is given.
@@ -47,6 +48,7 @@ inline juce::String describePresetStatus (PresetStatus status, const juce::Strin
         case PresetStatus::notAFile:          return preset + " is not a regular file.";
         case PresetStatus::nameTooLong:       return "That name is too long for a file name: please choose a shorter one.";
         case PresetStatus::readOnlyFolder:    return "The preset folder is read-only: nothing can be saved there.";
+        case PresetStatus::notANumber:        return preset + " is damaged: a setting in it is not a number.";
     }
     return {};
 }

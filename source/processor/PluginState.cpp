@@ -36,6 +36,22 @@ const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const j
     return nullptr;
 }
 
+// Whether every number restore would apply is a finite one: in the main
+// parameters (when they are the first child, as restore takes them), the
+// matrix and the voice-variance parameters.
+bool appliesOnlyFiniteNumbers (const juce::XmlElement& master)
+{
+    const juce::XmlElement* applied[] { master.getFirstChildElement(), firstChildNamed (master, PresetFormat::matrixTag),
+                                        firstChildNamed (master, PresetFormat::voiceVarianceTag) };
+    if (applied[0] != nullptr && ! applied[0]->getTagName().equalsIgnoreCase (PresetFormat::parametersTag))
+        applied[0] = nullptr;
+
+    for (const auto* element : applied)
+        if (element != nullptr && ! PresetFormat::storesOnlyFiniteNumbers (*element))
+            return false;
+    return true;
+}
+
 // Returns whether the stored state kept the bases its parameters played.
 bool replaceState (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
 {
@@ -113,7 +129,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
         return nullptr;
 
     auto root = PresetFormat::parseXmlText (juce::String::fromUTF8 (bytes + headerSize, (int) length)).root;
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (masterTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (masterTag) || ! appliesOnlyFiniteNumbers (*root))
         return nullptr;
     return root;
 }
@@ -140,7 +156,7 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
     if (first != nullptr && ! first->getTagName().equalsIgnoreCase (parametersType))
         first = nullptr;
     const bool voicesBuilt = first != nullptr
-                             && processor.voiceRebuilds.buildForLoad (PresetFormat::stateTreeFrom (*first, parametersType), true);
+                             && processor.voiceRebuilds.buildForLoad (PresetFormat::stateTreeFrom (*first, parametersType));
 
     const auto* matrix = firstChildNamed (master, PresetFormat::matrixTag);
     if (matrix != nullptr)

@@ -17,8 +17,9 @@ class QuorvaneAudioProcessor;
 // touches anything: a block that is not such a memory block, whose length
 // field runs past the data or above maximumSize, whose text fails
 // PresetFormat::checkXmlText (which also refuses nesting deeper than any state
-// has, before the recursive parser sees it) or is not well-formed XML, or whose root is not
-// "Master" (in any letter case) changes nothing.
+// has, before the recursive parser sees it) or is not well-formed XML, whose root is not
+// "Master" (in any letter case), or that stores a parameter value or a matrix
+// amount that is not a finite number ("abc", "nan", "inf") changes nothing.
 namespace PluginState
 {
 inline constexpr size_t maximumSize = 16 * 1024 * 1024;
@@ -30,7 +31,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes);
 
 // Restores a parsed "Master" child by child: voice variance, preset names,
 // matrix (rows sorted by their stored id, each added as a new row), then the
-// main parameters when they are the first child; values that are not finite
-// numbers are dropped. The engine then rereads every setting.
+// main parameters when they are the first child. The engine then rereads
+// every setting.
 void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master);
 } // namespace PluginState

@@ -199,9 +199,11 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
 
     mainPresetManager.beforeSaveHook = [this] { mainPresetManager.setMatrixConnections (connections); };
 
-    // A load builds its voices and then its rows on them while the render loop
-    // goes on; under the lock it arms the voices and swaps the rows in, and
-    // the next block takes the voices in.
+    // A load takes the state restore's way with the voices: only another
+    // voice count builds voices, and then its rows on them, while the render
+    // loop goes on; under the lock it arms them and swaps the rows in, and the
+    // next block takes them in with every held note going on in them. With
+    // the same count the held notes go on in the voices they have.
     mainPresetManager.prepareVoicesHook = [this] (const juce::ValueTree& loadedParameters)
     {
         voiceRebuilds.buildForLoad (loadedParameters);

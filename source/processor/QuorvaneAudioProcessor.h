@@ -108,10 +108,12 @@ public:
     // ---- Host-facing operations ---------------------------------------------
     const juce::String getName() const override;
     // A preparation is a fresh start of the sound: whatever the last render
-    // left (notes, pedal and wheels, effect lines, modulation phases, the
-    // matrix passes' count) is gone, so the next render sounds as the first
-    // render of an instance given the same state does; a bounce with the
-    // instance already loaded is the same every time.
+    // left (notes and tails, effect lines, modulation phases, the matrix
+    // passes' count) is gone, so the next render sounds as the first render
+    // of an instance given the same state and the same controllers does: the
+    // sustain pedal, the wheels and channel pressure stay where the player
+    // left them. A bounce with the instance already loaded is the same every
+    // time when its project sets those controllers before its notes.
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     // The host stopped processing (a VST3 host's setProcessing (false)): the
@@ -456,9 +458,9 @@ private:
     void readHostPosition();
     void runVoicePass();
     // The processor's share of a fresh start (see prepareToPlay): the synth's
-    // playing, the output gain fading in from silence, the matrix passes'
-    // count, the shared LFO values, the transport as at construction. The
-    // host's preparation, or the audio thread.
+    // notes (its controllers stay), the output gain fading in from silence,
+    // the matrix passes' count, the shared LFO values, the transport as at
+    // construction. The host's preparation, or the audio thread.
     void startSoundAfresh();
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline);
 

@@ -44,9 +44,8 @@ bool VoiceRebuilds::armIfFits (const MatrixLock& lock)
     lock.check (p.matrixMutex);
     if (! incomingFits())
         return false;
-    // A set aside unarmed (a load's, or a change's whose count moved on and
-    // back while it was built) comes in as it went aside: a load's own sound
-    // with it, a change's carrying the notes on.
+    // A load leaves a set aside unarmed, and so does a change whose count
+    // moved on while its set was built: either comes in once it fits.
     if (p.synth.hasVoicesAside() && ! p.synth.hasArmedVoices())
         p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices);
     return true;
@@ -194,7 +193,7 @@ void VoiceRebuilds::armWithRows (const MatrixLock& lock, std::unique_ptr<TavrinS
     // handed over. Otherwise they are on a set that never played, which goes
     // (freed here) while any hand-over goes on.
     const bool rowsOnPlayingVoices = ! p.synth.hasVoicesAside();
-    replacedSet = p.synth.putVoicesAside (aside, std::move (set), true);
+    replacedSet = p.synth.putVoicesAside (aside, std::move (set));
     replacedRows = p.matrixEditor.putRowsOnIncomingVoices (lock);
     if (rowsOnPlayingVoices)
         p.rowHandOver.begin (lock, std::move (replacedRows));
@@ -262,14 +261,14 @@ void VoiceRebuilds::freeRetired()
     }
 }
 
-bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount)
+bool VoiceRebuilds::buildForLoad (const juce::ValueTree& loadedParameters)
 {
     auto& p = processor;
     std::unique_ptr<TavrinSynthesizer::VoiceSet> set;
     if (p.prepared)
     {
         const int count = voicesAfterLoad (loadedParameters);
-        if (! (onlyForAnotherCount && count == p.synth.getIncomingNumVoices()))
+        if (count != p.synth.getIncomingNumVoices())
             set = buildSet (count);
     }
 
@@ -311,15 +310,14 @@ void VoiceRebuilds::putLoadedVoicesAside (const MatrixLock& lock)
     {
         std::unique_ptr<TavrinSynthesizer::VoiceSet> replaced;
         const auto aside = processor.synth.holdVoicesAside();
-        replaced = processor.synth.putVoicesAside (aside, std::move (built), false);
+        replaced = processor.synth.putVoicesAside (aside, std::move (built));
     }
 }
 
 void VoiceRebuilds::armAfterLoad (const MatrixLock& lock)
 {
-    auto& p = processor;
     putLoadedVoicesAside (lock);
-    if (! p.synth.armVoicesAside (p.synth.holdVoicesAside(), p.numVoices))
+    if (! armIfFits (lock))
         request (false);
 }
 

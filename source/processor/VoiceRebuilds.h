@@ -43,11 +43,13 @@ class QuorvaneAudioProcessor;
 //   that takes the new voices in, where every carried note takes their state
 //   along; so a carried note keeps its modulation, and a bounce plays the
 //   same whichever thread built its voices.
-// - A main preset load, and a state with another voice count, build the
-//   voices their sound plays, and their rows on them, on their own thread
-//   before they take matrixMutex; under it they put them aside before their
-//   rows go in, and arm them once their rows and settings are in if they fit
-//   (the message thread builds what does fit otherwise).
+// - A main preset load and a state restore take one path: with another
+//   voice count they build the voices their sound plays, and their rows on
+//   them, on their own thread before they take matrixMutex; under it they
+//   put them aside before their rows go in, and arm them once their rows and
+//   settings are in if they fit (the message thread builds what does fit
+//   otherwise). With the same count the playing voices stay. Either way a
+//   held chord (keys or pedal) goes on in the loaded sound.
 // - A bounce has no deadline, so there the block itself waits for
 //   matrixMutex and makes what was asked for: it hears each change at the
 //   block the automation put it in, whatever the message thread is doing.
@@ -103,10 +105,12 @@ public:
     // A main preset load or a state restore, on its thread before it takes
     // matrixMutex: builds as many voices as the loaded parameters ask for
     // (NUMVOICES as the state will take it; the present count when the tree
-    // has none), kept for this thread's load. Nothing before the first
-    // preparation, and for a state (onlyForAnotherCount) nothing when the
-    // count stays: its notes play on. Returns whether voices were built.
-    bool buildForLoad (const juce::ValueTree& loadedParameters, bool onlyForAnotherCount = false);
+    // has none), kept for this thread's load, when that is another count
+    // than the incoming voices have. Nothing before the first preparation,
+    // nor when the count stays: the notes play on in the voices they have,
+    // which the loaded settings reach as they reach every voice. Returns
+    // whether voices were built.
+    bool buildForLoad (const juce::ValueTree& loadedParameters);
 
     // The voices this thread's load built (null when none): its rows are
     // prepared on them.
@@ -116,8 +120,11 @@ public:
     // now on, so the rows are made on them.
     void putLoadedVoicesAside (const MatrixLock&);
 
-    // The load, once its settings are in: the voices aside are armed for the
-    // next block when they fit; otherwise new voices are asked for.
+    // The load, once its settings are in: the voices it built (if any) wait
+    // aside, armed for the next block when they fit, and every sounding note
+    // goes on in them there; when the voices coming do not fit (no load
+    // built them, and a change of legato asks for new ones) new voices are
+    // asked for.
     void armAfterLoad (const MatrixLock&);
 
 private:

@@ -58,13 +58,16 @@ void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int 
 void TavrinSynthesizer::startAfresh()
 {
     const std::scoped_lock renderGuard (renderLock);
+
+    // The player's foot and hands stay where they are: a host stopping its
+    // processing has not let the pedal up nor the wheels back, and gives no
+    // event that would. stopVoices lets the pedal go as a panic does.
+    const bool pedalHeld = sustainHeld;
     stopVoices (0, true);
 
     const juce::ScopedLock voiceGuard (lock);
+    sustainHeld = pedalHeld;
     tailRemaining = 0;
-    modWheelValue = 0.0f;
-    channelPressureValue = 0.0f;
-    std::fill (std::begin (lastPitchWheelValues), std::end (lastPitchWheelValues), 0x2000);
     lastNoteOnNumber = -1;
 }
 
@@ -159,8 +162,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
 }
 
 std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (const AsideLock& asideLock,
-                                                                                std::unique_ptr<VoiceSet> set,
-                                                                                bool carryNotesOn)
+                                                                                std::unique_ptr<VoiceSet> set)
 {
     asideLock.check (asideMutex);
     auto replaced = std::make_unique<VoiceSet>();
@@ -171,7 +173,6 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::putVoicesAside (
     const bool anyReplaced = asideWaiting.load();
 
     voicesAside.swapWith (set->voices);
-    carryOnArmed = carryNotesOn;
     asideSetNumber = set->number;
     asideSampleRate = set->sampleRate;
     asideCount = voicesAside.size();
@@ -263,7 +264,7 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
     // A note keeps its voice's index where the new set has it, so its
     // voice-variance row stays the same; the rest take the free places,
     // held keys before notes already let go.
-    const int places = carryOnArmed ? voices.size() : 0;
+    const int places = voices.size();
     for (int i = 0; i < std::min (places, retired.size()); ++i)
         if (canMove (outgoing[i]) && asSynthVoice (incoming[i]).isPrepared)
             moveInto (i, i);

@@ -45,7 +45,7 @@
 // bounce the audio thread itself makes them) while the old ones play, put
 // aside and armed once they fit; the audio thread only exchanges the two
 // lists at the start of the next block (takeArmedVoices), where every
-// sounding note of the same sound goes on in the new set; the replaced voices
+// sounding note goes on in the new set; the replaced voices
 // are freed off the audio thread in real time (takeRetiredVoices).
 // From the moment a set is put aside, matrix rows are made on the voices that
 // are to come (forEachIncomingVoice), so they need no rebuild at the
@@ -144,11 +144,11 @@ public:
     // Samples of the old voices' fade still to be rendered.
     int getRemainingFadeSamples() const noexcept { return tailRemaining; }
 
-    // Every voice silent at once and no fade left, and the playing as a new
-    // instance finds it: no key down, the pedal up, the mod wheel, channel
-    // pressure and pitch wheels at rest, no earlier note to glide from. What
-    // one render left then reaches no later one. Allocates nothing; the
-    // host's preparation, or the audio thread at a block's start.
+    // Every voice silent at once and no fade left, no key down and no earlier
+    // note to glide from, as a new instance finds them; the controllers the
+    // player holds (the sustain pedal, the mod wheel, channel pressure, the
+    // pitch wheels) stay as they were, as through a state restore. Allocates
+    // nothing; the host's preparation, or the audio thread at a block's start.
     void startAfresh();
 
     // Deletes every voice and creates numVoices (0..8) new ones, numbered from 1,
@@ -200,16 +200,13 @@ public:
     std::unique_ptr<VoiceSet> buildVoiceSet (int numVoices, double sampleRate, int blockSize, int numOutputChannels);
 
     // The set waits aside from now on (not armed): the incoming voices, on
-    // which matrix rows are built. carryNotesOn: it is the same sound with
-    // other voices (a change of the count or of legato), and the notes that
-    // sound when it comes in go on in it; otherwise (another sound: a preset,
-    // a state) they fade out. Returns the set that waited there before, for
-    // the caller to free once no row the passes run names its values.
-    std::unique_ptr<VoiceSet> putVoicesAside (const AsideLock&, std::unique_ptr<VoiceSet> set, bool carryNotesOn);
+    // which matrix rows are built. Returns the set that waited there before,
+    // for the caller to free once no row the passes run names its values.
+    std::unique_ptr<VoiceSet> putVoicesAside (const AsideLock&, std::unique_ptr<VoiceSet> set);
 
     // The set waiting aside is taken in at the start of the next block, if it
     // holds numVoices voices prepared at the present rate (false otherwise,
-    // leaving it aside), carrying the notes on as it was put aside to.
+    // leaving it aside); the notes that sound then go on in it.
     bool armVoicesAside (const AsideLock&, int numVoices);
 
     // The set waiting aside, armed or not, waits no longer (null when none
@@ -230,11 +227,10 @@ public:
 
     // Audio thread at the start of a block: when a set is armed it takes the
     // playing voices' place, given the voice mode, the always-glide flag and
-    // the wave types the playing voices have now. Armed to carry notes on,
-    // every note that sounds goes on in it: its voice joins the new set in
-    // place of a new one (at its own index where the new set has one), taking
-    // that one's values, on which the matrix rows were built. What is not
-    // carried on (no place left, or another sound) fades out over
+    // the wave types the playing voices have now. Every note that sounds goes
+    // on in it: its voice joins the new set in place of a new one (at its own
+    // index where the new set has one), taking that one's values, on which
+    // the matrix rows were built. What finds no place left fades out over
     // rebuildFadeSeconds as in a rebuild during playback. Nothing is
     // allocated or freed: the replaced voices wait for takeRetiredVoices
     // (while retiredSetsKept sets wait there, the exchange waits too). In
@@ -396,7 +392,6 @@ private:
     std::atomic<unsigned> setNumbersGiven { 0 };
     std::atomic<double> asideSampleRate { 0.0 };
     std::atomic<bool> armed { false };
-    bool carryOnArmed = false;
 
     // At an exchange: which of the old voices (now retired) go on in the new
     // set, in place of which new voice (noted in carriedFrom); the others fade out.

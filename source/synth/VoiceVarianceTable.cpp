@@ -8,38 +8,43 @@ void VoiceVarianceTable::bind (juce::AudioProcessorValueTreeState& voiceVariance
                 = voiceVarianceState.getRawParameterValue ("V" + juce::String (record + 1) + fieldNames[(size_t) field]);
 }
 
-void VoiceVarianceTable::refresh() noexcept
+const VoiceVarianceTable::Table& VoiceVarianceTable::publishedTable() const noexcept
 {
-    const std::scoped_lock guard (refreshMutex);
+    return copies[(stage.load (std::memory_order_relaxed) / 2) % 2];
+}
 
-    // An odd count tells readers a refresh is under way.
-    sequence.fetch_add (1, std::memory_order_relaxed);
+VoiceVarianceTable::Table& VoiceVarianceTable::beginWriting() noexcept
+{
+    const auto published = stage.load (std::memory_order_relaxed);
+
+    // The odd stage goes out before the first value is written over: a reader
+    // still in this copy from two refreshes ago sees it and reads again.
+    stage.store (published + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
+    return copies[(published / 2 + 1) % 2];
+}
 
-    for (size_t record = 0; record < (size_t) numRecords; ++record)
-        for (size_t field = 0; field < (size_t) numFields; ++field)
-            if (auto* source = sources[record][field])
-                records[record][field].store (source->load (std::memory_order_relaxed), std::memory_order_relaxed);
-
-    sequence.fetch_add (1, std::memory_order_release);
+void VoiceVarianceTable::publish() noexcept
+{
+    stage.store (stage.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 VoiceVarianceTable::Record VoiceVarianceTable::getRecord (int record) const noexcept
 {
-    const auto& stored = records[(size_t) juce::jlimit (0, numRecords - 1, record)];
+    const auto index = (size_t) juce::jlimit (0, numRecords - 1, record);
     Record result {};
 
-    // A refresh takes microseconds; the bound only guarantees that a reader
-    // never spins for ever behind a stalled writer.
-    for (int attempt = 0; attempt < 1000; ++attempt)
+    // Never spins behind a refresh, stalled or not: only a refresh that was
+    // published, and a next one begun, while this read ran sends it round again.
+    for (;;)
     {
-        const auto before = sequence.load (std::memory_order_acquire);
+        const auto taken = stage.load (std::memory_order_acquire);
+        const auto& stored = copies[(taken / 2) % 2][index];
         for (size_t field = 0; field < (size_t) numFields; ++field)
             result[field] = stored[field].load (std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_acquire);
 
-        if ((before & 1u) == 0 && sequence.load (std::memory_order_relaxed) == before)
-            break;
+        if (stage.load (std::memory_order_relaxed) - (taken & ~1u) < 3u)
+            return result;
     }
-    return result;
 }

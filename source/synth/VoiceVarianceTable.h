@@ -15,9 +15,12 @@
 // Threads: refresh runs on whatever thread changed an offset (the host's
 // automation may be the audio thread); records are read from any thread, the
 // audio thread included (a voice's note-start settings refresh). Refreshes are
-// kept apart by a mutex; readers never wait on it: a refresh is published under
-// a sequence count and a reader that overlaps one reads again, so it always
-// gets a whole record, old or new. Nothing allocates after bind.
+// kept apart by a mutex. The table is held twice: a refresh writes the copy
+// readers are not sent to and then publishes it, so a reader never waits and
+// a stalled refresh never tears what it reads; it reads the last published
+// table. A reader reads again only when, during its read, a refresh was
+// published and the next one began writing over the copy it was reading.
+// Nothing allocates after bind.
 class VoiceVarianceTable
 {
 public:
@@ -56,13 +59,53 @@ public:
     void bind (juce::AudioProcessorValueTreeState& voiceVarianceState);
 
     // Copies every offset's current value into the table.
-    void refresh() noexcept;
+    void refresh() noexcept
+    {
+        refresh ([] (int, int) noexcept {});
+    }
+
+    // The same, calling afterValue (record, field) once each value has been
+    // copied, before the refresh is published: where tests hold a refresh
+    // halfway.
+    template <typename AfterValue>
+    void refresh (AfterValue&& afterValue) noexcept
+    {
+        const std::scoped_lock guard (refreshMutex);
+        const auto& published = publishedTable();
+        auto& copy = beginWriting();
+        for (size_t record = 0; record < (size_t) numRecords; ++record)
+        {
+            for (size_t field = 0; field < (size_t) numFields; ++field)
+            {
+                // An offset not bound keeps its value.
+                const auto* source = sources[record][field];
+                if (source == nullptr)
+                    source = &published[record][field];
+                copy[record][field].store (source->load (std::memory_order_relaxed), std::memory_order_relaxed);
+                afterValue ((int) record, (int) field);
+            }
+        }
+        publish();
+    }
 
     Record getRecord (int record) const noexcept;
 
 private:
+    using Table = std::array<std::array<std::atomic<float>, numFields>, numRecords>;
+
+    const Table& publishedTable() const noexcept;
+
+    // Marks the copy that is not published as being written and returns it.
+    Table& beginWriting() noexcept;
+    void publish() noexcept;
+
     std::array<std::array<std::atomic<float>*, numFields>, numRecords> sources {};
-    std::array<std::array<std::atomic<float>, numFields>, numRecords> records {};
-    std::atomic<unsigned> sequence { 0 };
+    std::array<Table, 2> copies {};
+
+    // Counts each refresh twice, at its start and at its publication: even
+    // while none is under way. Refresh n (from 1) writes copy n % 2, so the
+    // published copy is (stage / 2) % 2, and the copy a reader took at stage
+    // s is overwritten from stage 2 (s / 2) + 3 on.
+    std::atomic<unsigned> stage { 0 };
     std::mutex refreshMutex;
 };

@@ -3,7 +3,10 @@
 // project's state once more), or only stops and restarts its processing, and
 // plays the project from its start while its message loop runs. Heard
 // through the built bundle, every such bounce is the one a newly loaded
-// instance renders, sample for sample.
+// instance renders, sample for sample, when the project sets the controllers
+// it uses before its notes, as DAWs send them at a start. Those controllers
+// (the sustain pedal, the wheels, channel pressure) are the player's: a stop
+// or a preparation leaves them where they were, and the next note hears them.
 #include "HostTestSupport.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -43,6 +46,11 @@ juce::MidiMessage keyDown (int note, int velocity)
 juce::MidiMessage pedal (bool down)
 {
     return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0);
+}
+
+juce::MidiMessage modWheel (int value)
+{
+    return juce::MidiMessage::controllerEvent (1, 1, value);
 }
 
 // A project: its patch and matrix rows (amount 0.7, onto filter 1's cutoff),
@@ -195,8 +203,10 @@ std::vector<Project> projects()
     // A short note, then a chord held by the pedal while the voice count goes
     // to 3 and up to 6, legato comes on and the count goes to 2; the bounce
     // ends with the pedal down and keys held. The automation puts the count
-    // and legato back at the start, as a DAW's lanes do.
-    const Events pedalAndVoiceChanges { { 0, keyDown (45, 90) }, { 240, juce::MidiMessage::noteOff (1, 45) },
+    // and legato back at the start, as a DAW's lanes do, and the pedal goes
+    // up at the start, as a DAW sends it there.
+    const Events pedalAndVoiceChanges { { 0, pedal (false) },
+                                        { 0, keyDown (45, 90) }, { 240, juce::MidiMessage::noteOff (1, 45) },
                                         { 480, keyDown (48, 100) }, { 480, keyDown (52, 64) }, { 480, keyDown (55, 120) },
                                         { 480, keyDown (60, 88) }, { 480, keyDown (64, 110) },
                                         { 1440, pedal (true) },
@@ -207,8 +217,18 @@ std::vector<Project> projects()
                                         { 10080, keyDown (57, 90) }, { 10080, keyDown (62, 70) },
                                         { 14400, pedal (true) }, { 15360, keyDown (69, 100) } };
 
+    // The wheels and channel pressure set before the first note, moved while
+    // notes sound and left up when the bounce ends.
+    const Events wheelsLeftUp { { 0, juce::MidiMessage::pitchWheel (1, 0x3000) }, { 0, modWheel (90) },
+                                { 0, juce::MidiMessage::channelPressureChange (1, 70) },
+                                { 480, keyDown (57, 100) },
+                                { 4800, juce::MidiMessage::pitchWheel (1, 0x1000) },
+                                { 7200, modWheel (30) }, { 7200, juce::MidiMessage::channelPressureChange (1, 120) },
+                                { 9600, keyDown (64, 80) }, { 14400, juce::MidiMessage::noteOff (1, 57) } };
+
     return {
         { "the default patch, random phase off", 512, { { "RANDOMOSCPHASE", 0.0f } }, {}, chordUnderThePedal, {} },
+        { "the wheels and channel pressure on the filter", 64, filteredSaw, { "MODWHEEL", "AFTERTOUCH" }, wheelsLeftUp, {} },
         { "a free LFO on the filter, the delay, chorus, flutter and reverb on", 64, filteredSawThroughLines,
           { "LFO1" }, chordUnderThePedal, {} },
         { "the pedal and changes of the voices", 64, filteredSaw, { "LFO1", "VELOCITY" }, pedalAndVoiceChanges,
@@ -280,6 +300,128 @@ TEST (BounceAgainHost, EveryBounceOfTheLoadedInstanceIsTheBounceOfANewlyOpenedOn
                       << std::endl;
             EXPECT_EQ (firstAgainstNew.at, -1);
             EXPECT_EQ (secondAgainstNew.at, -1);
+        }
+    }
+}
+
+namespace
+{
+// A controller the player holds before the host stops, and what the next
+// note shows of it: its level or its pitch over a stretch of the note.
+struct HeldController
+{
+    const char* name;
+    std::vector<const char*> filterRows;
+    juce::MidiMessage controller;
+    Events note;
+    double from, to;   // seconds into the note's render
+    bool isPitch;
+};
+
+std::vector<HeldController> heldControllers()
+{
+    const Events heldNote { { 0, keyDown (69, 100) } };
+    const Events shortNote { { 0, keyDown (69, 100) }, { 4800, juce::MidiMessage::noteOff (1, 69) } };
+    return {
+        { "the sustain pedal down", {}, pedal (true), shortNote, 0.3, 0.4, false },
+        { "the pitch wheel up", {}, juce::MidiMessage::pitchWheel (1, 0x3fff), heldNote, 0.1, 0.4, true },
+        { "the mod wheel up", { "MODWHEEL" }, modWheel (127), heldNote, 0.1, 0.4, false },
+        { "channel pressure", { "AFTERTOUCH" }, juce::MidiMessage::channelPressureChange (1, 127), heldNote, 0.1, 0.4, false },
+    };
+}
+
+// How the host interrupts the live play between the controller and the note.
+enum class Interruption
+{
+    none,
+    processingStoppedAndStarted,
+    preparedAgain,
+};
+
+// A saw through filter 1 and the case's rows onto its cutoff.
+juce::MemoryBlock patchStateOf (const HeldController& held, const Format& format)
+{
+    auto filteredSaw = singleSaw();
+    for (const Setting s : { Setting { "OUTGAIN", 0.5f }, Setting { "FILTER1ONOFF", 1.0f }, Setting { "FILTERFREQ", 300.0f } })
+        filteredSaw.push_back (s);
+    return projectState ({ held.name, format.block, filteredSaw, held.filterRows, {}, {} });
+}
+
+// Opens the patch live, plays 0.1 s with the controller (when given) at its
+// start, interrupts, and returns the next 0.5 s with the note.
+juce::AudioBuffer<float> noteAfter (const HeldController& held, const juce::MemoryBlock& state, bool withController,
+                                    Interruption interruption, const Format& format)
+{
+    Transport transport;
+    auto plugin = opened (state, format, transport, false);
+    if (plugin == nullptr)
+        return {};
+
+    const int blocks = samplesOf (format, 0.1) / format.block;
+    const Events controller = withController ? Events { { 0, held.controller } } : Events {};
+    onAudioThread ([&] { play (*plugin, blocks, controller, format.block); });
+
+    if (interruption == Interruption::preparedAgain)
+        prepareAgain (*plugin, format.rate, format.block);
+    dispatchFor (20);
+
+    juce::AudioBuffer<float> out;
+    onAudioThread ([&]
+    {
+        if (interruption == Interruption::processingStoppedAndStarted)
+        {
+            setProcessing (*plugin, false);
+            setProcessing (*plugin, true);
+        }
+        out = play (*plugin, samplesOf (format, 0.5) / format.block, held.note, format.block);
+    });
+    return out;
+}
+
+double measureOf (const HeldController& held, const juce::AudioBuffer<float>& out, const Format& format)
+{
+    const int start = samplesOf (format, held.from), length = samplesOf (format, held.to - held.from);
+    return held.isPitch ? dominantFrequency (out, 0, start, length, format.rate) : steps::levelDb (out, start, length);
+}
+} // namespace
+
+TEST (FreshStartHost, WhatThePlayerHoldsStaysThroughAStopOfProcessingAndAPreparation)
+{
+    // Played live: the note after the host stopped and restarted processing,
+    // or prepared again, sounds as the note played on without a stop, in
+    // level within 0.5 dB or in pitch within 3 cents; the controller at rest
+    // would have given it another sound.
+    const Format format { sampleRate, blockSize };
+    for (const auto& held : heldControllers())
+    {
+        SCOPED_TRACE (held.name);
+        const auto state = patchStateOf (held, format);
+        const auto played = [&] (bool withController, Interruption interruption)
+        {
+            const auto out = noteAfter (held, state, withController, interruption, format);
+            EXPECT_EQ (firstBadSample (out), "");
+            return out.getNumSamples() > 0 ? measureOf (held, out, format) : 0.0;
+        };
+
+        const double atRest = played (false, Interruption::none);
+        const double kept = played (true, Interruption::none);
+        if (held.isPitch)
+            ASSERT_GT (std::abs (centsBetween (kept, atRest)), 100.0) << kept << " Hz against " << atRest << " Hz";
+        else
+            ASSERT_GT (std::abs (kept - atRest), 6.0) << kept << " dB against " << atRest << " dB";
+
+        for (const auto interruption : { Interruption::processingStoppedAndStarted, Interruption::preparedAgain })
+        {
+            const bool stopped = interruption == Interruption::processingStoppedAndStarted;
+            SCOPED_TRACE (stopped ? "processing stopped and started" : "prepared again");
+            const double after = played (true, interruption);
+            std::cout << "[ figures  ] " << held.name << ", " << (stopped ? "processing stopped and started" : "prepared again")
+                      << ": the next note " << after << (held.isPitch ? " Hz" : " dB") << ", played on without a stop "
+                      << kept << ", the controller at rest " << atRest << std::endl;
+            if (held.isPitch)
+                EXPECT_NEAR (centsBetween (after, kept), 0.0, 3.0);
+            else
+                EXPECT_NEAR (after, kept, 0.5);
         }
     }
 }

@@ -45,20 +45,19 @@ TEST_F (RealtimeHost, AChangeOfTheVoicesLeavesTheAudioThreadNothingToAllocateOrL
         const char* name;
         std::function<void (juce::AudioPluginInstance&, BlocksInBackground&)> change;
         int voicesAfter;
-        bool chordGoesOn;   // a change of the voices carries the notes on; another sound fades them out
     };
     const Case cases[] = {
         { "the voice count by automation",
           [] (auto& p, auto& blocks) { blocks.automate (*parameterOf (p, "NUMVOICES"), normalisedOf (p, "NUMVOICES", 2.0f)); },
-          2, true },
-        { "legato by its knob", [] (auto& p, auto&) { parameterOf (p, "LEGATO")->setValue (1.0f); }, 2, true },
+          2 },
+        { "legato by its knob", [] (auto& p, auto&) { parameterOf (p, "LEGATO")->setValue (1.0f); }, 2 },
         { "a state with another voice count",
           [&withVoices] (auto& p, auto&)
           {
               const auto state = withVoices (p, 3);
               p.setStateInformation (state.getData(), (int) state.getSize());
           },
-          3, false },
+          3 },
     };
 
     for (const auto& c : cases)
@@ -70,23 +69,15 @@ TEST_F (RealtimeHost, AChangeOfTheVoicesLeavesTheAudioThreadNothingToAllocateOrL
         c.change (*plugin, blocks);
 
         // The new voices come in once the message thread has built them,
-        // which it does at once: the blocks counted take them in. What the
-        // chord held does then tells the exchange apart (the notes of a state
-        // fade out), and nothing else tells the host.
+        // which it does at once: the blocks counted take them in, and the
+        // chord held goes on in them.
         const int changedAt = blocks.blocksPlayed();
         dispatchUntil ([&] { return blocks.blocksPlayed() > changedAt + 300; }, 10000);
         const float lastLevel = blocks.peakFrom (blocks.blocksPlayed() - 10);
         const auto& played = blocks.stop();
 
         ASSERT_GT (held, 0.05f);
-        if (c.chordGoesOn)
-        {
-            EXPECT_GT (lastLevel, 0.25f * held) << "the held chord was cut";
-        }
-        else
-        {
-            EXPECT_LT (lastLevel, 1.0e-4f) << "the held chord never faded: no new voices came in";
-        }
+        EXPECT_GT (lastLevel, 0.25f * held) << "the held chord was cut";
         EXPECT_EQ (played.fault, "");
         EXPECT_EQ (played.allocations, 0) << "the blocks around the change allocated";
         ASSERT_FALSE (played.locks.overflowed);

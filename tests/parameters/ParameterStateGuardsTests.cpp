@@ -90,7 +90,12 @@ TEST (ParameterStateGuards, NonFiniteValuesInAStateLeaveEveryParameterAsItWas)
     setUnnormalised (target.parameters, "OSC1WAVETYPE", 4.0f);
     setUnnormalised (target.voiceVarParameters, "V1CUTOFF", 100.0f);
 
-    target.setStateInformation (poisoned.getData(), (int) poisoned.getSize());
+    // The loaders refuse such a state before it reaches the guard; a tree
+    // handed to it directly still leaves those parameters as they were.
+    const auto stored = juce::AudioProcessor::getXmlFromBinary (poisoned.getData(), (int) poisoned.getSize());
+    replaceStateKeepingExactValues (target.parameters, juce::ValueTree::fromXml (*stored->getChildByName ("Parameters")));
+    replaceStateKeepingExactValues (target.voiceVarParameters,
+                                    juce::ValueTree::fromXml (*stored->getChildByName ("VoiceVarParams")));
 
     struct Case { juce::AudioProcessorValueTreeState& state; const char* id; float expected; };
     const Case cases[] = {

@@ -41,7 +41,9 @@ TEST_F (PresetFormatTest, ConnectionReadersFillMissingAttributesAndDropAmountsTh
         { R"(<Link sourceID="LFO3"/>)", std::nullopt },
     };
 
-    juce::String matrixText = "<ModMatrix>";
+    // A preset load refuses a whole file whose amount is not a number at all,
+    // so its file holds the other rows.
+    juce::String matrixText = "<ModMatrix>", loadedMatrixText = "<ModMatrix>";
     std::vector<ConnectionInfo> expected;
     for (const auto& c : cases)
     {
@@ -52,16 +54,19 @@ TEST_F (PresetFormatTest, ConnectionReadersFillMissingAttributesAndDropAmountsTh
         EXPECT_EQ (read, c.expected ? std::vector<ConnectionInfo> { *c.expected } : std::vector<ConnectionInfo> {});
 
         matrixText += c.element;
+        if (PresetFormat::storesOnlyFiniteNumbers (*element))
+            loadedMatrixText += c.element;
         if (c.expected)
             expected.push_back (*c.expected);
     }
     matrixText += "</ModMatrix>";
+    loadedMatrixText += "</ModMatrix>";
 
     const auto matrix = juce::parseXML (matrixText);
     mainManager->readConnectionsFromXml (*matrix);
     EXPECT_EQ (mainManager->getConnectionInfos(), expected);
 
-    presettest::writeText (mainFolder().getChildFile ("All Rows.qv"), "<Preset><Parameters/>" + matrixText + "</Preset>");
+    presettest::writeText (mainFolder().getChildFile ("All Rows.qv"), "<Preset><Parameters/>" + loadedMatrixText + "</Preset>");
     mainManager->readConnectionsFromXml (juce::XmlElement ("ModMatrix"));
     ASSERT_EQ (mainManager->loadPreset ("All Rows"), PresetStatus::ok);
     EXPECT_EQ (mainManager->getConnectionInfos(), expected);
@@ -172,5 +177,43 @@ TEST_F (PresetFormatTest, NumbersWithExponentsTooLongToReadBecomeWhatTheyStandFo
         ASSERT_NE (entry, nullptr);
         EXPECT_EQ (entry->getStringAttribute ("value"), cases[i].read);
         EXPECT_EQ (entry->getDoubleAttribute ("value"), cases[i].value);
+    }
+}
+
+// A stored number counts only when it is written as one and finite: the
+// framework's reader would take "abc" as 0 and "2x" as 2. Every form our
+// writers use, and the plain forms a hand may write, pass.
+TEST_F (PresetFormatTest, AStoredNumberIsOneOnlyWhenWrittenAsAFiniteNumber)
+{
+    struct Case { const char* text; bool number; };
+    const Case cases[] = {
+        { "0.6000000238418579", true }, { "5000.0", true }, { "1e-05", true }, { "1E3", true }, { "-0", true },
+        { " -3 ", true }, { "+.5", true }, { "5.", true }, { "2.5e+10", true }, { "1e-400", true }, { "\t7\n", true },
+        { "abc", false }, { "nan", false }, { "NaN", false }, { "inf", false }, { "-inf", false }, { "Infinity", false },
+        { "", false }, { " ", false }, { "2x", false }, { "0.5abc", false }, { "0x10", false }, { "1,5", false },
+        { "1e", false }, { "1e+", false }, { ".", false }, { "-", false }, { "+-1", false }, { "1.2.3", false },
+        { "1 2", false }, { "1e400", false }, { "-1e309", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFormat::isFiniteNumber (c.text), c.number) << "\"" << c.text << "\"";
+
+    // Which numbers an element's check reads: a state's values and played
+    // values, a matrix's amounts; absent ones and every other text are fine.
+    struct ElementCase { const char* element; bool finite; };
+    const ElementCase elements[] = {
+        { R"(<Parameters presetName="abc"><PARAM id="OUTGAIN" value="0.25"/><PARAM id="X"/></Parameters>)", true },
+        { R"(<Parameters><PARAM id="OUTGAIN" value="abc"/></Parameters>)", false },
+        { R"(<Parameters><PARAM id="OSC1COARSE" value="12.0" playedValue="nan"/></Parameters>)", false },
+        { R"(<VoiceVarParams><PARAM id="V2RESO" value="inf"/></VoiceVarParams>)", false },
+        { R"(<ModMatrix><Connection sourceID="LFO1" destinationID="abc" amplitude="0.5" parentId="x"/></ModMatrix>)", true },
+        { R"(<ModMatrix><Connection sourceID="LFO1"/></ModMatrix>)", true },
+        { R"(<ModMatrix><Connection sourceID="LFO1" amplitude="abc"/></ModMatrix>)", false },
+        { R"(<ModMatrix><connection amplitude="-inf"/></ModMatrix>)", false },
+    };
+    for (const auto& e : elements)
+    {
+        const auto element = juce::parseXML (e.element);
+        ASSERT_NE (element, nullptr) << e.element;
+        EXPECT_EQ (PresetFormat::storesOnlyFiniteNumbers (*element), e.finite) << e.element;
     }
 }

@@ -212,28 +212,75 @@ TEST_F (PresetLoadTest, GenuineFilesWithFewerChildrenApplyWhatTheyHold)
     }
 }
 
-TEST_F (PresetLoadTest, ValuesThatAreNotNumbersLeaveTheirParameterAlone)
+// A value that is not a finite number, in any block a load applies, refuses
+// the whole file of either kind as a damaged one is refused: nothing changes
+// and the file stays as it is. Numbers in every form a writer uses still load.
+TEST_F (PresetLoadTest, AValueThatIsNotAFiniteNumberRefusesTheWholeFile)
 {
-    const float resonance = raw (processor.parameters, "FILTERRES");
-    const float cutoff = raw (processor.parameters, "FILTERFREQ");
-    const float attack = raw (processor.parameters, "ATTACK");
-    const float voiceMode = raw (processor.parameters, "VOICEMODE");
-    const float offset = raw (processor.voiceVarParameters, "V2RESO");
+    const auto mainText = savedText (*mainManager, "Genuine");
+    const auto variationText = savedText (*voiceManager, "Genuine Variation");
+    const auto withValue = [] (const juce::String& text, const juce::String& id, const juce::String& attribute,
+                               const juce::String& value)
+    {
+        auto root = juce::parseXML (text);
+        for (auto* block : root->getChildIterator())
+            if (auto* entry = block->getChildByAttribute ("id", id))
+                entry->setAttribute (attribute, value);
+        return root->toString();
+    };
+    const auto withAmount = [&mainText] (const juce::String& amount)
+    {
+        auto root = juce::parseXML (mainText);
+        auto* row = root->getChildElement (1)->createNewChildElement ("Connection");
+        row->setAttribute ("sourceID", "LFO1");
+        row->setAttribute ("destinationID", "FILTERFREQ");
+        row->setAttribute ("amplitude", amount);
+        return root->toString();
+    };
 
-    writeText (mainFolder().getChildFile ("Not A Number.qv"),
-               "<Preset><Parameters>"
-               "<PARAM id=\"FILTERFREQ\" value=\"nan\"/><PARAM id=\"FILTERRES\" value=\"inf\"/>"
-               "<PARAM id=\"ATTACK\" value=\"-inf\"/><PARAM id=\"VOICEMODE\" value=\"nan\"/>"
-               "<PARAM id=\"OUTGAIN\" value=\"0.25\"/>"
-               "</Parameters><ModMatrix/><VoiceVarParams><PARAM id=\"V2RESO\" value=\"NaN\"/>"
-               "<PARAM id=\"V2CUTOFF\" value=\"150\"/></VoiceVarParams></Preset>");
-    ASSERT_EQ (mainManager->loadPreset ("Not A Number"), PresetStatus::ok);
+    struct Case
+    {
+        const char* name;
+        PresetManager* manager;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "Letters", mainManager.get(), withValue (withValue (mainText, "OUTGAIN", "value", "abc"), "FILTERFREQ", "value", "abc") },
+        { "Not A Number", mainManager.get(), withValue (mainText, "FILTERFREQ", "value", "nan") },
+        { "Infinite", mainManager.get(), withValue (mainText, "OUTGAIN", "value", "inf") },
+        { "Minus Infinite", mainManager.get(), withValue (mainText, "ATTACK", "value", "-inf") },
+        { "Number And Letters", mainManager.get(), withValue (mainText, "OUTGAIN", "value", "0.5abc") },
+        { "Empty Value", mainManager.get(), withValue (mainText, "VOICEMODE", "value", "") },
+        { "Exponent Too Long", mainManager.get(), withValue (mainText, "DELAYFEEDBACK", "value", "7e12345678901") },
+        { "Beyond A Double", mainManager.get(), withValue (mainText, "OUTGAIN", "value", "1e400") },
+        { "Played Value", mainManager.get(), withValue (mainText, "OSC1COARSE", "playedValue", "abc") },
+        { "Voice Variance In A Main File", mainManager.get(), withValue (mainText, "V2RESO", "value", "NaN") },
+        { "Matrix Amount", mainManager.get(), withAmount ("abc") },
+        { "Matrix Amount Not A Number", mainManager.get(), withAmount ("nan") },
+        { "Variation", voiceManager.get(), withValue (variationText, "V2RESO", "value", "nan") },
+        { "Variation Letters", voiceManager.get(), withValue (variationText, "V1CUTOFF", "value", "abc") },
+    };
 
-    EXPECT_EQ (raw (processor.parameters, "FILTERFREQ"), cutoff);
-    EXPECT_EQ (raw (processor.parameters, "FILTERRES"), resonance);
-    EXPECT_EQ (raw (processor.parameters, "ATTACK"), attack);
-    EXPECT_EQ (raw (processor.parameters, "VOICEMODE"), voiceMode);
-    EXPECT_EQ (raw (processor.voiceVarParameters, "V2RESO"), offset);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = c.manager->getPresetFolder().getChildFile (juce::String (c.name) + "." + c.manager->fileExtension);
+        writeText (file, c.text);
+        const auto before = currentSound();
+
+        EXPECT_EQ (c.manager->loadPreset (c.name), PresetStatus::notANumber);
+        expectUnchanged (before);
+        EXPECT_EQ (file.loadFileAsString(), c.text) << "the file is untouched";
+        EXPECT_EQ (c.manager->getPlayingPresetFile(), juce::File());
+        file.deleteFile();
+    }
+
+    // Every form a number may take still loads, exactly.
+    writeText (mainFolder().getChildFile ("Forms.qv"),
+               withValue (withValue (withValue (mainText, "OUTGAIN", "value", " 0.25 "), "FILTERFREQ", "value", "1.5e3"),
+                          "ATTACK", "value", "+.5"));
+    ASSERT_EQ (mainManager->loadPreset ("Forms"), PresetStatus::ok);
     EXPECT_NEAR (raw (processor.parameters, "OUTGAIN"), 0.25f, 1.0e-6f);
-    EXPECT_NEAR (raw (processor.voiceVarParameters, "V2CUTOFF"), 150.0f, 1.0e-3f);
+    EXPECT_EQ (raw (processor.parameters, "FILTERFREQ"), 1500.0f);
+    EXPECT_EQ (raw (processor.parameters, "ATTACK"), 0.5f);
 }

@@ -195,41 +195,79 @@ TEST_F (PluginStateFixture, BadBlocksChangeNothingAndNeverCrash)
     EXPECT_TRUE (allFinite (render (*target, 4, { { 0, synthtest::noteOn (60) } })));
 }
 
-TEST_F (PluginStateFixture, RestoredValuesThatAreNotNumbersAreDroppedAndPositionsStayOnTheChain)
+// A state that stores a value or an amount that is not a finite number, in
+// any block a restore applies, changes nothing, as a state that does not parse
+// does: the sound, the rows and the names stay.
+TEST_F (PluginStateFixture, AStateWithAValueThatIsNotAFiniteNumberChangesNothing)
+{
+    struct Case { const char* name; const char* block; const char* id; const char* attribute; const char* value; };
+    const Case cases[] = {
+        { "letters", "Parameters", "OUTGAIN", "value", "abc" },
+        { "not a number", "Parameters", "FILTERFREQ", "value", "nan" },
+        { "infinite", "Parameters", "OUTGAIN", "value", "inf" },
+        { "an exponent too long for the framework's reader", "Parameters", "DELAYFEEDBACK", "value", "7e12345678901" },
+        { "a number with letters after it", "Parameters", "SATIN", "value", "2.5x" },
+        { "a played value", "Parameters", "OSC1COARSE", "playedValue", "abc" },
+        { "voice variance", "VoiceVarParams", "V2CUTOFF", "value", "nan" },
+        { "a matrix amount", "ModMatrix", nullptr, "amplitude", "abc" },
+        { "a matrix amount not a number", "ModMatrix", nullptr, "amplitude", "-inf" },
+    };
+
+    addRows (*source);
+    const auto good = masterOf (stateOf (*source));
+    auto target = makePrepared();
+    setParameter (target->parameters, "FILTERFREQ", 1234.0f);
+    target->addConnection ("LFO2", "OSC3PAN", "NONE", -1, false, 0.3f);
+    const auto valuesBefore = allParameterValues (*target);
+    const auto rowsBefore = liveRows (*target);
+    const auto nameBefore = target->getPresetData().currentPresetName;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto master = std::make_unique<juce::XmlElement> (*good);
+        auto* block = master->getChildByName (c.block);
+        ASSERT_NE (block, nullptr);
+        auto* entry = c.id != nullptr ? block->getChildByAttribute ("id", c.id) : block->createNewChildElement ("Connection");
+        ASSERT_NE (entry, nullptr);
+        if (c.id == nullptr)
+        {
+            entry->setAttribute ("sourceID", "LFO1");
+            entry->setAttribute ("destinationID", "FILTERFREQ");
+        }
+        entry->setAttribute (c.attribute, c.value);
+        master->getChildByName ("PersistentPresetData")->setAttribute ("currentPresetName", "Restored");
+
+        const auto bytes = blockFrom (*master);
+        target->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (allParameterValues (*target), valuesBefore);
+        EXPECT_EQ (liveRows (*target), rowsBefore);
+        EXPECT_EQ (target->getPresetData().currentPresetName, nameBefore);
+    }
+    EXPECT_TRUE (allFinite (render (*target, 4, { { 0, synthtest::noteOn (60) } })));
+}
+
+// Finite values out of their ranges still restore as they always did: the
+// effects' positions stay on the chain, an amount is kept as written.
+TEST_F (PluginStateFixture, RestoredPositionsOutOfRangeStayOnTheChainAndFiniteAmountsAsWritten)
 {
     auto master = masterOf (stateOf (*source));
     auto* parameters = master->getChildByName ("Parameters");
-    parameters->getChildByAttribute ("id", "FILTERFREQ")->setAttribute ("value", "nan");
-    parameters->getChildByAttribute ("id", "OUTGAIN")->setAttribute ("value", "inf");
-    // (an exponent too long for the framework's number reader)
-    parameters->getChildByAttribute ("id", "DELAYFEEDBACK")->setAttribute ("value", "7e12345678901");
     parameters->getChildByAttribute ("id", "SAT_POSITION")->setAttribute ("value", "17");
     parameters->getChildByAttribute ("id", "REVERB_POSITION")->setAttribute ("value", "-3");
     parameters->getChildByAttribute ("id", "SATIN")->setAttribute ("value", "2.5");
-    master->getChildByName ("VoiceVarParams")->getChildByAttribute ("id", "V2CUTOFF")->setAttribute ("value", "nan");
-
-    auto* matrix = master->getChildByName ("ModMatrix");
-    for (const auto& [amplitude, sourceId] : { std::pair { "nan", "LFO1" }, std::pair { "1.7", "LFO2" }, std::pair { "-inf", "LFO3" } })
-    {
-        auto* row = matrix->createNewChildElement ("Connection");
-        row->setAttribute ("sourceID", sourceId);
-        row->setAttribute ("destinationID", "FILTERFREQ");
-        row->setAttribute ("amplitude", amplitude);
-    }
+    auto* row = master->getChildByName ("ModMatrix")->createNewChildElement ("Connection");
+    row->setAttribute ("sourceID", "LFO2");
+    row->setAttribute ("destinationID", "FILTERFREQ");
+    row->setAttribute ("amplitude", "1.7");
 
     auto target = makePrepared();
     const auto block = blockFrom (*master);
     target->setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_FLOAT_EQ (plainValue (target->parameters, "FILTERFREQ"), 20000.0f);
-    EXPECT_TRUE (std::isfinite (plainValue (target->parameters, "OUTGAIN")));
-    EXPECT_EQ (plainValue (target->parameters, "DELAYFEEDBACK"), plainValue (makePrepared()->parameters, "DELAYFEEDBACK"));
     EXPECT_FLOAT_EQ (plainValue (target->parameters, "SATIN"), 2.5f);
-    EXPECT_FLOAT_EQ (plainValue (target->voiceVarParameters, "V2CUTOFF"), 0.0f);
     for (int position : target->effectChain.getPositions())
         EXPECT_TRUE (position >= 0 && position <= 5) << position;
-
-    // Only the finite row stays, with its amount as written.
     const auto rows = rowsOnly (liveRows (*target));
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].sourceID, "LFO2");

@@ -3,6 +3,7 @@
 // the instrument sounds exactly as it did once the load's voice rebuild is over.
 #include "AudioMeasures.h"
 #include "ProcessorTestSupport.h"
+#include "host/StepMeasure.h"
 #include "presets/PresetFolder.h"
 
 #include <iostream>
@@ -231,6 +232,106 @@ TEST (PresetRoundTrip, AStateOrAPresetSoundsWithItsDelaysFilterRange)
         const auto drop = 10.0 * std::log10 (energy (open, c.lowHz, c.highHz) / energy (stored, c.lowHz, c.highHz));
         std::cout << "[ figures  ] " << c.name << ": the echo's " << c.lowHz << "-" << c.highHz << " Hz " << drop << " dB down\n";
         EXPECT_GT (drop, 12.0);
+    }
+    PresetFolder::defaultRoot().deleteRecursively();
+}
+
+TEST (PresetRoundTrip, AHeldChordGoesOnThroughAPresetLoadAsThroughAStateOfTheSameSound)
+{
+    // A chord held by its keys, or by the pedal alone, in a bounce; between
+    // two blocks another sound comes in, as a main preset or as the host's
+    // state of the same sound: with another voice count, with legato on, or
+    // with the same voices. The chord goes on in the new sound, sample for
+    // sample as through the state, and the preset's bounce is the same every
+    // time.
+    PresetFolder::defaultRoot().deleteRecursively();
+    struct Case
+    {
+        const char* name;
+        float voices, legato;
+        bool pedal;
+    };
+    const Case cases[] = {
+        { "another voice count", 4.0f, 0.0f, false },
+        { "another voice count, held by the pedal", 8.0f, 0.0f, true },
+        { "legato", 6.0f, 1.0f, false },
+        { "the same voices", 6.0f, 0.0f, true },
+    };
+
+    // A sine a little wet with echoes, and velocity on each voice's pan.
+    const auto setChordSound = [] (QuorvaneAudioProcessor& p)
+    {
+        setPlainSound (p);
+        for (const auto& [id, value] : { std::pair { "NUMVOICES", 6.0f }, { "OUTGAIN", 0.6f }, { "SUSTAIN", 0.8f },
+                                         { "RELEASE", 0.2f }, { "DELAYBYPASS", 1.0f }, { "DELAYDRYWET", 0.2f } })
+            setParameter (p.parameters, id, value);
+    };
+    const auto withRow = [&setChordSound] (std::function<void (QuorvaneAudioProcessor&)> change)
+    {
+        auto processor = makePrepared ([&] (QuorvaneAudioProcessor& p)
+        {
+            setChordSound (p);
+            if (change)
+                change (p);
+        });
+        processor->addConnection ("VELOCITY", "OSC1PAN", "NONE", -1, false, 0.5f);
+        return processor;
+    };
+
+    const int loadBlock = 12, pedalUpBlock = 24, numBlocks = 36;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto source = withRow ([&c] (QuorvaneAudioProcessor& p)
+        {
+            for (const auto& [id, value] : { std::pair { "NUMVOICES", c.voices }, { "LEGATO", c.legato },
+                                             { "OSC1COARSE", 7.0f }, { "DELAYDRYWET", 0.3f }, { "OUTGAIN", 0.65f } })
+                setParameter (p.parameters, id, value);
+        });
+        ASSERT_EQ (source->mainPresetManager.savePreset ("Next", "test", "Pad", 3, ""), PresetStatus::ok);
+        const auto state = stateOf (*source);
+
+        Events chord { { 0, synthtest::noteOn (57, 100) }, { 0, synthtest::noteOn (60, 80) }, { 0, synthtest::noteOn (64, 90) } };
+        if (c.pedal)
+            chord.insert (chord.begin(), { 0, synthtest::controller (64, 127) });
+        for (const int key : { 57, 60, 64 })
+            chord.push_back ({ (c.pedal ? 6 : numBlocks) * blockSize, synthtest::noteOff (key) });
+        chord.push_back ({ pedalUpBlock * blockSize, synthtest::controller (64, 0) });
+
+        const auto bounce = [&] (bool viaPreset)
+        {
+            auto processor = withRow ({});
+            processor->setNonRealtime (true);
+            auto before = render (*processor, loadBlock, chord);
+            if (viaPreset)
+                EXPECT_EQ (processor->mainPresetManager.loadPreset ("Next"), PresetStatus::ok);
+            else
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+            Events rest;
+            for (const auto& [at, message] : chord)
+                if (at >= loadBlock * blockSize)
+                    rest.push_back ({ at - loadBlock * blockSize, message });
+            const auto after = render (*processor, numBlocks - loadBlock, rest);
+            EXPECT_EQ (processor->synth.getNumVoices(), (int) c.voices);
+
+            juce::AudioBuffer<float> whole (2, numBlocks * blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                whole.copyFrom (ch, 0, before, ch, 0, before.getNumSamples());
+                whole.copyFrom (ch, before.getNumSamples(), after, ch, 0, after.getNumSamples());
+            }
+            return whole;
+        };
+
+        const auto preset = bounce (true);
+        const int loadAt = loadBlock * blockSize, tenth = (int) (0.1 * sampleRate);
+        EXPECT_GT (steps::levelDb (preset, loadAt, tenth), steps::levelDb (preset, loadAt - tenth, tenth) - 6.0)
+            << "the chord stopped at the load";
+        EXPECT_GT (synthtest::toneLevel (preset, 0, loadAt + blockSize, tenth, sampleRate, juce::MidiMessage::getMidiNoteInHertz (71)),
+                   10.0 * synthtest::toneLevel (preset, 0, loadAt - tenth, tenth, sampleRate, juce::MidiMessage::getMidiNoteInHertz (71)))
+            << "the chord did not take the preset's pitch";
+        EXPECT_EQ (firstDifferingSample (bounce (false), preset), -1) << "the preset played otherwise than its state";
+        EXPECT_EQ (firstDifferingSample (bounce (true), preset), -1) << "the bounce changed";
     }
     PresetFolder::defaultRoot().deleteRecursively();
 }

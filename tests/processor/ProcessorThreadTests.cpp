@@ -212,11 +212,15 @@ TEST (ProcessorThreads, PresetLoadsAgainstAutomationOnTheAudioThreadNeverDeadloc
 
 TEST (ProcessorThreads, APresetLoadHoldingTheMatrixLockNeverHoldsUpTheAudioThread)
 {
+    // The preset plays another voice count, so its load builds voices.
     PresetFolder::defaultRoot().deleteRecursively();
-    auto processor = makePrepared();
+    auto processor = makePrepared ([] (QuorvaneAudioProcessor& p) { setParameter (p.parameters, "NUMVOICES", 5.0f); });
     processor->addConnection ("LFO1", "FILTERFREQ", "NONE", -1, false, 0.5f);
     ASSERT_EQ (processor->mainPresetManager.savePreset ("Held", "", "", 0, ""), PresetStatus::ok);
+    setParameter (processor->parameters, "NUMVOICES", 8.0f);
+    buildAskedVoices (*processor);
     render (*processor, 2, { { 0, synthtest::noteOn (60) } });
+    ASSERT_EQ (processor->synth.getNumVoices(), 8);
 
     // The load stops with its work under the lock done, the lock still held
     // and the voices it built waiting for a block, until the test lets it go.

@@ -216,16 +216,14 @@ TEST (RenderLoop, BlockThatRebuildsTheVoicesPlaysItsMidiOnTheNewVoicesAtOnce)
     }
 }
 
-TEST (RenderLoop, NotesSoundingWhenNewVoicesComeInGoOnAfterAVoiceChangeAndFadeOutAfterAPresetLoad)
+TEST (RenderLoop, NotesSoundingWhenNewVoicesComeInGoOnAfterAVoiceChangeOrAPresetLoad)
 {
-    // A held A4; then the voices change (their count, legato); an E5 struck
-    // after that, while the old voices still play (or, for a preset load, just
-    // before it); a C#6
-    // struck in the very block that takes the new voices in. After a change
-    // of the voices the A4 and the E5 go on in the new voices with neither a
-    // jump nor a dip in their level; after a preset load (another sound) they
-    // fade out over 10 ms without a jump. The C#6 sounds from its sample on,
-    // at its full level, at any block size and rate.
+    // A held A4; then the voices change (their count, legato, a preset with
+    // another count); an E5 struck after that, while the old voices still
+    // play (or, for a preset load, just before it); a C#6 struck in the very
+    // block that takes the new voices in. The A4 and the E5 go on in the new
+    // voices with neither a jump nor a dip in their level. The C#6 sounds
+    // from its sample on, at its full level, at any block size and rate.
     enum class Trigger { voiceCount, legato, presetLoad };
     struct Case { const char* name; Trigger trigger; double rate; int block; };
     const Case cases[] = {
@@ -247,7 +245,9 @@ TEST (RenderLoop, NotesSoundingWhenNewVoicesComeInGoOnAfterAVoiceChangeAndFadeOu
         processor.prepareToPlay (c.rate, c.block);
         if (c.trigger == Trigger::presetLoad)
         {
+            setParameter (processor.parameters, "NUMVOICES", 5.0f);
             ASSERT_EQ (processor.mainPresetManager.savePreset ("Plain", "", "", 0, ""), PresetStatus::ok);
+            setParameter (processor.parameters, "NUMVOICES", 8.0f);
         }
 
         const int heldBlocks = (int) (0.1 * c.rate) / c.block + 1;
@@ -291,21 +291,12 @@ TEST (RenderLoop, NotesSoundingWhenNewVoicesComeInGoOnAfterAVoiceChangeAndFadeOu
         EXPECT_GT (synthtest::peak (out, 0, newNoteAt, fade / 4), 0.3 * heldLevel);
         EXPECT_NEAR (synthtest::toneLevel (out, 0, 2 * fade, 3 * fade, c.rate, 1108.73), heldLevel, 0.1 * heldLevel);
 
-        // The A4 and the E5 go on whole through the exchange and after it, or
-        // are gone once the fade is over.
-        const bool carriedOn = c.trigger != Trigger::presetLoad;
+        // The A4 and the E5 go on whole through the exchange and after it.
         for (const double pitch : { 440.0, 659.255 })
         {
             SCOPED_TRACE (pitch);
-            if (carriedOn)
-            {
-                for (int start = 0; start + fade <= out.getNumSamples(); start += fade)
-                    ASSERT_NEAR (synthtest::toneLevel (out, 0, start, fade, c.rate, pitch), heldLevel, 0.1 * heldLevel) << start;
-            }
-            else
-            {
-                EXPECT_LT (synthtest::toneLevel (out, 0, fade + fade / 2, 3 * fade, c.rate, pitch), 0.01 * heldLevel);
-            }
+            for (int start = 0; start + fade <= out.getNumSamples(); start += fade)
+                ASSERT_NEAR (synthtest::toneLevel (out, 0, start, fade, c.rate, pitch), heldLevel, 0.1 * heldLevel) << start;
         }
     }
     PresetFolder::defaultRoot().deleteRecursively();

@@ -1,5 +1,6 @@
-// The voices a main preset load brings: the load builds them, and its matrix
-// rows on them, on its own thread; the block after it only takes them in,
+// The voices a main preset load with another voice count brings: the load
+// builds them, and its matrix rows on them, on its own thread (with the same
+// count the playing voices stay); the block after it only takes them in,
 // allocating and freeing nothing, and the message thread frees the voices
 // they replaced. Whatever happens between the load and that block lands on
 // the voices the block takes in.
@@ -97,9 +98,11 @@ TEST (VoiceRebuilds, TheBlockAfterAPresetLoadTakesInTheVoicesAndRowsTheLoadBuilt
         const auto preset = writePreset (*processor, "Loaded", c.voices, c.rows);
         render (*processor, 2, { { 0, synthtest::noteOn (60) } });
 
+        // The voice count playing keeps its voices, as a state restore does.
+        const bool newVoices = c.voices != plainValue (processor->parameters, "NUMVOICES");
         const std::weak_ptr<ConnectableValue> playingBefore = processor->synth.getSynthVoice (0)->modulationTargets.at ("FILTERFREQ").value;
         ASSERT_EQ (processor->mainPresetManager.loadPreset ("Loaded"), PresetStatus::ok);
-        ASSERT_TRUE (processor->voicesNeedPreparing());
+        ASSERT_EQ (processor->voicesNeedPreparing(), newVoices);
 
         const auto allocations = allocationsOfOneBlock (*processor);
         if (ScopedAllocationCount::isAvailable())
@@ -116,7 +119,15 @@ TEST (VoiceRebuilds, TheBlockAfterAPresetLoadTakesInTheVoicesAndRowsTheLoadBuilt
         EXPECT_TRUE (copies.allOnPlayingVoices);
 
         EXPECT_FALSE (playingBefore.expired()) << "the replaced voices were freed on the audio thread";
-        EXPECT_TRUE (runMessagesUntil ([&] { return playingBefore.expired(); })) << "the replaced voices were never freed";
+        if (newVoices)
+        {
+            EXPECT_TRUE (runMessagesUntil ([&] { return playingBefore.expired(); })) << "the replaced voices were never freed";
+        }
+        else
+        {
+            runMessagesUntil ([] { return false; }, 100);
+            EXPECT_FALSE (playingBefore.expired()) << "the playing voices were replaced";
+        }
     }
 }
 

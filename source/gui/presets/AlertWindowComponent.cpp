@@ -28,8 +28,10 @@ AlertWindowComponent::AlertWindowComponent()
     cancelButton.onClick = [this] { dismiss(); };
     okButton.onClick = [this]
     {
+        // A report asked nothing: its OK only dismisses it.
+        const auto asked = shown == Message::overwriteQuestion || shown == Message::directoryReport;
         setVisible (false);
-        if (onConfirm)
+        if (asked && onConfirm)
             onConfirm (mode);
     };
 
@@ -73,15 +75,16 @@ void AlertWindowComponent::resized()
         label->setBounds ((w - textWidth) / 2, top, juce::jmax (textWidth, 0), lineHeight);
     }
 
+    // A report that asks nothing has its OK alone, in the middle.
     const auto buttonHeight = (int) (8.0f * unit);
     cancelButton.setBounds (0, H - buttonHeight, W / 2, buttonHeight);
-    okButton.setBounds (W / 2, H - buttonHeight, W / 2, buttonHeight);
+    okButton.setBounds (cancelButton.isVisible() ? W / 2 : W / 4, H - buttonHeight, W / 2, buttonHeight);
 }
 
 void AlertWindowComponent::showOverwriteQuestion (int askerMode)
 {
     mode = askerMode;
-    showMessage (true);
+    showMessage (Message::overwriteQuestion);
 
     // Over whatever else its parent shows (the voice-variance window, the
     // browser, the window's resize corner), with the rest dimmed and out of
@@ -132,33 +135,40 @@ void AlertWindowComponent::showDirectoryReport (const juce::File& directory, boo
 {
     directoryPathLabel.setText (directory.getFullPathName(), juce::dontSendNotification);
     directoryTitleLabel.setText (accepted ? "PRESET DIRECTORY" : refusedDirectoryTitle, juce::dontSendNotification);
-    showMessage (false);
+    showMessage (Message::directoryReport);
 }
 
 void AlertWindowComponent::showSaveFailure (const juce::String& reason)
 {
-    showFailure ("PRESET NOT SAVED", reason);
+    showFailure (Message::saveFailure, "PRESET NOT SAVED", reason);
 }
 
 void AlertWindowComponent::showLoadFailure (const juce::String& reason)
 {
-    showFailure ("PRESET NOT LOADED", reason);
+    showFailure (Message::loadFailure, "PRESET NOT LOADED", reason);
 }
 
-void AlertWindowComponent::showFailure (const juce::String& title, const juce::String& reason)
+void AlertWindowComponent::showFailure (Message failure, const juce::String& title, const juce::String& reason)
 {
     directoryTitleLabel.setText (title, juce::dontSendNotification);
     directoryPathLabel.setText (reason, juce::dontSendNotification);
-    showMessage (false);
+    showMessage (failure);
+
+    // Not modal: the views beside it go on working. It takes the keys, so
+    // that Escape reaches it wherever they were.
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
-void AlertWindowComponent::showMessage (bool overwriteQuestion)
+void AlertWindowComponent::showMessage (Message message)
 {
+    shown = message;
+    const auto overwriteQuestion = message == Message::overwriteQuestion;
     fileExistsLabel.setVisible (overwriteQuestion);
     saveOverLabel.setVisible (overwriteQuestion);
     directoryTitleLabel.setVisible (! overwriteQuestion);
     directoryPathLabel.setVisible (! overwriteQuestion);
+    cancelButton.setVisible (message == Message::overwriteQuestion || message == Message::directoryReport);
     resized();
-    cancelButton.setVisible (true);
     setVisible (true);
 }

@@ -7,14 +7,17 @@
 #include <functional>
 #include <memory>
 
-// A small opaque panel laid over the editor or the preset browser, with one of
-// two messages and CANCEL and OK along its bottom edge: the question before a
-// save replaces an existing preset file, or the report of a newly chosen
-// preset directory. It is a plain child component; its owner shows it and
-// either button hides it again. What OK does is the owner's: onConfirm gets
-// the overlay's mode, the number of the component whose save waits for the
-// answer (0 the main preset bar, 1 the preset browser, 2 the voice-variance
-// window's bar). Escape answers as CANCEL does. Message thread only.
+// A small opaque panel laid over the editor or the preset browser, with one
+// message: the question before a save replaces an existing preset file, or the
+// report of a newly chosen preset directory, each with CANCEL and OK along its
+// bottom edge; or the report that a preset was not saved or not loaded, which
+// asks nothing and has OK alone. It is a plain child component; its owner
+// shows it and a button hides it again. What OK does after a question or the
+// directory report is the owner's: onConfirm gets the overlay's mode, the
+// number of the component whose save waits for the answer (0 the main preset
+// bar, 1 the preset browser, 2 the voice-variance window's bar); a report's OK
+// only dismisses it. Escape answers as CANCEL does, and dismisses a report as
+// its OK does. Message thread only.
 class AlertWindowComponent : public juce::Component
 {
 public:
@@ -49,6 +52,17 @@ public:
     // A preset that did not load, and why, on the same two lines.
     void showLoadFailure (const juce::String& reason);
 
+    // What it shows (none while hidden).
+    enum class Message
+    {
+        none,
+        overwriteQuestion,
+        directoryReport,
+        saveFailure,
+        loadFailure
+    };
+    Message getMessage() const noexcept { return isVisible() ? shown : Message::none; }
+
     std::function<void (int)> onConfirm;
     int mode = 0;
 
@@ -60,9 +74,11 @@ public:
     juce::TextButton okButton { "OK" };
 
 private:
-    void showMessage (bool overwriteQuestion);
-    void showFailure (const juce::String& title, const juce::String& reason);
+    void showMessage (Message message);
+    void showFailure (Message failure, const juce::String& title, const juce::String& reason);
     void dismiss();
+
+    Message shown = Message::none;
 
     SaveButtonLAF buttonLookAndFeel;
     std::unique_ptr<FileDialogBackdrop> backdrop;

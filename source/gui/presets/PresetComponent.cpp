@@ -220,7 +220,6 @@ void PresetComponent::refreshPresetList()
         presetBox.addItem (names[i], i + 1);
 
     presetBox.setSelectedId (names.indexOf (current) + 1, juce::dontSendNotification);
-    stepOrigin = 0;
     loadFailureNote.setVisible (false);
 }
 
@@ -245,7 +244,8 @@ void PresetComponent::comboBoxChanged (juce::ComboBox* box)
         return;
     }
 
-    stepOrigin = 0;
+    failedStepId = 0;
+    failedStepName = {};
     loadFailureNote.setVisible (false);
     if (onPresetSelected)
         onPresetSelected (text);
@@ -262,7 +262,9 @@ void PresetComponent::loadFailed (PresetStatus status, const juce::String& name)
     if (presetBox.getSelectedId() == 0 && playing.isNotEmpty())
         presetBox.setText (playing, juce::dontSendNotification);
 
-    stepOrigin = failedId;
+    failedStepId = failedId;
+    failedStepName = name;
+    playingAtFailedStep = playing;
     showLoadFailure();
     if (onLoadFailed)
         onLoadFailed (status, name);
@@ -301,7 +303,8 @@ void PresetComponent::stepSelection (int delta)
 {
     // No wrap-around; with nothing selected (id 0) only the right arrow moves,
     // to the first preset.
-    const auto id = (stepOrigin != 0 ? stepOrigin : presetBox.getSelectedId()) + delta;
+    const auto origin = stepOrigin();
+    const auto id = (origin != 0 ? origin : presetBox.getSelectedId()) + delta;
     if (id < 1 || id > presetBox.getNumItems())
         return;
 
@@ -311,6 +314,22 @@ void PresetComponent::stepSelection (int delta)
         comboBoxChanged (&presetBox);
     else
         presetBox.setSelectedId (id, juce::sendNotificationAsync);
+}
+
+int PresetComponent::stepOrigin() const
+{
+    if (failedStepName.isEmpty() || presetManager.getPresetName() != playingAtFailedStep)
+        return 0;
+
+    // The list may have been refilled since: the same place while it holds
+    // the same name (a name may be listed twice), else wherever it went.
+    const auto textOf = [this] (int id) { return presetBox.getItemText (presetBox.indexOfItemId (id)); };
+    if (textOf (failedStepId) == failedStepName)
+        return failedStepId;
+    for (int i = 0; i < presetBox.getNumItems(); ++i)
+        if (presetBox.getItemText (i) == failedStepName)
+            return presetBox.getItemId (i);
+    return 0;
 }
 
 void PresetComponent::saveShownPreset()

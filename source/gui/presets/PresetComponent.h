@@ -47,6 +47,7 @@ public:
     // Refills the list from the manager and selects the manager's current
     // preset (exact case) or nothing, without notification: never loads. A
     // note of a preset that did not load goes: the list names what plays.
+    // The arrows stay where they stand.
     void refreshPresetList();
 
     // Shows the note that a preset did not load (its owner's view tried it:
@@ -129,10 +130,15 @@ private:
     juce::Image backgroundCache;
     float backgroundCacheUnit = 0.0f;
 
-    // The list position the arrows step from when it is not the selection: a
-    // preset that did not load, which the list no longer selects (stepping
-    // from what plays would only try it again). 0: the selection.
-    int stepOrigin = 0;
+    // Where the arrows stand when it is not the selection: on a preset they
+    // stepped onto that did not load, which the list no longer selects
+    // (stepping from what plays would only try it again). They stand there
+    // through refreshes of the list (a save among them) for as long as what
+    // plays is what played then. Its list position and name (0 and empty:
+    // the selection), and the name of what played.
+    int failedStepId = 0;
+    juce::String failedStepName, playingAtFailedStep;
+    int stepOrigin() const;
 
     struct ListChangedCall;
 

@@ -1,7 +1,7 @@
 #include "gui/presets/PresetDetailField.h"
 
 PresetDetailField::PresetDetailField (int maximumLengthToUse)
-    : maximumLength (maximumLengthToUse)
+    : maximumLength (juce::jlimit (0, longestBoxText, maximumLengthToUse))
 {
 }
 
@@ -15,13 +15,12 @@ void PresetDetailField::open (juce::Component& parent, int zOrder)
     editor = std::make_unique<juce::TextEditor>();
     editor->setInputRestrictions (maximumLength);
     editor->setMultiLine (false);
-    editor->setReadOnly (mayBeCut);
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     // On the caption's line, in the middle of the box.
     editor->setJustification (juce::Justification::centredLeft);
     if (font.has_value())
         editor->setFont (*font);
-    editor->setText (text, false);
+    fillBox();
     editor->setBounds (bounds);
     parent.addAndMakeVisible (*editor, zOrder);
 }
@@ -31,24 +30,37 @@ void PresetDetailField::close()
     if (editor == nullptr)
         return;
 
-    text = editor->getText();
+    text = getText();
     editor.reset();
+}
+
+bool PresetDetailField::boxWasTypedIn() const
+{
+    return editor != nullptr && ! readOnly && editor->getText() != boxText;
 }
 
 juce::String PresetDetailField::getText() const
 {
-    return editor != nullptr ? editor->getText() : text;
+    return boxWasTypedIn() ? editor->getText() : text;
 }
 
 void PresetDetailField::setText (const juce::String& newText)
 {
     text = newText;
-    mayBeCut = newText.length() >= maximumLength;
-    if (editor != nullptr)
-    {
-        editor->setReadOnly (mayBeCut);
-        editor->setText (newText, false);
-    }
+    readOnly = newText.length() >= maximumLength;
+    fillBox();
+}
+
+void PresetDetailField::fillBox()
+{
+    if (editor == nullptr)
+        return;
+
+    editor->setReadOnly (readOnly);
+    editor->setText (readOnly ? text.substring (0, shownBeginning) : text, false);
+    // The beginning shows, however long the text.
+    editor->moveCaretToTop (false);
+    boxText = editor->getText();
 }
 
 void PresetDetailField::setBounds (juce::Rectangle<int> newBounds)

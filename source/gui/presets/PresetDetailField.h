@@ -14,23 +14,37 @@
 class PresetDetailField
 {
 public:
-    // maximumLength: the most characters typing can make of the text.
+    // The most characters the framework's text box holds: it counts a word's
+    // characters in 16 bits, so a longer word wraps round to a count it can
+    // neither show nor remove, and it hands that word back with the next text.
+    static constexpr int longestBoxText = 65535;
+
+    // How much of a text too long to edit the box shows: more than a line of
+    // the widest editor holds, little enough to lay out at once (the box lays
+    // out all it holds for every paint: about 0.5 ms for this, 27 ms for a
+    // full box).
+    static constexpr int shownBeginning = 1024;
+
+    // maximumLength: the most characters typing can make of the text (never
+    // more than longestBoxText).
     explicit PresetDetailField (int maximumLength);
     ~PresetDetailField();
 
     // Makes the text box, showing the text, as parent's child at that index
     // in its z-order (-1: in front); nothing when it exists already.
     void open (juce::Component& parent, int zOrder);
-    // Keeps what the box holds and releases it.
+    // Keeps what was typed in the box and releases it.
     void close();
 
-    // What the box holds while open, the kept text while closed.
+    // The text as the box left it when something was typed there, else the
+    // text as it was set, whole.
     juce::String getText() const;
+
     // A text as long as the field holds may be one cut from a longer one:
-    // the box then only shows it, so that no edit saves the cut over the
-    // whole text.
+    // the box then shows its beginning (shownBeginning characters) and only
+    // shows it, so that no edit saves the cut over the whole text.
     void setText (const juce::String& newText);
-    bool isReadOnly() const noexcept { return mayBeCut; }
+    bool isReadOnly() const noexcept { return readOnly; }
 
     // Where the box goes in its parent, now or when it is made.
     void setBounds (juce::Rectangle<int> newBounds);
@@ -43,9 +57,16 @@ public:
     juce::TextEditor* getEditor() const noexcept { return editor.get(); }
 
 private:
+    // Gives the box the text, or its beginning.
+    void fillBox();
+    bool boxWasTypedIn() const;
+
     const int maximumLength;
     juce::String text;
-    bool mayBeCut = false;
+    // What the box held right after it was given the text: anything else in
+    // it was typed.
+    juce::String boxText;
+    bool readOnly = false;
     juce::Rectangle<int> bounds;
     std::optional<juce::Font> font;
     std::unique_ptr<juce::TextEditor> editor;

@@ -161,14 +161,17 @@ juce::Rectangle<int> PresetFileDialog::boundsOver (juce::Rectangle<int> editorOn
 
 PresetFileDialog::Request PresetFileDialog::saveRequest (PresetManager& manager)
 {
-    return { "Please enter the name of the preset to save", manager.getPresetFolder(), "*." + manager.fileExtension,
+    const auto title = manager.presetType == PresetType::voiceVariation ? "Please enter the name of the voice variation to save"
+                                                                        : "Please enter the name of the preset to save";
+    return { title, manager.getPresetFolder(), "*." + manager.fileExtension,
              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, nullptr,
              &manager.lastSaveDialogFolder };
 }
 
 PresetFileDialog::Request PresetFileDialog::openRequest (PresetManager& manager)
 {
-    return { "Open a preset", manager.getPresetFolder(), "*." + manager.fileExtension,
+    const auto title = manager.presetType == PresetType::voiceVariation ? "Open a voice variation" : "Open a preset";
+    return { title, manager.getPresetFolder(), "*." + manager.fileExtension,
              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, nullptr,
              &manager.lastOpenDialogFolder };
 }

@@ -63,13 +63,14 @@ public:
     // window and answers with the file of their choice.
     Opener opener = openFrameworkDialog;
 
-    // "Please enter the name of the preset to save", in the manager's folder,
-    // listing its files (choosing an existing one is the owner's overwrite
-    // question, not the dialog's), in save mode; remembered in the manager's
-    // lastSaveDialogFolder.
+    // "Please enter the name of the preset to save" ("... of the voice
+    // variation to save" for a voice-variation manager), in the manager's
+    // folder, listing its files (choosing an existing one is the owner's
+    // overwrite question, not the dialog's), in save mode; remembered in the
+    // manager's lastSaveDialogFolder.
     static Request saveRequest (PresetManager& manager);
-    // "Open a preset", the same folder, its files listed and selectable;
-    // remembered in the manager's lastOpenDialogFolder.
+    // "Open a preset" ("Open a voice variation"), the same folder, its files
+    // listed and selectable; remembered in the manager's lastOpenDialogFolder.
     static Request openRequest (PresetManager& manager);
     // The preset library's folder, chosen as a directory.
     static Request findRequest (const juce::File& presetsRoot, const juce::String& fileExtension);

@@ -25,7 +25,6 @@ void connectOverwriteQuestion (AlertWindowComponent& overlay, PresetComponent& m
     for (auto* bar : { &mainBar, &voiceVarianceBar })
         bar->onSaveFailed = [&overlay] (PresetStatus status, const juce::String& name)
         {
-            overlay.mode = -1;
             overlay.showSaveFailure (describePresetStatus (status, name));
         };
 

@@ -101,15 +101,25 @@ PresetsWindow::~PresetsWindow()
 //==============================================================================
 void PresetsWindow::visibilityChanged()
 {
+    // A message belongs to the visit it was shown in: the next opening starts
+    // without one.
+    if (! isVisible())
+        alertOverlay.setVisible (false);
+
     // A closed browser holds no text box: each keeps the framework polling
     // the pointer, and its caret blinks on a timer of its own. They go in
     // below the rating, as the details read, and under the overlay.
     for (auto* field : { &typeField, &authorField, &notesField })
     {
         if (isVisible())
+        {
             field->open (*this, getIndexOfChildComponent (&ratingSlider));
+            field->getEditor()->addKeyListener (&reportEscape);
+        }
         else
+        {
             field->close();
+        }
     }
 
     // Opened with nothing shown: the details are those of the preset playing,
@@ -129,6 +139,25 @@ void PresetsWindow::visibilityChanged()
 bool PresetsWindow::hitTest (int x, int y)
 {
     return getLocalBounds().contains (x, y);
+}
+
+bool PresetsWindow::keyPressed (const juce::KeyPress& key)
+{
+    // The overlay takes the keys when it shows; they may have moved to the
+    // table since.
+    return dismissReportOnEscape (key);
+}
+
+bool PresetsWindow::dismissReportOnEscape (const juce::KeyPress& key)
+{
+    // A report asks nothing, so Escape only dismisses it.
+    const auto message = alertOverlay.getMessage();
+    if (key != juce::KeyPress::escapeKey
+        || (message != AlertWindowComponent::Message::loadFailure && message != AlertWindowComponent::Message::saveFailure))
+        return false;
+
+    alertOverlay.setVisible (false);
+    return true;
 }
 
 void PresetsWindow::paint (juce::Graphics& g)
@@ -254,6 +283,14 @@ void PresetsWindow::showPresetByName (const juce::String& name)
     refreshPresets();
     highlightRow (name);
     showRecord (name);
+    dismissLoadFailure();
+}
+
+void PresetsWindow::dismissLoadFailure()
+{
+    // A preset loaded since: the failure no longer tells what plays.
+    if (alertOverlay.getMessage() == AlertWindowComponent::Message::loadFailure)
+        alertOverlay.setVisible (false);
 }
 
 void PresetsWindow::showDetails (const PresetData& record)
@@ -330,6 +367,7 @@ void PresetsWindow::showPresetInfo (juce::String name)
     showDetails (*record);
     loadedPresetName = record->name;
     refreshPresets();
+    dismissLoadFailure();
     if (onPresetLoaded)
         onPresetLoaded();
 }
@@ -345,8 +383,6 @@ void PresetsWindow::loadFailed (PresetStatus status, const juce::String& name)
     highlightRow (processor.getPresetData().currentPresetName);
     presetTable.repaint();
 
-    // Nothing waits for this overlay's OK.
-    alertOverlay.mode = -1;
     alertOverlay.showLoadFailure (describePresetStatus (status, name));
     if (onPresetLoadFailed)
         onPresetLoadFailed (status, name);
@@ -439,8 +475,6 @@ PresetStatus PresetsWindow::savePendingOverwrite()
 
 void PresetsWindow::reportSaveFailure (PresetStatus status, const juce::String& name)
 {
-    // Nothing waits for this overlay's OK.
-    alertOverlay.mode = -1;
     alertOverlay.showSaveFailure (describePresetStatus (status, name));
 }
 

@@ -40,6 +40,7 @@ public:
     ~PresetsWindow() override;
 
     bool hitTest (int x, int y) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -62,7 +63,8 @@ public:
     // Loads the preset of the library's record of that name and fills the
     // details from the record; a name without a record empties the details and
     // loads nothing. A preset that does not load leaves the sound, the details
-    // and the highlight naming what plays, and says so.
+    // and the highlight naming what plays, and says so in the overlay until
+    // its OK, Escape, the next preset that loads or the browser's closing.
     void showPresetInfo (juce::String name);
 
     // SAVE (saveAsRequested false) and SAVE AS (true). SAVE re-saves only the
@@ -132,6 +134,8 @@ private:
     std::optional<PresetData> showRecord (const juce::String& name);
     void afterSave (PresetStatus status, const juce::String& name);
     void loadFailed (PresetStatus status, const juce::String& name);
+    void dismissLoadFailure();
+    bool dismissReportOnEscape (const juce::KeyPress& key);
     void reportSaveFailure (PresetStatus status, const juce::String& name);
     void followSavesElsewhere();
     void followSavedPreset (const juce::String& name);
@@ -143,6 +147,16 @@ private:
 
     // What the details showed before the user touched them.
     PresetData shownDetails { {}, {}, {}, PresetData::newPresetRating, {}, {}, {} };
+
+    // Escape reaches a report from the detail fields too, whose boxes would
+    // take it as theirs.
+    struct ReportEscape : juce::KeyListener
+    {
+        explicit ReportEscape (PresetsWindow& w) : window (w) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return window.dismissReportOnEscape (key); }
+        PresetsWindow& window;
+    };
+    ReportEscape reportEscape { *this };
 
     bool followingSaves = false;
     std::function<void (juce::String)> replacedSavedHook;

@@ -27,6 +27,7 @@ struct Fixture
 const Fixture fixtures[] = {
     { "blocks in the other order", "Blocks Swapped", false, true },
     { "bad values", "Bad Values", false, false },
+    { "values that are not numbers", "Not A Number", false, true },
     { "wrong root", "Wrong Root", false, true },
     { "nul bytes", "Nul Bytes", false, false },
     { "notes past 65,536 characters", "Long Notes", true, true },
@@ -181,9 +182,10 @@ TEST_P (UnloadablePresetTest, SaveNeverWritesOverItAndEveryViewNamesWhatPlays)
     EXPECT_EQ (highlightedName (browser()), playing) << "the highlighted row";
     if (fixture.loads)
     {
-        // The notes field shows what it can hold; an edit there would save the cut.
+        // The notes field shows their beginning; an edit there would save the cut.
         ASSERT_NE (browser().notesField.getEditor(), nullptr);
-        EXPECT_EQ (browser().notesField.getText().length(), PresetData::maximumNotesLength);
+        EXPECT_EQ (browser().notesField.getEditor()->getText(),
+                   PresetData::readFromFile (source, PresetData::Texts::whole)->notes.substring (0, PresetDetailField::shownBeginning));
         EXPECT_TRUE (browser().notesField.getEditor()->isReadOnly());
         EXPECT_FALSE (browser().authorField.getEditor()->isReadOnly());
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -150,4 +151,53 @@ TEST (AlertWindowComponent, CancelOnlyHidesAndOkHidesThenConfirmsTheAskersMode)
     runMessages (20);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (confirmations, (std::vector<std::pair<int, bool>> { { 2, false } }));
+}
+
+// A report that asks nothing (a preset not saved, not loaded) has OK alone,
+// as wide as either button of a question, in the middle; Escape and OK
+// dismiss it without confirming anything. The messages that ask keep both.
+TEST (AlertWindowComponent, AReportThatAsksNothingHasOkAloneInTheMiddleAndEscapeDismissesIt)
+{
+    ScopedUnitFive scale;
+    AlertWindowComponent overlay;
+    overlay.setSize (300, 150);
+    int confirmations = 0;
+    overlay.onConfirm = [&] (int) { ++confirmations; };
+    using Message = AlertWindowComponent::Message;
+
+    struct Case { const char* title; std::function<void()> show; Message message; };
+    const Case reports[] {
+        { "PRESET NOT SAVED", [&] { overlay.showSaveFailure ("\"Pad\" could not be written."); }, Message::saveFailure },
+        { "PRESET NOT LOADED", [&] { overlay.showLoadFailure ("\"Pad\" is damaged."); }, Message::loadFailure },
+    };
+    for (const auto& report : reports)
+    {
+        SCOPED_TRACE (report.title);
+        // After a question, whose CANCEL must not stay.
+        overlay.showOverwriteQuestion (0);
+        EXPECT_TRUE (overlay.cancelButton.isVisible());
+        EXPECT_EQ (overlay.okButton.getBounds(), juce::Rectangle<int> (150, 110, 150, 40));
+        overlay.setVisible (false);
+
+        report.show();
+        EXPECT_EQ (overlay.getMessage(), report.message);
+        EXPECT_EQ (overlay.directoryTitleLabel.getText(), report.title);
+        EXPECT_FALSE (overlay.cancelButton.isVisible());
+        EXPECT_TRUE (overlay.okButton.isVisible());
+        EXPECT_EQ (overlay.okButton.getBounds(), juce::Rectangle<int> (75, 110, 150, 40));
+
+        EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (overlay.isVisible());
+        EXPECT_EQ (overlay.getMessage(), Message::none);
+
+        report.show();
+        overlay.okButton.triggerClick();
+        runMessages (20);
+        EXPECT_FALSE (overlay.isVisible());
+    }
+
+    overlay.showDirectoryReport (juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_EQ (overlay.getMessage(), Message::directoryReport);
+    EXPECT_TRUE (overlay.cancelButton.isVisible());
+    EXPECT_EQ (confirmations, 0) << "the reports' OK confirms nothing";
 }

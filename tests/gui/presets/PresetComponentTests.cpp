@@ -542,7 +542,7 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
 
     click (bar->saveAsButton);
     ASSERT_EQ (dialog.requests.size(), 1u);
-    EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the preset to save");
+    EXPECT_EQ (dialog.requests[0].title, "Please enter the name of the voice variation to save");
     EXPECT_EQ (dialog.requests[0].startingPoint, varFolder());
     EXPECT_EQ (dialog.requests[0].filePattern, "*.qvv");
     setVarMarker (0.5f);
@@ -562,7 +562,7 @@ TEST_F (PresetComponentTest, TheVariationBarSavesAndOpensVariationsThroughItsDia
 
     click (bar->patchesButton);
     ASSERT_EQ (dialog.requests.size(), 3u);
-    EXPECT_EQ (dialog.requests[2].title, "Open a preset");
+    EXPECT_EQ (dialog.requests[2].title, "Open a voice variation");
     EXPECT_EQ (dialog.requests[2].startingPoint, varFolder());
     EXPECT_EQ (dialog.requests[2].filePattern, "*.qvv");
     EXPECT_EQ (dialog.requests[2].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles)

@@ -265,6 +265,7 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
     // OPEN VAR: the files of its kind, no other; the one clicked loads.
     auto* box = openedBy (bar->patchesButton);
     ASSERT_NE (box, nullptr) << "no framework dialog opened";
+    EXPECT_EQ (box->getName(), "Open a voice variation");
     EXPECT_TRUE (box->isOnDesktop()) << "a window of its own";
     EXPECT_EQ (box->getScreenBounds(),
                PresetFileDialog::boundsOver (editor.getScreenBounds(),
@@ -289,6 +290,7 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
     editor.setSize (600, 356);
     box = openedBy (bar->saveAsButton);
     ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Please enter the name of the voice variation to save");
     EXPECT_EQ (box->getBounds().getWidth(), 440);
     EXPECT_EQ (box->getBounds().getHeight(), 340);
     list = find<juce::FileListComponent> (*box);

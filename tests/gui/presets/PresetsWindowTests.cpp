@@ -515,7 +515,8 @@ TEST_F (PresetsWindowTest, OnlyAnOpenBrowserHoldsTextBoxesAndWhatWasTypedOutlive
     const Field fields[] {
         { "type", browser->typeField, PresetData::maximumFieldLength },
         { "author", browser->authorField, PresetData::maximumFieldLength },
-        { "notes", browser->notesField, PresetData::maximumNotesLength },
+        // (as much as the framework's text box holds)
+        { "notes", browser->notesField, juce::jmin (PresetData::maximumNotesLength, PresetDetailField::longestBoxText) },
     };
     const auto boxes = [&]
     {

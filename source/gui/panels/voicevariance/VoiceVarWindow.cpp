@@ -271,7 +271,9 @@ void VoiceVarWindow::resized()
     // the window), not at its own origin.
     const auto x0 = (float) getX(), y0 = (float) getY(), right = (float) getRight();
     closeButton.setBounds ((int) (right - 16.0f * u), (int) (y0 + 2.0f * u), (int) (12.0f * u), (int) (8.0f * u));
-    presetBar.setBounds ((int) (x0 + u), (int) (y0 + 2.0f * u), (int) (30.0f * u), (int) (8.0f * u));
+    // Wide enough that a note of a variation that did not load, between SAVE
+    // VAR and OPEN VAR, reads at their height.
+    presetBar.setBounds ((int) (x0 + u), (int) (y0 + 2.0f * u), (int) (38.0f * u), (int) (8.0f * u));
     randomizeAllButton.setBounds ((int) (x0 + 68.0f * u), (int) (y0 + 2.0f * u), (int) (15.0f * u), (int) (8.0f * u));
 
     auto rowArea = getLocalBounds();

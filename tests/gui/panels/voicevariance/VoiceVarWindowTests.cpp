@@ -132,7 +132,7 @@ TEST_F (VoiceVarWindowTest, LaysOutAsTheEditorPlacesItAtWidth1000)
     auto& w = *window;
     EXPECT_EQ (w.getPosition(), juce::Point<int> (11, 11));
     EXPECT_EQ (w.getWidth(), 978);
-    EXPECT_EQ (w.presetBar.getBounds(), juce::Rectangle<int> (16, 22, 165, 44));
+    EXPECT_EQ (w.presetBar.getBounds(), juce::Rectangle<int> (16, 22, 209, 44));
     EXPECT_EQ (w.randomizeAllButton.getBounds(), juce::Rectangle<int> (385, 22, 82, 44));
     EXPECT_EQ (w.closeButton.getX(), 901);
     EXPECT_EQ (w.closeButton.getWidth(), 66);

@@ -1,0 +1,367 @@
+// The messages of the preset views in the editor on the display, at its
+// default and its smallest size, as a musician meets them: the browser's
+// reports ask nothing, so they have one OK, and Escape, the next preset that
+// loads or closing the browser dismisses them; a SAVE after an arrow step
+// that failed leaves the arrows where they stand; in the voice-variance
+// window a variation that does not load says so at the height of the
+// buttons beside the note, and in the console whichever way it was chosen.
+
+#include "PresetViewTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
+#include "gui/toolkit/EmbeddedFont.h"
+#include "gui/toolkit/FittedText.h"
+#include "gui/toolkit/Palette.h"
+#include "presets/PresetFixtureFiles.h"
+
+#include <gtest/gtest.h>
+
+using presetviewtest::DialogStandIn;
+
+namespace
+{
+struct Size
+{
+    const char* name;
+    int width, height;
+};
+const Size sizes[] { { "default", 1173, 700 }, { "minimum", 600, 356 } };
+
+// Whether the console shows that line, once the editor's clock has shown it.
+// (It keeps only as many lines as it shows, fewer at the smallest size, and
+// the lines of a load's parameter changes may follow, so lines are not
+// counted there: the reports below are.)
+bool consoleShows (QuorvaneAudioProcessorEditor& editor, const juce::String& line)
+{
+    return runMessagesUntil ([&] { return editor.rightSection.console->getReadOut().getText().contains (line); }, 2000);
+}
+
+// Counts the failures a bar reports to the editor (each writes its console
+// line), passing each on.
+struct ReportedFailures
+{
+    explicit ReportedFailures (PresetComponent& barToWatch) : bar (barToWatch), passOn (barToWatch.onLoadFailed)
+    {
+        bar.onLoadFailed = [this] (PresetStatus status, juce::String name)
+        {
+            ++count;
+            if (passOn)
+                passOn (status, name);
+        };
+    }
+    ~ReportedFailures() { bar.onLoadFailed = passOn; }
+
+    PresetComponent& bar;
+    std::function<void (PresetStatus, juce::String)> passOn;
+    int count = 0;
+};
+
+// The height from the first to the last pixel row in the area that has a
+// pixel of the text's colour: how tall the text reads on screen.
+int inkHeight (const juce::Image& picture, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& ofText)
+{
+    int first = -1, last = -1;
+    area = area.getIntersection (picture.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (ofText (picture.getPixelAt (x, y)))
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+bool isCyan (juce::Colour c)
+{
+    return c.getAlpha() > 128 && c.getBlue() > 120 && c.getGreen() > 100 && c.getRed() < 120;
+}
+
+bool isRed (juce::Colour c)
+{
+    return c.getAlpha() > 128 && c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90;
+}
+
+class PresetMessagesOnDesktop : public editortest::EditorFixture
+{
+protected:
+    PresetComponent& bar() { return editor->rightSection.mainPresetBar; }
+    PresetsWindow& browser() { return editor->presetsWindow; }
+    AlertWindowComponent& overlay() { return browser().alertOverlay; }
+
+    void show (const Size& size)
+    {
+        editor->setSize (size.width, size.height);
+        runMessages (30);
+    }
+
+    void copyFixture (const juce::String& fixture, const juce::File& target)
+    {
+        ASSERT_TRUE (presettest::unloadablePresetFixture (fixture).copyFileTo (target));
+    }
+
+    void clickRowNamed (const juce::String& name)
+    {
+        browser().refreshPresets();
+        for (size_t row = 0; row < browser().presets.size(); ++row)
+            if (browser().presets[row].name == name)
+            {
+                presetviewtest::clickRow (browser(), (int) row);
+                runMessages (10);
+                return;
+            }
+        FAIL() << name << " is not listed";
+    }
+
+    void press (juce::Button& button)
+    {
+        const auto centre = button.getLocalBounds().getCentre();
+        editortest::sendMouse (button, centre, knobtest::leftButton);
+        editortest::sendMouse (button, centre, {});
+        runMessages (10);
+    }
+
+    // As the display hands a key to the window.
+    void escape()
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        runMessages (10);
+    }
+
+    // A report that asks nothing: its title, OK alone, in the middle, and no CANCEL.
+    void expectReport (const char* title)
+    {
+        EXPECT_TRUE (overlay().isShowing());
+        EXPECT_EQ (overlay().directoryTitleLabel.getText(), title);
+        EXPECT_TRUE (overlay().okButton.isShowing());
+        EXPECT_FALSE (overlay().cancelButton.isVisible()) << "a CANCEL for a message that asks nothing";
+        EXPECT_EQ (overlay().okButton.getBounds().getCentreX(), overlay().getWidth() / 2);
+    }
+};
+} // namespace
+
+TEST_F (PresetMessagesOnDesktop, TheBrowsersReportsHaveOneOkAndGoWithEscapeTheNextLoadOrTheBrowsersClosing)
+{
+    saveMain ("a Anchor", 0.2f);
+    saveMain ("c Good", 0.5f);
+    copyFixture ("Blocks Swapped", mainFolder().getChildFile ("b Swapped.qv"));
+    const auto letters = mainFolder().getChildFile ("d Letters.qv");
+    copyFixture ("Not A Number", letters);
+    const auto lettersText = letters.loadFileAsString();
+    // A name that is a folder: nothing can be saved under it.
+    ASSERT_TRUE (mainFolder().getChildFile ("Taken.qv").createDirectory());
+    guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
+    DialogStandIn dialog (browser().fileChooser);
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name);
+        show (size);
+        press (bar().patchesButton);
+        ASSERT_TRUE (browser().isShowing());
+        clickRowNamed ("a Anchor");
+        ASSERT_NEAR (marker(), 0.2f, 1.0e-3f);
+
+        // Escape, wherever the keys went since.
+        clickRowNamed ("b Swapped");
+        expectReport ("PRESET NOT LOADED");
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("browser-not-loaded-one-ok-") + size.name);
+        escape();
+        EXPECT_FALSE (overlay().isVisible()) << "Escape left it";
+        for (auto* elsewhere : { (juce::Component*) &browser().presetTable, (juce::Component*) browser().notesField.getEditor() })
+        {
+            clickRowNamed ("b Swapped");
+            ASSERT_TRUE (overlay().isVisible());
+            elsewhere->grabKeyboardFocus();
+            escape();
+            EXPECT_FALSE (overlay().isVisible()) << "Escape from the table or a detail field left it";
+        }
+
+        // Values that are not numbers: refused, the sound and the file as they were.
+        clickRowNamed ("d Letters");
+        expectReport ("PRESET NOT LOADED");
+        EXPECT_TRUE (overlay().directoryPathLabel.getText().contains ("not a number"));
+        EXPECT_NEAR (marker(), 0.2f, 1.0e-3f);
+        EXPECT_EQ (browser().nameLabel.getText(), "a Anchor");
+        EXPECT_EQ (letters.loadFileAsString(), lettersText);
+
+        // The next preset that loads: the report goes, and so does the bar's note.
+        clickRowNamed ("c Good");
+        EXPECT_NEAR (marker(), 0.5f, 1.0e-3f);
+        EXPECT_FALSE (overlay().isVisible()) << "a preset loaded since, and it still names the one that failed";
+        EXPECT_FALSE (bar().isShowingLoadFailure()) << "the bar, under the browser, still says NOT LOADED";
+        EXPECT_EQ (bar().presetBox.getText(), "c Good");
+
+        // Closing the browser: the next opening shows no old report.
+        clickRowNamed ("b Swapped");
+        ASSERT_TRUE (overlay().isVisible());
+        press (browser().closeButton);
+        press (bar().patchesButton);
+        ASSERT_TRUE (browser().isShowing());
+        EXPECT_FALSE (overlay().isVisible()) << "a stale report";
+
+        // Its OK.
+        clickRowNamed ("b Swapped");
+        press (overlay().okButton);
+        EXPECT_FALSE (overlay().isVisible());
+
+        // A save under a name that is a folder: the same.
+        press (browser().saveAsButton);
+        dialog.answer (mainFolder().getChildFile ("Taken"));
+        runMessages (10);
+        expectReport ("PRESET NOT SAVED");
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("browser-not-saved-one-ok-") + size.name);
+        escape();
+        EXPECT_FALSE (overlay().isVisible()) << "Escape left it";
+        EXPECT_TRUE (mainFolder().getChildFile ("Taken.qv").isDirectory());
+
+        press (browser().closeButton);
+    }
+}
+
+TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereTheyStand)
+{
+    saveMain ("a Anchor", 0.2f);
+    copyFixture ("Blocks Swapped", mainFolder().getChildFile ("b Swapped.qv"));
+    saveMain ("c Good", 0.5f);
+    saveMain ("d More", 0.6f);
+    juce::MemoryBlock swapped;
+    ASSERT_TRUE (mainFolder().getChildFile ("b Swapped.qv").loadFileAsData (swapped));
+    guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name);
+        show (size);
+        bar().refreshPresetList();
+        bar().presetBox.setSelectedId (1, juce::sendNotificationSync);
+        runMessages (10);
+        ASSERT_EQ (mainManager().getPresetName(), "a Anchor");
+        ReportedFailures reported (bar());
+
+        // Each step, then a SAVE, as a musician auditions: the arrows go on
+        // from the preset that failed, never back onto it.
+        struct Step { juce::Button* arrow; const char* playing; float sound; bool fails; };
+        const Step steps[] {
+            { &bar().rightButton, "a Anchor", 0.2f, true },
+            { &bar().rightButton, "c Good", 0.5f, false },
+            { &bar().rightButton, "d More", 0.6f, false },
+            { &bar().leftButton, "c Good", 0.5f, false },
+            { &bar().leftButton, "c Good", 0.5f, true },
+            { &bar().leftButton, "a Anchor", 0.2f, false },
+        };
+        int failures = 0;
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.playing);
+            press (*step.arrow);
+            runMessagesUntil ([&] { return bar().isShowingLoadFailure() || mainManager().getPresetName() == step.playing; }, 2000);
+            EXPECT_EQ (mainManager().getPresetName(), step.playing);
+            EXPECT_NEAR (marker(), step.sound, 1.0e-3f);
+            EXPECT_EQ (bar().isShowingLoadFailure(), step.fails);
+            failures += step.fails ? 1 : 0;
+            EXPECT_EQ (reported.count, failures) << "one report, and its console line, for each failed step";
+            if (step.fails)
+                EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Swapped"));
+
+            press (bar().saveButton);
+            runMessages (20);
+            EXPECT_EQ (bar().presetBox.getText(), step.playing);
+        }
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (mainFolder().getChildFile ("b Swapped.qv").loadFileAsData (now));
+        EXPECT_TRUE (now == swapped);
+    }
+}
+
+TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtItsButtonsHeightAndInTheConsole)
+{
+    saveVariation ("a Wide", 0.2f);
+    saveVariation ("c Tight", 0.7f);
+    // A variation whose value is not a number.
+    const auto broken = varFolder().getChildFile ("b Broken.qvv");
+    {
+        auto root = juce::parseXML (varFolder().getChildFile ("a Wide.qvv"));
+        root->getChildElement (0)->getChildByAttribute ("id", "V1CUTOFF")->setAttribute ("value", "nan");
+        ASSERT_TRUE (broken.replaceWithText (root->toString()));
+    }
+    const auto brokenText = broken.loadFileAsString();
+    ASSERT_TRUE (varFolder().getChildFile ("Taken.qvv").createDirectory());
+    guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
+    auto& varBar = editor->voiceVarWindow.presetBar;
+    DialogStandIn dialog (varBar.fileChooser);
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name);
+        show (size);
+        press (editor->rightSection.voiceVarianceButton);
+        ASSERT_TRUE (varBar.isShowing());
+        varBar.refreshPresetList();
+        varBar.presetBox.setSelectedId (1, juce::sendNotificationSync);
+        runMessages (10);
+        ASSERT_NEAR (varMarker(), 0.2f, 1.0e-3f);
+        ReportedFailures reported (varBar);
+
+        // The window's arrow.
+        press (varBar.rightButton);
+        EXPECT_TRUE (runMessagesUntil ([&] { return varBar.isShowingLoadFailure(); }, 2000));
+        EXPECT_NEAR (varMarker(), 0.2f, 1.0e-3f) << "the sound did not change";
+        EXPECT_EQ (varBar.presetBox.getText(), "a Wide");
+        EXPECT_EQ (reported.count, 1);
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken")) << "the console says so";
+
+        // Between SAVE VAR and OPEN VAR, as high as their texts.
+        const auto& note = varBar.loadFailureNote;
+        EXPECT_GE (note.getX(), varBar.saveAsButton.getRight());
+        EXPECT_LE (note.getRight(), varBar.patchesButton.getX());
+        const auto picture = guitest::snapshot (varBar);
+        const auto noteInk = inkHeight (picture, note.getBounds().reduced (2), isRed);
+        const auto buttonInk = juce::jmax (inkHeight (picture, varBar.saveAsButton.getBounds(), isCyan),
+                                           inkHeight (picture, varBar.patchesButton.getBounds(), isCyan));
+        std::printf ("[ figures  ] %s size: NOT LOADED %d px high, SAVE VAR / OPEN VAR %d px\n", size.name, noteInk, buttonInk);
+        EXPECT_GE (noteInk, buttonInk - 1) << "NOT LOADED reads smaller than the buttons beside it";
+        EXPECT_LE (noteInk, buttonInk + 1);
+        guitest::saveScreenshot (picture, juce::String ("variation-bar-not-loaded-") + size.name);
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("voice-variance-not-loaded-") + size.name);
+
+        // The arrows step on from it.
+        press (varBar.rightButton);
+        EXPECT_TRUE (runMessagesUntil ([&] { return varManager().getPresetName() == "c Tight"; }, 2000));
+        EXPECT_NEAR (varMarker(), 0.7f, 1.0e-3f);
+        EXPECT_FALSE (varBar.isShowingLoadFailure());
+
+        // The list and OPEN VAR say so the same way.
+        varBar.refreshPresetList();
+        varBar.presetBox.setSelectedId (2, juce::sendNotificationSync);
+        runMessages (10);
+        EXPECT_TRUE (varBar.isShowingLoadFailure());
+        EXPECT_EQ (reported.count, 2);
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken"));
+        press (varBar.patchesButton);
+        dialog.answer (broken);
+        runMessages (10);
+        EXPECT_TRUE (varBar.isShowingLoadFailure());
+        EXPECT_EQ (reported.count, 3);
+        EXPECT_TRUE (consoleShows (*editor, "NOT LOADED: b Broken"));
+        EXPECT_NEAR (varMarker(), 0.7f, 1.0e-3f);
+        EXPECT_EQ (broken.loadFileAsString(), brokenText) << "the file is untouched";
+
+        // SAVE VAR under a name that is a folder: the editor's report, one
+        // OK, over the window; Escape dismisses it.
+        press (varBar.saveAsButton);
+        dialog.answer (varFolder().getChildFile ("Taken"));
+        runMessages (10);
+        auto& report = editor->alertWindow;
+        EXPECT_TRUE (report.isShowing());
+        EXPECT_EQ (report.getMessage(), AlertWindowComponent::Message::saveFailure);
+        EXPECT_FALSE (report.cancelButton.isVisible());
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("voice-variance-not-saved-") + size.name);
+        escape();
+        EXPECT_FALSE (report.isVisible()) << "Escape left it";
+        EXPECT_TRUE (varFolder().getChildFile ("Taken.qvv").isDirectory());
+
+        press (editor->voiceVarWindow.closeButton);
+    }
+}

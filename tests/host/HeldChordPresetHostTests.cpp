@@ -1,0 +1,313 @@
+// A chord held while the musician picks other main presets in the editor's
+// browser, the host's audio thread playing in real time and every sample
+// kept: the notes go on in each new sound, whether the preset brings another
+// voice count, another voice mode or the same voices, and so do notes a held
+// sustain pedal keeps, which its release then ends. Around each load the
+// largest step stays near the held sound's, and the level has no hole.
+#include "EnvelopeMeasure.h"
+#include "HostTestSupport.h"
+#include "StepMeasure.h"
+
+#include <gtest/gtest.h>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+// (last: the window system's headers define names others use)
+#include "EditorClicks.h"
+
+using namespace hosttest;
+
+namespace
+{
+// Blocks played on an audio thread of its own, each started on its real-time
+// deadline, every output sample kept (up to the given length); meanwhile this
+// thread goes on as the host's message thread. MIDI sent goes into the next
+// block, at its start.
+class RecordedBlocks
+{
+public:
+    RecordedBlocks (juce::AudioPluginInstance& p, int size, double seconds, const std::vector<juce::MidiMessage>& first)
+        : plugin (p), samplesPerBlock (size), out (2, (int) (seconds * sampleRate))
+    {
+        out.clear();
+        send (first);
+        audio = std::thread ([this] { play(); });
+    }
+
+    ~RecordedBlocks() { stop(); }
+
+    int samplesPlayed() const { return blocks.load() * samplesPerBlock; }
+
+    // Waits for the audio thread to take what was sent before.
+    void send (const std::vector<juce::MidiMessage>& messages)
+    {
+        while (numWaiting.load() != 0)
+            std::this_thread::yield();
+        int count = 0;
+        for (const auto& message : messages)
+            if (count < (int) waiting.size())
+                waiting[(size_t) count++] = message;
+        numWaiting = count;
+    }
+
+    // Runs the message loop until the audio thread has played the seconds
+    // given past the sample given.
+    void dispatchUntilPlayed (int sample, double seconds)
+    {
+        const int until = sample + (int) (seconds * sampleRate);
+        ASSERT_TRUE (dispatchUntil ([&] { return samplesPlayed() >= until || finished.load(); }, 20000));
+        ASSERT_FALSE (finished.load()) << "the recording ran out";
+    }
+
+    const juce::AudioBuffer<float>& stop()
+    {
+        playing = false;
+        if (audio.joinable())
+            audio.join();
+        return out;
+    }
+
+private:
+    void play()
+    {
+        juce::AudioBuffer<float> buffer (2, samplesPerBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        const auto start = std::chrono::steady_clock::now();
+        const auto blockLength = std::chrono::duration<double> (samplesPerBlock / sampleRate);
+        for (int block = 0; playing; ++block)
+        {
+            const int at = block * samplesPerBlock;
+            if (at + samplesPerBlock > out.getNumSamples())
+            {
+                finished = true;
+                return;
+            }
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (block * blockLength));
+
+            midi.clear();
+            if (const int count = numWaiting.load(); count != 0)
+            {
+                for (int i = 0; i < count; ++i)
+                    midi.addEvent (waiting[(size_t) i], 0);
+                numWaiting = 0;
+            }
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, at, buffer, c, 0, samplesPerBlock);
+            ++blocks;
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const int samplesPerBlock;
+    juce::AudioBuffer<float> out;
+    std::array<juce::MidiMessage, 8> waiting;
+    std::atomic<int> numWaiting { 0 };
+    std::atomic<bool> playing { true }, finished { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio;
+};
+
+int samplesAt (double seconds) { return (int) (seconds * sampleRate); }
+
+// C3 G3 C4 E4 struck, or let go; with the pedal pressed or let go first.
+std::vector<juce::MidiMessage> chord (bool on, int pedal = -1)
+{
+    std::vector<juce::MidiMessage> messages;
+    if (pedal >= 0)
+        messages.push_back (juce::MidiMessage::controllerEvent (1, 64, pedal));
+    for (const int key : { 48, 55, 60, 64 })
+        messages.push_back (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key));
+    return messages;
+}
+
+// How a load under a held chord sounded: the level of the 200 ms from 50 ms
+// after it against the 200 ms that end 50 ms before the click, the longest
+// run of exact silence, the largest step against the held sound's on either
+// side, and the longest run of 1 ms envelope means more than 6 dB under the
+// quieter side's level, beside the longest such run in the held sounds on
+// either side (a chord's partials beat: its means dip that far by
+// themselves for a few ms). The load lands somewhere between the click
+// (clicked: nothing played before it can hear it) and the moment the host
+// reads its parameters (read).
+struct LoadHeard
+{
+    double levelChangeDb = 0.0;
+    int longestSilence = 0;
+    double stepRatio = 0.0;
+    int holeMs = 0, heldHoleMs = 0;
+};
+
+LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb, int clicked, int read)
+{
+    const int stretch = samplesAt (0.2), before = clicked - samplesAt (0.05) - stretch, after = read + samplesAt (0.05);
+    const int around = samplesAt (0.01);
+    LoadHeard heard;
+    heard.levelChangeDb = steps::levelDb (out, after, stretch) - steps::levelDb (out, before, stretch);
+    heard.longestSilence = steps::longestSilence (out, clicked, read - clicked + around);
+    const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
+    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked, read - clicked + around) / steady : 1.0e9;
+
+    const auto ms = [] (int sample) { return sample / samplesAt (0.001); };
+    const double level = std::min (hilbert::steadyLevelDb (envelopeDb, ms (before), ms (before + stretch)),
+                                   hilbert::steadyLevelDb (envelopeDb, ms (after), ms (after + stretch)));
+    heard.holeMs = hilbert::holeIn (envelopeDb, ms (clicked), ms (after), level).longestMs;
+    heard.heldHoleMs = std::max (hilbert::holeIn (envelopeDb, ms (before), ms (before + stretch), level).longestMs,
+                                 hilbert::holeIn (envelopeDb, ms (after), ms (after + stretch), level).longestMs);
+    return heard;
+}
+
+// The level of a tone in the 100 ms from the sample given.
+double toneAt (const juce::AudioBuffer<float>& out, int from, int key)
+{
+    return toneLevel (out, 0, from, samplesAt (0.1), sampleRate, juce::MidiMessage::getMidiNoteInHertz (key));
+}
+
+juce::String describe (const LoadHeard& heard)
+{
+    return "level " + juce::String (heard.levelChangeDb, 1) + " dB, longest silence " + juce::String (heard.longestSilence)
+         + " samples, step " + juce::String (heard.stepRatio, 2) + " x the held sound's, hole " + juce::String (heard.holeMs)
+         + " ms (held sound " + juce::String (heard.heldHoleMs) + " ms)";
+}
+
+// What the output's declick may take: voices that find no place in the new
+// ones fade out over 10 ms.
+constexpr int declickMs = 10;
+
+// The load (clicked, read) heard through, and the held notes in the new
+// sound: a key the chord did not sound before sounds after it.
+void expectHeardThrough (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb,
+                         std::pair<int, int> load, int newKey, const juce::String& what)
+{
+    const auto [clicked, read] = load;
+    const auto heard = hear (out, envelopeDb, clicked, read);
+    std::cout << what << ": " << describe (heard) << std::endl;
+    SCOPED_TRACE (what + ": " + describe (heard));
+    EXPECT_GT (heard.levelChangeDb, -3.0) << "the held notes stopped or fell";
+    EXPECT_LT (heard.longestSilence, 8) << "the output fell silent";
+    EXPECT_LE (heard.stepRatio, steps::boundOverSteady) << "the load clicked";
+    EXPECT_LE (heard.holeMs, declickMs) << "a hole in the level";
+    EXPECT_GT (toneAt (out, read + samplesAt (0.05), newKey), 10.0 * toneAt (out, clicked - samplesAt (0.15), newKey))
+        << "the held notes did not take the new preset's sound";
+}
+
+// On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES" (the
+// main preset bar's) opens the browser, whose rows start below the table's
+// header, 22 pixels apart.
+void openBrowser (HostWindow& host)
+{
+    ASSERT_NE (host.view, nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    dispatchFor (200);
+    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
+    dispatchFor (200);
+}
+
+// Clicks the browser's row and waits until the host reads the preset's output
+// gain; returns the samples played at the click and at that moment.
+std::pair<int, int> pickRow (HostWindow& host, RecordedBlocks& blocks, juce::AudioPluginInstance& plugin, int row, float outputGain)
+{
+    const int clicked = blocks.samplesPlayed();
+    clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
+    auto* gain = parameterOf (plugin, "OUTGAIN");
+    const auto loadedGain = normalisedOf (plugin, "OUTGAIN", outputGain);
+    EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }, 5000))
+        << "the click in the browser loaded no preset";
+    return { clicked, blocks.samplesPlayed() };
+}
+} // namespace
+
+class HeldChordThroughPresetsOnDesktop : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHole)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+    const int size = GetParam();
+    auto plugin = HostedPlugin::create (sampleRate, size);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, size);
+    auto sound = heldSine (0.3f);
+    sound.push_back ({ "RELEASE", 0.05f });
+    applyPatch (*plugin, sound, sampleRate, size);
+
+    // The browser lists them in this order; each tells its load by its output
+    // gain, and its sound by a key the chord before it does not sound.
+    struct Pick
+    {
+        const char* name;
+        std::vector<Setting> settings;
+        int newKey;
+    };
+    const Pick picks[] = {
+        { "A Fewer Voices", { { "NUMVOICES", 6.0f }, { "OSC1COARSE", 12.0f }, { "OUTGAIN", 0.31f } }, 76 },
+        { "B Legato", { { "NUMVOICES", 6.0f }, { "LEGATO", 1.0f }, { "OUTGAIN", 0.32f } }, 48 },
+        { "C Same Voices", { { "NUMVOICES", 6.0f }, { "LEGATO", 1.0f }, { "OSC1COARSE", 7.0f }, { "OUTGAIN", 0.33f } }, 71 },
+        { "D Pedal", { { "NUMVOICES", 8.0f }, { "OSC1COARSE", 12.0f }, { "OUTGAIN", 0.34f } }, 76 },
+    };
+    libraryMainFolder().deleteRecursively();
+    for (const auto& pick : picks)
+        ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, pick.settings));
+
+    HostWindow host (*plugin);
+    openBrowser (host);
+    const auto outputGainOf = [] (const Pick& pick) { return pick.settings.back().plain; };
+
+    // Held by the keys through three loads.
+    {
+        std::vector<std::pair<int, int>> loads;
+        juce::AudioBuffer<float> out;
+        {
+            RecordedBlocks blocks (*plugin, size, 8.0, chord (true));
+            blocks.dispatchUntilPlayed (0, 0.35);
+            for (int row = 0; row < 3; ++row)
+            {
+                loads.push_back (pickRow (host, blocks, *plugin, row, outputGainOf (picks[row])));
+                blocks.dispatchUntilPlayed (loads.back().second, 0.3);
+            }
+            blocks.send (chord (false));
+            blocks.dispatchUntilPlayed (blocks.samplesPlayed(), 0.2);
+            out = blocks.stop();
+        }
+        EXPECT_EQ (firstBadSample (out), "");
+        const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
+        for (size_t i = 0; i < loads.size(); ++i)
+            expectHeardThrough (out, envelope, loads[i], picks[i].newKey, "blocks of " + juce::String (size) + ", " + picks[i].name);
+    }
+
+    // Held by the pedal alone: the load brings other voices, the notes go on
+    // in them, and the pedal's release ends them.
+    {
+        std::pair<int, int> load;
+        int pedalUp = 0;
+        juce::AudioBuffer<float> out;
+        {
+            RecordedBlocks blocks (*plugin, size, 6.0, chord (true, 127));
+            blocks.dispatchUntilPlayed (0, 0.1);
+            blocks.send (chord (false));
+            blocks.dispatchUntilPlayed (blocks.samplesPlayed(), 0.3);
+            load = pickRow (host, blocks, *plugin, 3, outputGainOf (picks[3]));
+            blocks.dispatchUntilPlayed (load.second, 0.3);
+            pedalUp = blocks.samplesPlayed();
+            blocks.send ({ juce::MidiMessage::controllerEvent (1, 64, 0) });
+            blocks.dispatchUntilPlayed (pedalUp, 0.4);
+            out = blocks.stop();
+        }
+        const juce::String what = "blocks of " + juce::String (size) + ", held by the pedal, " + picks[3].name;
+        EXPECT_EQ (firstBadSample (out), "");
+        expectHeardThrough (out, hilbert::millisecondsDb (out, 0, sampleRate), load, picks[3].newKey, what);
+        // Released at 50 ms: 0.3 s after the pedal goes up nothing is left.
+        EXPECT_LT (steps::levelDb (out, pedalUp + samplesAt (0.3), samplesAt (0.05)),
+                   steps::levelDb (out, load.second + samplesAt (0.05), samplesAt (0.1)) - 60.0)
+            << what << ": the pedal's release did not end the notes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HeldChordPresetHost, HeldChordThroughPresetsOnDesktop, ::testing::Values (64, 512),
+                          [] (const ::testing::TestParamInfo<int>& info) { return "BlocksOf" + std::to_string (info.param); });
