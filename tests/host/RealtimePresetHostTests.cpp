@@ -3,6 +3,7 @@
 #include "RealtimeHostSupport.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 // (last: the window system's headers define names others use)
 #include "EditorClicks.h"
