@@ -291,7 +291,7 @@ void moveBlocks (benchmark::State& state)
     for (int b = 0; b < (int) rate / size; ++b)
         playBlock();
 
-    const int numBlocks = (int) std::ceil (2.0 * EffectChain::reorderFadeSeconds * rate / size) + 1;
+    const int numBlocks = (int) std::ceil (0.1 * rate / size);
     bool isReversed = false;
     for (auto _ : state)
     {

@@ -87,6 +87,28 @@ public:
         writeIndex = 0;
     }
 
+    // Zeroes up to count slots from the slot from on (within the ring);
+    // returns how many it zeroed. A ring emptied a slice at a time.
+    int zeroSlots (int from, int count) noexcept
+    {
+        const auto size = (int) samples.size();
+        count = std::max (0, std::min (count, size - from));
+        std::fill_n (samples.data() + std::max (0, from), count, SampleType());
+        return count;
+    }
+
+    // Written from the start again, its slots left as they are (the owner
+    // zeroes them with zeroSlots before the line is read).
+    void rewind() noexcept { writeIndex = 0; }
+
+    // The delay and its target as another line's stand, the ring untouched:
+    // a line that takes over another's sound glides on where it stood.
+    void takeGlideOf (const Delay& other) noexcept
+    {
+        currentDelay = other.currentDelay;
+        targetDelay = other.targetDelay;
+    }
+
     // The delay stands at its target at once: a line that starts takes its
     // time as it would stand after a few seconds of gliding toward it.
     void jumpToTarget() noexcept { currentDelay = targetDelay; }

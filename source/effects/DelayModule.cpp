@@ -145,11 +145,51 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void DelayModule::reset() noexcept
 {
+    beginClearing();
     leftLine.clear();
     rightLine.clear();
+    clearedSamples = leftLine.getLength() + rightLine.getLength();
+}
+
+void DelayModule::beginClearing() noexcept
+{
+    leftLine.rewind();
+    rightLine.rewind();
     echoFilter.reset();
     quietLeft.markEmpty (leftLine.getLength());
     quietRight.markEmpty (rightLine.getLength());
+    writtenLastBlock = 0;
+    clearedSamples = 0;
+}
+
+int DelayModule::clearSome (int maxSamples) noexcept
+{
+    const auto leftLength = leftLine.getLength();
+    int zeroed = 0;
+    if (clearedSamples < leftLength)
+        zeroed += leftLine.zeroSlots (clearedSamples, maxSamples);
+    if (zeroed < maxSamples && clearedSamples + zeroed >= leftLength)
+        zeroed += rightLine.zeroSlots (clearedSamples + zeroed - leftLength, maxSamples - zeroed);
+    clearedSamples += zeroed;
+    return zeroed;
+}
+
+void DelayModule::takeVoiceOf (const DelayModule& other) noexcept
+{
+    sync = other.sync;
+    pingPong = other.pingPong;
+    timeLeft = other.timeLeft;
+    timeRight = other.timeRight;
+    mix = other.mix;
+    lowPassCutoff = other.lowPassCutoff;
+    highPassCutoff = other.highPassCutoff;
+    feedback = other.feedback;
+    freeze = other.freeze;
+    leftLine.takeGlideOf (other.leftLine);
+    rightLine.takeGlideOf (other.rightLine);
+    // (its glides, designs and fade, with empty integrators)
+    echoFilter = other.echoFilter;
+    echoFilter.reset();
 }
 
 void DelayModule::prefaultForWriting() const noexcept

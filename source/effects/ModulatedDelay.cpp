@@ -734,13 +734,19 @@ void ModulatedDelay::prefaultForWriting() const noexcept
 
 void ModulatedDelay::reset() noexcept
 {
+    beginClearing();
     line.clear();
-    for (auto& quiet : quietWrites)
-        quiet.markEmpty (line.getNumSamples());
+    clearedSamples = line.getNumChannels() * line.getNumSamples();
 
     // The modulation starts where a new effect's does; the smoothers settle
     // on it when the next block takes the settings (takeSettingsAtOnce).
     restartModulation();
+}
+
+void ModulatedDelay::beginClearing() noexcept
+{
+    for (auto& quiet : quietWrites)
+        quiet.markEmpty (line.getNumSamples());
     lastLevelFactor = levelFactor;
 
     for (int c = 0; c < 2; ++c)
@@ -750,6 +756,47 @@ void ModulatedDelay::reset() noexcept
         writePositions[c] = 0;
         writtenLastBlock[c] = 0;
     }
+    clearedSamples = 0;
+}
+
+int ModulatedDelay::clearSome (int maxSamples) noexcept
+{
+    const auto length = line.getNumSamples();
+    int zeroed = 0;
+    while (zeroed < maxSamples && ! isClear())
+    {
+        const auto channel = clearedSamples / length, from = clearedSamples % length;
+        const auto count = std::min (maxSamples - zeroed, length - from);
+        juce::FloatVectorOperations::clear (line.getWritePointer (channel) + from, count);
+        clearedSamples += count;
+        zeroed += count;
+    }
+    return zeroed;
+}
+
+void ModulatedDelay::takeVoiceOf (const ModulatedDelay& other) noexcept
+{
+    settings = other.settings;
+    level = other.level;
+    mix = other.mix;
+    totalDepth = other.totalDepth;
+    outputCeiling = other.outputCeiling;
+    smoothers[0] = other.smoothers[0];
+    smoothers[1] = other.smoothers[1];
+    lastLevelFactor = other.lastLevelFactor;
+    for (int c = 0; c < 2; ++c)
+    {
+        lowPass[c].setCoefficients (other.lowPass[c].coefficients);
+        highPass[c].setCoefficients (other.highPass[c].coefficients);
+    }
+    designedLowPass = other.designedLowPass;
+    designedHighPass = other.designedHighPass;
+    designedRate = other.designedRate;
+    oscillator1 = other.oscillator1;
+    oscillator2 = other.oscillator2;
+    levelFactor = other.levelFactor;
+    feedbackFactor = other.feedbackFactor;
+    wetShare = other.wetShare;
 }
 
 void ModulatedDelay::restartModulation() noexcept

@@ -9,18 +9,10 @@ using namespace effecttest;
 
 namespace
 {
-// A fresh slot as the chain holds an effect that waited switched off: a
-// reverb's first block, silent by design, is spent.
+// A fresh slot, as the chain holds an effect that waited switched off.
 std::unique_ptr<Effect> freshSlotAsSwitchedOn (EffectType effect, double rate = 48000.0, int blockSize = 512)
 {
-    auto slot = makeSlot (effect, rate, blockSize);
-    if (effect == EffectType::reverb)
-    {
-        Buffer oneSample (2, 1);
-        oneSample.clear();
-        slot->reverb.process (oneSample);
-    }
-    return slot;
+    return makeSlot (effect, rate, blockSize);
 }
 } // namespace
 

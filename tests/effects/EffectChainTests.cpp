@@ -112,18 +112,15 @@ TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
     chain->updateEffectOrder (positions, onSwitches);
     EXPECT_EQ (notices, 1);
 
-    // The next block moves across the change of order. From empty lines and
-    // filters on, it sounds exactly like a chain built in the new order that
-    // played as long (the delay's glide is the same: the moved effects took
-    // theirs along).
+    // The next blocks move across the change of order. Started afresh (no
+    // ring-out left), it sounds exactly like a chain built in the new order.
     const auto across = renderChain (*chain, input);
     EXPECT_TRUE (allFinite (across));
     auto direct = makeChain (positions, onSwitches);
     for (int k = 0; k < 3; ++k)
         renderChain (*direct, input);
     for (auto* played : { chain.get(), direct.get() })
-        for (int p = 0; p < EffectChain::numSlots; ++p)
-            played->getSlot (p).reset();
+        played->startAfresh();
 
     EXPECT_EQ (maxDifference (renderChain (*chain, input), renderChain (*direct, input)), 0.0f);
 }
@@ -304,10 +301,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xdf117d254aa3e5c3" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x466d27c6970a492e" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x370e29dcfb8cac62" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xdbe06a37c125a21d" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd96d2fd193798797" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x637422ef9ed28517" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf2f111c7634129ff" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x12bf120ba13f1d7b" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -538,7 +535,6 @@ TEST (EffectChain, AMovedEffectTakesItsTailAlong)
             return std::pair { buffer, other };
         };
 
-        // (after the reverb's first block, silent by design)
         playBoth (makeSignal (2, 512, [] (int, int) { return 0.0f; }));
         playBoth (makeSignal (2, 512, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; }));
 
