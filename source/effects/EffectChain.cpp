@@ -315,6 +315,7 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         collidingOrderLength = samplesOf (collidingOrderSeconds);
         ringOutFadeLength = samplesOf (ringOutFadeSeconds);
         startFadeLength = samplesOf (startFadeSeconds);
+        recentMoveLength = samplesOf (recentMoveSeconds);
         // (written now, so that a move's first blocks write pages already there)
         stageDry.setSize (dryInput.getNumChannels(), dryInput.getNumSamples(), false, false, true);
         stageDry.clear();
@@ -545,7 +546,7 @@ void EffectChain::restartReverb() noexcept
             next = running[k + 1];
 
     auto& ringOut = freeRingOut();
-    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted);
+    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted, nullptr, samplesPlayed);
     ringOut.fadeOut (startFadeLength);
     reverbRestartAsked.store (false, std::memory_order_relaxed);
 }
@@ -593,27 +594,68 @@ void EffectChain::moveTo (const RunningOrder& wanted) noexcept
         if (ringOut.ringsOutOrder (move.newStages.data(), move.count, move.joinsBefore))
             partner = &ringOut;
 
-    // A ring-out that holds a slot the move needs, or joins the signal inside
-    // the moved range, fades out first.
-    bool wait = false;
+    // The ring-outs that hold a slot the move needs, or join the signal
+    // inside the moved range.
+    const auto inTheWay = [&move] (const EffectRingOut& ringOut)
+    {
+        bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
+        for (int k = 0; k < move.count; ++k)
+            blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
+        return blocks;
+    };
+    bool blocked = false;
+    for (auto& ringOut : ringOuts)
+        blocked = blocked || (ringOut.isActive() && &ringOut != partner && inTheWay (ringOut));
+
+    // Moved on again soon after a move (a second order written while the
+    // first is under way, an effect dragged on past the next): the tails
+    // the last move left ringing hold the sound of the order before it,
+    // which the live effects have heard only a moment of. That order takes
+    // its slots back, and what the live ones heard since fades out; the
+    // new order follows from there.
+    if (blocked && partner == nullptr)
+    {
+        EffectRingOut* latest = nullptr;
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && (latest == nullptr || ringOut.getSerial() > latest->getSerial()))
+                latest = &ringOut;
+        if (latest != nullptr && latest->getReturnOrder() != nullptr && samplesPlayed - latest->getStartSample() < recentMoveLength)
+        {
+            const auto back = *latest->getReturnOrder();
+            const auto moveBack = EffectMove::between (running, back, sounding);
+            if (latest->ringsOutOrder (moveBack.newStages.data(), moveBack.count, moveBack.joinsBefore) && startMove (back, moveBack, latest))
+            {
+                latest->fadeOut (ringOutFadeLength);
+                return;
+            }
+        }
+    }
+
+    // Otherwise what stands in the way fades out first.
+    for (auto& ringOut : ringOuts)
+        if (ringOut.isActive() && &ringOut != partner && inTheWay (ringOut))
+            ringOut.fadeOut (ringOutFadeLength);
+    if (! blocked)
+        startMove (wanted, move, partner);
+}
+
+bool EffectChain::startMove (const RunningOrder& wanted, const EffectMove& move, EffectRingOut* partner) noexcept
+{
+    // Another ring-out in the way waits for its own fade first.
     for (auto& ringOut : ringOuts)
     {
         if (! ringOut.isActive() || &ringOut == partner)
             continue;
-        bool inTheWay = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
+        bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
         for (int k = 0; k < move.count; ++k)
-            inTheWay = inTheWay || ringOut.holds (move.oldStages[(size_t) k]);
-        if (inTheWay)
-        {
-            ringOut.fadeOut (ringOutFadeLength);
-            wait = true;
-        }
+            blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
+        if (blocks)
+            return false;
     }
     if (partner == nullptr)
         for (int k = 0; k < move.count; ++k)
-            wait = wait || ! pairs[(size_t) move.oldStages[(size_t) k]].canLendLive();
-    if (wait)
-        return;
+            if (! pairs[(size_t) move.oldStages[(size_t) k]].canLendLive())
+                return false;
 
     // What joined the signal where the moved range began now joins it where
     // the new range begins, handed over with the rest of the signal there.
@@ -631,9 +673,9 @@ void EffectChain::moveTo (const RunningOrder& wanted) noexcept
         stages[(size_t) k] = { effect, &ringing, fade.waiting ? 0.0f : fade.output };
 
         // A slot that starts from empty lines while the effect's switch fades
-        // in hears its input faded in from nothing again, so its lines begin
-        // without a step.
-        if (partner == nullptr && (fade.waiting || fade.input < 1.0f))
+        // it in hears its input faded in from nothing again, so its lines
+        // begin without a step.
+        if (partner == nullptr && (fade.waiting || (switchedOn[(size_t) effect] && fade.input < 1.0f)))
         {
             fade.input = 0.0f;
             fade.samplesRun = 0;
@@ -641,8 +683,9 @@ void EffectChain::moveTo (const RunningOrder& wanted) noexcept
     }
 
     auto& ringOut = partner != nullptr ? *partner : freeRingOut();
-    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted);
+    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted, &running, samplesPlayed);
     running = wanted;
+    return true;
 }
 
 EffectRingOut& EffectChain::freeRingOut() noexcept
@@ -758,6 +801,7 @@ void EffectChain::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     runOrder (buffer);
     endBlock (buffer.getNumSamples());
     wantedFor += buffer.getNumSamples();
+    samplesPlayed += buffer.getNumSamples();
     takeSwitchesAtOnce = false;
 }
 

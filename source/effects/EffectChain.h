@@ -52,9 +52,12 @@
 // plays takes its slots back instead (dragging an effect up and down the
 // list meets only two orders). A move that needs a slot a ring-out still
 // holds fades that ring-out out over ringOutFadeSeconds first and follows
-// once the slot is cleared; so does one asked for while a ring-out still
-// hears its input. An order that differs only in effects that are off is
-// taken at once. The first block after a preparation takes the switches and
+// once the slot is cleared; but within recentMoveSeconds of the last move,
+// whose ring-out holds the long past of the order before it, that order
+// takes its slots back first and what the live effects heard since fades
+// out instead. A move asked for while a ring-out still hears its input
+// waits until it is through. An order that differs only in effects that
+// are off is taken at once. The first block after a preparation takes the switches and
 // the order as they are.
 //
 // At a transport start the reverb starts from empty lines for what plays
@@ -128,6 +131,9 @@ public:
     static constexpr double ringOutFadeSeconds = 0.025;
     // The reverb's old network at a transport start.
     static constexpr double startFadeSeconds = 0.005;
+    // A move this soon after the last takes the order before that back
+    // first (see moveTo).
+    static constexpr double recentMoveSeconds = 0.25;
     // How many samples of lines the chain clears per sample it processes:
     // every line of an effect in 10 to 40 ms at any rate, a few hundredths
     // of a 64-sample block's time.
@@ -308,6 +314,9 @@ private:
     void followOrder (const Layout& layout) noexcept;
     // Starts the move to the order, or fades out what stands in its way.
     void moveTo (const RunningOrder& wanted) noexcept;
+    // Starts the move (taking the partner's slots back, when given) unless a
+    // ring-out or a slot still being cleared stands in its way.
+    bool startMove (const RunningOrder& wanted, const EffectMove& move, EffectRingOut* partner) noexcept;
     // Runs the effects in the running order on the buffer, each ring-out
     // joining and hearing the signal where it does.
     void runOrder (juce::AudioBuffer<float>& buffer) noexcept;
@@ -362,7 +371,8 @@ private:
     // long (in samples) it has stood.
     RunningOrder running {}, lastWanted {};
     juce::int64 wantedFor = 0;
-    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1;
+    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1, recentMoveLength = 1;
+    juce::int64 samplesPlayed = 0;
     std::array<EffectRingOut, numEffectTypes> ringOuts;
     std::uint64_t ringOutsStarted = 0;
     juce::AudioBuffer<float> stageDry;           // a ring-out stage's input while it fades

@@ -24,8 +24,12 @@ void EffectRingOut::prepare (double sampleRate, int numChannels, int maximumBloc
 }
 
 void EffectRingOut::start (const Stage* newStages, int numStages, EffectType tapBefore, EffectType joinsBefore,
-                           std::uint64_t newSerial) noexcept
+                           std::uint64_t newSerial, const EffectMove::Order* returnTo, juce::int64 startSample) noexcept
 {
+    startedAt = startSample;
+    returnable = returnTo != nullptr;
+    if (returnable)
+        returnOrder = *returnTo;
     count = std::clamp (numStages, 0, (int) stages.size());
     std::copy (newStages, newStages + count, stages.begin());
     tap = tapBefore;

@@ -25,6 +25,7 @@
 // go of its slots, to be cleared. Audio thread; nothing allocates but prepare.
 
 #include "effects/Effect.h"
+#include "effects/EffectMove.h"
 
 #include <array>
 #include <cstdint>
@@ -49,14 +50,20 @@ public:
     // hearing the signal tapped before the effect tapBefore, faded out over
     // handOverSeconds (none: it hears nothing), its output added before the
     // effect joinsBefore (blank: at the chain's end). serial orders the
-    // ring-outs by age.
-    void start (const Stage* stages, int count, EffectType tapBefore, EffectType joinsBefore, std::uint64_t serial) noexcept;
+    // ring-outs by age and startSample tells when it started (in the
+    // chain's samples); a move's ring-out keeps the order the chain left
+    // (returnTo), which a move back takes its slots for.
+    void start (const Stage* stages, int count, EffectType tapBefore, EffectType joinsBefore, std::uint64_t serial,
+                const EffectMove::Order* returnTo, juce::int64 startSample) noexcept;
 
     // Ends it at once, letting go of nothing (the chain's fresh start).
     void stop() noexcept { active = false; }
 
     bool isActive() const noexcept { return active; }
     std::uint64_t getSerial() const noexcept { return serial; }
+    // The order the move that started it left, if it was a move's.
+    const EffectMove::Order* getReturnOrder() const noexcept { return returnable ? &returnOrder : nullptr; }
+    juce::int64 getStartSample() const noexcept { return startedAt; }
     int getCount() const noexcept { return count; }
     const Stage& stage (int index) const noexcept { return stages[(size_t) index]; }
 
@@ -108,6 +115,9 @@ private:
     EffectType tap = EffectType::blank, join = EffectType::blank;
     bool active = false, ran = false;
     std::uint64_t serial = 0;
+    EffectMove::Order returnOrder {};
+    bool returnable = false;
+    juce::int64 startedAt = 0;
     int handOverLength = 1, heard = 0;
     float outputLevel = 1.0f, outputStep = 0.0f;
     float blockPeak = 0.0f;
