@@ -220,6 +220,49 @@ std::vector<Reorder> dragBetween (const Values& other)
 }
 } // namespace
 
+namespace
+{
+// Renders the held chord through all six effects moved as given, and in the
+// first and the other order unmoved, and expects the moved one between them
+// (MoveMeasure.h) from just before the first move on.
+void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves, double rate, int blockSize, double chordStops,
+                             double after = 0.6)
+{
+    SCOPED_TRACE (juce::String (name) + ", " + juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
+    const Values allOn { 1, 1, 1, 1, 1, 1 };
+    const auto settings = steadySettings();
+    const auto samples = [rate] (double seconds) { return (int) std::lround (seconds * rate); };
+    const double end = moves.back().at + after;
+    auto input = chordAt (rate, samples (end));
+    if (chordStops < end)
+        for (int ch = 0; ch < 2; ++ch)
+            input.clear (ch, samples (chordStops), input.getNumSamples() - samples (chordStops));
+
+    const auto play = [&] (const Values& from, const std::vector<Reorder>& writes)
+    {
+        auto chain = makeChain (from, allOn, rate, std::max (blockSize, 512));
+        auto output = input;
+        size_t next = 0;
+        render (*chain, output, blockSize, [&] (int start)
+        {
+            for (; next < writes.size() && samples (writes[next].at) < start + blockSize; ++next)
+                chain->updateEffectOrder (writes[next].to, allOn);
+            settings.pushInto (*chain);
+        });
+        return output;
+    };
+    const auto moved = play (defaultPositions, moves);
+    const auto& other = moves.back().to == defaultPositions ? moves.front().to : moves.back().to;
+    const auto oldOrder = play (defaultPositions, {}), newOrder = play (other, {});
+
+    const auto figures = movemeasure::measure (moved, oldOrder, newOrder, samples (moves.front().at) - samples (0.05),
+                                               moved.getNumSamples(), rate);
+    std::cout << "[ figures  ] " << name << ", " << rate << " Hz, blocks of " << blockSize << ": "
+              << movemeasure::describe (figures) << std::endl;
+    EXPECT_TRUE (movemeasure::withinBounds (figures));
+}
+} // namespace
+
 // Every kind of move under a held chord, all six effects on, sounds between
 // the two orders it goes between: its 10 ms level never more than 3 dB under
 // the quieter, its 100 ms level and peaks never more than 1 dB over the
@@ -251,38 +294,19 @@ TEST (EffectChain, EveryMoveSoundsBetweenTheTwoOrders)
         { "moved once the chord has stopped", { { 0.45, reversed } }, 48000.0, 128, 0.4 },
     };
 
-    const Values allOn { 1, 1, 1, 1, 1, 1 };
-    const auto settings = steadySettings();
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
-        const auto samples = [&c] (double seconds) { return (int) std::lround (seconds * c.rate); };
-        const double end = c.moves.back().at + 0.6;
-        auto input = chordAt (c.rate, samples (end));
-        if (c.chordStops < end)
-            for (int ch = 0; ch < 2; ++ch)
-                input.clear (ch, samples (c.chordStops), input.getNumSamples() - samples (c.chordStops));
+        expectBetweenTheOrders (c.name, c.moves, c.rate, c.blockSize, c.chordStops);
+}
 
-        const auto play = [&] (const Values& from, const std::vector<Reorder>& moves)
+// Each of the fifteen swaps of two effects, all six on.
+TEST (EffectChain, EverySwapOfTwoEffectsSoundsBetweenTheTwoOrders)
+{
+    for (int a = 0; a < numEffectTypes; ++a)
+        for (int b = a + 1; b < numEffectTypes; ++b)
         {
-            auto chain = makeChain (from, allOn, c.rate, std::max (c.blockSize, 512));
-            auto output = input;
-            size_t next = 0;
-            render (*chain, output, c.blockSize, [&] (int start)
-            {
-                for (; next < moves.size() && samples (moves[next].at) < start + c.blockSize; ++next)
-                    chain->updateEffectOrder (moves[next].to, allOn);
-                settings.pushInto (*chain);
-            });
-            return output;
-        };
-        const auto moved = play (defaultPositions, c.moves);
-        const auto oldOrder = play (defaultPositions, {}), newOrder = play (c.moves.back().to == defaultPositions ? c.moves.front().to : c.moves.back().to, {});
-
-        const auto figures = movemeasure::measure (moved, oldOrder, newOrder, samples (c.moves.front().at) - samples (0.05),
-                                                   moved.getNumSamples(), c.rate);
-        std::cout << "[ figures  ] " << c.name << ", " << c.rate << " Hz, blocks of " << c.blockSize << ": "
-                  << movemeasure::describe (figures) << std::endl;
-        EXPECT_TRUE (movemeasure::withinBounds (figures));
-    }
+            auto swapped = defaultPositions;
+            std::swap (swapped[(size_t) a], swapped[(size_t) b]);
+            const auto name = juce::String (effectName ((EffectType) a)) + " and " + effectName ((EffectType) b) + " swapped";
+            expectBetweenTheOrders (name.toRawUTF8(), { { 0.3, swapped } }, 44100.0, 256, 10.0, 0.5);
+        }
 }
