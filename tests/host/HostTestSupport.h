@@ -220,6 +220,42 @@ inline juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
     return state;
 }
 
+// A main preset in the library the browser lists, made from the plug-in's
+// own state: its parameters with the given plain values, its voice variance,
+// and rows rows in its matrix, taking turns between a global row and a
+// per-voice one.
+inline bool writeLibraryPreset (juce::AudioPluginInstance& plugin, const juce::String& name,
+                         const std::vector<Setting>& settings, int rows)
+{
+    auto master = masterOf (stateOf (plugin));
+    if (master == nullptr || master->getChildByName ("ModMatrix") == nullptr)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        addSavedMatrixRow (*master, row % 2 == 0 ? "SLOP" : "LFO1", row % 2 == 0 ? "REVERBDRYWET" : "FILTERFREQ",
+                           0.1 + 0.001 * row, row + 1);
+
+    juce::XmlElement preset ("Preset");
+    for (const char* tag : { "Parameters", "ModMatrix", "VoiceVarParams" })
+    {
+        const auto* child = master->getChildByName (tag);
+        if (child == nullptr)
+            return false;
+        preset.addChildElement (new juce::XmlElement (*child));
+    }
+    for (const auto& setting : settings)
+    {
+        auto* entry = preset.getChildByName ("Parameters")->getChildByAttribute ("id", setting.id);
+        if (entry == nullptr)
+            return false;
+        entry->setAttribute ("value", setting.plain);
+    }
+    preset.createNewChildElement ("PatchInfo");
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("TavrinAudio/Quorvane/Presets/Main");
+    return folder.createDirectory() && preset.writeTo (folder.getChildFile (name + ".qv"));
+}
+
 // The host-visible value of every one of our parameters.
 inline std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
 {
