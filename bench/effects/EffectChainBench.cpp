@@ -2,6 +2,7 @@
 #include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -309,6 +310,76 @@ void moveBlocks (benchmark::State& state)
     state.counters["blocks"] = numBlocks;
 }
 
+// The worst block of 64 in the 100 ms after a move between two orders (all
+// six on, fed noise), each move made once the last one has rung out, so it
+// starts a ring-out on slots that hold nothing: the manual time per
+// iteration is that block's; "mean" is the mean block of the 100 ms, and
+// "ring" the mean block while the ring-out rings on (from 100 ms to 1 s).
+// Arguments: the rate (Hz) and what moves (0: nothing, 1: all six
+// reversed, 2: the chorus and the delay swapped).
+void moveWorstBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto kind = state.range (1);
+    state.SetLabel (kind == 0 ? "no move" : (kind == 1 ? "all six reversed" : "chorus and delay swapped"));
+    constexpr int size = 64;
+    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 },
+                                                        reversed { 5, 4, 3, 2, 1, 0 }, swapped { 0, 1, 4, 3, 2, 5 };
+
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (rate, size, 2);
+    chain->updateEffectOrder (inOrder, allOn);
+
+    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, distribution (engine));
+
+    int offset = 0;
+    const auto playBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, offset, size);
+        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
+        pushSettings (*chain);
+        const auto start = std::chrono::steady_clock::now();
+        chain->process (block);
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (int b = 0; b < (int) rate / size; ++b)
+        playBlock();
+
+    const int early = (int) std::ceil (0.1 * rate / size), later = (int) std::ceil (rate / size);
+    bool moved = false;
+    double earlySum = 0.0, ringSum = 0.0;
+    for (auto _ : state)
+    {
+        // (from an order that has rung out: a move back would take the
+        // ring-out's slots instead)
+        for (int b = 0; b < 20 * later && chain->ringOutsPlaying() > 0; ++b)
+            playBlock();
+        if (kind != 0)
+        {
+            moved = ! moved;
+            chain->updateEffectOrder (moved ? (kind == 1 ? reversed : swapped) : inOrder, allOn);
+        }
+        double worst = 0.0;
+        for (int b = 0; b < early; ++b)
+        {
+            const auto seconds = playBlock();
+            worst = std::max (worst, seconds);
+            earlySum += seconds;
+        }
+        for (int b = early; b < later; ++b)
+            ringSum += playBlock();
+        state.SetIterationTime (worst);
+    }
+    state.counters["mean"] = benchmark::Counter (earlySum * 1.0e6 / (double) (early * state.iterations()));
+    state.counters["ring"] = benchmark::Counter (ringSum * 1.0e6 / (double) ((later - early) * state.iterations()));
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -327,5 +398,7 @@ BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->
 BENCHMARK (reverbSwitchedOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (moveBlocks)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (moveWorstBlock)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 48000, 2 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })
+    ->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

@@ -4,10 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace
 {
+    // Writes every page of the stack to the given depth below the caller's
+    // frame. The effects' deepest frames (the reverb's stretch buffers) lie
+    // tens of kilobytes down; a page first written there while the audio
+    // thread plays costs a page fault, and an effect switched on or moved
+    // takes them all in one block.
+    [[gnu::noinline]] void writeStackPages() noexcept
+    {
+        constexpr size_t depth = 96 * 1024, page = 4096;
+        volatile unsigned char frame[depth];
+        for (size_t i = 0; i < depth; i += page)
+            frame[i] = 0;
+    }
+
     int toPosition (float value, int previous) noexcept
     {
         const auto position = std::isfinite (value) ? (int) juce::jlimit (0.0f, (float) (EffectChain::numSlots - 1), value)
@@ -274,7 +288,9 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
     if (effect == EffectType::blank)
         return;
 
-    // (either slot may be the one it runs on)
+    // (either slot may be the one it runs on; the chain's own state of the
+    // switch, written at the switch-on, may lie on a page no block writes)
+    writablepages::prefault (this, sizeof (*this));
     auto& pair = const_cast<EffectPair&> (pairs[(size_t) effect]);
     for (int k = 0; k < 2; ++k)
         pair.slot (k).prefaultForWriting();
@@ -286,11 +302,14 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
 
 void EffectChain::prefaultForMove() const noexcept
 {
+    writablepages::prefault (this, sizeof (*this));
     for (auto& pair : pairs)
         for (int k = 0; k < 2; ++k)
             const_cast<EffectPair&> (pair).slot (k).prefaultForWriting();
     for (int c = 0; c < stageDry.getNumChannels(); ++c)
         writablepages::prefault (stageDry.getReadPointer (c), (size_t) stageDry.getNumSamples() * sizeof (float));
+    for (const auto& ringOut : ringOuts)
+        ringOut.prefaultForWriting();
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
@@ -813,6 +832,14 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
     // moves nothing on: the settings wait for the next block that plays.
     if (! isOrderReady() || buffer.getNumSamples() == 0)
         return;
+
+    // The first block a thread plays makes the stack the effects run on
+    // writable ahead of them, so switching one on costs no page fault later.
+    if (const auto thread = std::this_thread::get_id(); thread != stackWrittenFor)
+    {
+        writeStackPages();
+        stackWrittenFor = thread;
+    }
 
     // A block longer than prepared runs whole while nothing rings out or
     // moves (an effect's settings step once per block), else in parts as

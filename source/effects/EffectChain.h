@@ -87,6 +87,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class EffectChain
@@ -376,6 +377,7 @@ private:
     std::array<EffectRingOut, numEffectTypes> ringOuts;
     std::uint64_t ringOutsStarted = 0;
     juce::AudioBuffer<float> stageDry;           // a ring-out stage's input while it fades
+    std::thread::id stackWrittenFor;             // the audio thread whose stack is written ahead
     std::array<EffectPair, numEffectTypes> pairs;
     Effect blankSlot { "BLANK", 0 };
 };

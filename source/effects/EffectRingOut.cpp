@@ -1,5 +1,7 @@
 #include "effects/EffectRingOut.h"
 
+#include "effects/WritablePages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,13 @@ void EffectRingOut::prepare (double sampleRate, int numChannels, int maximumBloc
     levels.assign ((size_t) std::max (1, maximumBlockSize), 0.0f);
     active = ran = false;
     count = 0;
+}
+
+void EffectRingOut::prefaultForWriting() const noexcept
+{
+    for (int c = 0; c < sound.getNumChannels(); ++c)
+        writablepages::prefault (sound.getReadPointer (c), (size_t) sound.getNumSamples() * sizeof (float));
+    writablepages::prefault (levels.data(), levels.size() * sizeof (float));
 }
 
 void EffectRingOut::start (const Stage* newStages, int numStages, EffectType tapBefore, EffectType joinsBefore,

@@ -46,6 +46,9 @@ public:
     // Sizes the buffers. Not for the audio thread.
     void prepare (double sampleRate, int numChannels, int maximumBlockSize);
 
+    // Makes the buffers writable ahead of the audio thread (WritablePages).
+    void prefaultForWriting() const noexcept;
+
     // Starts ringing out the stages, in their order, from the next block on:
     // hearing the signal tapped before the effect tapBefore, faded out over
     // handOverSeconds (none: it hears nothing), its output added before the
