@@ -254,11 +254,12 @@ void delayRangeSecond (benchmark::State& state)
     });
 }
 
-// The blocks of 64 that a move between two orders spans (all six on, fed
-// noise, every one moved but the one that stays), against as many blocks
-// that move nothing: the time per iteration is theirs together ("blocks"
-// of them). Arguments: the rate (Hz) and whether each iteration reverses
-// the order (1) or not (0).
+// The first blocks of 64 after a move between two orders (all six on, fed
+// noise; the 6 ms the last design's move took, and the hand-over of this
+// one), against as many blocks that move nothing: the time per iteration is
+// theirs together ("blocks" of them). Arguments: the rate (Hz) and whether
+// each iteration reverses the order (1) or not (0). Each reversal after the
+// first takes the slots of the last one's ring-out back.
 void moveBlocks (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
@@ -292,7 +293,7 @@ void moveBlocks (benchmark::State& state)
     for (int b = 0; b < (int) rate / size; ++b)
         playBlock();
 
-    const int numBlocks = (int) std::ceil (0.1 * rate / size);
+    const int numBlocks = (int) std::ceil (0.006 * rate / size) + 1;
     bool isReversed = false;
     for (auto _ : state)
     {

@@ -345,6 +345,10 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         for (auto& hold : dryHolds)
             hold.prepare (sampleRate);
         takeSwitchesAtOnce = true;
+
+        // Lines sized but never written are mapped only as the audio thread
+        // first writes them (a second slot's, at its first move): mapped now.
+        prefaultForMove();
     }
 
     return accepted;

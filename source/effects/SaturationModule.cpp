@@ -200,4 +200,13 @@ void SaturationModule::prefaultForWriting() const noexcept
 {
     for (int c = 0; c < dry.getNumChannels(); ++c)
         writablepages::prefault (dry.getReadPointer (c), (size_t) dry.getNumSamples() * sizeof (float));
+
+    // (a slot taking another's voice writes the emphasis designs, which live
+    // on the heap apart from the slot)
+    for (const auto* filter : { &preEmphasis, &postEmphasis })
+    {
+        const auto& coefficients = filter->coefficients.coefficients;
+        writablepages::prefault (coefficients.begin(), (size_t) coefficients.size() * sizeof (float));
+        writablepages::prefault (filter->states.data(), filter->states.size() * sizeof (PeakFilter::State));
+    }
 }
