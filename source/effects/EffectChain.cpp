@@ -291,9 +291,8 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
     // (either slot may be the one it runs on; the chain's own state of the
     // switch, written at the switch-on, may lie on a page no block writes)
     writablepages::prefault (this, sizeof (*this));
-    auto& pair = const_cast<EffectPair&> (pairs[(size_t) effect]);
     for (int k = 0; k < 2; ++k)
-        pair.slot (k).prefaultForWriting();
+        pairs[(size_t) effect].slot (k).prefaultForWriting();
     for (int c = 0; c < dryInput.getNumChannels(); ++c)
         writablepages::prefault (dryInput.getReadPointer (c), (size_t) dryInput.getNumSamples() * sizeof (float));
     for (const auto* levels : { &fadeLevels, &inputFadeLevels })
@@ -305,7 +304,7 @@ void EffectChain::prefaultForMove() const noexcept
     writablepages::prefault (this, sizeof (*this));
     for (auto& pair : pairs)
         for (int k = 0; k < 2; ++k)
-            const_cast<EffectPair&> (pair).slot (k).prefaultForWriting();
+            pair.slot (k).prefaultForWriting();
     for (int c = 0; c < stageDry.getNumChannels(); ++c)
         writablepages::prefault (stageDry.getReadPointer (c), (size_t) stageDry.getNumSamples() * sizeof (float));
     for (const auto& ringOut : ringOuts)

@@ -129,7 +129,7 @@ public:
     // How long an order whose positions collide must stand to be taken.
     static constexpr double collidingOrderSeconds = 0.02;
     // A ring-out faded out for a move that needs its slots.
-    static constexpr double ringOutFadeSeconds = 0.025;
+    static constexpr double ringOutFadeSeconds = 0.1;
     // The reverb's old network at a transport start.
     static constexpr double startFadeSeconds = 0.005;
     // A move this soon after the last takes the order before that back

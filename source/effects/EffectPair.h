@@ -46,6 +46,7 @@ public:
     const Effect& live() const noexcept     { return slots[(size_t) liveIndex]; }
     Effect& second() noexcept               { return slots[(size_t) (1 - liveIndex)]; }
     Effect& slot (int index) noexcept       { return slots[(size_t) index]; }
+    const Effect& slot (int index) const noexcept { return slots[(size_t) index]; }
 
     // Whether the second slot rings out for the chain.
     bool secondRings() const noexcept { return ringing; }
@@ -77,9 +78,6 @@ public:
     // Zeroes up to maxSamples of the lines of the slots being cleared and
     // not in use; returns how many samples it zeroed.
     int clearSome (int maxSamples) noexcept;
-
-    // Whether a slot is still being cleared.
-    bool isClearing() const noexcept { return clearing[0] || clearing[1]; }
 
 private:
     void startClearing (int index) noexcept;

@@ -450,15 +450,6 @@ int ReverbModule::clearSome (int maxSamples) noexcept
     return zeroed;
 }
 
-bool ReverbModule::isZeroed() const noexcept
-{
-    for (const auto& channel : lines)
-        for (const auto& line : channel)
-            if (line.liveSamples < line.ringSize)
-                return false;
-    return true;
-}
-
 void ReverbModule::takeVoiceOf (const ReverbModule& other) noexcept
 {
     dry = other.dry;

@@ -94,10 +94,9 @@ public:
     // and its filters, its modulation running on: the next sample it
     // processes starts from empty lines. clearSome zeroes up to maxSamples
     // more of the slots the rings still only read as empty, and returns how
-    // many it zeroed; isZeroed once none is left.
+    // many it zeroed (0 once none is left).
     void beginClearing() noexcept;
     int clearSome (int maxSamples) noexcept;
-    bool isZeroed() const noexcept;
 
     // Takes the other reverb's settings, decay, coefficients and line
     // modulation as they stand, not what its rings and filters hold: from an
