@@ -381,6 +381,60 @@ void moveWorstBlock (benchmark::State& state)
     state.counters["ring"] = benchmark::Counter (ringSum * 1.0e6 / (double) ((later - early) * state.iterations()));
 }
 
+// The worst block of 64 in the 100 ms after the chorus, the flutter, the
+// delay and the reverb are switched off under noise (all six on before), as
+// their fades end and their lines are cleared a slice at a time: the
+// manual time per iteration is that block's; "mean" the mean block.
+// Argument: the rate (Hz).
+void switchOffWorstBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    constexpr int size = 64;
+    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, linesOff { 1, 1, 0, 0, 0, 0 },
+                                                        inOrder { 0, 1, 2, 3, 4, 5 };
+    auto chain = std::make_unique<EffectChain>();
+    chain->prepareToPlay (rate, size, 2);
+    chain->updateEffectOrder (inOrder, allOn);
+
+    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, distribution (engine));
+
+    int offset = 0;
+    const auto playBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, offset, size);
+        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
+        pushSettings (*chain);
+        const auto start = std::chrono::steady_clock::now();
+        chain->process (block);
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    const int early = (int) std::ceil (0.1 * rate / size);
+    double sum = 0.0;
+    for (auto _ : state)
+    {
+        chain->updateEffectOrder (inOrder, allOn);
+        for (int b = 0; b < (int) rate / size; ++b)
+            playBlock();
+        chain->updateEffectOrder (inOrder, linesOff);
+        double worst = 0.0;
+        for (int b = 0; b < early; ++b)
+        {
+            const auto seconds = playBlock();
+            worst = std::max (worst, seconds);
+            sum += seconds;
+        }
+        state.SetIterationTime (worst);
+    }
+    state.counters["mean"] = benchmark::Counter (sum * 1.0e6 / (double) (early * state.iterations()));
+}
+
 void wholeChainSecond (benchmark::State& state)
 {
     runSecond (state, { 1, 1, 1, 1, 1, 1 });
@@ -401,5 +455,6 @@ BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (moveBlocks)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (moveWorstBlock)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 48000, 2 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })
     ->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
+BENCHMARK (switchOffWorstBlock)->Arg (48000)->Arg (192000)->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);
