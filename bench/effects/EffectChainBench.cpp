@@ -254,6 +254,48 @@ void delayRangeSecond (benchmark::State& state)
     });
 }
 
+using Switches = std::array<float, EffectChain::numSlots>;
+constexpr Switches allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 }, reversed { 5, 4, 3, 2, 1, 0 },
+                   chorusAndDelaySwapped { 0, 1, 4, 3, 2, 5 };
+
+// A chain in blocks of 64 at the rate, all six on in their order, fed a
+// second of noise over and over; its lines full after the first second, as
+// under a held sound.
+struct NoiseFedChain
+{
+    static constexpr int size = 64;
+
+    explicit NoiseFedChain (double rate) : noise (2, (int) rate), block (2, size)
+    {
+        chain->prepareToPlay (rate, size, 2);
+        chain->updateEffectOrder (inOrder, allOn);
+        std::mt19937 engine (5);
+        std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, distribution (engine));
+        for (int b = 0; b < (int) rate / size; ++b)
+            playBlock();
+    }
+
+    // One block, the settings pushed before it; the seconds the chain took.
+    double playBlock()
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, noise, c, offset, size);
+        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
+        pushSettings (*chain);
+        const auto start = std::chrono::steady_clock::now();
+        chain->process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::unique_ptr<EffectChain> chain = std::make_unique<EffectChain>();
+    juce::AudioBuffer<float> noise, block;
+    int offset = 0;
+};
+
 // The first blocks of 64 after a move between two orders (all six on, fed
 // noise; the 6 ms the last design's move took, and the hand-over of this
 // one), against as many blocks that move nothing: the time per iteration is
@@ -265,35 +307,9 @@ void moveBlocks (benchmark::State& state)
     const auto rate = (double) state.range (0);
     const bool moves = state.range (1) != 0;
     state.SetLabel (moves ? "a move" : "no move");
-    constexpr int size = 64;
-    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 },
-                                                        reversed { 5, 4, 3, 2, 1, 0 };
+    NoiseFedChain fed (rate);
 
-    auto chain = std::make_unique<EffectChain>();
-    chain->prepareToPlay (rate, size, 2);
-    chain->updateEffectOrder (inOrder, allOn);
-
-    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (c, i, distribution (engine));
-
-    int offset = 0;
-    const auto playBlock = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, noise, c, offset, size);
-        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
-        pushSettings (*chain);
-        chain->process (block);
-    };
-    // (the lines full, as under a held sound)
-    for (int b = 0; b < (int) rate / size; ++b)
-        playBlock();
-
-    const int numBlocks = (int) std::ceil (0.006 * rate / size) + 1;
+    const int numBlocks = (int) std::ceil (0.006 * rate / NoiseFedChain::size) + 1;
     bool isReversed = false;
     for (auto _ : state)
     {
@@ -301,12 +317,11 @@ void moveBlocks (benchmark::State& state)
         {
             state.PauseTiming();
             isReversed = ! isReversed;
-            chain->updateEffectOrder (isReversed ? reversed : inOrder, allOn);
+            fed.chain->updateEffectOrder (isReversed ? reversed : inOrder, allOn);
             state.ResumeTiming();
         }
         for (int b = 0; b < numBlocks; ++b)
-            playBlock();
-        benchmark::DoNotOptimize (block.getReadPointer (0));
+            fed.playBlock();
     }
     state.counters["blocks"] = numBlocks;
 }
@@ -323,58 +338,31 @@ void moveWorstBlock (benchmark::State& state)
     const auto rate = (double) state.range (0);
     const auto kind = state.range (1);
     state.SetLabel (kind == 0 ? "no move" : (kind == 1 ? "all six reversed" : "chorus and delay swapped"));
-    constexpr int size = 64;
-    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 },
-                                                        reversed { 5, 4, 3, 2, 1, 0 }, swapped { 0, 1, 4, 3, 2, 5 };
+    NoiseFedChain fed (rate);
 
-    auto chain = std::make_unique<EffectChain>();
-    chain->prepareToPlay (rate, size, 2);
-    chain->updateEffectOrder (inOrder, allOn);
-
-    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (c, i, distribution (engine));
-
-    int offset = 0;
-    const auto playBlock = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, noise, c, offset, size);
-        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
-        pushSettings (*chain);
-        const auto start = std::chrono::steady_clock::now();
-        chain->process (block);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    };
-    for (int b = 0; b < (int) rate / size; ++b)
-        playBlock();
-
-    const int early = (int) std::ceil (0.1 * rate / size), later = (int) std::ceil (rate / size);
+    const int early = (int) std::ceil (0.1 * rate / NoiseFedChain::size), later = (int) std::ceil (rate / NoiseFedChain::size);
     bool moved = false;
     double earlySum = 0.0, ringSum = 0.0;
     for (auto _ : state)
     {
         // (from an order that has rung out: a move back would take the
         // ring-out's slots instead)
-        for (int b = 0; b < 20 * later && chain->ringOutsPlaying() > 0; ++b)
-            playBlock();
+        for (int b = 0; b < 20 * later && fed.chain->ringOutsPlaying() > 0; ++b)
+            fed.playBlock();
         if (kind != 0)
         {
             moved = ! moved;
-            chain->updateEffectOrder (moved ? (kind == 1 ? reversed : swapped) : inOrder, allOn);
+            fed.chain->updateEffectOrder (moved ? (kind == 1 ? reversed : chorusAndDelaySwapped) : inOrder, allOn);
         }
         double worst = 0.0;
         for (int b = 0; b < early; ++b)
         {
-            const auto seconds = playBlock();
+            const auto seconds = fed.playBlock();
             worst = std::max (worst, seconds);
             earlySum += seconds;
         }
         for (int b = early; b < later; ++b)
-            ringSum += playBlock();
+            ringSum += fed.playBlock();
         state.SetIterationTime (worst);
     }
     state.counters["mean"] = benchmark::Counter (earlySum * 1.0e6 / (double) (early * state.iterations()));
@@ -389,44 +377,21 @@ void moveWorstBlock (benchmark::State& state)
 void switchOffWorstBlock (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
-    constexpr int size = 64;
-    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, linesOff { 1, 1, 0, 0, 0, 0 },
-                                                        inOrder { 0, 1, 2, 3, 4, 5 };
-    auto chain = std::make_unique<EffectChain>();
-    chain->prepareToPlay (rate, size, 2);
-    chain->updateEffectOrder (inOrder, allOn);
+    constexpr Switches linesOff { 1, 1, 0, 0, 0, 0 };
+    NoiseFedChain fed (rate);
 
-    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (c, i, distribution (engine));
-
-    int offset = 0;
-    const auto playBlock = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, noise, c, offset, size);
-        offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
-        pushSettings (*chain);
-        const auto start = std::chrono::steady_clock::now();
-        chain->process (block);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    };
-
-    const int early = (int) std::ceil (0.1 * rate / size);
+    const int early = (int) std::ceil (0.1 * rate / NoiseFedChain::size);
     double sum = 0.0;
     for (auto _ : state)
     {
-        chain->updateEffectOrder (inOrder, allOn);
-        for (int b = 0; b < (int) rate / size; ++b)
-            playBlock();
-        chain->updateEffectOrder (inOrder, linesOff);
+        fed.chain->updateEffectOrder (inOrder, allOn);
+        for (int b = 0; b < (int) rate / NoiseFedChain::size; ++b)
+            fed.playBlock();
+        fed.chain->updateEffectOrder (inOrder, linesOff);
         double worst = 0.0;
         for (int b = 0; b < early; ++b)
         {
-            const auto seconds = playBlock();
+            const auto seconds = fed.playBlock();
             worst = std::max (worst, seconds);
             sum += seconds;
         }

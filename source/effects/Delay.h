@@ -87,18 +87,8 @@ public:
         writeIndex = 0;
     }
 
-    // Zeroes up to count slots from the slot from on (within the ring);
-    // returns how many it zeroed. A ring emptied a slice at a time.
-    int zeroSlots (int from, int count) noexcept
-    {
-        const auto size = (int) samples.size();
-        count = std::max (0, std::min (count, size - from));
-        std::fill_n (samples.data() + std::max (0, from), count, SampleType());
-        return count;
-    }
-
     // Written from the start again, its slots left as they are (the owner
-    // zeroes them with zeroSlots before the line is read).
+    // zeroes them before the line is read).
     void rewind() noexcept { writeIndex = 0; }
 
     // The delay and its target as another line's stand, the ring untouched:
@@ -120,6 +110,7 @@ public:
     }
 
     const SampleType* getSamples() const noexcept { return samples.data(); }
+    SampleType* getWritableSamples() noexcept    { return samples.data(); }
     int getWriteIndex() const noexcept          { return writeIndex; }
 
     double getCurrentDelay() const noexcept     { return currentDelay; }

@@ -164,14 +164,13 @@ void DelayModule::beginClearing() noexcept
 
 int DelayModule::clearSome (int maxSamples) noexcept
 {
-    const auto leftLength = leftLine.getLength();
-    int zeroed = 0;
-    if (clearedSamples < leftLength)
-        zeroed += leftLine.zeroSlots (clearedSamples, maxSamples);
-    if (zeroed < maxSamples && clearedSamples + zeroed >= leftLength)
-        zeroed += rightLine.zeroSlots (clearedSamples + zeroed - leftLength, maxSamples - zeroed);
-    clearedSamples += zeroed;
-    return zeroed;
+    return slicedclear::zeroNext (lineSpans(), clearedSamples, maxSamples);
+}
+
+std::array<slicedclear::Span, 2> DelayModule::lineSpans() noexcept
+{
+    return { slicedclear::Span { leftLine.getWritableSamples(), leftLine.getLength() },
+             slicedclear::Span { rightLine.getWritableSamples(), rightLine.getLength() } };
 }
 
 void DelayModule::takeVoiceOf (const DelayModule& other) noexcept

@@ -10,6 +10,7 @@
 
 #include "effects/EchoFilter.h"
 #include "effects/QuietWrites.h"
+#include "effects/SlicedClear.h"
 #include "effects/SpeedDelay.h"
 
 #include <algorithm>
@@ -111,6 +112,8 @@ public:
     HDL::SpeedDelay<float> leftLine, rightLine;
 
 private:
+    std::array<slicedclear::Span, 2> lineSpans() noexcept;
+
     EchoFilter echoFilter;
     QuietWrites quietLeft, quietRight;
     int writtenLastBlock = 0;

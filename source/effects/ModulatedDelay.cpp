@@ -761,17 +761,11 @@ void ModulatedDelay::beginClearing() noexcept
 
 int ModulatedDelay::clearSome (int maxSamples) noexcept
 {
-    const auto length = line.getNumSamples();
-    int zeroed = 0;
-    while (zeroed < maxSamples && ! isClear())
-    {
-        const auto channel = clearedSamples / length, from = clearedSamples % length;
-        const auto count = std::min (maxSamples - zeroed, length - from);
-        juce::FloatVectorOperations::clear (line.getWritePointer (channel) + from, count);
-        clearedSamples += count;
-        zeroed += count;
-    }
-    return zeroed;
+    if (line.getNumChannels() < 2)
+        return 0;
+    const std::array spans { slicedclear::Span { line.getWritePointer (0), line.getNumSamples() },
+                             slicedclear::Span { line.getWritePointer (1), line.getNumSamples() } };
+    return slicedclear::zeroNext (spans, clearedSamples, maxSamples);
 }
 
 void ModulatedDelay::takeVoiceOf (const ModulatedDelay& other) noexcept

@@ -10,6 +10,7 @@
 // thread); everything else runs on the audio thread without allocating.
 
 #include "effects/QuietWrites.h"
+#include "effects/SlicedClear.h"
 #include "synth/ModulationOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -3,7 +3,6 @@
 // lines, so the output keeps its level and steps no further than the held
 // sound does, also where a moved delay replays what it heard around the move,
 // and the audio thread allocates nothing for it.
-#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
 #include "host/EnvelopeMeasure.h"
 #include "host/MoveMeasure.h"
@@ -92,16 +91,7 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
             if (c.then.has_value() && start <= movedAt + c.blockSize && movedAt + c.blockSize < start + c.blockSize)
                 chain->updateEffectOrder (*c.then, c.onSwitches);
         };
-        long allocations = 0;
-        {
-            ScopedAllocationCount count;
-            render (*chain, output, c.blockSize, beforeBlock);
-            allocations = count.count();
-        }
-        if (ScopedAllocationCount::isAvailable())
-        {
-            EXPECT_EQ (allocations, 0);
-        }
+        renderAllocatingNothing (*chain, output, c.blockSize, beforeBlock);
 
         // The chord in the old order and in the last order asked for, unmoved.
         const auto unmoved = [&] (const Values& positions)

@@ -3,7 +3,6 @@
 // the network starts from empty lines for what plays from the start on, so
 // that from the end of the fade the chain plays exactly what a new one plays
 // for the same sound. Before, the clear cut the tail within a sample or two.
-#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
 #include "host/StepMeasure.h"
 
@@ -48,16 +47,7 @@ TEST (EffectChain, AtATransportStartTheReverbsTailFadesAndItsNetworkStartsEmpty)
                 chain->requestReverbClear();
             settings.pushInto (*chain);
         };
-        long allocations = 0;
-        {
-            ScopedAllocationCount count;
-            render (*chain, audio, c.blockSize, beforeBlock);
-            allocations = count.count();
-        }
-        if (ScopedAllocationCount::isAvailable())
-        {
-            EXPECT_EQ (allocations, 0);
-        }
+        renderAllocatingNothing (*chain, audio, c.blockSize, beforeBlock);
 
         // What a new chain plays from the start on.
         auto fresh = makeChain (defaultPositions, reverbOnly, c.rate, c.blockSize);

@@ -1,7 +1,6 @@
 // Switching an effect on: in silence it takes over at once; under sound its
 // output waits until its lines deliver what it heard, and from then on it is
 // exactly the effect's own.
-#include "AllocationCounter.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -243,16 +242,7 @@ TEST (EffectChain, AnEffectSwitchedOffForgetsWhatItHeard)
                 chain->updateEffectOrder (withMove ? swapped : defaultPositions, onSwitches);
             settings.pushInto (*chain);
         };
-        long allocations = 0;
-        {
-            ScopedAllocationCount count;
-            render (*chain, audio, c.blockSize, beforeBlock);
-            allocations = count.count();
-        }
-        if (ScopedAllocationCount::isAvailable())
-        {
-            EXPECT_EQ (allocations, 0);
-        }
+        renderAllocatingNothing (*chain, audio, c.blockSize, beforeBlock);
 
         const int switchedOn = onAt / c.blockSize * c.blockSize;
         Buffer before (audio.getArrayOfWritePointers(), 2, offAt - samples (0.1), samples (0.1));

@@ -4,7 +4,10 @@
 // through a slot or the chain in host-sized blocks, with a hook that runs
 // before every block (where the processor would push the settings).
 
+#include "AllocationCounter.h"
 #include "effects/EffectChain.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -56,6 +59,23 @@ void render (Processor& processor, Buffer& audio, int blockSize, const std::func
             beforeBlock (start);
 
         processor.process (block);
+    }
+}
+
+// render, expecting the blocks (and what runs before each) to allocate
+// nothing, where the count is available.
+template <typename Processor>
+void renderAllocatingNothing (Processor& processor, Buffer& audio, int blockSize, const std::function<void (int startSample)>& beforeBlock)
+{
+    long allocations = 0;
+    {
+        ScopedAllocationCount count;
+        render (processor, audio, blockSize, beforeBlock);
+        allocations = count.count();
+    }
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
     }
 }
 

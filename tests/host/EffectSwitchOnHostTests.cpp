@@ -75,8 +75,10 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
     const Case cases[] = { { chorus, Path::automation },  { flutter, Path::automation }, { delay, Path::automation },
                            { reverb, Path::automation },  { delay, Path::editor },       { reverb, Path::editor },
                            { chorus, Path::presetLoad },  { reverb, Path::presetLoad } };
-    for (const auto& [effect, path] : cases)
+    for (const auto& c : cases)
     {
+        const auto& effect = c.effect;
+        const auto path = c.path;
         SCOPED_TRACE (juce::String (effect.name) + " " + nameOf (path));
         auto plugin = pluginWith (format, sawWith (effect, true));
         ASSERT_NE (plugin, nullptr);
