@@ -2,6 +2,7 @@
 #include "effects/ModulationLanes.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -253,45 +254,62 @@ void delayRangeSecond (benchmark::State& state)
     });
 }
 
-// The blocks of 64 that a move between two orders spans (all six on, fed
-// noise, every one moved but the one that stays), against as many blocks
-// that move nothing: the time per iteration is theirs together ("blocks"
-// of them). Arguments: the rate (Hz) and whether each iteration reverses
-// the order (1) or not (0).
-void moveBlocks (benchmark::State& state)
+using Switches = std::array<float, EffectChain::numSlots>;
+constexpr Switches allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 }, reversed { 5, 4, 3, 2, 1, 0 },
+                   chorusAndDelaySwapped { 0, 1, 4, 3, 2, 5 };
+
+// A chain in blocks of 64 at the rate, all six on in their order, fed a
+// second of noise over and over; its lines full after the first second, as
+// under a held sound.
+struct NoiseFedChain
 {
-    const auto rate = (double) state.range (0);
-    const bool moves = state.range (1) != 0;
-    state.SetLabel (moves ? "a move" : "no move");
-    constexpr int size = 64;
-    constexpr std::array<float, EffectChain::numSlots> allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 },
-                                                        reversed { 5, 4, 3, 2, 1, 0 };
+    static constexpr int size = 64;
 
-    auto chain = std::make_unique<EffectChain>();
-    chain->prepareToPlay (rate, size, 2);
-    chain->updateEffectOrder (inOrder, allOn);
+    explicit NoiseFedChain (double rate) : noise (2, (int) rate), block (2, size)
+    {
+        chain->prepareToPlay (rate, size, 2);
+        chain->updateEffectOrder (inOrder, allOn);
+        std::mt19937 engine (5);
+        std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, distribution (engine));
+        for (int b = 0; b < (int) rate / size; ++b)
+            playBlock();
+    }
 
-    juce::AudioBuffer<float> noise (2, (int) rate), block (2, size);
-    std::mt19937 engine (5);
-    std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (c, i, distribution (engine));
-
-    int offset = 0;
-    const auto playBlock = [&]
+    // One block, the settings pushed before it; the seconds the chain took.
+    double playBlock()
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, noise, c, offset, size);
         offset = offset + 2 * size > noise.getNumSamples() ? 0 : offset + size;
         pushSettings (*chain);
+        const auto start = std::chrono::steady_clock::now();
         chain->process (block);
-    };
-    // (the lines full, as under a held sound)
-    for (int b = 0; b < (int) rate / size; ++b)
-        playBlock();
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
 
-    const int numBlocks = (int) std::ceil (2.0 * EffectChain::reorderFadeSeconds * rate / size) + 1;
+    std::unique_ptr<EffectChain> chain = std::make_unique<EffectChain>();
+    juce::AudioBuffer<float> noise, block;
+    int offset = 0;
+};
+
+// The first blocks of 64 after a move between two orders (all six on, fed
+// noise; the 6 ms the last design's move took, and the hand-over of this
+// one), against as many blocks that move nothing: the time per iteration is
+// theirs together ("blocks" of them). Arguments: the rate (Hz) and whether
+// each iteration reverses the order (1) or not (0). Each reversal after the
+// first takes the slots of the last one's ring-out back.
+void moveBlocks (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const bool moves = state.range (1) != 0;
+    state.SetLabel (moves ? "a move" : "no move");
+    NoiseFedChain fed (rate);
+
+    const int numBlocks = (int) std::ceil (0.006 * rate / NoiseFedChain::size) + 1;
     bool isReversed = false;
     for (auto _ : state)
     {
@@ -299,14 +317,87 @@ void moveBlocks (benchmark::State& state)
         {
             state.PauseTiming();
             isReversed = ! isReversed;
-            chain->updateEffectOrder (isReversed ? reversed : inOrder, allOn);
+            fed.chain->updateEffectOrder (isReversed ? reversed : inOrder, allOn);
             state.ResumeTiming();
         }
         for (int b = 0; b < numBlocks; ++b)
-            playBlock();
-        benchmark::DoNotOptimize (block.getReadPointer (0));
+            fed.playBlock();
     }
     state.counters["blocks"] = numBlocks;
+}
+
+// The worst block of 64 in the 100 ms after a move between two orders (all
+// six on, fed noise), each move made once the last one has rung out, so it
+// starts a ring-out on slots that hold nothing: the manual time per
+// iteration is that block's; "mean" is the mean block of the 100 ms, and
+// "ring" the mean block while the ring-out rings on (from 100 ms to 1 s).
+// Arguments: the rate (Hz) and what moves (0: nothing, 1: all six
+// reversed, 2: the chorus and the delay swapped).
+void moveWorstBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto kind = state.range (1);
+    state.SetLabel (kind == 0 ? "no move" : (kind == 1 ? "all six reversed" : "chorus and delay swapped"));
+    NoiseFedChain fed (rate);
+
+    const int early = (int) std::ceil (0.1 * rate / NoiseFedChain::size), later = (int) std::ceil (rate / NoiseFedChain::size);
+    bool moved = false;
+    double earlySum = 0.0, ringSum = 0.0;
+    for (auto _ : state)
+    {
+        // (from an order that has rung out: a move back would take the
+        // ring-out's slots instead)
+        for (int b = 0; b < 20 * later && fed.chain->ringOutsPlaying() > 0; ++b)
+            fed.playBlock();
+        if (kind != 0)
+        {
+            moved = ! moved;
+            fed.chain->updateEffectOrder (moved ? (kind == 1 ? reversed : chorusAndDelaySwapped) : inOrder, allOn);
+        }
+        double worst = 0.0;
+        for (int b = 0; b < early; ++b)
+        {
+            const auto seconds = fed.playBlock();
+            worst = std::max (worst, seconds);
+            earlySum += seconds;
+        }
+        for (int b = early; b < later; ++b)
+            ringSum += fed.playBlock();
+        state.SetIterationTime (worst);
+    }
+    state.counters["mean"] = benchmark::Counter (earlySum * 1.0e6 / (double) (early * state.iterations()));
+    state.counters["ring"] = benchmark::Counter (ringSum * 1.0e6 / (double) ((later - early) * state.iterations()));
+}
+
+// The worst block of 64 in the 100 ms after the chorus, the flutter, the
+// delay and the reverb are switched off under noise (all six on before), as
+// their fades end and their lines are cleared a slice at a time: the
+// manual time per iteration is that block's; "mean" the mean block.
+// Argument: the rate (Hz).
+void switchOffWorstBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    constexpr Switches linesOff { 1, 1, 0, 0, 0, 0 };
+    NoiseFedChain fed (rate);
+
+    const int early = (int) std::ceil (0.1 * rate / NoiseFedChain::size);
+    double sum = 0.0;
+    for (auto _ : state)
+    {
+        fed.chain->updateEffectOrder (inOrder, allOn);
+        for (int b = 0; b < (int) rate / NoiseFedChain::size; ++b)
+            fed.playBlock();
+        fed.chain->updateEffectOrder (inOrder, linesOff);
+        double worst = 0.0;
+        for (int b = 0; b < early; ++b)
+        {
+            const auto seconds = fed.playBlock();
+            worst = std::max (worst, seconds);
+            sum += seconds;
+        }
+        state.SetIterationTime (worst);
+    }
+    state.counters["mean"] = benchmark::Counter (sum * 1.0e6 / (double) (early * state.iterations()));
 }
 
 void wholeChainSecond (benchmark::State& state)
@@ -327,5 +418,8 @@ BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->
 BENCHMARK (reverbSwitchedOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (moveBlocks)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (moveWorstBlock)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 48000, 2 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })
+    ->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
+BENCHMARK (switchOffWorstBlock)->Arg (48000)->Arg (192000)->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleChainSecond)->Unit (benchmark::kMillisecond);

@@ -87,6 +87,18 @@ public:
         writeIndex = 0;
     }
 
+    // Written from the start again, its slots left as they are (the owner
+    // zeroes them before the line is read).
+    void rewind() noexcept { writeIndex = 0; }
+
+    // The delay and its target as another line's stand, the ring untouched:
+    // a line that takes over another's sound glides on where it stood.
+    void takeGlideOf (const Delay& other) noexcept
+    {
+        currentDelay = other.currentDelay;
+        targetDelay = other.targetDelay;
+    }
+
     // The delay stands at its target at once: a line that starts takes its
     // time as it would stand after a few seconds of gliding toward it.
     void jumpToTarget() noexcept { currentDelay = targetDelay; }
@@ -98,6 +110,7 @@ public:
     }
 
     const SampleType* getSamples() const noexcept { return samples.data(); }
+    SampleType* getWritableSamples() noexcept    { return samples.data(); }
     int getWriteIndex() const noexcept          { return writeIndex; }
 
     double getCurrentDelay() const noexcept     { return currentDelay; }

@@ -145,11 +145,50 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void DelayModule::reset() noexcept
 {
+    beginClearing();
     leftLine.clear();
     rightLine.clear();
+    clearedSamples = leftLine.getLength() + rightLine.getLength();
+}
+
+void DelayModule::beginClearing() noexcept
+{
+    leftLine.rewind();
+    rightLine.rewind();
     echoFilter.reset();
     quietLeft.markEmpty (leftLine.getLength());
     quietRight.markEmpty (rightLine.getLength());
+    writtenLastBlock = 0;
+    clearedSamples = 0;
+}
+
+int DelayModule::clearSome (int maxSamples) noexcept
+{
+    return slicedclear::zeroNext (lineSpans(), clearedSamples, maxSamples);
+}
+
+std::array<slicedclear::Span, 2> DelayModule::lineSpans() noexcept
+{
+    return { slicedclear::Span { leftLine.getWritableSamples(), leftLine.getLength() },
+             slicedclear::Span { rightLine.getWritableSamples(), rightLine.getLength() } };
+}
+
+void DelayModule::takeVoiceOf (const DelayModule& other) noexcept
+{
+    sync = other.sync;
+    pingPong = other.pingPong;
+    timeLeft = other.timeLeft;
+    timeRight = other.timeRight;
+    mix = other.mix;
+    lowPassCutoff = other.lowPassCutoff;
+    highPassCutoff = other.highPassCutoff;
+    feedback = other.feedback;
+    freeze = other.freeze;
+    leftLine.takeGlideOf (other.leftLine);
+    rightLine.takeGlideOf (other.rightLine);
+    // (its glides, designs and fade, with empty integrators)
+    echoFilter = other.echoFilter;
+    echoFilter.reset();
 }
 
 void DelayModule::prefaultForWriting() const noexcept

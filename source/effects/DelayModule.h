@@ -10,6 +10,7 @@
 
 #include "effects/EchoFilter.h"
 #include "effects/QuietWrites.h"
+#include "effects/SlicedClear.h"
 #include "effects/SpeedDelay.h"
 
 #include <algorithm>
@@ -61,6 +62,19 @@ public:
     // Empties both lines and the filters (the delay times and cutoffs stay).
     void reset() noexcept;
 
+    // The same emptying a slice at a time, for a delay that must not be
+    // processed meanwhile: beginClearing empties the filters and starts the
+    // lines' writes over; each clearSome zeroes up to maxSamples more of the
+    // lines' samples and returns how many it zeroed; isClear once none is left.
+    void beginClearing() noexcept;
+    int clearSome (int maxSamples) noexcept;
+    bool isClear() const noexcept { return clearedSamples >= leftLine.getLength() + rightLine.getLength(); }
+
+    // Takes the other delay's settings, switches and glides (times and
+    // cutoffs as they stand), not what its lines and filters hold: from an
+    // emptied delay, one that goes on as the other would from silence.
+    void takeVoiceOf (const DelayModule& other) noexcept;
+
     // Makes both lines writable ahead of the audio thread (WritablePages),
     // and maps what the filters' first blocks run.
     void prefaultForWriting() const noexcept;
@@ -98,7 +112,10 @@ public:
     HDL::SpeedDelay<float> leftLine, rightLine;
 
 private:
+    std::array<slicedclear::Span, 2> lineSpans() noexcept;
+
     EchoFilter echoFilter;
     QuietWrites quietLeft, quietRight;
     int writtenLastBlock = 0;
+    int clearedSamples = 0;    // of both lines, the left's first (see beginClearing)
 };

@@ -139,6 +139,7 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
         wake (effect, quiet.skippedSamples);
     quiet.settled = false;
     quiet.skippedSamples = 0;
+    heardSinceCleared = true;
 
     buffer.applyGain (0.1f);    // skipped by a block marked clear
 
@@ -211,8 +212,6 @@ void Effect::skip (EffectType effect, const juce::AudioBuffer<float>& buffer) no
         chorus.skip (buffer.getNumSamples(), buffer.getNumChannels());
     else if (effect == EffectType::flutter)
         flutter.skip (buffer.getNumSamples(), buffer.getNumChannels());
-    else if (effect == EffectType::reverb)
-        reverb.takeClearRequest();   // a transport start still empties it, with no block to silence
 }
 
 void Effect::wake (EffectType effect, juce::int64 skippedSamples) noexcept
@@ -280,12 +279,81 @@ void Effect::processFilter (juce::AudioBuffer<float>& buffer) noexcept
     filter.process (buffer);
 }
 
+void Effect::beginClearing() noexcept
+{
+    quietness = {};
+    heardSinceCleared = false;
+    switch (preparedType)
+    {
+        case EffectType::saturation: saturation.reset(); break;
+        case EffectType::reverb:     reverb.beginClearing(); break;
+        case EffectType::chorus:     chorus.beginClearing(); break;
+        case EffectType::delay:      delay.beginClearing(); break;
+        case EffectType::filter:     filter.reset(); break;
+        case EffectType::flutter:    flutter.beginClearing(); break;
+        case EffectType::blank:      break;
+    }
+}
+
+int Effect::clearSome (int maxSamples) noexcept
+{
+    switch (preparedType)
+    {
+        case EffectType::reverb:  return reverb.clearSome (maxSamples);
+        case EffectType::chorus:  return chorus.clearSome (maxSamples);
+        case EffectType::delay:   return delay.clearSome (maxSamples);
+        case EffectType::flutter: return flutter.clearSome (maxSamples);
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:
+            break;
+    }
+    return 0;
+}
+
+bool Effect::holdsNothing() const noexcept
+{
+    if (heardSinceCleared)
+        return false;
+
+    // (the reverb's rings read as empty already while their slots are zeroed)
+    switch (preparedType)
+    {
+        case EffectType::chorus:  return chorus.isClear();
+        case EffectType::delay:   return delay.isClear();
+        case EffectType::flutter: return flutter.isClear();
+        case EffectType::reverb:
+        case EffectType::saturation:
+        case EffectType::filter:
+        case EffectType::blank:
+            break;
+    }
+    return true;
+}
+
+void Effect::takeVoiceOf (const Effect& other) noexcept
+{
+    jassert (preparedType == other.preparedType);
+    startsFromSettings = other.startsFromSettings;
+    switch (preparedType)
+    {
+        case EffectType::saturation: saturation.takeVoiceOf (other.saturation); break;
+        case EffectType::reverb:     reverb.takeVoiceOf (other.reverb); break;
+        case EffectType::chorus:     chorus.takeVoiceOf (other.chorus); break;
+        case EffectType::delay:      delay.takeVoiceOf (other.delay); break;
+        case EffectType::filter:     filter.takeVoiceOf (other.filter); break;
+        case EffectType::flutter:    flutter.takeVoiceOf (other.flutter); break;
+        case EffectType::blank:      break;
+    }
+}
+
 void Effect::reset() noexcept
 {
     // The other modules were never prepared: they hold nothing to empty.
     // Emptied, the effect starts again from its settings.
     quietness = {};
     startsFromSettings = true;
+    heardSinceCleared = false;
     switch (preparedType)
     {
         case EffectType::saturation: saturation.reset(); break;

@@ -95,6 +95,26 @@ public:
     // its next block takes at once. Allocates nothing.
     void reset() noexcept;
 
+    // Forgets what the effect heard, for a slot that is not processed until
+    // holdsNothing: its filters at once, its lines a slice at a time through
+    // clearSome, which zeroes up to maxSamples more of their samples and
+    // returns how many it zeroed (0 once none is left). The reverb's rings
+    // read as empty at once (ReverbModule::beginClearing); their slots are
+    // zeroed on the way. The settings, glides and modulation run on.
+    // Audio thread; allocates nothing.
+    void beginClearing() noexcept;
+    int clearSome (int maxSamples) noexcept;
+
+    // Whether the slot plays as one that never heard anything: cleared (or
+    // prepared, or reset) and not processed since.
+    bool holdsNothing() const noexcept;
+
+    // Takes the other slot's settings, glides and modulation as they stand
+    // (Effect::startFromSettings too), not what its lines and filters hold:
+    // a slot that holdsNothing then goes on as the other would from silence.
+    // Both run the same prepared effect. Audio thread; allocates nothing.
+    void takeVoiceOf (const Effect& other) noexcept;
+
     // Makes the slot and the prepared module's lines and buffers writable
     // ahead of the audio thread (WritablePages), so that the first blocks it
     // runs pay no page faults. Not for the audio thread; nothing before
@@ -184,6 +204,7 @@ private:
 
     std::array<Quietness, numEffectTypes> quietness {};
     bool startsFromSettings = true;
+    bool heardSinceCleared = false;
     std::atomic<bool> active { false };
     juce::dsp::ProcessSpec spec {};
     int slotIndex = 0;

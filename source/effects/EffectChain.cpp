@@ -4,10 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace
 {
+    // Writes every page of the stack to the given depth below the caller's
+    // frame. The effects' deepest frames (the reverb's stretch buffers) lie
+    // tens of kilobytes down; a page first written there while the audio
+    // thread plays costs a page fault, and an effect switched on or moved
+    // takes them all in one block.
+    [[gnu::noinline]] void writeStackPages() noexcept
+    {
+        constexpr size_t depth = 96 * 1024, page = 4096;
+        volatile unsigned char frame[depth];
+        for (size_t i = 0; i < depth; i += page)
+            frame[i] = 0;
+    }
+
     int toPosition (float value, int previous) noexcept
     {
         const auto position = std::isfinite (value) ? (int) juce::jlimit (0.0f, (float) (EffectChain::numSlots - 1), value)
@@ -25,16 +39,34 @@ namespace
     constexpr int runOrderShift = EffectChain::numSlots * slotBits;
     constexpr int onShift = 2 * EffectChain::numSlots * slotBits;
 
+    // Then whether the positions are distinct.
+    constexpr int distinctShift = onShift + EffectChain::numSlots;
+
     // The word's remaining bits count the publishes. An order update reads
     // the switch parameters, which are not in the word: without the count, a
     // switch turned on and off again while it read them would leave the word
     // as it found it, and its stale reading would be published over the
     // later switch.
-    constexpr int publishCountShift = onShift + EffectChain::numSlots;
+    constexpr int publishCountShift = distinctShift + 1;
 
     std::uint64_t nextPublishCount (std::uint64_t word) noexcept
     {
         return ((word >> publishCountShift) + 1) << publishCountShift;
+    }
+
+    // Whether no two effects placed (at 0 or above) share a position.
+    bool distinctPositions (const std::array<int, EffectChain::numSlots>& positions) noexcept
+    {
+        std::array<bool, EffectChain::numSlots> taken {};
+        for (const auto position : positions)
+        {
+            if (position < 0 || position >= EffectChain::numSlots)
+                continue;
+            if (taken[(size_t) position])
+                return false;
+            taken[(size_t) position] = true;
+        }
+        return true;
     }
 
     // The effect a slot runs in a placing, or blank.
@@ -111,6 +143,7 @@ std::uint64_t EffectChain::pack (const Layout& layout) noexcept
         word |= (std::uint64_t) layout.placing.runOrder[i] << (runOrderShift + i * slotBits);
         word |= (std::uint64_t) (layout.on[i] ? 1 : 0) << (onShift + i);
     }
+    word |= (std::uint64_t) (layout.distinct ? 1 : 0) << distinctShift;
     return word;
 }
 
@@ -123,13 +156,13 @@ EffectChain::Layout EffectChain::unpack (std::uint64_t word) noexcept
         layout.placing.runOrder[i] = (int) ((word >> (runOrderShift + i * slotBits)) & slotMask);
         layout.on[i] = ((word >> (onShift + i)) & 1) != 0;
     }
+    layout.distinct = ((word >> distinctShift) & 1) != 0;
     return layout;
 }
 
 EffectChain::EffectChain()
-    : effects { Effect (effectName (EffectType::saturation), 0), Effect (effectName (EffectType::filter), 1),
-                Effect (effectName (EffectType::chorus), 2), Effect (effectName (EffectType::flutter), 3),
-                Effect (effectName (EffectType::delay), 4), Effect (effectName (EffectType::reverb), 5) }
+    : pairs { EffectPair (EffectType::saturation), EffectPair (EffectType::filter), EffectPair (EffectType::chorus),
+              EffectPair (EffectType::flutter), EffectPair (EffectType::delay), EffectPair (EffectType::reverb) }
 {
     for (auto& position : positions)
         position.store (-1);
@@ -162,7 +195,8 @@ void EffectChain::showLayoutOnSlots() noexcept
     {
         const auto layout = unpack (word);
         for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
-            effects[e].setActive (layout.on[e]);
+            for (int k = 0; k < 2; ++k)
+                pairs[e].slot (k).setActive (layout.on[e]);
 
         // The flags must be in memory before the word is looked at again:
         // otherwise this thread's stale flags could land after another
@@ -187,6 +221,7 @@ void EffectChain::assignEffect (int position, const juce::String& name)
     publish ([this] (Layout layout)
     {
         layout.placing = placeEffects (getPositions());
+        layout.distinct = distinctPositions (getPositions());
         return layout;
     });
 }
@@ -207,19 +242,11 @@ void EffectChain::updateEffectOrderFrom (ReadPosition&& positionValue, ReadSwitc
             layout.on[i] = isOn (onSwitchValue (i));
         }
         layout.placing = placeEffects (newPositions);
+        layout.distinct = distinctPositions (newPositions);
         return layout;
     });
 
-    std::array<bool, numSlots> taken {};
-    auto distinct = true;
-
-    for (auto position : newPositions)
-    {
-        distinct = distinct && ! taken[(size_t) position];
-        taken[(size_t) position] = true;
-    }
-
-    if (distinct && onOrderChanged)
+    if (distinctPositions (newPositions) && onOrderChanged)
         onOrderChanged();
 }
 
@@ -261,7 +288,11 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
     if (effect == EffectType::blank)
         return;
 
-    effects[(size_t) effect].prefaultForWriting();
+    // (either slot may be the one it runs on; the chain's own state of the
+    // switch, written at the switch-on, may lie on a page no block writes)
+    writablepages::prefault (this, sizeof (*this));
+    for (int k = 0; k < 2; ++k)
+        pairs[(size_t) effect].slot (k).prefaultForWriting();
     for (int c = 0; c < dryInput.getNumChannels(); ++c)
         writablepages::prefault (dryInput.getReadPointer (c), (size_t) dryInput.getNumSamples() * sizeof (float));
     for (const auto* levels : { &fadeLevels, &inputFadeLevels })
@@ -270,21 +301,27 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
 
 void EffectChain::prefaultForMove() const noexcept
 {
-    for (int c = 0; c < moveSignals.getNumChannels(); ++c)
-        writablepages::prefault (moveSignals.getReadPointer (c), (size_t) moveSignals.getNumSamples() * sizeof (float));
-    writablepages::prefault (movePresence.data(), movePresence.size() * sizeof (float));
+    writablepages::prefault (this, sizeof (*this));
+    for (auto& pair : pairs)
+        for (int k = 0; k < 2; ++k)
+            pair.slot (k).prefaultForWriting();
+    for (int c = 0; c < stageDry.getNumChannels(); ++c)
+        writablepages::prefault (stageDry.getReadPointer (c), (size_t) stageDry.getNumSamples() * sizeof (float));
+    for (const auto& ringOut : ringOuts)
+        ringOut.prefaultForWriting();
 }
 
 bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     auto accepted = true;
 
-    for (auto& effect : effects)
-        accepted = effect.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
+    for (auto& pair : pairs)
+        accepted = pair.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
     accepted = blankSlot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
-    for (auto& effect : effects)
-        effect.startFromSettings();
+    for (auto& pair : pairs)
+        for (int k = 0; k < 2; ++k)
+            pair.slot (k).startFromSettings();
 
     if (accepted)
     {
@@ -292,17 +329,25 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
         fadeStep = (float) (1.0 / std::max (1.0, switchFadeSeconds * sampleRate));
         inputFadeStep = (float) (1.0 / std::max (1.0, inputFadeSeconds * sampleRate));
         inputFadeLength = (int) std::ceil (1.0 / inputFadeStep);
-        moveLength = (int) std::max (1.0, std::round (reorderFadeSeconds * sampleRate));
-        movePresence.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+        const auto samplesOf = [sampleRate] (double seconds) { return (int) std::max (1.0, std::round (seconds * sampleRate)); };
+        collidingOrderLength = samplesOf (collidingOrderSeconds);
+        ringOutFadeLength = samplesOf (ringOutFadeSeconds);
+        startFadeLength = samplesOf (startFadeSeconds);
+        recentMoveLength = samplesOf (recentMoveSeconds);
         // (written now, so that a move's first blocks write pages already there)
-        moveSignals.setSize ((EffectMove::numTaps + 1) * dryInput.getNumChannels(), dryInput.getNumSamples(), false, false, true);
-        for (int c = 0; c < moveSignals.getNumChannels(); ++c)
-            juce::FloatVectorOperations::clear (moveSignals.getWritePointer (c), moveSignals.getNumSamples());
+        stageDry.setSize (dryInput.getNumChannels(), dryInput.getNumSamples(), false, false, true);
+        stageDry.clear();
+        for (auto& ringOut : ringOuts)
+            ringOut.prepare (sampleRate, dryInput.getNumChannels(), dryInput.getNumSamples());
         fadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         inputFadeLevels.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
         for (auto& hold : dryHolds)
             hold.prepare (sampleRate);
         takeSwitchesAtOnce = true;
+
+        // Lines sized but never written are mapped only as the audio thread
+        // first writes them (a second slot's, at its first move): mapped now.
+        prefaultForMove();
     }
 
     return accepted;
@@ -310,45 +355,52 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
 
 void EffectChain::startAfresh() noexcept
 {
-    for (auto& effect : effects)
-        effect.reset();
+    for (auto& pair : pairs)
+        pair.reset();
     blankSlot.reset();
+    for (auto& ringOut : ringOuts)
+        ringOut.stop();
+    reverbRestartAsked.store (false);
     takeSwitchesAtOnce = true;
 }
 
-void EffectChain::applySettings (const Layout& layout) noexcept
+void EffectChain::applySettings() noexcept
 {
     // A switched-off effect gets nothing once it has faded out: its settings
-    // wait in pending until it is switched on again.
-    const auto runningEffect = [&] (EffectType effect) -> Effect*
+    // wait in pending until it is switched on again. A ring-out's slot of a
+    // running effect follows its settings as the chain's own does.
+    for (size_t e = 0; e < pairs.size(); ++e)
     {
-        return isRunning (layout, effect) ? &effects[(size_t) effect] : nullptr;
-    };
-
-    auto& fresh = pending.fresh;
-    const auto take = [&fresh] (EffectType effect) { return std::exchange (fresh[(size_t) effect], false); };
-
-    if (auto* effect = runningEffect (EffectType::saturation); effect != nullptr && take (EffectType::saturation))
-        effect->saturation.setParameters (pending.saturation);
-    if (auto* effect = runningEffect (EffectType::reverb); effect != nullptr && take (EffectType::reverb))
-        effect->reverb.setParameters (pending.reverb);
-    if (auto* effect = runningEffect (EffectType::chorus); effect != nullptr && take (EffectType::chorus))
-        effect->chorus.setParameters (pending.chorus);
-    if (auto* effect = runningEffect (EffectType::flutter); effect != nullptr && take (EffectType::flutter))
-        effect->flutter.setParameters (pending.flutter);
-    if (auto* effect = runningEffect (EffectType::delay); effect != nullptr && take (EffectType::delay))
-    {
-        effect->delay.sync = delaySync.load (std::memory_order_relaxed);
-        effect->delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
-        effect->delay.setParameters (pending.delay, pending.beatsPerMinute);
+        const auto effect = (EffectType) e;
+        if (! isRunning (effect) || ! std::exchange (pending.fresh[e], false))
+            continue;
+        applySettingsTo (effect, pairs[e].live());
+        if (pairs[e].secondRings())
+            applySettingsTo (effect, pairs[e].second());
     }
-    if (auto* effect = runningEffect (EffectType::filter); effect != nullptr && take (EffectType::filter))
-        effect->filter.setParameters (pending.filter);
+}
+
+void EffectChain::applySettingsTo (EffectType effect, Effect& slot) noexcept
+{
+    switch (effect)
+    {
+        case EffectType::saturation: slot.saturation.setParameters (pending.saturation); break;
+        case EffectType::reverb:     slot.reverb.setParameters (pending.reverb); break;
+        case EffectType::chorus:     slot.chorus.setParameters (pending.chorus); break;
+        case EffectType::flutter:    slot.flutter.setParameters (pending.flutter); break;
+        case EffectType::delay:
+            slot.delay.sync = delaySync.load (std::memory_order_relaxed);
+            slot.delay.pingPong = delayPingPong.load (std::memory_order_relaxed);
+            slot.delay.setParameters (pending.delay, pending.beatsPerMinute);
+            break;
+        case EffectType::filter:     slot.filter.setParameters (pending.filter); break;
+        case EffectType::blank:      break;
+    }
 }
 
 void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept
 {
-    auto& unit = effects[(size_t) effect];
+    auto& unit = pairs[(size_t) effect].live();
     auto& fade = fades[(size_t) effect];
     const float target = on ? 1.0f : 0.0f;
     const int numChannels = buffer.getNumChannels();
@@ -440,25 +492,6 @@ void EffectChain::runEffect (EffectType effect, bool on, juce::AudioBuffer<float
     }
 }
 
-void EffectChain::settleSilentReverb (const Layout& layout) noexcept
-{
-    // The reverb's first block is silent and a clear silences a block. While
-    // it is off and faded out it plays nothing either way, so both are spent
-    // then: switched on later, it fades into its sound and not into a block
-    // of silence that drops the dry signal too.
-    if (isRunning (layout, EffectType::reverb))
-        return;
-
-    auto& reverb = effects[(size_t) EffectType::reverb].reverb;
-    reverb.takeClearRequest();
-    if (! reverbHasRun && reverb.isPrepared() && dryInput.getNumSamples() > 0)
-    {
-        juce::AudioBuffer<float> oneSample (dryInput.getArrayOfWritePointers(), dryInput.getNumChannels(), 0, 1);
-        oneSample.clear();
-        reverb.process (oneSample);
-        reverbHasRun = true;
-    }
-}
 
 EffectChain::RunningOrder EffectChain::runningOrderOf (const Placing& placing) noexcept
 {
@@ -468,93 +501,330 @@ EffectChain::RunningOrder EffectChain::runningOrderOf (const Placing& placing) n
     return order;
 }
 
-bool EffectChain::soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept
+bool EffectChain::soundAlike (const RunningOrder& a, const RunningOrder& b) const noexcept
 {
-    const auto sounding = [&] (EffectType effect) { return isRunning (layout, effect); };
+    std::array<bool, numEffectTypes> sounding {};
+    for (size_t e = 0; e < sounding.size(); ++e)
+        sounding[e] = isRunning ((EffectType) e);
+    return EffectMove::between (a, b, sounding).count == 0;
+}
 
-    size_t i = 0, j = 0;
-    for (;;)
+void EffectChain::followSwitches (const Layout& layout) noexcept
+{
+    for (size_t e = 0; e < pairs.size(); ++e)
     {
-        while (i < a.size() && ! sounding (a[i]))
-            ++i;
-        while (j < b.size() && ! sounding (b[j]))
-            ++j;
-        if (i == a.size() || j == b.size())
-            return i == a.size() && j == b.size();
-        if (a[i++] != b[j++])
+        auto& pair = pairs[e];
+        auto& fade = fades[e];
+        const bool wasRunning = fade.isRunning();
+        switchedOn[e] = layout.on[e];
+
+        // Off and faded out: it forgets what it heard, and starts afresh when
+        // it is switched on. Switched on from there, it runs on a slot that
+        // holds nothing, or waits for one.
+        if (! wasRunning)
+        {
+            if (layout.on[e] && ! takeSwitchesAtOnce && ! pair.makeLiveEmpty())
+                switchedOn[e] = false;
+            if (! switchedOn[e])
+            {
+                pair.live().startFromSettings();
+                pair.clearLive();
+            }
+        }
+    }
+}
+
+void EffectChain::restartReverb() noexcept
+{
+    constexpr auto reverb = EffectType::reverb;
+    auto& pair = pairs[(size_t) reverb];
+    auto& live = pair.live();
+
+    // Off and faded out it forgets anyway; silent, it only forgets what lies
+    // under its silence.
+    if (! isRunning (reverb) || live.holdsNothing() || live.isSilent (reverb))
+    {
+        if (isRunning (reverb))
+            live.beginClearing();
+        reverbRestartAsked.store (false, std::memory_order_relaxed);
+        return;
+    }
+
+    // Its second slot still rings a move out: that fades out first, and the
+    // fresh start follows once the slot is free.
+    if (! pair.canLendLive())
+    {
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && ringOut.holds (reverb))
+                ringOut.fadeOut (startFadeLength);
+        return;
+    }
+
+    const auto& fade = fades[(size_t) reverb];
+    const EffectRingOut::Stage stage { reverb, &pair.lendLive(), fade.waiting ? 0.0f : fade.output };
+    auto next = EffectType::blank;
+    for (size_t k = 0; k + 1 < running.size(); ++k)
+        if (running[k] == reverb)
+            next = running[k + 1];
+
+    auto& ringOut = freeRingOut();
+    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted, nullptr, samplesPlayed);
+    ringOut.fadeOut (startFadeLength);
+    reverbRestartAsked.store (false, std::memory_order_relaxed);
+}
+
+void EffectChain::followOrder (const Layout& layout) noexcept
+{
+    const auto wanted = runningOrderOf (layout.placing);
+    if (wanted != lastWanted)
+    {
+        lastWanted = wanted;
+        wantedFor = 0;
+    }
+
+    if (running == wanted)
+        return;
+
+    if (takeSwitchesAtOnce || soundAlike (running, wanted))
+    {
+        running = wanted;
+        return;
+    }
+
+    // (a reorder written one position at a time passes through colliding
+    // positions: only the order it ends in moves the sound)
+    if (layout.distinct || wantedFor >= collidingOrderLength)
+        moveTo (wanted);
+}
+
+void EffectChain::moveTo (const RunningOrder& wanted) noexcept
+{
+    std::array<bool, numEffectTypes> sounding {};
+    for (size_t e = 0; e < sounding.size(); ++e)
+        sounding[e] = isRunning ((EffectType) e);
+    const auto move = EffectMove::between (running, wanted, sounding);
+
+    // A ring-out still hearing its input joins the signal where this move
+    // may change it: the move waits the few milliseconds until it is through.
+    for (const auto& ringOut : ringOuts)
+        if (ringOut.isActive() && ringOut.hearsInput())
+            return;
+
+    // Moved back to the order a ring-out plays: its slots take over again.
+    EffectRingOut* partner = nullptr;
+    for (auto& ringOut : ringOuts)
+        if (ringOut.ringsOutOrder (move.newStages.data(), move.count, move.joinsBefore))
+            partner = &ringOut;
+
+    // The ring-outs that hold a slot the move needs, or join the signal
+    // inside the moved range.
+    const auto inTheWay = [&move] (const EffectRingOut& ringOut)
+    {
+        bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
+        for (int k = 0; k < move.count; ++k)
+            blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
+        return blocks;
+    };
+    bool blocked = false;
+    for (auto& ringOut : ringOuts)
+        blocked = blocked || (ringOut.isActive() && &ringOut != partner && inTheWay (ringOut));
+
+    // Moved on again soon after a move (a second order written while the
+    // first is under way, an effect dragged on past the next): the tails
+    // the last move left ringing hold the sound of the order before it,
+    // which the live effects have heard only a moment of. That order takes
+    // its slots back, and what the live ones heard since fades out; the
+    // new order follows from there.
+    if (blocked && partner == nullptr)
+    {
+        EffectRingOut* latest = nullptr;
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && (latest == nullptr || ringOut.getSerial() > latest->getSerial()))
+                latest = &ringOut;
+        if (latest != nullptr && latest->getReturnOrder() != nullptr && samplesPlayed - latest->getStartSample() < recentMoveLength)
+        {
+            const auto back = *latest->getReturnOrder();
+            const auto moveBack = EffectMove::between (running, back, sounding);
+            if (latest->ringsOutOrder (moveBack.newStages.data(), moveBack.count, moveBack.joinsBefore) && startMove (back, moveBack, latest))
+            {
+                latest->fadeOut (ringOutFadeLength);
+                return;
+            }
+        }
+    }
+
+    // Otherwise what stands in the way fades out first.
+    for (auto& ringOut : ringOuts)
+        if (ringOut.isActive() && &ringOut != partner && inTheWay (ringOut))
+            ringOut.fadeOut (ringOutFadeLength);
+    if (! blocked)
+        startMove (wanted, move, partner);
+}
+
+bool EffectChain::startMove (const RunningOrder& wanted, const EffectMove& move, EffectRingOut* partner) noexcept
+{
+    // Another ring-out in the way waits for its own fade first.
+    for (auto& ringOut : ringOuts)
+    {
+        if (! ringOut.isActive() || &ringOut == partner)
+            continue;
+        bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
+        for (int k = 0; k < move.count; ++k)
+            blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
+        if (blocks)
             return false;
     }
+    if (partner == nullptr)
+        for (int k = 0; k < move.count; ++k)
+            if (! pairs[(size_t) move.oldStages[(size_t) k]].canLendLive())
+                return false;
+
+    // What joined the signal where the moved range began now joins it where
+    // the new range begins, handed over with the rest of the signal there.
+    for (auto& ringOut : ringOuts)
+        if (ringOut.isActive() && &ringOut != partner && ringOut.getJoin() == move.oldStages[0])
+            ringOut.joinBefore (move.newStages[0]);
+
+    std::array<EffectRingOut::Stage, numEffectTypes> stages {};
+    for (int k = 0; k < move.count; ++k)
+    {
+        const auto effect = move.oldStages[(size_t) k];
+        auto& pair = pairs[(size_t) effect];
+        auto& fade = fades[(size_t) effect];
+        auto& ringing = partner != nullptr ? pair.swapWithRingOut() : pair.lendLive();
+        stages[(size_t) k] = { effect, &ringing, fade.waiting ? 0.0f : fade.output };
+
+        // A slot that starts from empty lines while the effect's switch fades
+        // it in hears its input faded in from nothing again, so its lines
+        // begin without a step.
+        if (partner == nullptr && (fade.waiting || (switchedOn[(size_t) effect] && fade.input < 1.0f)))
+        {
+            fade.input = 0.0f;
+            fade.samplesRun = 0;
+        }
+    }
+
+    auto& ringOut = partner != nullptr ? *partner : freeRingOut();
+    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted, &running, samplesPlayed);
+    running = wanted;
+    return true;
 }
 
-void EffectChain::runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout) noexcept
+EffectRingOut& EffectChain::freeRingOut() noexcept
 {
+    for (auto& ringOut : ringOuts)
+        if (! ringOut.isActive())
+            return ringOut;
+
+    // (each ring-out holds a second slot no other holds, and the one to
+    // start takes one no ring-out holds: one is always free)
+    jassertfalse;
+    return ringOuts.back();
+}
+
+template <typename Visit>
+void EffectChain::forEachRingOutByAge (Visit&& visit) noexcept
+{
+    std::uint64_t after = 0;
+    for (;;)
+    {
+        EffectRingOut* next = nullptr;
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && ringOut.getSerial() > after && (next == nullptr || ringOut.getSerial() < next->getSerial()))
+                next = &ringOut;
+        if (next == nullptr)
+            return;
+        after = next->getSerial();
+        visit (*next);
+    }
+}
+
+void EffectChain::runRingOut (EffectRingOut& ringOut) noexcept
+{
+    const auto letGo = ringOut.run (switchedOn, fadeStep, stageDry);
+    for (size_t e = 0; e < pairs.size(); ++e)
+        if (((letGo >> e) & 1u) != 0)
+            pairs[e].endRingOut();
+}
+
+void EffectChain::meetRingOuts (EffectType before, juce::AudioBuffer<float>& buffer) noexcept
+{
+    // What rings out joins the signal first, so that a ring-out that hears
+    // the signal here hears it too.
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (ringOut.getJoin() == before && ringOut.hasRun())
+            ringOut.addInto (buffer);
+    });
+    if (before == EffectType::blank)
+        return;
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (ringOut.getTap() == before && ! ringOut.hasRun())
+        {
+            ringOut.hearInput (buffer);
+            runRingOut (ringOut);
+        }
+    });
+}
+
+void EffectChain::runOrder (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The ring-outs that hear nothing this block first, the oldest first.
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (! ringOut.hearsInput())
+        {
+            ringOut.hearSilence (buffer.getNumChannels(), buffer.getNumSamples());
+            runRingOut (ringOut);
+        }
+    });
+
     for (const auto effect : running)
-        if (effect != EffectType::blank)
-        {
-            runEffect (effect, layout.on[(size_t) effect], buffer);
-            reverbHasRun = reverbHasRun || effect == EffectType::reverb;
-        }
-}
-
-void EffectChain::runMoveHalf (juce::AudioBuffer<float>& buffer, const Layout& layout, int half, const float* presence) noexcept
-{
-    const int numChannels = buffer.getNumChannels(), numSamples = buffer.getNumSamples();
-    const auto keepTap = [&] (int tap)
     {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::copy (moveSignal (tap, c), buffer.getReadPointer (c), numSamples);
-    };
-
-    if (move.tapsInput (half))
-        keepTap (0);
-    for (const auto& stage : move.stagesOf (half))
-    {
-        if (stage.effect == EffectType::blank)
+        if (effect == EffectType::blank)
             continue;
-        const bool on = layout.on[(size_t) stage.effect];
-        if (stage.stays)
-        {
-            runEffect (stage.effect, on, buffer);
-            if (stage.tapAfter >= 0)
-                keepTap (stage.tapAfter);
-        }
-        // (an effect off and faded out passes its input: out of the sound or in)
-        else if (isRunning (layout, stage.effect))
-        {
-            runMovedEffect (stage, on, buffer, presence);
-        }
-        reverbHasRun = reverbHasRun || stage.effect == EffectType::reverb;
+        meetRingOuts (effect, buffer);
+        runEffect (effect, switchedOn[(size_t) effect], buffer);
     }
+    meetRingOuts (EffectType::blank, buffer);
 }
 
-void EffectChain::runMovedEffect (const EffectMove::Stage& stage, bool on, juce::AudioBuffer<float>& buffer,
-                                  const float* presence) noexcept
+void EffectChain::endBlock (int numSamples) noexcept
 {
-    const int numChannels = buffer.getNumChannels(), numSamples = buffer.getNumSamples();
-    for (int c = 0; c < numChannels; ++c)
+    for (auto& ringOut : ringOuts)
     {
-        juce::FloatVectorOperations::copy (moveSignal (moveDry, c), buffer.getReadPointer (c), numSamples);
-
-        // Its input drawn to or from the tap as far as it is out of the sound.
-        if (stage.blendTap >= 0)
+        if (! ringOut.isActive())
+            continue;
+        if (ringOut.isOver())
         {
-            auto* in = buffer.getWritePointer (c);
-            const auto* tap = moveSignal (stage.blendTap, c);
-            for (int i = 0; i < numSamples; ++i)
-                in[i] += (1.0f - presence[i]) * (tap[i] - in[i]);
+            for (int k = 0; k < ringOut.getCount(); ++k)
+                if (const auto& stage = ringOut.stage (k); stage.slot != nullptr)
+                    pairs[(size_t) stage.effect].endRingOut();
+            ringOut.stop();
         }
+        ringOut.endBlock();
     }
 
-    runEffect (stage.effect, on, buffer);
+    auto budget = clearSamplesPerSample * numSamples;
+    for (auto& pair : pairs)
+        budget -= pair.clearSome (budget);
+}
 
-    // Its output crossfaded with its place's signal.
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* out = buffer.getWritePointer (c);
-        const auto* dry = moveSignal (moveDry, c);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = dry[i] + presence[i] * (out[i] - dry[i]);
-    }
+void EffectChain::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto layout = currentLayout();
+    followSwitches (layout);
+    applySettings();
+    if (reverbRestartAsked.load (std::memory_order_relaxed))
+        restartReverb();
+    followOrder (layout);
+
+    runOrder (buffer);
+    endBlock (buffer.getNumSamples());
+    wantedFor += buffer.getNumSamples();
+    samplesPlayed += buffer.getNumSamples();
+    takeSwitchesAtOnce = false;
 }
 
 void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -566,69 +836,33 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
     if (! isOrderReady() || buffer.getNumSamples() == 0)
         return;
 
-    const auto layout = currentLayout();
-    applySettings (layout);
-    settleSilentReverb (layout);
-
-    // An effect that is off and faded out starts afresh when it is switched on.
-    for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
-        if (! isRunning (layout, (EffectType) e))
-            effects[e].startFromSettings();
-
-    const auto wanted = runningOrderOf (layout.placing);
-    const int numSamples = buffer.getNumSamples();
-    const bool fitsBuffers = numSamples <= (int) movePresence.size() && buffer.getNumChannels() <= dryInput.getNumChannels();
-    if (takeSwitchesAtOnce || ! fitsBuffers)
+    // The first block a thread plays makes the stack the effects run on
+    // writable ahead of them, so switching one on costs no page fault later.
+    if (const auto thread = std::this_thread::get_id(); thread != stackWrittenFor)
     {
-        running = wanted;
-        moving = false;
+        writeStackPages();
+        stackWrittenFor = thread;
     }
 
-    for (int start = 0; start < numSamples;)
+    // A block longer than prepared runs whole while nothing rings out or
+    // moves (an effect's settings step once per block), else in parts as
+    // long as prepared, which the ring-outs' buffers hold.
+    const int numSamples = buffer.getNumSamples(), part = dryInput.getNumSamples();
+    const bool fits = numSamples <= part && buffer.getNumChannels() <= dryInput.getNumChannels();
+    const bool ringing = ringOutsPlaying() > 0 || reverbRestartAsked.load (std::memory_order_relaxed)
+                      || running != runningOrderOf (currentLayout().placing);
+    if (fits || ! ringing || buffer.getNumChannels() > dryInput.getNumChannels())
     {
-        if (! moving)
-        {
-            if (running != wanted && soundAlike (running, wanted, layout))
-                running = wanted;
-            if (running == wanted)
-            {
-                juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples - start);
-                runOrder (rest, layout);
-                break;
-            }
-
-            std::array<bool, numEffectTypes> sounding {};
-            for (size_t e = 0; e < sounding.size(); ++e)
-                sounding[e] = isRunning (layout, (EffectType) e);
-            move.plan (running, wanted, sounding);
-            moveTarget = wanted;
-            moving = true;
-            moveStep = 0;
-        }
-
-        // The moved effects' presence up to the end of this half: out of the
-        // sound at the turn, S-shaped (3p² − 2p³) on either side of it.
-        const int half = moveStep < moveLength ? 0 : 1;
-        const int length = std::min (numSamples - start, (half + 1) * moveLength - moveStep);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto p = (float) (moveStep + i + 1 - half * moveLength) / (float) moveLength;
-            const auto in = p * p * (3.0f - 2.0f * p);
-            movePresence[(size_t) i] = half == 0 ? 1.0f - in : in;
-        }
-
-        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        runMoveHalf (part, layout, half, movePresence.data());
-        start += length;
-        moveStep += length;
-        if (moveStep >= 2 * moveLength)
-        {
-            running = moveTarget;
-            moving = false;
-        }
+        processBlock (buffer);
+        return;
     }
 
-    takeSwitchesAtOnce = false;
+    for (int start = 0; start < numSamples; start += part)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (part, numSamples - start));
+        processBlock (piece);
+    }
 }
 
 void EffectChain::updateSaturation (const SaturationModule::Settings& settings) noexcept
@@ -680,7 +914,8 @@ void EffectChain::setDelayPingPong (float value) noexcept
 
 void EffectChain::setReverbDecay (float value) noexcept
 {
-    effects[(size_t) EffectType::reverb].reverb.setDecay (value);
+    for (int k = 0; k < 2; ++k)
+        pairs[(size_t) EffectType::reverb].slot (k).reverb.setDecay (value);
 }
 
 void EffectChain::beginSettingsHandOver() noexcept
@@ -688,25 +923,33 @@ void EffectChain::beginSettingsHandOver() noexcept
     // An effect that sounds glides into the loaded settings, as into a change
     // by automation: a jump of its read positions would click.
     if (startRequested.exchange (false, std::memory_order_acquire))
-        for (size_t e = 0; e < effects.size(); ++e)
-            if (effects[e].isSilent ((EffectType) e))
-                effects[e].startFromSettings();
+        for (size_t e = 0; e < pairs.size(); ++e)
+            if (pairs[e].live().isSilent ((EffectType) e))
+                pairs[e].live().startFromSettings();
 }
 
 void EffectChain::requestReverbClear() noexcept
 {
-    effects[(size_t) EffectType::reverb].reverb.requestClear();
+    reverbRestartAsked.store (true, std::memory_order_relaxed);
 }
 
 Effect& EffectChain::getSlot (int position) noexcept
 {
     const auto effect = effectOn (currentLayout().placing, juce::jlimit (0, numSlots - 1, position));
-    return effect == EffectType::blank ? blankSlot : effects[(size_t) effect];
+    return effect == EffectType::blank ? blankSlot : pairs[(size_t) effect].live();
 }
 
 Effect& EffectChain::getSlotOf (EffectType effect) noexcept
 {
-    return effect == EffectType::blank ? blankSlot : effects[(size_t) effect];
+    return effect == EffectType::blank ? blankSlot : pairs[(size_t) effect].live();
+}
+
+int EffectChain::ringOutsPlaying() const noexcept
+{
+    int playing = 0;
+    for (const auto& ringOut : ringOuts)
+        playing += ringOut.isActive() ? 1 : 0;
+    return playing;
 }
 
 int EffectChain::getPosition (EffectType effect) const noexcept

@@ -9,9 +9,10 @@
 // the editor's effects panels hear through it when a complete new order is in
 // place.
 //
-// An effect's state belongs to the effect, not to its position: a move
-// changes the order only, so a moved reverb or delay rings on where it now
-// runs, and no position ever holds what another effect left there.
+// An effect's state belongs to the effect, not to its position, and each
+// effect has two slots for it (EffectPair): the one the chain runs, and a
+// second that lets the effect forget what it heard without a block that
+// waits, and ring out without a cut.
 //
 // Positions collide while a reorder is written one position at a time (the
 // editor, host automation). Then every effect still runs exactly once, in
@@ -19,7 +20,9 @@
 // order is the one shown at a shared position and the others are shown at
 // the positions no effect names, lowest first. The placing is a function of
 // the six positions alone, so a state saved in the middle of a reorder plays
-// the same when it is restored.
+// the same when it is restored. Such an order is taken only once it has
+// stood for collidingOrderSeconds, so a reorder written one position at a
+// time moves the sound once, from the order before it to the order after.
 //
 // Switching an effect on or off while it plays crossfades between its input
 // and its output over switchFadeSeconds, so neither way steps. The
@@ -33,18 +36,33 @@
 // delayed half of a chorus, the flutter's line, the delay's first echo or
 // the answers of the reverb's lines are still on their way. Switched on in
 // silence it takes over at once, so a note played just after sounds as one
-// played later. A new order changes what every moved effect hears and what
-// follows it, which no crossfade of one effect can smooth (each effect's
-// state runs only once): the chain moves to it as EffectMove plans, the
-// effects that stay in place running on while the others fade out at their
-// old places and into their new ones over reorderFadeSeconds each, their
-// inputs drawn from what they heard to what they now hear. No effect is fed
-// a step, the tails ring on through it, and the output never falls further
-// than to the staying effects' own sound, around the turn. A move, once
-// begun, runs to its end; an order asked for meanwhile follows with the
-// next one. An order that differs only in effects that are off is taken at
-// once. The first block after a preparation takes the switches and the
-// order as they are.
+// played later. An effect switched off forgets what it heard once its fade
+// has ended: its lines are cleared a slice at a time over the next blocks
+// (clearSamplesPerSample), so switched on again, seconds or a preset load
+// later, it plays only what it hears from then on; switched on before the
+// clearing is through, it runs on its second slot if that one holds
+// nothing, and otherwise stays off until one does.
+//
+// A new order under sound moves by superposition (EffectRingOut): the range
+// of effects the two orders run differently (EffectMove) hands its slots,
+// with all they hold, to a ring-out that plays their tails out in the old
+// order, while the new order's range runs on the second slots from empty
+// lines; the signal before the range is handed from one to the other over
+// EffectRingOut::handOverSeconds. A move back to the order a ring-out still
+// plays takes its slots back instead (dragging an effect up and down the
+// list meets only two orders). A move that needs a slot a ring-out still
+// holds fades that ring-out out over ringOutFadeSeconds first and follows
+// once the slot is cleared; but within recentMoveSeconds of the last move,
+// whose ring-out holds the long past of the order before it, that order
+// takes its slots back first and what the live effects heard since fades
+// out instead. A move asked for while a ring-out still hears its input
+// waits until it is through. An order that differs only in effects that
+// are off is taken at once. The first block after a preparation takes the switches and
+// the order as they are.
+//
+// At a transport start the reverb starts from empty lines for what plays
+// from then on, while its old network, fed nothing, fades out over
+// startFadeSeconds (a ring-out too).
 //
 // An effect starts from its settings (Effect::startFromSettings) at its first
 // block after a preparation, after a state load that finds it silent
@@ -62,11 +80,14 @@
 #include "effects/DryHold.h"
 #include "effects/Effect.h"
 #include "effects/EffectMove.h"
+#include "effects/EffectPair.h"
+#include "effects/EffectRingOut.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class EffectChain
@@ -105,8 +126,19 @@ public:
 
     static constexpr double switchFadeSeconds = 0.003;
     static constexpr double inputFadeSeconds = 0.01;
-    // Each half of a move between two orders (EffectMove).
-    static constexpr double reorderFadeSeconds = 0.003;
+    // How long an order whose positions collide must stand to be taken.
+    static constexpr double collidingOrderSeconds = 0.02;
+    // A ring-out faded out for a move that needs its slots.
+    static constexpr double ringOutFadeSeconds = 0.1;
+    // The reverb's old network at a transport start.
+    static constexpr double startFadeSeconds = 0.005;
+    // A move this soon after the last takes the order before that back
+    // first (see moveTo).
+    static constexpr double recentMoveSeconds = 0.25;
+    // How many samples of lines the chain clears per sample it processes:
+    // every line of an effect in 10 to 40 ms at any rate, a few hundredths
+    // of a 64-sample block's time.
+    static constexpr int clearSamplesPerSample = 256;
     // An effect switched on under sound holds its input up for at most this
     // many times the time until its own sound of it is in.
     static constexpr juce::int64 holdAtMostTimesHeard = 8;
@@ -149,17 +181,18 @@ public:
     void prefaultForSwitchOn (EffectType effect) const noexcept;
 
     // Before a new order set on another thread than the audio thread: the
-    // buffers a move between orders runs through are made writable ahead.
-    // Not for the audio thread.
+    // second slots and the buffers a move between orders runs through are
+    // made writable ahead. Not for the audio thread.
     void prefaultForMove() const noexcept;
 
-    // Prepares all six effects (see Effect::prepareToPlay); false for a refused rate.
+    // Prepares both slots of all six effects (see Effect::prepareToPlay);
+    // false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
     // What a preparation does to the sound, without sizing anything: every
-    // effect emptied and started afresh (Effect::reset), and the next block
-    // takes the switches and the order as they are. Allocates nothing; while
-    // no block runs (the host stopped processing).
+    // effect emptied and started afresh (Effect::reset), no ring-out, and the
+    // next block takes the switches and the order as they are. Allocates
+    // nothing; while no block runs (the host stopped processing).
     void startAfresh() noexcept;
 
     // Audio thread, once per block while the order is ready: gives each
@@ -185,8 +218,8 @@ public:
     // which the reverb keeps through its preparations.
     void setReverbDecay (float value) noexcept;
 
-    // Empties the reverb at its next sample (transport start, preparation);
-    // any thread.
+    // The reverb starts from empty lines at the next block while the tail it
+    // holds fades out (transport start); any thread.
     void requestReverbClear() noexcept;
 
     // A state was loaded: every effect that is silent starts from the settings
@@ -199,11 +232,16 @@ public:
     // over from here on, never to ones read before the state was loaded.
     void beginSettingsHandOver() noexcept;
 
-    // The effect shown at the position ("BLANK" while none is).
+    // The effect shown at the position ("BLANK" while none is): the slot the
+    // chain runs it on.
     Effect& getSlot (int position) noexcept;
 
-    // The effect itself.
+    // The slot the chain runs the effect on.
     Effect& getSlotOf (EffectType effect) noexcept;
+
+    // Whether a ring-out still plays (a move's tails, the reverb's old
+    // network); for the tests and the benchmarks.
+    int ringOutsPlaying() const noexcept;
 
     // The effect's current position (−1 until assigned).
     int getPosition (EffectType effect) const noexcept;
@@ -217,11 +255,13 @@ public:
     std::function<void()> onOrderChanged;
 
 private:
-    // The placing and the six on switches, packed into one word.
+    // The placing and the six on switches, packed into one word, with
+    // whether the six positions are distinct.
     struct Layout
     {
         Placing placing;
         std::array<bool, numEffectTypes> on {};
+        bool distinct = true;
     };
     static std::uint64_t pack (const Layout& layout) noexcept;
     static Layout unpack (std::uint64_t word) noexcept;
@@ -250,31 +290,53 @@ private:
         EffectFilterModule::Settings filter;
         std::array<bool, numEffectTypes> fresh {};
     };
-    void applySettings (const Layout& layout) noexcept;
+    // Hands the new settings to the running effects' slots, ringing ones too.
+    void applySettings() noexcept;
+    void applySettingsTo (EffectType effect, Effect& slot) noexcept;
     // Runs one effect on the buffer, crossfading from or to its input while
     // its switch fades.
     void runEffect (EffectType effect, bool on, juce::AudioBuffer<float>& buffer) noexcept;
-    void settleSilentReverb (const Layout& layout) noexcept;
+
+    // One block of the chain, at most as long as prepared.
+    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    // The switches this block runs by: an effect switched on from silence
+    // waits until a slot of it holds nothing; one off and faded out forgets.
+    void followSwitches (const Layout& layout) noexcept;
+    // The reverb's fresh start asked for (requestReverbClear).
+    void restartReverb() noexcept;
 
     // The effects in the order a placing runs them (blank where a slot runs none).
     using RunningOrder = EffectMove::Order;
     static_assert (numSlots == numEffectTypes);
     static RunningOrder runningOrderOf (const Placing& placing) noexcept;
     // Whether two orders run the sounding effects (on, or fading) alike.
-    bool soundAlike (const RunningOrder& a, const RunningOrder& b, const Layout& layout) const noexcept;
-    // Runs the effects in the running order on the buffer.
-    void runOrder (juce::AudioBuffer<float>& buffer, const Layout& layout) noexcept;
-    // Runs one half of the move on the buffer, the moved effects at the
-    // given presence per sample (1: fully in the sound).
-    void runMoveHalf (juce::AudioBuffer<float>& buffer, const Layout& layout, int half, const float* presence) noexcept;
-    // A moved effect's stage of the move (see EffectMove) on the buffer.
-    void runMovedEffect (const EffectMove::Stage& stage, bool on, juce::AudioBuffer<float>& buffer,
-                         const float* presence) noexcept;
+    bool soundAlike (const RunningOrder& a, const RunningOrder& b) const noexcept;
+    // Takes the published order once it is due and the move to it can start.
+    void followOrder (const Layout& layout) noexcept;
+    // Starts the move to the order, or fades out what stands in its way.
+    void moveTo (const RunningOrder& wanted) noexcept;
+    // Starts the move (taking the partner's slots back, when given) unless a
+    // ring-out or a slot still being cleared stands in its way.
+    bool startMove (const RunningOrder& wanted, const EffectMove& move, EffectRingOut* partner) noexcept;
+    // Runs the effects in the running order on the buffer, each ring-out
+    // joining and hearing the signal where it does.
+    void runOrder (juce::AudioBuffer<float>& buffer) noexcept;
+    void meetRingOuts (EffectType before, juce::AudioBuffer<float>& buffer) noexcept;
+    // Runs a ring-out's stages, letting go of the slots it is done with.
+    void runRingOut (EffectRingOut& ringOut) noexcept;
+    // A free ring-out, and the ring-outs from the oldest.
+    EffectRingOut& freeRingOut() noexcept;
+    template <typename Visit>
+    void forEachRingOutByAge (Visit&& visit) noexcept;
+    // After the block: the ring-outs that are over let go of their slots;
+    // the slots let go are cleared within the block's share.
+    void endBlock (int numSamples) noexcept;
 
     std::array<std::atomic<int>, numSlots> positions;
     std::atomic<std::uint64_t> layoutWord { 0 };
     std::atomic<bool> orderReady { true };
     std::atomic<bool> startRequested { false };
+    std::atomic<bool> reverbRestartAsked { false };
     std::atomic<bool> delaySync { false };
     std::atomic<bool> delayPingPong { false };
     PendingSettings pending;                     // audio thread
@@ -292,35 +354,30 @@ private:
     // The input an effect switched on under sound adds back while its own
     // sound builds (DryHold).
     std::array<DryHold, numEffectTypes> dryHolds {};
-    // Whether the effect is on or still fading (or waiting) in the layout.
-    bool isRunning (const Layout& layout, EffectType effect) const noexcept
+    // Audio thread: the switches this block runs by (an effect switched on
+    // that waits for a slot holding nothing counts as off).
+    std::array<bool, numEffectTypes> switchedOn {};
+    // Whether the effect is on or still fading (or waiting) this block.
+    bool isRunning (EffectType effect) const noexcept
     {
-        return effect != EffectType::blank && (layout.on[(size_t) effect] || fades[(size_t) effect].isRunning());
+        return effect != EffectType::blank && (switchedOn[(size_t) effect] || fades[(size_t) effect].isRunning());
     }
     float fadeStep = 1.0f, inputFadeStep = 1.0f;
     int inputFadeLength = 1;
     bool takeSwitchesAtOnce = true;              // the first block after a preparation
-    bool reverbHasRun = false;                   // its first block, silent by design, is spent
     juce::AudioBuffer<float> dryInput;           // the input of an effect whose switch fades
-    // Audio thread: the order the effects run in, and the move under way to
-    // another (moveStep runs from 0 to twice moveLength).
-    RunningOrder running {};
-    EffectMove move;
-    RunningOrder moveTarget {};
-    bool moving = false;
-    int moveStep = 0;
-    int moveLength = 1;
-    std::vector<float> movePresence;             // one block's presence of the moved effects
-    // The taps of a move's half, then a moved effect's place's signal, each
-    // as many channels as prepared (moveSignal).
-    juce::AudioBuffer<float> moveSignals;
-    static constexpr int moveDry = EffectMove::numTaps;
-    float* moveSignal (int which, int channel) noexcept
-    {
-        return moveSignals.getWritePointer (which * dryInput.getNumChannels() + channel);
-    }
     std::vector<float> fadeLevels;               // one block's levels of a fading switch: its output's
     std::vector<float> inputFadeLevels;          // and its input's
-    std::array<Effect, numEffectTypes> effects;
+    // Audio thread: the order the effects run in, the published one and how
+    // long (in samples) it has stood.
+    RunningOrder running {}, lastWanted {};
+    juce::int64 wantedFor = 0;
+    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1, recentMoveLength = 1;
+    juce::int64 samplesPlayed = 0;
+    std::array<EffectRingOut, numEffectTypes> ringOuts;
+    std::uint64_t ringOutsStarted = 0;
+    juce::AudioBuffer<float> stageDry;           // a ring-out stage's input while it fades
+    std::thread::id stackWrittenFor;             // the audio thread whose stack is written ahead
+    std::array<EffectPair, numEffectTypes> pairs;
     Effect blankSlot { "BLANK", 0 };
 };

@@ -64,6 +64,14 @@ void EffectFilterModule::reset() noexcept
     bank.prepare (preparedBlockSize, preparedRate);
 }
 
+void EffectFilterModule::takeVoiceOf (const EffectFilterModule& other) noexcept
+{
+    applied = other.applied;
+    cutoff = other.cutoff;
+    if (bank.isPrepared())
+        setBankParameters();
+}
+
 void EffectFilterModule::takeSettingsAtOnce() noexcept
 {
     cutoff.setCurrentAndTargetValue (applied.frequency);

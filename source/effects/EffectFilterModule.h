@@ -39,6 +39,10 @@ public:
     // Empties the filters' state.
     void reset() noexcept;
 
+    // Takes the other filter's settings and its cutoff where it stands, not
+    // what its filters hold (reset first).
+    void takeVoiceOf (const EffectFilterModule& other) noexcept;
+
     // The cutoff stands at the frequency at once instead of stepping there
     // block by block: a filter that starts (prepared, given a state,
     // switched on) sounds at its settings from its first block.

@@ -734,13 +734,19 @@ void ModulatedDelay::prefaultForWriting() const noexcept
 
 void ModulatedDelay::reset() noexcept
 {
+    beginClearing();
     line.clear();
-    for (auto& quiet : quietWrites)
-        quiet.markEmpty (line.getNumSamples());
+    clearedSamples = line.getNumChannels() * line.getNumSamples();
 
     // The modulation starts where a new effect's does; the smoothers settle
     // on it when the next block takes the settings (takeSettingsAtOnce).
     restartModulation();
+}
+
+void ModulatedDelay::beginClearing() noexcept
+{
+    for (auto& quiet : quietWrites)
+        quiet.markEmpty (line.getNumSamples());
     lastLevelFactor = levelFactor;
 
     for (int c = 0; c < 2; ++c)
@@ -750,6 +756,41 @@ void ModulatedDelay::reset() noexcept
         writePositions[c] = 0;
         writtenLastBlock[c] = 0;
     }
+    clearedSamples = 0;
+}
+
+int ModulatedDelay::clearSome (int maxSamples) noexcept
+{
+    if (line.getNumChannels() < 2)
+        return 0;
+    const std::array spans { slicedclear::Span { line.getWritePointer (0), line.getNumSamples() },
+                             slicedclear::Span { line.getWritePointer (1), line.getNumSamples() } };
+    return slicedclear::zeroNext (spans, clearedSamples, maxSamples);
+}
+
+void ModulatedDelay::takeVoiceOf (const ModulatedDelay& other) noexcept
+{
+    settings = other.settings;
+    level = other.level;
+    mix = other.mix;
+    totalDepth = other.totalDepth;
+    outputCeiling = other.outputCeiling;
+    smoothers[0] = other.smoothers[0];
+    smoothers[1] = other.smoothers[1];
+    lastLevelFactor = other.lastLevelFactor;
+    for (int c = 0; c < 2; ++c)
+    {
+        lowPass[c].setCoefficients (other.lowPass[c].coefficients);
+        highPass[c].setCoefficients (other.highPass[c].coefficients);
+    }
+    designedLowPass = other.designedLowPass;
+    designedHighPass = other.designedHighPass;
+    designedRate = other.designedRate;
+    oscillator1 = other.oscillator1;
+    oscillator2 = other.oscillator2;
+    levelFactor = other.levelFactor;
+    feedbackFactor = other.feedbackFactor;
+    wetShare = other.wetShare;
 }
 
 void ModulatedDelay::restartModulation() noexcept

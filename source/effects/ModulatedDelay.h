@@ -10,6 +10,7 @@
 // thread); everything else runs on the audio thread without allocating.
 
 #include "effects/QuietWrites.h"
+#include "effects/SlicedClear.h"
 #include "synth/ModulationOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -47,6 +48,21 @@ public:
     // Empties the line and the filters and starts the modulation and the
     // writes from their start again, keeping the settings.
     void reset() noexcept;
+
+    // Empties the line a slice at a time, for an effect that must not be
+    // processed meanwhile, and the filters at once; the modulation runs on
+    // from where it stands. Each clearSome zeroes up to maxSamples more of
+    // the line's samples and returns how many it zeroed; isClear once none
+    // is left.
+    void beginClearing() noexcept;
+    int clearSome (int maxSamples) noexcept;
+    bool isClear() const noexcept { return clearedSamples >= line.getNumChannels() * line.getNumSamples(); }
+
+    // Takes the other line's settings, filter designs and modulation (its
+    // oscillators and smoothers as they stand), not what its line and
+    // filters hold: from an emptied line, one that goes on as the other
+    // would from silence.
+    void takeVoiceOf (const ModulatedDelay& other) noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread
     // (WritablePages), and maps what its filters' design reads.
@@ -201,4 +217,5 @@ private:
     float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
     QuietWrites quietWrites[2];
     int writtenLastBlock[2] {};
+    int clearedSamples = 0;    // of the line, channel after channel (see beginClearing)
 };

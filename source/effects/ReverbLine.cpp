@@ -50,13 +50,14 @@ int ReverbLine::readSpanAt (int rate) noexcept
     return span;
 }
 
-void ReverbLine::zeroEmptySlots (int maxSlots) noexcept
+int ReverbLine::zeroEmptySlots (int maxSlots) noexcept
 {
     if (liveSamples >= ringSize)
-        return;
+        return 0;
 
     const auto empty = ringSize - liveSamples;
-    auto remaining = std::min (maxSlots, empty - zeroedAhead);
+    const auto zeroed = std::max (0, std::min (maxSlots, empty - zeroedAhead));
+    auto remaining = zeroed;
     auto slot = (lastWritten + 1 + zeroedAhead) % ringSize;
     while (remaining > 0)
     {
@@ -72,6 +73,7 @@ void ReverbLine::zeroEmptySlots (int maxSlots) noexcept
         liveSamples = ringSize;
         zeroedAhead = 0;
     }
+    return zeroed;
 }
 
 void ReverbLine::beginBlock (float lengthFraction, float depth, float rate) noexcept

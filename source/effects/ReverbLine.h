@@ -54,7 +54,8 @@ struct ReverbLine
     // (which read as 0 all the same), those the writes reach first first.
     // Once every such slot holds 0 the ring counts as written all the way
     // round, and its steps take the quicker paths that read it as it is.
-    void zeroEmptySlots (int maxSlots) noexcept;
+    // Returns how many slots it zeroed.
+    int zeroEmptySlots (int maxSlots) noexcept;
 
     // After a block of numSamples steps (see QuietWrites).
     void followWrites (int numSamples, bool quietInput, float level) noexcept
@@ -79,15 +80,14 @@ struct ReverbLine
 
     // count steps, output[n] the output for input[n] (the two may be the
     // same array) read at readIndices[n × stride] and fractions[n × stride].
-    // With wipe, each sample written is set to 0 again right after its step.
     // Whether the ring is written all the way round is decided once.
     // readsClear promises that every read slot lies inside the ring and is
     // neither the slot its step writes nor the one before it, so that the
     // write cannot change what the step reads.
     void run (const float* input, float* output, int count, const int* readIndices, const float* fractions, int stride,
-              bool wipe, bool readsClear = false) noexcept;
+              bool readsClear = false) noexcept;
 
-    // run for a line written all the way round (and not wiped) whose every
+    // run for a line written all the way round whose every
     // read lies inside the ring and more than count slots behind its step's
     // write (ReverbModulation::modulate's linesReadingBehind), so that no
     // step reads a slot the stretch writes: all reads are taken first, then
@@ -101,7 +101,7 @@ struct ReverbLine
     // its output handed to take (n, output), in that order, so that a loop
     // around the line (the first allpass line's damping) runs in step.
     template <typename InputOf, typename Take>
-    void runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, bool readsClear,
+    void runWith (int count, const int* readIndices, const float* fractions, int stride, bool readsClear,
                   InputOf&& inputOf, Take&& take) noexcept;
 
     // runWith for the same line of both channels side by side (their steps
@@ -213,7 +213,7 @@ struct ReverbLine
     // The slots after lastWritten that are not live but already hold 0.
     int zeroedAhead = 0;
     // Nothing was written since prepare zeroed the ring (the owner clears
-    // this before the first block whose writes stay).
+    // this before the first block it runs).
     bool holdsOnlyZeros = false;
     // The read offset glides in double precision: in single precision the
     // glide stalls up to a few dozen samples short of its target.
@@ -354,13 +354,13 @@ template <bool wholeRingLive>
 }
 
 template <typename InputOf, typename Take>
-inline void ReverbLine::runWith (int count, const int* readIndices, const float* fractions, int stride, bool wipe, bool readsClear,
+inline void ReverbLine::runWith (int count, const int* readIndices, const float* fractions, int stride, bool readsClear,
                           InputOf&& inputOf, Take&& take) noexcept
 {
     // A line once written all the way round stays so until it is emptied;
     // its state then lives in locals for the run (the ring's stores could
     // be the members' for all the compiler knows).
-    if (liveSamples >= ringSize && ! wipe)
+    if (liveSamples >= ringSize)
     {
         Stepper stepper (*this);
         const auto steps = [&] (auto clear)
@@ -378,18 +378,14 @@ inline void ReverbLine::runWith (int count, const int* readIndices, const float*
     }
 
     for (int n = 0; n < count; ++n)
-    {
         take (n, step (inputOf (n), readIndices[n * stride], fractions[n * stride]));
-        if (wipe)
-            ring[(size_t) writeIndex] = 0.0f;
-    }
 }
 
 // (inline: the module's loop over its lines then runs each line's steps with
 // the stride and the promise of clear reads it knows)
 inline void ReverbLine::run (const float* input, float* output, int count, const int* readIndices, const float* fractions,
-                             int stride, bool wipe, bool readsClear) noexcept
+                             int stride, bool readsClear) noexcept
 {
-    runWith (count, readIndices, fractions, stride, wipe, readsClear, [input] (int n) { return input[n]; },
+    runWith (count, readIndices, fractions, stride, readsClear, [input] (int n) { return input[n]; },
              [output] (int n, float y) { output[n] = y; });
 }

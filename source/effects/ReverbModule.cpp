@@ -61,7 +61,6 @@ namespace
 void ReverbModule::prepare (double hostSampleRate)
 {
     prepared = false;
-    clearRequest = true;
     sampleRate = juce::jmax (1, (int) hostSampleRate);
 
     size = 0.6f;
@@ -91,7 +90,6 @@ void ReverbModule::prepare (double hostSampleRate)
 
     updateCoefficients (true);
     prepared = true;
-    clearRequest = true;
 }
 
 void ReverbModule::setDecay (float newDecay) noexcept
@@ -218,26 +216,13 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
     const auto outputScale = 7.5 - 2.3 * (double) damping;
-    auto blockZeroed = false;
     writtenLastBlock = numSamples;
     channelsWrittenLastBlock = channels;
-
-    if (clearRequest.exchange (false, std::memory_order_relaxed))
-    {
-        buffer.clear();
-        clearRings();
-    }
 
     for (int c = 0; c < channels; ++c)
     {
         auto& channelLines = lines[(size_t) c];
         const auto controls = lineControls (c);
-
-        // The first block after construction is silent and leaves the rings
-        // empty: each sample's writes are wiped again right after it.
-        if (firstBlock)
-            for (auto& line : channelLines)
-                line.clear();
 
         for (int k = 0; k < numLines; ++k)
         {
@@ -248,8 +233,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             auto& line = channelLines[(size_t) k];
             line.beginBlock (controls[(size_t) k].lengthFraction, controls[(size_t) k].depth, controls[(size_t) k].rate);
             line.zeroEmptySlots (emptySlotsZeroedPerSample * numSamples);
-            // (the first block wipes every write again)
-            line.holdsOnlyZeros = line.holdsOnlyZeros && firstBlock;
+            line.holdsOnlyZeros = false;
         }
     }
 
@@ -263,7 +247,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     // the way round, those four lines step together sample by sample: the
     // predelay's chain (at its shortest each step reads what the step before
     // wrote) then overlaps the damping loop's instead of running before it.
-    const auto frontTogether = channels == 2 && ! firstBlock
+    const auto frontTogether = channels == 2
                             && std::all_of (lines.begin(), lines.end(), [] (const auto& channelLines)
                                             {
                                                 return channelLines[0].liveSamples >= channelLines[0].ringSize
@@ -286,23 +270,6 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             auto& channelLines = lines[(size_t) c];
             auto* data = buffer.getWritePointer (c);
             std::copy (data + start, data + start + count, input[c]);
-            if (firstBlock)
-            {
-                // Only the first sample of the first channel reaches the
-                // network with its value: the block is emptied after it.
-                if (! blockZeroed)
-                {
-                    for (int other = 0; other < buffer.getNumChannels(); ++other)
-                        juce::FloatVectorOperations::clear (buffer.getWritePointer (other), numSamples);
-
-                    blockZeroed = true;
-                    std::fill (input[c] + 1, input[c] + count, 0.0f);
-                }
-                else
-                {
-                    std::fill (input[c], input[c] + count, 0.0f);
-                }
-            }
 
             // The read positions of every line first: the modulation touches
             // no ring, and its lines' chains go side by side.
@@ -313,7 +280,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             for (int n = 0; n < count; ++n)
                 signal[c][n] = 0.25f * wet * input[c][n];
             if (! frontTogether)
-                channelLines[0].run (signal[c], signal[c], count, predelayIndices[c], predelayFractions[c], 1, firstBlock);
+                channelLines[0].run (signal[c], signal[c], count, predelayIndices[c], predelayFractions[c], 1);
         }
 
         // The filters' states in local copies for the stretch: the rings'
@@ -369,13 +336,13 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         const auto paired = frontTogether
-                         || (channels == 2 && ! firstBlock
+                         || (channels == 2
                              && ReverbLine::runPairWith (lines[0][1], lines[1][1], count, readIndices[0], readIndices[1], fractions[0],
                                                      fractions[1], numLanes, readsClear[0] && readsClear[1], inputOf, take));
         if (! paired)
         {
             for (int c = 0; c < channels; ++c)
-                lines[(size_t) c][1].runWith (count, readIndices[c], fractions[c], numLanes, firstBlock, readsClear[c],
+                lines[(size_t) c][1].runWith (count, readIndices[c], fractions[c], numLanes, readsClear[c],
                                               [&inputOf, c] (int n) { return inputOf (c, n); },
                                               [&take, c] (int n, float y) { take (c, n, y); });
         }
@@ -388,29 +355,17 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             for (int k = 2; k < numLines; ++k)
             {
                 auto& line = channelLines[(size_t) k];
-                if (! firstBlock && line.liveSamples >= line.ringSize && ((linesReadingBehind[c] >> (k - 1)) & 1u) != 0)
+                if (line.liveSamples >= line.ringSize && ((linesReadingBehind[c] >> (k - 1)) & 1u) != 0)
                     line.runBehind (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes);
                 else
-                    line.run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes, firstBlock,
-                              readsClear[c]);
+                    line.run (signal[c], signal[c], count, readIndices[c] + k - 1, fractions[c] + k - 1, numLanes, readsClear[c]);
             }
 
             auto* data = buffer.getWritePointer (c);
             for (int n = 0; n < count; ++n)
-            {
-                const auto result = (double) dry * (double) input[c][n] - (double) signal[c][n] * outputScale;
-
-                if (firstBlock)
-                    data[start + n] = 0.0f;
-                else if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
-                    data[start + n] = 0.0f;
-                else
-                    data[start + n] = (float) result;
-            }
+                data[start + n] = (float) ((double) dry * (double) input[c][n] - (double) signal[c][n] * outputScale);
         }
     }
-
-    firstBlock = false;
 }
 
 void ReverbModule::followWrites (bool quietInput, float level) noexcept
@@ -479,18 +434,79 @@ double ReverbModule::samplesUntilEveryLineAnswers() const noexcept
     return longest;
 }
 
-void ReverbModule::takeClearRequest() noexcept
+void ReverbModule::beginClearing() noexcept
 {
-    if (clearRequest.exchange (false, std::memory_order_relaxed))
-        clearRings();
+    clearRings();
+    clearFilterStates();
+}
+
+int ReverbModule::clearSome (int maxSamples) noexcept
+{
+    int zeroed = 0;
+    for (auto& channel : lines)
+        for (auto& line : channel)
+            if (zeroed < maxSamples)
+                zeroed += line.zeroEmptySlots (maxSamples - zeroed);
+    return zeroed;
+}
+
+void ReverbModule::takeVoiceOf (const ReverbModule& other) noexcept
+{
+    dry = other.dry;
+    wet = other.wet;
+    damping = other.damping;
+    decay.store (other.decay.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    decayChanged.store (other.decayChanged.load (std::memory_order_acquire), std::memory_order_release);
+    channelZeroDampedLess = other.channelZeroDampedLess;
+    size = other.size;
+    lengthMultiplier = other.lengthMultiplier;
+    lowPassCutoff = other.lowPassCutoff;
+    highPassCutoff = other.highPassCutoff;
+    predelay = other.predelay;
+    modulationDepth = other.modulationDepth;
+    modulationRate = other.modulationRate;
+    dampingCutoff = other.dampingCutoff;
+    applied = other.applied;
+
+    for (size_t c = 0; c < lines.size(); ++c)
+    {
+        for (size_t k = 0; k < lines[c].size(); ++k)
+        {
+            auto& line = lines[c][k];
+            const auto& source = other.lines[c][k];
+            line.gain = source.gain;
+            line.cachedDepth = source.cachedDepth;
+            line.cachedRate = source.cachedRate;
+            line.smoothedOffset = source.smoothedOffset;
+            line.targetOffset = source.targetOffset;
+            line.oscillatorA = source.oscillatorA;
+            line.oscillatorB = source.oscillatorB;
+            line.increment = source.increment;
+            line.oscillatorCoefficient = source.oscillatorCoefficient;
+            line.amplitude = source.amplitude;
+        }
+
+        // The loop's and the filters' coefficients; their states stay empty.
+        auto& f = filters[c];
+        const auto& source = other.filters[c];
+        f.dampingA = source.dampingA;
+        f.dampingB = source.dampingB;
+        f.injection = source.injection;
+        f.inputGain = source.inputGain;
+        f.fromLine = source.fromLine;
+        f.fromInput = source.fromInput;
+        f.mixesOutput = source.mixesOutput;
+        f.lowPassA = source.lowPassA;
+        f.lowPassB = source.lowPassB;
+        f.highPassB0 = source.highPassB0;
+        f.highPassB1 = source.highPassB1;
+        f.highPassA1 = source.highPassA1;
+    }
 }
 
 void ReverbModule::reset() noexcept
 {
     clearRings();
-    // As after a preparation, the next block processed is silent while the
-    // network starts from nothing.
-    clearRequest = true;
 
     for (auto& channel : lines)
     {

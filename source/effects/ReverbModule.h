@@ -5,10 +5,11 @@
 // loop and seven more allpass lines in series, every line a 50,000-sample ring
 // read at a smoothed, sine-modulated fractional position; the network output is
 // subtracted from the dry signal. Effect owns one; the processor pushes the
-// settings once per block (setParameters), the REVERBFEEDBACK listener hands
-// over the decay (setDecay) and the transport start or a voice rebuild ask for
-// a clear (requestClear) from any thread. The rings are sized by prepare (50,000
-// samples at 48 kHz, the same time at any rate), never on the audio thread.
+// settings once per block (setParameters) and the REVERBFEEDBACK listener hands
+// over the decay (setDecay). The rings are sized by prepare (50,000 samples at
+// 48 kHz, the same time at any rate), never on the audio thread; emptying
+// them costs nothing at once (ReverbLine::clear), so the network can start
+// from empty lines within any block.
 
 #include "effects/ReverbDampingLoop.h"
 #include "effects/ReverbLine.h"
@@ -43,8 +44,8 @@ public:
 
     ReverbModule() = default;
 
-    // Coefficients and rings for the rate, empty rings, a clear request left
-    // pending. Allocates when the rate changes; not for the audio thread.
+    // Coefficients and rings for the rate, empty rings. Allocates when the
+    // rate changes; not for the audio thread.
     void prepare (double sampleRate);
 
     // Once per block, while prepared. Non-finite values keep the previous ones.
@@ -55,9 +56,6 @@ public:
     // keep the previous one.
     void setDecay (float newDecay) noexcept;
 
-    // Asks the next sample processed to clear the network; any thread.
-    void requestClear() noexcept { clearRequest.store (true, std::memory_order_relaxed); }
-
     // Processes channels 0 and 1 in place.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -66,10 +64,6 @@ public:
     // below the level.
     void followWrites (bool quietInput, float level) noexcept;
     bool holdsOnlySilence (float level) const noexcept;
-
-    // Takes a pending clear at once, with no block to silence: for a slot
-    // that skips its quiet reverb instead of processing it.
-    void takeClearRequest() noexcept;
 
     // After numSamples that were not processed (a slot skipped the quiet
     // reverb): every line's read offset glides on towards the offset the
@@ -92,8 +86,22 @@ public:
     // The longest a sample can stay in a ring: one ring length.
     int getRingSize() const noexcept { return lines[0][0].ringSize; }
 
-    // Empties the rings and filter states, keeping the settings.
+    // Empties the rings and filter states, keeping the settings, and puts
+    // the lines' modulation back at its start.
     void reset() noexcept;
+
+    // Empties the network (its rings read as empty at once, ReverbLine::clear)
+    // and its filters, its modulation running on: the next sample it
+    // processes starts from empty lines. clearSome zeroes up to maxSamples
+    // more of the slots the rings still only read as empty, and returns how
+    // many it zeroed (0 once none is left).
+    void beginClearing() noexcept;
+    int clearSome (int maxSamples) noexcept;
+
+    // Takes the other reverb's settings, decay, coefficients and line
+    // modulation as they stand, not what its rings and filters hold: from an
+    // emptied reverb, one that goes on as the other would from silence.
+    void takeVoiceOf (const ReverbModule& other) noexcept;
 
     // Makes every ring writable ahead of the audio thread (WritablePages).
     void prefaultForWriting() const noexcept;
@@ -157,8 +165,6 @@ private:
     bool prepared = false;
     std::array<std::array<ReverbLine, numLines>, numChannels> lines;
     std::array<ChannelFilters, numChannels> filters;
-    std::atomic<bool> clearRequest { false };
-    bool firstBlock = true;
     Settings applied;
     int writtenLastBlock = 0, channelsWrittenLastBlock = 0;
 };

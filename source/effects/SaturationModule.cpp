@@ -175,8 +175,38 @@ void SaturationModule::reset() noexcept
     postEmphasis.reset();
 }
 
+void SaturationModule::takeVoiceOf (const SaturationModule& other) noexcept
+{
+    // (the coefficients element by element: assigning their arrays would allocate)
+    for (auto [into, from] : { std::pair { &preEmphasis, &other.preEmphasis }, std::pair { &postEmphasis, &other.postEmphasis } })
+    {
+        auto& to = into->coefficients.coefficients;
+        const auto& source = from->coefficients.coefficients;
+        jassert (to.size() == source.size());
+        for (int k = 0; k < juce::jmin (to.size(), source.size()); ++k)
+            to.getReference (k) = source[k];
+    }
+    inputGain = other.inputGain;
+    shaper = other.shaper;
+    outputGain = other.outputGain;
+    dryWet = other.dryWet;
+    designRate = other.designRate;
+    designedFrequency = other.designedFrequency;
+    designedQ = other.designedQ;
+    designedAmount = other.designedAmount;
+}
+
 void SaturationModule::prefaultForWriting() const noexcept
 {
     for (int c = 0; c < dry.getNumChannels(); ++c)
         writablepages::prefault (dry.getReadPointer (c), (size_t) dry.getNumSamples() * sizeof (float));
+
+    // (a slot taking another's voice writes the emphasis designs, which live
+    // on the heap apart from the slot)
+    for (const auto* filter : { &preEmphasis, &postEmphasis })
+    {
+        const auto& coefficients = filter->coefficients.coefficients;
+        writablepages::prefault (coefficients.begin(), (size_t) coefficients.size() * sizeof (float));
+        writablepages::prefault (filter->states.data(), filter->states.size() * sizeof (PeakFilter::State));
+    }
 }

@@ -42,6 +42,10 @@ public:
     // Clears the emphasis filters' state.
     void reset() noexcept;
 
+    // Takes the other saturation's curve, gains and emphasis designs, not
+    // what its filters hold.
+    void takeVoiceOf (const SaturationModule& other) noexcept;
+
     // Makes the block buffer writable ahead of the audio thread (WritablePages).
     void prefaultForWriting() const noexcept;
 

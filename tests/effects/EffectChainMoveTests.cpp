@@ -1,16 +1,17 @@
-// A new order taken while the effects sound: the staying effects run on, the
-// moved ones fade out at their old places and in at their new ones, their
-// inputs drawn across, so the output keeps its level and steps no further
-// than the held sound does, also where a moved delay replays what it heard
-// during the move, and the audio thread allocates nothing for it.
-#include "AllocationCounter.h"
+// A new order taken while the effects sound: the old order's moved range
+// rings out what it holds while the new range takes the sound on from empty
+// lines, so the output keeps its level and steps no further than the held
+// sound does, also where a moved delay replays what it heard around the move,
+// and the audio thread allocates nothing for it.
 #include "EffectTestSupport.h"
 #include "host/EnvelopeMeasure.h"
+#include "host/MoveMeasure.h"
 #include "host/StepMeasure.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -21,15 +22,20 @@ namespace
 constexpr double moveRate = 48000.0;
 
 // Four sines of a chord, a little apart in the two channels.
-Buffer heldChord (int numSamples)
+Buffer chordAt (double rate, int numSamples)
 {
-    return makeSignal (2, numSamples, [] (int channel, int i)
+    return makeSignal (2, numSamples, [rate] (int channel, int i)
     {
         double sum = 0.0;
         for (const double frequency : { 130.8, 261.6, 329.6, 392.0 })
-            sum += std::sin (juce::MathConstants<double>::twoPi * frequency * (1.0 + 0.001 * channel) * i / moveRate);
+            sum += std::sin (juce::MathConstants<double>::twoPi * frequency * (1.0 + 0.001 * channel) * i / rate);
         return (float) (0.1 * sum);
     });
+}
+
+Buffer heldChord (int numSamples)
+{
+    return chordAt (moveRate, numSamples);
 }
 
 // Every effect audible and its sound steady: the delay's echo 0.1 s late and
@@ -85,16 +91,7 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
             if (c.then.has_value() && start <= movedAt + c.blockSize && movedAt + c.blockSize < start + c.blockSize)
                 chain->updateEffectOrder (*c.then, c.onSwitches);
         };
-        long allocations = 0;
-        {
-            ScopedAllocationCount count;
-            render (*chain, output, c.blockSize, beforeBlock);
-            allocations = count.count();
-        }
-        if (ScopedAllocationCount::isAvailable())
-        {
-            EXPECT_EQ (allocations, 0);
-        }
+        renderAllocatingNothing (*chain, output, c.blockSize, beforeBlock);
 
         // The chord in the old order and in the last order asked for, unmoved.
         const auto unmoved = [&] (const Values& positions)
@@ -131,4 +128,175 @@ TEST (EffectChain, AMoveUnderAHeldChordKeepsItsLevelAndFeedsNoEffectAStep)
             EXPECT_LT (hole.longestMs, hilbert::shortestHeardHoleMs) << "channel " << channel << ": " << hole.underDb << " dB under";
         }
     }
+}
+
+// Effects whose order does not change the sound (the delay and the reverb
+// with its lines unmodulated, the filter and the delay): moved under a held
+// chord, the chain plays what it plays unmoved, within −60 dB of it. The old
+// order's tails ring out as they were while the new order takes the chord on
+// from empty lines; the two add up to the unmoved sound. Before, the moved
+// chain sagged 5.5 to 6 dB for a quarter of a second.
+TEST (EffectChain, AMoveBetweenOrdersThatSoundAlikeChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        Values onSwitches, to;
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "the delay and the reverb swapped", { 0, 0, 0, 0, 1, 1 }, { 0, 1, 2, 3, 5, 4 }, 44100.0, 64 },
+        { "the delay and the reverb swapped", { 0, 0, 0, 0, 1, 1 }, { 0, 1, 2, 3, 5, 4 }, 192000.0, 2048 },
+        { "the filter and the delay swapped", { 0, 1, 0, 0, 1, 0 }, { 0, 4, 2, 3, 1, 5 }, 96000.0, 512 },
+        { "the filter and the delay swapped", { 0, 1, 0, 0, 1, 0 }, { 0, 4, 2, 3, 1, 5 }, 48000.0, 37 },
+    };
+
+    auto settings = steadySettings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        const int movedAt = (int) (0.4 * c.rate);
+        const auto input = chordAt (c.rate, (int) (0.9 * c.rate));
+        auto moved = makeChain (defaultPositions, c.onSwitches, c.rate, 2048);
+        auto still = makeChain (defaultPositions, c.onSwitches, c.rate, 2048);
+        auto output = input, unmoved = input;
+        render (*moved, output, c.blockSize, [&] (int start)
+        {
+            if (start <= movedAt && movedAt < start + c.blockSize)
+                moved->updateEffectOrder (c.to, c.onSwitches);
+            settings.pushInto (*moved);
+        });
+        render (*still, unmoved, c.blockSize, [&] (int) { settings.pushInto (*still); });
+
+        ASSERT_GT (peak (unmoved), 0.05f);
+        EXPECT_EQ (moved->ringOutsPlaying(), 1) << "the old order's tails still ring";
+        const auto differenceDb = juce::Decibels::gainToDecibels (maxDifference (output, unmoved) / peak (unmoved));
+        std::cout << "[ figures  ] " << c.name << ", " << c.rate << " Hz, blocks of " << c.blockSize
+                  << ": moved against unmoved " << differenceDb << " dB" << std::endl;
+        EXPECT_LT (differenceDb, -60.0f);
+    }
+}
+
+namespace
+{
+// A move, or several, written into the chain at the given times (seconds).
+struct Reorder
+{
+    double at;
+    Values to;
+};
+
+Values orderOf (std::initializer_list<float> positions)
+{
+    Values values {};
+    std::copy (positions.begin(), positions.end(), values.begin());
+    return values;
+}
+
+// Dragged between the default order and another, the times between moves
+// running through 20 to 300 ms, for two seconds from 0.4 s.
+std::vector<Reorder> dragBetween (const Values& other)
+{
+    std::vector<Reorder> moves;
+    const double gaps[] = { 0.02, 0.3, 0.05, 0.2, 0.1, 0.15, 0.03, 0.25, 0.07 };
+    double at = 0.4;
+    for (int k = 0; at < 2.4; ++k)
+    {
+        moves.push_back ({ at, k % 2 == 0 ? other : defaultPositions });
+        at += gaps[(size_t) k % std::size (gaps)];
+    }
+    return moves;
+}
+} // namespace
+
+namespace
+{
+// Renders the held chord through all six effects moved as given, and in the
+// first and the other order unmoved, and expects the moved one between them
+// (MoveMeasure.h) from just before the first move on.
+void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves, double rate, int blockSize, double chordStops,
+                             double after = 0.6)
+{
+    SCOPED_TRACE (juce::String (name) + ", " + juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
+    const Values allOn { 1, 1, 1, 1, 1, 1 };
+    const auto settings = steadySettings();
+    const auto samples = [rate] (double seconds) { return (int) std::lround (seconds * rate); };
+    const double end = moves.back().at + after;
+    auto input = chordAt (rate, samples (end));
+    if (chordStops < end)
+        for (int ch = 0; ch < 2; ++ch)
+            input.clear (ch, samples (chordStops), input.getNumSamples() - samples (chordStops));
+
+    const auto play = [&] (const Values& from, const std::vector<Reorder>& writes)
+    {
+        auto chain = makeChain (from, allOn, rate, std::max (blockSize, 512));
+        auto output = input;
+        size_t next = 0;
+        render (*chain, output, blockSize, [&] (int start)
+        {
+            for (; next < writes.size() && samples (writes[next].at) < start + blockSize; ++next)
+                chain->updateEffectOrder (writes[next].to, allOn);
+            settings.pushInto (*chain);
+        });
+        return output;
+    };
+    const auto moved = play (defaultPositions, moves);
+    const auto& other = moves.back().to == defaultPositions ? moves.front().to : moves.back().to;
+    const auto oldOrder = play (defaultPositions, {}), newOrder = play (other, {});
+
+    const auto figures = movemeasure::measure (moved, oldOrder, newOrder, samples (moves.front().at) - samples (0.05),
+                                               moved.getNumSamples(), rate);
+    std::cout << "[ figures  ] " << name << ", " << rate << " Hz, blocks of " << blockSize << ": "
+              << movemeasure::describe (figures) << std::endl;
+    EXPECT_TRUE (movemeasure::withinBounds (figures));
+}
+} // namespace
+
+// Every kind of move under a held chord, all six effects on, sounds between
+// the two orders it goes between: its 10 ms level never more than 3 dB under
+// the quieter, its 100 ms level and peaks never more than 1 dB over the
+// louder, no 1 ms hole of 3 ms, no step above 1.5 times the larger of the
+// orders' own, no brightness above 8 kHz more than 3 dB over the brighter
+// order's for longer than 50 ms, and no DC; also when it is dragged back and
+// forth (which builds nothing up: before, ten drags raised the level by 13
+// to 14 dB) and once the chord has stopped and only its tails ring.
+TEST (EffectChain, EveryMoveSoundsBetweenTheTwoOrders)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Reorder> moves;
+        double rate;
+        int blockSize;
+        double chordStops = 10.0;
+    };
+    const Values reverbOnTop = orderOf ({ 1, 2, 3, 4, 5, 0 }), swapped = orderOf ({ 0, 1, 4, 3, 2, 5 }),
+                 reversed = orderOf ({ 5, 4, 3, 2, 1, 0 });
+    const Case cases[] = {
+        { "the reverb taken to the top", { { 0.4, reverbOnTop } }, 44100.0, 64 },
+        { "the chorus and the delay swapped", { { 0.4, swapped } }, 96000.0, 512 },
+        { "all six reversed", { { 0.4, reversed } }, 192000.0, 64 },
+        { "all six reversed", { { 0.4, reversed } }, 48000.0, 2048 },
+        { "a second order written during the move", { { 0.4, reversed }, { 0.402, swapped } }, 48000.0, 64 },
+        { "dragged back and forth", dragBetween (reverbOnTop), 44100.0, 256 },
+        { "dragged back and forth", dragBetween (swapped), 96000.0, 64 },
+        { "moved once the chord has stopped", { { 0.45, reversed } }, 48000.0, 128, 0.4 },
+    };
+
+    for (const auto& c : cases)
+        expectBetweenTheOrders (c.name, c.moves, c.rate, c.blockSize, c.chordStops);
+}
+
+// Each of the fifteen swaps of two effects, all six on.
+TEST (EffectChain, EverySwapOfTwoEffectsSoundsBetweenTheTwoOrders)
+{
+    for (int a = 0; a < numEffectTypes; ++a)
+        for (int b = a + 1; b < numEffectTypes; ++b)
+        {
+            auto swapped = defaultPositions;
+            std::swap (swapped[(size_t) a], swapped[(size_t) b]);
+            const auto name = juce::String (effectName ((EffectType) a)) + " and " + effectName ((EffectType) b) + " swapped";
+            expectBetweenTheOrders (name.toRawUTF8(), { { 0.3, swapped } }, 44100.0, 256, 10.0, 0.5);
+        }
 }

@@ -9,18 +9,10 @@ using namespace effecttest;
 
 namespace
 {
-// A fresh slot as the chain holds an effect that waited switched off: a
-// reverb's first block, silent by design, is spent.
+// A fresh slot, as the chain holds an effect that waited switched off.
 std::unique_ptr<Effect> freshSlotAsSwitchedOn (EffectType effect, double rate = 48000.0, int blockSize = 512)
 {
-    auto slot = makeSlot (effect, rate, blockSize);
-    if (effect == EffectType::reverb)
-    {
-        Buffer oneSample (2, 1);
-        oneSample.clear();
-        slot->reverb.process (oneSample);
-    }
-    return slot;
+    return makeSlot (effect, rate, blockSize);
 }
 } // namespace
 
@@ -183,4 +175,85 @@ TEST (EffectChain, AnEffectSwitchedOffAndOnWhileItWaitsWaitsOn)
     Buffer dryBefore (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, 0, echo);
     EXPECT_EQ (maxDifference (before, dryBefore), 0.0f);
     EXPECT_GT (maxDifference (output, input), 0.1f);
+}
+
+// An effect switched off while it sounds forgets what it heard: switched on
+// again in silence, a second later, straight after its fade, or while its
+// second slot still rings out a move it took part in (then it waits until a
+// slot holds nothing), it plays only what it hears from then on, here
+// silence, for two seconds. Before, its lines replayed what they held at the
+// switch-off. The lines are cleared a slice at a time and nothing allocates.
+TEST (EffectChain, AnEffectSwitchedOffForgetsWhatItHeard)
+{
+    enum class When
+    {
+        secondLater,
+        afterItsFade,
+        whileItsSecondSlotRings
+    };
+    struct Case
+    {
+        EffectType effect;
+        When when;
+        double rate;
+        int blockSize;
+    };
+    std::vector<Case> cases;
+    for (const auto effect : { EffectType::chorus, EffectType::flutter, EffectType::delay, EffectType::reverb })
+        for (const auto when : { When::secondLater, When::afterItsFade, When::whileItsSecondSlotRings })
+            cases.push_back ({ effect, when, when == When::secondLater ? 44100.0 : 192000.0, when == When::secondLater ? 2048 : 64 });
+
+    // Long lines, fed back: the chorus and flutter read far back, the delay
+    // echoes after half a second.
+    auto settings = audibleSettings();
+    settings.chorus.osc1Depth = settings.flutter.osc1Depth = 0.3f;
+    settings.chorus.feedback = settings.flutter.feedback = -6.0f;
+    settings.delay = { 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 21000.0f, 20.0f, 0.6f, 0.0f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (effectName (c.effect)) + ", " + juce::String (c.rate) + " Hz, blocks of "
+                      + juce::String (c.blockSize) + ", case " + juce::String ((int) c.when));
+        const auto samples = [&c] (double seconds) { return (int) std::lround (seconds * c.rate); };
+        const bool withMove = c.when == When::whileItsSecondSlotRings;
+        Values onSwitches {};
+        onSwitches[(size_t) c.effect] = 1.0f;
+        onSwitches[(size_t) EffectType::saturation] = withMove ? 1.0f : 0.0f;
+        auto chain = makeChain (defaultPositions, onSwitches, c.rate, c.blockSize);
+
+        // Noise until just past the switch-off's fade, then silence.
+        const int offAt = samples (0.5);
+        const int onAt = offAt + (c.when == When::secondLater ? samples (1.0) : samples (0.01)) + c.blockSize;
+        auto audio = makeNoise (2, onAt + samples (2.0), 0.5f, 4);
+        audio.clear (0, offAt + samples (0.004), audio.getNumSamples() - offAt - samples (0.004));
+        audio.clear (1, offAt + samples (0.004), audio.getNumSamples() - offAt - samples (0.004));
+
+        auto swapped = defaultPositions;
+        std::swap (swapped[0], swapped[(size_t) c.effect]);
+        auto offSwitches = onSwitches;
+        offSwitches[(size_t) c.effect] = 0.0f;
+        const std::function<void (int)> beforeBlock = [&] (int start)
+        {
+            if (withMove && start <= samples (0.3) && samples (0.3) < start + c.blockSize)
+                chain->updateEffectOrder (swapped, onSwitches);
+            if (start <= offAt && offAt < start + c.blockSize)
+                chain->updateEffectOrder (withMove ? swapped : defaultPositions, offSwitches);
+            if (start <= onAt && onAt < start + c.blockSize)
+                chain->updateEffectOrder (withMove ? swapped : defaultPositions, onSwitches);
+            settings.pushInto (*chain);
+        };
+        renderAllocatingNothing (*chain, audio, c.blockSize, beforeBlock);
+
+        const int switchedOn = onAt / c.blockSize * c.blockSize;
+        Buffer before (audio.getArrayOfWritePointers(), 2, offAt - samples (0.1), samples (0.1));
+        Buffer after (audio.getArrayOfWritePointers(), 2, switchedOn, audio.getNumSamples() - switchedOn);
+        EXPECT_GT (peak (before), 0.05f);
+        EXPECT_LT (peak (after), juce::Decibels::decibelsToGain (-90.0f)) << juce::Decibels::gainToDecibels (peak (after)) << " dBFS";
+
+        // Switched on, it then plays what it hears.
+        auto click = makeSignal (2, samples (0.1), [] (int, int i) { return i == 100 ? 0.5f : 0.0f; });
+        const auto input = click;
+        render (*chain, click, c.blockSize, [&] (int) { settings.pushInto (*chain); });
+        EXPECT_GT (maxDifference (click, input), 1.0e-3f) << "not on again";
+    }
 }

@@ -112,18 +112,15 @@ TEST (EffectChain, ASwapWrittenAsTwoPositionChangesEndsInOneNotice)
     chain->updateEffectOrder (positions, onSwitches);
     EXPECT_EQ (notices, 1);
 
-    // The next block moves across the change of order. From empty lines and
-    // filters on, it sounds exactly like a chain built in the new order that
-    // played as long (the delay's glide is the same: the moved effects took
-    // theirs along).
+    // The next blocks move across the change of order. Started afresh (no
+    // ring-out left), it sounds exactly like a chain built in the new order.
     const auto across = renderChain (*chain, input);
     EXPECT_TRUE (allFinite (across));
     auto direct = makeChain (positions, onSwitches);
     for (int k = 0; k < 3; ++k)
         renderChain (*direct, input);
     for (auto* played : { chain.get(), direct.get() })
-        for (int p = 0; p < EffectChain::numSlots; ++p)
-            played->getSlot (p).reset();
+        played->startAfresh();
 
     EXPECT_EQ (maxDifference (renderChain (*chain, input), renderChain (*direct, input)), 0.0f);
 }
@@ -248,45 +245,6 @@ namespace
         return settings;
     }
 
-    // Every effect audible, its settings moving from block to block: saturation
-    // curves, filter types and modulation shapes in turn, feedback in both
-    // modulated delays, a synced ping-pong delay that freezes for a while.
-    ChainSettings movingSettings (int block)
-    {
-        ChainSettings settings;
-        settings.saturation = { 1 + (block / 20) % 5, 2.0f + (float) (block % 3), 0.8f, 300.0f + 50.0f * (float) (block % 10), 2.0f, 0.5f, 0.8f };
-        settings.filter = { (block / 9) % 11, 800.0f + 300.0f * (float) (block % 13), 4.0f, 0.9f, 0.4f };
-
-        settings.chorus.osc1Shape = (block / 30) % 4;
-        settings.chorus.osc2Shape = (block / 45) % 4;
-        settings.chorus.osc1Rate = 3.0f + (float) (block % 5);
-        settings.chorus.osc2Rate = 0.7f;
-        settings.chorus.osc1Depth = 0.04f;
-        settings.chorus.osc2Depth = 0.02f;
-        settings.chorus.osc1Phase = 0.25f;
-        settings.chorus.feedback = -12.0f;
-        settings.chorus.mix = 0.6f;
-        settings.chorus.lowPass = 8000.0f;
-        settings.chorus.highPass = 100.0f;
-
-        settings.flutter.osc1Shape = (block / 25) % 4;
-        settings.flutter.osc2Shape = 1;
-        settings.flutter.osc1Depth = 0.03f;
-        settings.flutter.osc2Depth = 0.02f;
-        settings.flutter.osc1Rate = 5.0f;
-        settings.flutter.osc2Rate = 1.5f;
-        settings.flutter.osc2Phase = 0.75f;
-        settings.flutter.totalDepth = 0.7f;
-        settings.flutter.feedback = -20.0f;
-
-        settings.delay = { 0.1f, 0.15f, 2.0f, 3.0f, 0.4f, 21000.0f, 20.0f, 0.45f, block >= 100 && block < 110 ? 1.0f : 0.0f };
-        settings.delaySync = block >= 60 ? 1.0f : 0.0f;
-        settings.pingPong = 1.0f;
-        settings.bpm = 133.0;
-
-        settings.reverb = { 0.5f, 5000.0f, 80.0f, 0.7f, 0.2f, 0.6f, 0.01f, 0.5f, 0.3f };
-        return settings;
-    }
 }
 
 // The chain's output for fixed scenarios, bit for bit (a recorded fingerprint):
@@ -304,10 +262,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xdf117d254aa3e5c3" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x466d27c6970a492e" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x370e29dcfb8cac62" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xdbe06a37c125a21d" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd96d2fd193798797" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x637422ef9ed28517" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf2f111c7634129ff" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x12bf120ba13f1d7b" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -538,7 +496,6 @@ TEST (EffectChain, AMovedEffectTakesItsTailAlong)
             return std::pair { buffer, other };
         };
 
-        // (after the reverb's first block, silent by design)
         playBoth (makeSignal (2, 512, [] (int, int) { return 0.0f; }));
         playBoth (makeSignal (2, 512, [] (int, int i) { return i == 100 ? 0.8f : 0.0f; }));
 

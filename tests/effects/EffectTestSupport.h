@@ -4,7 +4,10 @@
 // through a slot or the chain in host-sized blocks, with a hook that runs
 // before every block (where the processor would push the settings).
 
+#include "AllocationCounter.h"
 #include "effects/EffectChain.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -56,6 +59,23 @@ void render (Processor& processor, Buffer& audio, int blockSize, const std::func
             beforeBlock (start);
 
         processor.process (block);
+    }
+}
+
+// render, expecting the blocks (and what runs before each) to allocate
+// nothing, where the count is available.
+template <typename Processor>
+void renderAllocatingNothing (Processor& processor, Buffer& audio, int blockSize, const std::function<void (int startSample)>& beforeBlock)
+{
+    long allocations = 0;
+    {
+        ScopedAllocationCount count;
+        render (processor, audio, blockSize, beforeBlock);
+        allocations = count.count();
+    }
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
     }
 }
 
@@ -115,6 +135,46 @@ inline ChainSettings audibleSettings()
     settings.flutter.osc1Rate = 500.0f;
     settings.flutter.osc1Depth = 0.02f;
     settings.filter = { 2, 1200.0f, 3.0f, 0.8f, 0.3f };
+    return settings;
+}
+
+// Every effect audible, its settings moving from block to block: saturation
+// curves, filter types and modulation shapes in turn, feedback in both
+// modulated delays, a synced ping-pong delay that freezes for a while.
+inline ChainSettings movingSettings (int block)
+{
+    ChainSettings settings;
+    settings.saturation = { 1 + (block / 20) % 5, 2.0f + (float) (block % 3), 0.8f, 300.0f + 50.0f * (float) (block % 10), 2.0f, 0.5f, 0.8f };
+    settings.filter = { (block / 9) % 11, 800.0f + 300.0f * (float) (block % 13), 4.0f, 0.9f, 0.4f };
+
+    settings.chorus.osc1Shape = (block / 30) % 4;
+    settings.chorus.osc2Shape = (block / 45) % 4;
+    settings.chorus.osc1Rate = 3.0f + (float) (block % 5);
+    settings.chorus.osc2Rate = 0.7f;
+    settings.chorus.osc1Depth = 0.04f;
+    settings.chorus.osc2Depth = 0.02f;
+    settings.chorus.osc1Phase = 0.25f;
+    settings.chorus.feedback = -12.0f;
+    settings.chorus.mix = 0.6f;
+    settings.chorus.lowPass = 8000.0f;
+    settings.chorus.highPass = 100.0f;
+
+    settings.flutter.osc1Shape = (block / 25) % 4;
+    settings.flutter.osc2Shape = 1;
+    settings.flutter.osc1Depth = 0.03f;
+    settings.flutter.osc2Depth = 0.02f;
+    settings.flutter.osc1Rate = 5.0f;
+    settings.flutter.osc2Rate = 1.5f;
+    settings.flutter.osc2Phase = 0.75f;
+    settings.flutter.totalDepth = 0.7f;
+    settings.flutter.feedback = -20.0f;
+
+    settings.delay = { 0.1f, 0.15f, 2.0f, 3.0f, 0.4f, 21000.0f, 20.0f, 0.45f, block >= 100 && block < 110 ? 1.0f : 0.0f };
+    settings.delaySync = block >= 60 ? 1.0f : 0.0f;
+    settings.pingPong = 1.0f;
+    settings.bpm = 133.0;
+
+    settings.reverb = { 0.5f, 5000.0f, 80.0f, 0.7f, 0.2f, 0.6f, 0.01f, 0.5f, 0.3f };
     return settings;
 }
 

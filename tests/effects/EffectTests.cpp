@@ -147,7 +147,7 @@ TEST (EffectSlot, EffectsSettleOnSilenceAndWakeWithTheBlockThatBringsSound)
         if (type == EffectType::reverb)
         {
             for (auto* slot : { settling.get(), awake.get() })
-                slot->reverb.requestClear();
+                slot->reverb.beginClearing();
             silentBlock();
             ASSERT_TRUE (settling->isSettled (type));
         }

@@ -138,7 +138,7 @@ TEST (ReverbLine, AStretchOfStepsGivesItsPlainStepsBitForBit)
             if (readsClear)
             {
                 std::vector<float> clearOutput ((size_t) count);
-                clearLine.run (input.data(), clearOutput.data(), count, readIndices.data(), stepFractions.data(), 1, false, true);
+                clearLine.run (input.data(), clearOutput.data(), count, readIndices.data(), stepFractions.data(), 1, true);
                 ASSERT_EQ (std::memcmp (clearOutput.data(), plainOutput.data(), (size_t) count * sizeof (float)), 0);
                 ASSERT_EQ (clearLine.writeIndex, plainWrite);
                 ASSERT_EQ (std::memcmp (clearLine.ring.data(), plainRing.data(), plainRing.size() * sizeof (float)), 0);

@@ -109,31 +109,43 @@ TEST (Reverb, TailOfAClickDecaysAwayAtDefaultSettings)
     EXPECT_LT (levels.back(), 1.0e-3 * *loudest);
 }
 
-TEST (Reverb, FirstBlockIsSilentAndAClearRequestEmptiesTheNetwork)
+// The first block a prepared reverb plays is a block like any later one:
+// its dry share passes and its network answers from empty lines (that block
+// used to be silence, the dry sound included). And a network emptied while it
+// rings plays, from the next sample on, exactly what an empty one plays.
+TEST (Reverb, TheFirstBlockPassesItsInputAndAnEmptiedNetworkPlaysAsANewOne)
 {
-    auto slot = makeSlot (EffectType::reverb);
-    auto noise = makeNoise (2, 512, 1.0f);
-    slot->process (noise);
-    EXPECT_EQ (peak (noise), 0.0f);
+    ReverbModule::Settings still;
+    still.modulationDepth = 0.0f;
+    const auto noise = makeNoise (2, 4 * 512, 0.5f, 9);
 
-    // Fill the network, then ask for a clear: the tail that follows is what
-    // a network with empty rings gives, not the loud one it held.
-    const auto tailAfter = [] (bool clear)
-    {
-        auto reverbSlot = makeSlot (EffectType::reverb);
-        auto loud = makeNoise (2, 48000, 1.0f, 5);
-        render (*reverbSlot, loud, 512);
+    // Straight after the preparation, and after a block of silence.
+    auto first = noise;
+    auto fresh = makeSlot (EffectType::reverb);
+    render (*fresh, first, 512, [&] (int) { fresh->reverb.setParameters (still); });
+    auto later = makeSlot (EffectType::reverb);
+    Buffer silence (2, 512);
+    silence.clear();
+    later->reverb.setParameters (still);
+    later->process (silence);
+    auto second = noise;
+    render (*later, second, 512, [&] (int) { later->reverb.setParameters (still); });
+    EXPECT_GT (peak (first), 0.1f);
+    EXPECT_LT (maxDifference (first, second), 1.0e-6f);
 
-        if (clear)
-            reverbSlot->reverb.requestClear();
-
-        Buffer tail (2, 4800);
-        tail.clear();
-        render (*reverbSlot, tail, 512);
-        return rms (tail, 0, 0, 4800);
-    };
-
-    EXPECT_LT (tailAfter (true), 0.05 * tailAfter (false));
+    // Filled, then emptied: silence gives silence, and the noise what it
+    // gives a new reverb.
+    auto filled = makeSlot (EffectType::reverb);
+    auto loud = makeNoise (2, 48000, 1.0f, 5);
+    render (*filled, loud, 512, [&] (int) { filled->reverb.setParameters (still); });
+    filled->beginClearing();
+    Buffer tail (2, 4800);
+    tail.clear();
+    render (*filled, tail, 512, [&] (int) { filled->reverb.setParameters (still); });
+    EXPECT_EQ (peak (tail), 0.0f);
+    auto afterClear = noise;
+    render (*filled, afterClear, 512, [&] (int) { filled->reverb.setParameters (still); });
+    EXPECT_LT (maxDifference (afterClear, first), 1.0e-6f);
 }
 
 // A reverb that starts (prepared again at a new rate, or switched on for the

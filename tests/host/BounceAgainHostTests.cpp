@@ -7,9 +7,7 @@
 // it uses before its notes, as DAWs send them at a start. Those controllers
 // (the sustain pedal, the wheels, channel pressure) are the player's: a stop
 // or a preparation leaves them where they were, and the next note hears them.
-#include "HostTestSupport.h"
-
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include "HostTransport.h"
 
 #include <cstring>
 #include <iostream>
@@ -18,26 +16,6 @@ using namespace hosttest;
 
 namespace
 {
-// The host's transport as the plug-in reads it at every block.
-struct Transport : juce::AudioPlayHead
-{
-    std::atomic<juce::int64> sample { 0 };
-    std::atomic<bool> playing { false };
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        const auto at = sample.load();
-        info.setTimeInSamples (at);
-        info.setTimeInSeconds ((double) at / sampleRate);
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition ((double) at / sampleRate * 2.0);
-        info.setIsPlaying (playing.load());
-        return info;
-    }
-};
-
 juce::MidiMessage keyDown (int note, int velocity)
 {
     return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity);
@@ -161,18 +139,6 @@ const char* nameOf (Again again)
         case Again::processingStoppedAndStarted: return "processing stopped and started";
     }
     return "";
-}
-
-// The host's switch of the plug-in's processing (VST3 setProcessing), which
-// the framework's hosting only turns inside a deactivation.
-void setProcessing (juce::AudioPluginInstance& plugin, bool on)
-{
-    auto* component = static_cast<Steinberg::FUnknown*> (plugin.getPlatformSpecificData());
-    ASSERT_NE (component, nullptr);
-    Steinberg::Vst::IAudioProcessor* processor = nullptr;
-    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor), Steinberg::kResultOk);
-    processor->setProcessing (on ? 1 : 0);
-    processor->release();
 }
 
 std::vector<Project> projects()

@@ -1,12 +1,16 @@
-// Effects moved by the host while a chord is held leave no hole in the level
-// and no click: the output's envelope (Hilbert, in 1 ms means) never stays
-// more than 6 dB under the lower of the steady levels before and after the
-// move, and under what the chord plays there in either order, for 3 ms or
-// more, and the largest step around the move stays near the chord's own,
-// for one effect moved, two swapped and all six reversed, at 44.1 to
-// 192 kHz and in blocks of 64 to 2048.
-#include "EnvelopeMeasure.h"
+// Effects moved by the host while a chord sounds, heard through the built
+// bundle: what rang before the move rings out as it would have in the old
+// order while what is played from the move on goes through the new one, so
+// every kind of move (one effect, a swap, all six reversed, a second order
+// written during a move, a drag back and forth every 20 to 300 ms for two
+// seconds, a move once the keys are up and only the echoes ring) sounds
+// between the two orders it goes between (MoveMeasure.h), on a saw chord and
+// on the default patch with all six effects on, at 44.1 to 192 kHz and in
+// blocks of 64 to 2048; and where the two orders sound alike (the delay and
+// the reverb unmodulated, the filter and the delay) the moved render is the
+// unmoved one within −60 dB.
 #include "HostTestSupport.h"
+#include "MoveMeasure.h"
 
 #include <array>
 #include <iostream>
@@ -18,147 +22,161 @@ namespace
 const char* const positionIds[] = { "SAT_POSITION", "FILTER_POSITION", "CHORUS_POSITION",
                                     "FLUTTER_POSITION", "DELAY_POSITION", "REVERB_POSITION" };
 
-// C3 C4 E4 G4, held from the start.
-const Events heldChord { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
+using Positions = std::array<float, 6>;
+constexpr Positions inOrder { 0, 1, 2, 3, 4, 5 }, reverbOnTop { 1, 2, 3, 4, 5, 0 }, chorusAndDelaySwapped { 0, 1, 4, 3, 2, 5 },
+                    reversed { 5, 4, 3, 2, 1, 0 }, delayAndReverbSwapped { 0, 1, 2, 3, 5, 4 }, filterAndDelaySwapped { 0, 4, 2, 3, 1, 5 };
 
-// One sine on every voice (its steps are its slope, so a click stands out)
-// with the effects given on at their defaults, well below the output's soft
-// limit, which would hide a change of level. The delay's echo comes after
-// 0.2 s (at its default 0.5 s the test would take longer, and nothing else
-// changes), and the reverb's lines are not modulated: modulated, its own
-// steady sound beats, so no level of it holds still to compare with.
-std::vector<Setting> patchWith (std::initializer_list<const char*> onSwitches)
+// C3 C4 E4 G4, held from the start (and let go, when given).
+Events chord (double rate, double keysUp)
 {
-    auto patch = heldSine (0.04f);
-    patch.insert (patch.end(), { { "DELAYRATEL", 0.2f }, { "DELAYRATER", 0.2f }, { "REVERBMODDEPTH", 0.0f } });
-    for (const auto* id : onSwitches)
-        patch.push_back ({ id, 1.0f });
+    Events events;
+    for (const int note : { 48, 60, 64, 67 })
+    {
+        events.push_back ({ 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+        if (keysUp > 0.0)
+            events.push_back ({ (int) std::lround (keysUp * rate), juce::MidiMessage::noteOff (1, note) });
+    }
+    return events;
+}
+
+std::vector<Setting> withSwitches (std::vector<Setting> patch, std::initializer_list<int> on)
+{
+    for (int e = 0; e < 6; ++e)
+        patch.push_back ({ onSwitchIds[e], std::find (on.begin(), on.end(), e) != on.end() ? 1.0f : 0.0f });
     return patch;
 }
 
-std::vector<Setting> allSix() { return patchWith ({ "SATURATIONBYPASS", "FILTERBYPASS", "CHORUSBYPASS",
-                                                "FLUTTERBYPASS", "DELAYBYPASS", "REVERBBYPASS" }); }
+// One saw on every voice, at the output gain of 0.1.
+std::vector<Setting> heldSawChord (std::initializer_list<int> on = { 0, 1, 2, 3, 4, 5 })
+{
+    auto patch = singleSaw();
+    patch.push_back ({ "OUTGAIN", 0.1f });
+    return withSwitches (patch, on);
+}
 
-struct Move
+std::vector<Setting> defaultPatchAllOn()
+{
+    return withSwitches ({ { "RANDOMOSCPHASE", 0.0f } }, { 0, 1, 2, 3, 4, 5 });
+}
+
+struct Reorder
+{
+    double at;
+    Positions to;
+};
+
+// Dragged between the first order and the other, the times between the
+// moves running through 20 to 300 ms, for two seconds from the given time.
+std::vector<Reorder> dragBetween (const Positions& other, double from)
+{
+    std::vector<Reorder> moves;
+    const double gaps[] = { 0.02, 0.3, 0.05, 0.2, 0.1, 0.15, 0.03, 0.25, 0.07 };
+    double at = from;
+    for (int k = 0; at < from + 2.0; ++k)
+    {
+        moves.push_back ({ at, k % 2 == 0 ? other : inOrder });
+        at += gaps[(size_t) k % std::size (gaps)];
+    }
+    return moves;
+}
+
+struct Case
 {
     const char* name;
     std::vector<Setting> patch;
-    std::vector<Setting> positions;    // written one after the other between two blocks
-};
-
-const Move swapped { "chorus and delay swapped", patchWith ({ "CHORUSBYPASS", "DELAYBYPASS" }),
-                     { { "CHORUS_POSITION", 4.0f }, { "DELAY_POSITION", 2.0f } } };
-// (onto the saturation's position: it runs second, after the saturation)
-const Move moved { "the delay moved up, all six on", allSix(), { { "DELAY_POSITION", 0.0f } } };
-const Move reversed { "all six reversed", allSix(),
-                      { { "SAT_POSITION", 5.0f }, { "FILTER_POSITION", 4.0f }, { "CHORUS_POSITION", 3.0f },
-                        { "FLUTTER_POSITION", 2.0f }, { "DELAY_POSITION", 1.0f }, { "REVERB_POSITION", 0.0f } } };
-
-// Every kind of move, every rate and every block size, not every pair: each
-// case loads three instances, and loading one takes far longer than its
-// renders.
-struct Case
-{
-    const Move& move;
+    std::vector<Reorder> moves;
     Format format;
+    double keysUp = 0.0;
+    bool soundsAlike = false;
 };
 
-const Case cases[] = {
-    { swapped, { 44100.0, 64 } },
-    { moved, { 48000.0, 2048 } },
-    { reversed, { 96000.0, 512 } },
-    { reversed, { 192000.0, 64 } },
-};
-
-// The same chord played three times by fresh instances: moved, left in the
-// old order, and in the new order from the start. (An instance that has
-// played keeps what its filters and modulation hold through a preparation,
-// so only fresh ones play exactly alike until the move.)
-struct ThreeRenders
+// Fresh instances play the chord alike until the move: one moved, one in
+// the first order and one in the other order all along.
+struct Renders
 {
     Render moved;
-    juce::AudioBuffer<float> oldOrder, newOrder;
+    juce::AudioBuffer<float> first, other;
 };
 
-ThreeRenders playThree (const Move& move, const Format& format, double movedAt, double length)
+Renders playAll (const Case& c, double length)
 {
-    auto oldPatch = move.patch;
-    for (int e = 0; e < 6; ++e)
-        oldPatch.push_back ({ positionIds[e], (float) e });
-    auto newPatch = oldPatch;
-    newPatch.insert (newPatch.end(), move.positions.begin(), move.positions.end());
+    const auto patchIn = [&c] (const Positions& positions)
+    {
+        auto patch = c.patch;
+        for (int e = 0; e < 6; ++e)
+            patch.push_back ({ positionIds[e], positions[(size_t) e] });
+        return patch;
+    };
+    const auto& otherOrder = c.moves.back().to == inOrder ? c.moves.front().to : c.moves.back().to;
+    const auto notes = chord (c.format.rate, c.keysUp);
 
-    ThreeRenders r;
-    auto moving = pluginWith (format, oldPatch), still = pluginWith (format, oldPatch), moved = pluginWith (format, newPatch);
-    if (moving == nullptr || still == nullptr || moved == nullptr)
+    Renders r;
+    auto moving = pluginWith (c.format, patchIn (inOrder)), first = pluginWith (c.format, patchIn (inOrder)),
+         other = pluginWith (c.format, patchIn (otherOrder));
+    if (moving == nullptr || first == nullptr || other == nullptr)
         return r;
-    const BetweenBlocks writes { movedAt, [&move] (juce::AudioPluginInstance& p)
-                                 {
-                                     for (const auto& position : move.positions)
-                                         setPlain (p, position.id, position.plain);
-                                 } };
-    r.moved = render (*moving, format, length, heldChord, { writes });
-    r.oldOrder = render (*still, format, length, heldChord).out;
-    r.newOrder = render (*moved, format, length, heldChord).out;
+    std::vector<BetweenBlocks> writes;
+    for (const auto& move : c.moves)
+        writes.push_back ({ move.at, [move] (juce::AudioPluginInstance& p)
+                            {
+                                for (int e = 0; e < 6; ++e)
+                                    setPlain (p, positionIds[e], move.to[(size_t) e]);
+                            } });
+    r.moved = render (*moving, c.format, length, notes, writes);
+    r.first = render (*first, c.format, length, notes).out;
+    r.other = render (*other, c.format, length, notes).out;
     return r;
 }
 } // namespace
 
-TEST (EffectReorderLevelHost, MovingEffectsUnderAHeldChordLeavesNoHoleAndNoClick)
+TEST (EffectReorderLevelHost, EveryMoveSoundsBetweenTheTwoOrdersAndOrdersThatSoundAlikeStayAsTheyWere)
 {
-    // The move lands 0.6 s in, once the delay's echo and the reverb are in.
-    // The steady levels: 100 ms before it, and 100 ms from 40 ms after it
-    // (the new order's sound, its delay still replaying what the old order
-    // fed it). A chord's 1 ms means swing by ten and more dB as its notes'
-    // waves and the chorus's and flutter's copies meet, and fall more than
-    // 6 dB under its level for 3 to 5 ms now and then on their own: a mean
-    // counts as a hole where it also lies 6 dB under what the chord plays
-    // there in either order. The chain used to duck every link to almost
-    // nothing for the new order: 19 to 41 dB under for 3 to 7 ms.
-    constexpr double movedAt = 0.6, length = 0.78;
-    for (const auto& c : cases)
+    // The moves land once the delay's echo and the reverb are in. Before,
+    // dragging the reverb and the chorus back and forth built the level up
+    // by 9 to 14 dB, the reverb moved past a sounding effect dropped the
+    // chord 9 to 11 dB under either order for 40 to 70 ms, the delay and the
+    // reverb swapped sagged 5.5 to 6 dB, all six reversed crackled with
+    // steps 3 to 4 times the orders' own, and a move once the keys were up
+    // left a hole 3 to 5 ms long.
+    const Case cases[] = {
+        { "saw chord, the reverb taken to the top", heldSawChord(), { { 0.6, reverbOnTop } }, { 44100.0, 64 } },
+        { "default patch, the chorus and the delay swapped", defaultPatchAllOn(), { { 0.6, chorusAndDelaySwapped } }, { 48000.0, 2048 } },
+        { "saw chord, all six reversed", heldSawChord(), { { 0.6, reversed } }, { 192000.0, 64 } },
+        { "default patch, all six reversed", defaultPatchAllOn(), { { 0.6, reversed } }, { 96000.0, 512 } },
+        { "saw chord, a second order written during the move", heldSawChord(), { { 0.6, reversed }, { 0.6015, chorusAndDelaySwapped } },
+          { 48000.0, 64 } },
+        { "default patch, dragged back and forth", defaultPatchAllOn(), dragBetween (reverbOnTop, 0.6), { 44100.0, 512 } },
+        { "saw chord, moved once the keys are up", heldSawChord(), { { 0.7, reversed } }, { 48000.0, 128 }, 0.55 },
+        { "saw chord, the delay and the reverb swapped, unmodulated", heldSawChord ({ 4, 5 }),
+          { { 0.6, delayAndReverbSwapped } }, { 96000.0, 64 }, 0.0, true },
+        { "saw chord, the filter and the delay swapped", heldSawChord ({ 1, 4 }), { { 0.6, filterAndDelaySwapped } },
+          { 44100.0, 2048 }, 0.0, true },
+    };
+
+    for (auto c : cases)
     {
-        const auto& format = c.format;
-        SCOPED_TRACE (juce::String (c.move.name) + ", " + traceOf (format));
-        const auto r = playThree (c.move, format, movedAt, length);
-        ASSERT_EQ (r.moved.changedAt.size(), 1u);
-        const int at = r.moved.changedAt[0];
+        SCOPED_TRACE (juce::String (c.name) + ", " + traceOf (c.format));
+        if (c.soundsAlike)
+            c.patch.push_back ({ "REVERBMODDEPTH", 0.0f });
+        const double length = c.moves.back().at + 0.8;
+        const auto r = playAll (c, length);
+        ASSERT_EQ (r.moved.changedAt.size(), c.moves.size());
+        const int at = r.moved.changedAt.front();
         const auto& out = r.moved.out;
         EXPECT_EQ (firstBadSample (out), "");
         // (fresh instances play alike until the move)
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < at; ++i)
-                ASSERT_EQ (out.getSample (channel, i), r.oldOrder.getSample (channel, i)) << "sample " << i;
+        ASSERT_EQ (largestDifference (out, r.first, 0, at), 0.0f);
 
-        // The largest step from 10 ms before the move to 30 ms after it, against
-        // the chord's own steps in the 100 ms before and after.
-        const auto steps = steps::measureTransition (out, at, format.rate, 0.03, 0.1);
-        EXPECT_LE (steps.ratio(), steps::boundOverSteady);
-
-        const int atMs = (int) (at * 1000.0 / format.rate);
-        for (int channel = 0; channel < 2; ++channel)
+        if (c.soundsAlike)
         {
-            const auto envelope = hilbert::millisecondsDb (out, channel, format.rate);
-            const auto oldEnvelope = hilbert::millisecondsDb (r.oldOrder, channel, format.rate);
-            const auto newEnvelope = hilbert::millisecondsDb (r.newOrder, channel, format.rate);
-            const double before = hilbert::steadyLevelDb (envelope, atMs - 110, atMs - 10);
-            const double after = hilbert::steadyLevelDb (envelope, atMs + 40, atMs + 140);
-            const double lower = std::min (before, after);
-            // (the plain measure, for the figures)
-            const auto underLevel = hilbert::holeIn (envelope, atMs - 5, atMs + 40, lower);
-
-            const auto hole = hilbert::holeUnder (envelope, { &oldEnvelope, &newEnvelope }, atMs - 5, atMs + 40, lower);
-
-            std::cout << "[ figures  ] " << c.move.name << ", " << traceOf (format) << ", channel " << channel
-                      << ": steady " << before << " / " << after << " dB; " << underLevel.underDb << " dB under, "
-                      << underLevel.longestMs << " ms past 6 dB (" << hole.underDb << " dB, " << hole.longestMs
-                      << " ms under either order's own too); step " << steps.event << " against a steady "
-                      << steps.steady << " (" << steps.ratio() << " x)" << std::endl;
-            EXPECT_GT (lower, -40.0) << "channel " << channel;
-            EXPECT_LT (hole.longestMs, hilbert::shortestHeardHoleMs) << "channel " << channel;
+            const auto difference = decibels (largestDifference (out, r.first, 0, out.getNumSamples()) / out.getMagnitude (0, out.getNumSamples()));
+            std::cout << "[ figures  ] " << c.name << ", " << traceOf (c.format) << ": moved against unmoved " << difference << " dB" << std::endl;
+            EXPECT_LT (difference, -60.0);
+            continue;
         }
+
+        const auto figures = movemeasure::measure (out, r.first, r.other, at - samplesOf (c.format, 0.05), out.getNumSamples(), c.format.rate);
+        std::cout << "[ figures  ] " << c.name << ", " << traceOf (c.format) << ": " << movemeasure::describe (figures) << std::endl;
+        EXPECT_TRUE (movemeasure::withinBounds (figures));
     }
 }

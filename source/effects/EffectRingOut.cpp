@@ -1,0 +1,205 @@
+#include "effects/EffectRingOut.h"
+
+#include "effects/WritablePages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // The S-shaped share of a crossfade's progress (3p² − 2p³): exactly 0 and
+    // 1 at its ends, steepest half way.
+    float sCurve (float progress) noexcept
+    {
+        return progress * progress * (3.0f - 2.0f * progress);
+    }
+}
+
+void EffectRingOut::prepare (double sampleRate, int numChannels, int maximumBlockSize)
+{
+    handOverLength = (int) std::max (1.0, std::round (handOverSeconds * sampleRate));
+    sound.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize), false, false, true);
+    sound.clear();
+    levels.assign ((size_t) std::max (1, maximumBlockSize), 0.0f);
+    active = ran = false;
+    count = 0;
+}
+
+void EffectRingOut::prefaultForWriting() const noexcept
+{
+    for (int c = 0; c < sound.getNumChannels(); ++c)
+        writablepages::prefault (sound.getReadPointer (c), (size_t) sound.getNumSamples() * sizeof (float));
+    writablepages::prefault (levels.data(), levels.size() * sizeof (float));
+}
+
+void EffectRingOut::start (const Stage* newStages, int numStages, EffectType tapBefore, EffectType joinsBefore,
+                           std::uint64_t newSerial, const EffectMove::Order* returnTo, juce::int64 startSample) noexcept
+{
+    startedAt = startSample;
+    returnable = returnTo != nullptr;
+    if (returnable)
+        returnOrder = *returnTo;
+    count = std::clamp (numStages, 0, (int) stages.size());
+    std::copy (newStages, newStages + count, stages.begin());
+    tap = tapBefore;
+    join = joinsBefore;
+    serial = newSerial;
+    heard = tapBefore == EffectType::blank ? handOverLength : 0;
+    outputLevel = 1.0f;
+    outputStep = 0.0f;
+    blockPeak = 0.0f;
+    active = true;
+    ran = false;
+}
+
+bool EffectRingOut::holds (EffectType effect) const noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (stages[(size_t) k].effect == effect && stages[(size_t) k].slot != nullptr)
+            return true;
+    return false;
+}
+
+bool EffectRingOut::ringsOutOrder (const EffectType* effects, int numEffects, EffectType joinsBefore) const noexcept
+{
+    if (! active || numEffects != count || joinsBefore != join || hearsInput() || isFadingOut())
+        return false;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& s = stages[(size_t) k];
+        if (s.effect != effects[k] || s.slot == nullptr || s.presence < 1.0f)
+            return false;
+    }
+    return true;
+}
+
+void EffectRingOut::fadeOut (int lengthInSamples) noexcept
+{
+    outputStep = std::max (outputStep, 1.0f / (float) std::max (1, lengthInSamples));
+}
+
+void EffectRingOut::hearInput (juce::AudioBuffer<float>& signal) noexcept
+{
+    const int numChannels = std::min (signal.getNumChannels(), sound.getNumChannels());
+    const int numSamples = std::min (signal.getNumSamples(), sound.getNumSamples());
+    blockChannels = numChannels;
+    blockSamples = numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+        levels[(size_t) i] = 1.0f - sCurve (std::min (1.0f, (float) (heard + i + 1) / (float) handOverLength));
+    heard = std::min (handOverLength, heard + numSamples);
+
+    // (what the signal keeps is what the ring-out does not take, so the two
+    // add up to the signal)
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* in = signal.getWritePointer (c);
+        auto* own = sound.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            own[i] = in[i] * levels[(size_t) i];
+            in[i] -= own[i];
+        }
+    }
+}
+
+void EffectRingOut::hearSilence (int numChannels, int numSamples) noexcept
+{
+    blockChannels = std::min (numChannels, sound.getNumChannels());
+    blockSamples = std::min (numSamples, sound.getNumSamples());
+    for (int c = 0; c < blockChannels; ++c)
+        juce::FloatVectorOperations::clear (sound.getWritePointer (c), blockSamples);
+}
+
+unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn, float fadeStep,
+                             juce::AudioBuffer<float>& stageDry) noexcept
+{
+    unsigned letGo = 0;
+    juce::AudioBuffer<float> block (sound.getArrayOfWritePointers(), blockChannels, 0, blockSamples);
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& s = stages[(size_t) k];
+        if (s.slot == nullptr)
+            continue;
+
+        // (a stage that was not heard when it began, or has faded out, is let go)
+        const bool on = switchedOn[(size_t) s.effect];
+        if (s.presence <= 0.0f)
+        {
+            letGo |= 1u << (int) s.effect;
+            s.slot = nullptr;
+            continue;
+        }
+
+        if (on && s.presence >= 1.0f)
+        {
+            s.slot->process (block, s.effect, true);
+            continue;
+        }
+
+        // Its sound crossfaded with what it hears, S-shaped, as a switch fades.
+        for (int i = 0; i < blockSamples; ++i)
+        {
+            s.presence = std::clamp (s.presence + (on ? fadeStep : -fadeStep), 0.0f, 1.0f);
+            levels[(size_t) i] = sCurve (s.presence);
+        }
+        for (int c = 0; c < blockChannels; ++c)
+            stageDry.copyFrom (c, 0, block, c, 0, blockSamples);
+        s.slot->process (block, s.effect, true);
+        for (int c = 0; c < blockChannels; ++c)
+        {
+            auto* out = block.getWritePointer (c);
+            const auto* dry = stageDry.getReadPointer (c);
+            for (int i = 0; i < blockSamples; ++i)
+                out[i] = dry[i] + levels[(size_t) i] * (out[i] - dry[i]);
+        }
+    }
+
+    blockPeak = Effect::peakOf (block);
+    ran = true;
+    return letGo;
+}
+
+void EffectRingOut::addInto (juce::AudioBuffer<float>& signal) noexcept
+{
+    const int numChannels = std::min (signal.getNumChannels(), blockChannels);
+    const int numSamples = std::min (signal.getNumSamples(), blockSamples);
+
+    if (outputStep <= 0.0f)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            signal.addFrom (c, 0, sound, c, 0, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outputLevel = std::max (0.0f, outputLevel - outputStep);
+        levels[(size_t) i] = sCurve (outputLevel);
+    }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = signal.getWritePointer (c);
+        const auto* own = sound.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] += levels[(size_t) i] * own[i];
+    }
+}
+
+bool EffectRingOut::isOver() const noexcept
+{
+    if (outputStep > 0.0f && outputLevel <= 0.0f)
+        return true;
+    if (hearsInput() || ! (blockPeak < Effect::silenceLevel))
+        return false;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& s = stages[(size_t) k];
+        if (s.slot != nullptr && ! s.slot->isSilent (s.effect))
+            return false;
+    }
+    return true;
+}
