@@ -137,16 +137,56 @@ constexpr double declickFadeSeconds = 0.003;
 // the 20 ms from back against the later one (a chord's level beats over the
 // period of its lowest difference tone, 15 ms here); the longest run of
 // exact silence; the largest step against the held sound's on either side;
-// and the longest run of 1 ms envelope means more than 6 dB under the
+// the longest run of 1 ms envelope means more than 6 dB under the
 // quieter side's level, beside the longest such run in the held sounds on
 // either side (a chord's partials beat: its means dip that far by
-// themselves for a few ms).
+// themselves for a few ms); and the quietest 10 ms RMS (windows 1 ms apart)
+// between the two steady stretches, leaving out the windows that overlap the
+// dip (its fade out, its exact silence, its fade in), against the quietest
+// 10 ms of the held sounds in either stretch (a chord's beat moves its own
+// 10 ms level by up to 8 dB).
 struct LoadHeard
 {
     int load = 0, longestSilence = 0;
-    double levelChangeDb = 0.0, levelBackDb = 0.0, stepRatio = 0.0;
+    double levelChangeDb = 0.0, levelBackDb = 0.0, stepRatio = 0.0, quietestDb = 0.0;
     int holeMs = 0, heldHoleMs = 0;
 };
+
+// The first sample of the longest run of exact silence in [start, end), or
+// end when none.
+int longestSilenceFrom (const juce::AudioBuffer<float>& out, int start, int end)
+{
+    int longest = 0, from = end, run = 0;
+    for (int i = start; i < end; ++i)
+    {
+        const bool silent = out.getSample (0, i) == 0.0f && out.getSample (1, i) == 0.0f;
+        run = silent ? run + 1 : 0;
+        if (run > longest)
+        {
+            longest = run;
+            from = i + 1 - run;
+        }
+    }
+    return from;
+}
+
+// The quietest 10 ms RMS in [start, end), windows 1 ms apart, leaving out
+// those that overlap [skipFrom, skipTo).
+double quietestTenMsDb (const juce::AudioBuffer<float>& out, int start, int end, int skipFrom, int skipTo)
+{
+    const int window = samplesAt (0.01);
+    double quietest = 0.0;
+    bool any = false;
+    for (int at = start; at + window <= end; at += samplesAt (0.001))
+    {
+        if (at < skipTo && at + window > skipFrom)
+            continue;
+        const double level = steps::levelDb (out, at, window);
+        quietest = any ? std::min (quietest, level) : level;
+        any = true;
+    }
+    return quietest;
+}
 
 LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb, std::pair<int, int> load,
                 int blockSize, double stretchSeconds, double gapSeconds)
@@ -162,6 +202,13 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
     heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked, after - clicked) / steady : 1.0e9;
 
+    const int fade = samplesAt (declickFadeSeconds), silentFrom = longestSilenceFrom (out, clicked, after);
+    const int dipFrom = heard.longestSilence > 0 ? silentFrom - fade : after;
+    const int dipTo = heard.longestSilence > 0 ? silentFrom + heard.longestSilence + fade : after;
+    heard.quietestDb = quietestTenMsDb (out, before + stretch, after, dipFrom, dipTo)
+                     - std::min (quietestTenMsDb (out, before, before + stretch, 0, 0),
+                                 quietestTenMsDb (out, after, after + stretch, 0, 0));
+
     const auto ms = [] (int sample) { return sample / samplesAt (0.001); };
     const double level = std::min (hilbert::steadyLevelDb (envelopeDb, ms (before), ms (before + stretch)),
                                    hilbert::steadyLevelDb (envelopeDb, ms (after), ms (after + stretch)));
@@ -176,7 +223,8 @@ juce::String describe (const LoadHeard& heard)
     return "step " + juce::String (heard.stepRatio, 2) + " x the held sound's, longest silence " + juce::String (heard.longestSilence)
          + " samples (load " + juce::String (heard.load) + "), level back to " + juce::String (heard.levelBackDb, 1)
          + " dB of the new sound's, change " + juce::String (heard.levelChangeDb, 1) + " dB, hole " + juce::String (heard.holeMs)
-         + " ms (held sound " + juce::String (heard.heldHoleMs) + " ms)";
+         + " ms (held sound " + juce::String (heard.heldHoleMs) + " ms), quietest 10 ms beside the dip "
+         + juce::String (heard.quietestDb, 1) + " dB";
 }
 
 // What every load under a held sound must sound like: no step above the held
@@ -190,6 +238,7 @@ void expectHiddenByTheDeclick (const LoadHeard& heard)
     EXPECT_LE (heard.stepRatio, steps::boundOverSteady) << "the load clicked";
     EXPECT_LE (heard.longestSilence, heard.load + 2 * fade) << "the output stayed silent past the load";
     EXPECT_GT (heard.levelBackDb, -3.0) << "the level was not back after the load";
+    EXPECT_GT (heard.quietestDb, -3.0) << "the level fell beside the dip";
     EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade) / samplesAt (0.001) + 1 + heard.heldHoleMs) << "a hole in the level";
 }
 

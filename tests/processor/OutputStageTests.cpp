@@ -296,3 +296,56 @@ TEST (OutputStage, AVoiceVariationUnderAHeldNoteIsHiddenByTheDip)
     EXPECT_EQ (blocks.allocations, 0) << "the audio thread allocated";
     PresetFolder::defaultRoot().deleteRecursively();
 }
+
+TEST (OutputStage, APresetLoadsWithoutAWaitWhereNoDipCanHelp)
+{
+    // A held note, then a main preset that turns oscillator 1 to a triangle:
+    // with no blocks ever played (no audio device), in a bounce, and after
+    // the host stopped calling, the load does not wait on blocks that do not
+    // come (the last a bounded wait, once), and a bounce never dips.
+    PresetFolder::defaultRoot().deleteRecursively();
+    using Clock = std::chrono::steady_clock;
+    const auto secondsToLoad = [] (QuorvaneAudioProcessor& p, const char* name)
+    {
+        const auto start = Clock::now();
+        EXPECT_EQ (p.mainPresetManager.loadPreset (name), PresetStatus::ok) << name;
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    };
+    const auto plain = [] (QuorvaneAudioProcessor& p) { setPlainSound (p); };
+    {
+        auto source = makePrepared (plain);
+        ASSERT_EQ (source->mainPresetManager.savePreset ("Sine", "", "", 0, ""), PresetStatus::ok);
+        setParameter (source->parameters, "OSC1WAVETYPE", 4.0f);
+        ASSERT_EQ (source->mainPresetManager.savePreset ("Triangle", "", "", 0, ""), PresetStatus::ok);
+    }
+    // Blocks of a held note played on a thread of their own, as a host's.
+    const auto playHeldNote = [] (QuorvaneAudioProcessor& p)
+    {
+        std::thread ([&p] { render (p, 20, { { 0, synthtest::noteOn (48, 100) } }); }).join();
+    };
+
+    {
+        auto processor = makePrepared (plain);
+        const double waited = secondsToLoad (*processor, "Triangle");
+        std::cout << "no blocks ever: the load took " << waited * 1000.0 << " ms" << std::endl;
+        EXPECT_LT (waited, 0.25) << "a load with no audio device waited";
+    }
+    {
+        auto processor = makePrepared (plain);
+        processor->setNonRealtime (true);
+        playHeldNote (*processor);
+        EXPECT_FALSE (processor->dipOutputForChange().isHeld()) << "a bounce dipped";
+        EXPECT_LT (secondsToLoad (*processor, "Triangle"), 0.25) << "a bounce's load waited";
+    }
+    {
+        auto processor = makePrepared (plain);
+        playHeldNote (*processor);
+        const double first = secondsToLoad (*processor, "Triangle"), second = secondsToLoad (*processor, "Sine");
+        std::cout << "blocks stopped under a held note: the loads took " << first * 1000.0 << " and " << second * 1000.0
+                  << " ms" << std::endl;
+        EXPECT_LT (first, 0.5) << "the wait for blocks that never came hung on";
+        EXPECT_LT (second, 0.25) << "the next load waited again";
+        EXPECT_FALSE (processor->dipOutputForChange().isHeld());
+    }
+    PresetFolder::defaultRoot().deleteRecursively();
+}
