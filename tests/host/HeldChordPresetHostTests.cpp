@@ -132,19 +132,24 @@ constexpr double declickFadeSeconds = 0.003;
 // How a load under a held sound was heard. The load lands somewhere between
 // the click (clicked: nothing played before it can hear it) and the moment
 // the host reads its parameters (read); the declick's dip is over a block
-// and a fade after that (back). The level of a steady stretch from a gap
-// after back against the one ending a gap before the click; the level of
-// the 20 ms from back against the later one (a chord's level beats over the
-// period of its lowest difference tone, 15 ms here); the longest run of
-// exact silence; the largest step against the held sound's on either side;
-// the longest run of 1 ms envelope means more than 6 dB under the
-// quieter side's level, beside the longest such run in the held sounds on
-// either side (a chord's partials beat: its means dip that far by
-// themselves for a few ms); and the quietest 10 ms RMS (windows 1 ms apart)
-// between the two steady stretches, leaving out the windows that overlap the
-// dip (its fade out, its exact silence, its fade in), against the quietest
-// 10 ms of the held sounds in either stretch (a chord's beat moves its own
-// 10 ms level by up to 8 dB).
+// and a fade after that (back). The dip (its fade out, its exact silence,
+// its fade in) is found by its silence, the longest run between the click
+// and the steady stretch after; the change lands in it, so what is heard
+// of the load is the dip and the 20 ms on either side (where no dip is
+// found: all from the click to the steady stretch after). The level of a
+// steady stretch from a gap after back against the one ending a gap before
+// the click; the level of the 20 ms from back against the later one (a
+// chord's level beats over the period of its lowest difference tone, 15 ms
+// here); the longest run of exact silence; the largest step heard against
+// the held sound's on either side; the longest run of 1 ms envelope means
+// more than 6 dB under the quieter side's level from the click on, beside
+// the longest such run in the held sounds on either side (a chord's partials
+// beat: its means dip that far by themselves for a few ms); and the quietest
+// 10 ms RMS (windows 1 ms apart) heard, leaving out the windows that overlap
+// the dip, against the quietest 10 ms of the held sounds in either stretch
+// (a chord's beat moves its own 10 ms level by up to 8 dB). Around the dip
+// alone: over a longer span (a slow machine's load) the chord's beat and its
+// saws' jumps falling together reach beyond the stretches' own by chance.
 struct LoadHeard
 {
     int load = 0, longestSilence = 0;
@@ -199,13 +204,17 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     heard.levelChangeDb = steps::levelDb (out, after, stretch) - steps::levelDb (out, before, stretch);
     heard.levelBackDb = steps::levelDb (out, back, samplesAt (0.02)) - steps::levelDb (out, after, stretch);
     heard.longestSilence = steps::longestSilence (out, clicked, after - clicked);
-    const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
-    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked, after - clicked) / steady : 1.0e9;
 
     const int fade = samplesAt (declickFadeSeconds), silentFrom = longestSilenceFrom (out, clicked, after);
-    const int dipFrom = heard.longestSilence > 0 ? silentFrom - fade : after;
-    const int dipTo = heard.longestSilence > 0 ? silentFrom + heard.longestSilence + fade : after;
-    heard.quietestDb = quietestTenMsDb (out, before + stretch, after, dipFrom, dipTo)
+    const bool dipped = heard.longestSilence > 0;
+    const int dipFrom = dipped ? silentFrom - fade : after;
+    const int dipTo = dipped ? silentFrom + heard.longestSilence + fade : after;
+    const int heardFrom = dipped ? std::max (clicked, dipFrom - samplesAt (0.02)) : clicked;
+    const int heardTo = dipped ? std::min (after, dipTo + samplesAt (0.02)) : after;
+
+    const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
+    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, heardFrom, heardTo - heardFrom) / steady : 1.0e9;
+    heard.quietestDb = quietestTenMsDb (out, heardFrom, heardTo, dipFrom, dipTo)
                      - std::min (quietestTenMsDb (out, before, before + stretch, 0, 0),
                                  quietestTenMsDb (out, after, after + stretch, 0, 0));
 
@@ -416,7 +425,8 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
     // no longer than the load and the fades, and its level is back within
     // 3 dB of the new sound's within a block and a fade after the load.
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
-    const auto [size, wholeChord] = GetParam();
+    const int size = std::get<0> (GetParam());
+    const bool wholeChord = std::get<1> (GetParam());
     auto plugin = HostedPlugin::create (sampleRate, size);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, size);
