@@ -141,15 +141,17 @@ constexpr double declickFadeSeconds = 0.003;
 // the click; the level of the 20 ms from back against the later one (a
 // chord's level beats over the period of its lowest difference tone, 15 ms
 // here); the longest run of exact silence; the largest step heard against
-// the held sound's on either side; the longest run of 1 ms envelope means
-// more than 6 dB under the quieter side's level from the click on, beside
-// the longest such run in the held sounds on either side (a chord's partials
+// the held sound's largest in either steady stretch; the longest run of 1 ms
+// envelope means more than 6 dB under the quieter side's level from the
+// click on, beside the longest such run in the held sounds on either side (a chord's partials
 // beat: its means dip that far by themselves for a few ms); and the quietest
 // 10 ms RMS (windows 1 ms apart) heard, leaving out the windows that overlap
-// the dip, against the quietest 10 ms of the held sounds in either stretch
-// (a chord's beat moves its own 10 ms level by up to 8 dB). Around the dip
-// alone: over a longer span (a slow machine's load) the chord's beat and its
-// saws' jumps falling together reach beyond the stretches' own by chance.
+// the dip, against the quietest 10 ms of the held sounds on either side of
+// what is heard, from the steady stretch before to the end of the one after
+// (a chord's beat moves its own 10 ms level by up to 8 dB, and the longer a
+// span the deeper the beat it may hold). Around the dip alone: over a longer
+// span (a slow machine's load) the chord's beat and its saws' jumps falling
+// together reach beyond the stretches' own by chance.
 struct LoadHeard
 {
     int load = 0, longestSilence = 0;
@@ -212,11 +214,13 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     const int heardFrom = dipped ? std::max (clicked, dipFrom - samplesAt (0.02)) : clicked;
     const int heardTo = dipped ? std::min (after, dipTo + samplesAt (0.02)) : after;
 
-    const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
+    // The held sounds' own largest steps: a chord of saws steps by up to 1.4
+    // times its 99.9th percentile where two of its jumps fall together.
+    const float steady = std::max (steps::largestStep (out, before, stretch), steps::largestStep (out, after, stretch));
     heard.stepRatio = steady > 0.0f ? steps::largestStep (out, heardFrom, heardTo - heardFrom) / steady : 1.0e9;
     heard.quietestDb = quietestTenMsDb (out, heardFrom, heardTo, dipFrom, dipTo)
-                     - std::min (quietestTenMsDb (out, before, before + stretch, 0, 0),
-                                 quietestTenMsDb (out, after, after + stretch, 0, 0));
+                     - std::min (quietestTenMsDb (out, before, heardFrom, 0, 0),
+                                 quietestTenMsDb (out, heardTo, after + stretch, 0, 0));
 
     const auto ms = [] (int sample) { return sample / samplesAt (0.001); };
     const double level = std::min (hilbert::steadyLevelDb (envelopeDb, ms (before), ms (before + stretch)),
@@ -248,7 +252,8 @@ void expectHiddenByTheDeclick (const LoadHeard& heard)
     EXPECT_LE (heard.longestSilence, heard.load + 2 * fade) << "the output stayed silent past the load";
     EXPECT_GT (heard.levelBackDb, -3.0) << "the level was not back after the load";
     EXPECT_GT (heard.quietestDb, -3.0) << "the level fell beside the dip";
-    EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade) / samplesAt (0.001) + 1 + heard.heldHoleMs) << "a hole in the level";
+    // A run of milliseconds counts the one it partly covers at either end.
+    EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade) / samplesAt (0.001) + 2 + heard.heldHoleMs) << "a hole in the level";
 }
 
 // The level of a tone in the 100 ms from the sample given.
@@ -456,7 +461,8 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
     std::vector<std::pair<int, int>> loads;
     juce::AudioBuffer<float> out;
     {
-        RecordedBlocks blocks (*plugin, size, 6.0, on);
+        // Room for loads that take long on a loaded machine.
+        RecordedBlocks blocks (*plugin, size, 20.0, on);
         blocks.dispatchUntilPlayed (0, 0.2);
         juce::MemoryBlock triangle;
         for (const int row : soundChangeRows)
@@ -473,6 +479,7 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
         blocks.dispatchUntilPlayed (heardThrough (loads.back().second), 0.0);
         blocks.send (off);
         out = blocks.stop();
+        out.setSize (2, blocks.samplesPlayed(), true);
     }
     EXPECT_EQ (firstBadSample (out), "");
 
