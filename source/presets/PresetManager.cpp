@@ -2,6 +2,7 @@
 #include "parameters/ParameterStateGuards.h"
 #include "presets/PresetFolder.h"
 #include <optional>
+#include <utility>
 
 // What a parsed file will change, built before the matrix mutex is taken.
 struct PresetManager::PreparedPreset
@@ -112,6 +113,20 @@ PresetStatus PresetManager::loadPresetFile (const juce::File& file)
     if (preset.connections && prepareConnectionsHook)
         prepareConnectionsHook (*preset.connections);
 
+    bool applied = false;
+    const std::function<void()> apply = [&]
+    {
+        if (! std::exchange (applied, true))
+            applyPreset (preset, file);
+    };
+    if (applyHook)
+        applyHook (apply);
+    apply();
+    return PresetStatus::ok;
+}
+
+void PresetManager::applyPreset (PreparedPreset& preset, const juce::File& file)
+{
     const std::scoped_lock lock (matrixMutex);
     if (beforeLoadHook)
         beforeLoadHook();
@@ -127,7 +142,6 @@ PresetStatus PresetManager::loadPresetFile (const juce::File& file)
         playingFile = file;
     if (afterLoadHook)
         afterLoadHook();
-    return PresetStatus::ok;
 }
 
 bool PresetManager::appliesOnlyFiniteNumbers (const juce::XmlElement& root) const

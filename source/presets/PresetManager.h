@@ -200,6 +200,15 @@ public:
     // matrix aside while the render loop goes on.
     std::function<void (const std::vector<ConnectionInfo>&)> prepareConnectionsHook;
 
+    // Called by every load once its file is read and the voices and rows it
+    // needs are built, on the loading thread without matrixMutex, with the
+    // step that applies the file (takes the lock, replaces the states, runs
+    // beforeLoadHook and afterLoadHook). The hook runs that step while it
+    // holds whatever must surround it; a step it does not run runs after it.
+    // The processor installs on both managers: the output dips around the
+    // change while notes sound.
+    std::function<void (const std::function<void()>& apply)> applyHook;
+
     // Called by a load after the file was applied, on the loading thread,
     // with matrixMutex still held. The processor installs on the main manager:
     // hand the voices built aside to the next block (the held notes go on in
@@ -242,6 +251,7 @@ private:
     struct PreparedPreset;
 
     PreparedPreset preparePreset (const juce::XmlElement& root, const juce::String& name) const;
+    void applyPreset (PreparedPreset& preset, const juce::File& file);
     bool appliesOnlyFiniteNumbers (const juce::XmlElement& root) const;
     std::unique_ptr<juce::XmlElement> createPresetElement (const juce::String& name, const juce::String& author,
                                                            const juce::String& type, int rating,

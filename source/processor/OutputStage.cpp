@@ -2,6 +2,7 @@
 
 #include "parameters/FloatCompare.h"
 
+#include <chrono>
 #include <cmath>
 
 float OutputStage::gainForParameter (float v) noexcept
@@ -31,6 +32,13 @@ void OutputStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     pendingGainTarget.take (target);
     outputGainSmoother.reset ((int) std::floor (0.0001 * sampleRate));
     outputGainSmoother.setCurrentAndTargetValue (target);
+
+    // A dip held now closes again from the next block, from full level.
+    declickLength = std::max (1, (int) std::lround (declickSeconds * sampleRate));
+    declickPosition = declickLength;
+    declickClosing = false;
+    longestBlockSeconds.store ((double) std::max (1, maximumBlockSize) / sampleRate);
+    forgetSound();
 }
 
 void OutputStage::startFromSilence() noexcept
@@ -58,7 +66,7 @@ void OutputStage::applyGain (juce::AudioBuffer<float>& buffer) noexcept
     outputGainStage.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
-void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
+void OutputStage::process (juce::AudioBuffer<float>& buffer, bool notesPlay) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -67,10 +75,137 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     applyGain (buffer);
 
+    float peak = 0.0f;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
+        {
             samples[i] = softLimit (samples[i]);
+            peak = std::max (peak, std::abs (samples[i]));
+        }
+    }
+    // What the block would sound without a dip: a dip held for one change
+    // does not hide the sound from the next.
+    sounding.store (notesPlay || peak >= silentBelow, std::memory_order_relaxed);
+
+    applyDeclick (buffer);
+}
+
+//==============================================================================
+// Declick
+
+OutputStage::Dip::~Dip()
+{
+    if (stage != nullptr)
+        stage->dipsHeld.fetch_sub (1);
+}
+
+OutputStage::Dip OutputStage::dipForChange (bool realtime)
+{
+    if (! realtime || ! sounding.load (std::memory_order_relaxed) || renderingThread.load() == std::this_thread::get_id())
+        return {};
+
+    // Held before the ticket is taken: a block that reads this ticket (or a
+    // later one) reads the dip held too, so the silence it reports lasts.
+    dipsHeld.fetch_add (1);
+    const auto ticket = dipTickets.fetch_add (1) + 1;
+    waitForSilence (ticket);
+    return Dip (*this);
+}
+
+void OutputStage::waitForSilence (std::uint32_t ticket)
+{
+    // A block reaches silence within the fade and the block it falls in,
+    // after the one playing now. A host that stops calling (or never had an
+    // audio device) sends nothing for longer than two blocks: nothing sounds
+    // then, so the wait ends there; and it never lasts past a fraction of a
+    // second, whatever the blocks do.
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::duration<double> block (longestBlockSeconds.load());
+    const auto noBlockFor = 2.0 * block + std::chrono::milliseconds (50);
+    const auto atMost = 4.0 * block + std::chrono::duration<double> (declickSeconds) + std::chrono::milliseconds (200);
+
+    const auto start = Clock::now();
+    auto lastBlockAt = start;
+    auto blocks = blocksBegun.load();
+    while ((std::int32_t) (silentThrough.load() - ticket) < 0)
+    {
+        const auto now = Clock::now();
+        if (const auto begun = blocksBegun.load(); begun != blocks)
+        {
+            blocks = begun;
+            lastBlockAt = now;
+        }
+        else if (now - lastBlockAt > noBlockFor)
+        {
+            // Nothing plays while no block comes: the next change waits for
+            // nothing until a block sounds again.
+            sounding.store (false, std::memory_order_relaxed);
+            return;
+        }
+        if (now - start > atMost)
+            return;
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+}
+
+bool OutputStage::beginBlock() noexcept
+{
+    renderingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    blocksBegun.fetch_add (1);
+    // Let go before this block rendered anything: all of it is the new sound.
+    if (! declickClosing || dipsHeld.load() > 0)
+        return false;
+    declickClosing = false;
+    return true;
+}
+
+float OutputStage::declickGainAt (int position) const noexcept
+{
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) position / (float) declickLength);
+}
+
+void OutputStage::applyDeclick (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Asked for while this block rendered: its samples are still the sound
+    // before the change, which waits for the silence reported below.
+    if (dipsHeld.load() > 0)
+    {
+        declickClosing = true;
+        ticketClosing = dipTickets.load();
+    }
+    if (! declickClosing && declickPosition == declickLength)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    int i = 0;
+    if (declickClosing)
+    {
+        // The fade out ends with a block, so the change that waits for it
+        // can be made before the next block starts and the output is silent
+        // for no whole block: until the fade starts the level holds.
+        i = (numSamples - declickPosition % numSamples) % numSamples;
+        if (declickPosition < declickLength)
+            for (int channel = 0; channel < numChannels; ++channel)
+                juce::FloatVectorOperations::multiply (channels[channel], declickGainAt (declickPosition), i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        if (declickClosing ? declickPosition == 0 : declickPosition == declickLength)
+            break;
+        declickPosition += declickClosing ? -1 : 1;
+        const float gain = declickGainAt (declickPosition);
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] *= gain;
+    }
+
+    if (declickClosing && declickPosition == 0)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::clear (channels[channel] + i, numSamples - i);
+        silentThrough.store (ticketClosing);
     }
 }

@@ -163,6 +163,10 @@ void restore (QuorvaneAudioProcessor& processor, const juce::XmlElement& master)
         processor.matrixEditor.prepareRows (PresetFormat::readConnections (*matrix), MatrixEditor::RowIds::restarted,
                                             processor.voiceRebuilds.voicesForLoad());
 
+    // A host that restores a sound while notes sound (its own preset list, a
+    // compare) changes them as a preset does: the output dips around it.
+    const auto dip = processor.dipOutputForChange();
+
     processor.beginSoundLoad();
     {
         // The states are replaced under the matrix lock, as a preset load

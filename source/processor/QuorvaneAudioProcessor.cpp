@@ -212,6 +212,16 @@ void QuorvaneAudioProcessor::installPresetManagerCallbacks()
     {
         matrixEditor.prepareRows (rows, MatrixEditor::RowIds::fresh, voiceRebuilds.voicesForLoad());
     };
+    // What a preset changes reaches the sounding notes at once: the output
+    // dips around it (OutputStage).
+    const auto dipAroundLoad = [this] (const std::function<void()>& apply)
+    {
+        const auto dip = dipOutputForChange();
+        apply();
+    };
+    mainPresetManager.applyHook = dipAroundLoad;
+    varPresetManager.applyHook = dipAroundLoad;
+
     mainPresetManager.beforeLoadHook = [this] { beginSoundLoad(); };
     mainPresetManager.afterLoadHook = [this]
     {
@@ -424,6 +434,7 @@ void QuorvaneAudioProcessor::reset()
         return;
 
     effectChain.startAfresh();
+    outputStage.forgetSound();
     freshStartAsked = true;
 }
 
@@ -470,6 +481,7 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
+    const bool reopening = outputStage.beginBlock();
 
     // New voices, as a preparation makes: in a bounce this block makes them
     // (below), in real time the message thread does while the old ones are silent.
@@ -484,7 +496,7 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (voiceRebuilds.isDueAtBlockStart (offline))
         voiceRebuilds.atBlockStart (offline);
 
-    renderBlock (buffer, midi, offline);
+    renderBlock (buffer, midi, offline, reopening);
     initialising = false;
 }
 
@@ -526,13 +538,15 @@ void QuorvaneAudioProcessor::readHostPosition()
             lfoBarReached[k] = true;
 }
 
-void QuorvaneAudioProcessor::runVoicePass()
+bool QuorvaneAudioProcessor::runVoicePass (bool controlTickFirst)
 {
     int index = 0;
-    bool cutoffShown = false;
+    bool cutoffShown = false, notesPlay = false;
     std::uint32_t resting = 0;
     synth.forEachVoice ([&] (SynthVoice& voice)
     {
+        if (controlTickFirst)
+            voice.controlTicks = {};
         if (voice.isResting() && voice.voiceNumber >= 1 && voice.voiceNumber < 32)
             resting |= std::uint32_t { 1 } << voice.voiceNumber;
 
@@ -578,6 +592,7 @@ void QuorvaneAudioProcessor::runVoicePass()
         copyFilter (0, filterType, *filterFreq, *filterRes, *amount, *filterMix, *filterOverdrive, filter1On);
         copyFilter (1, filter2Type, *filter2Freq, *filter2Res, *amount2, *filter2Mix, *filter2Overdrive, filter2On);
 
+        notesPlay = notesPlay || (voice.isVoiceActive() && ! voice.isResting());
         if (voice.envelopeOutputs[1]->isLatestVoiceValue && ! voice.isResting())
         {
             cutoffShown = true;
@@ -607,12 +622,20 @@ void QuorvaneAudioProcessor::runVoicePass()
         liveCutoff1 = 0.0f;
         liveCutoff2 = 0.0f;
     }
+    return notesPlay;
 }
 
-void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline)
+void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline,
+                                          bool reopening)
 {
     readHostPosition();
-    runVoicePass();
+    // The output comes back from a dip: what the change set, and what the
+    // matrix and the voices take in only at their passes and ticks (rows,
+    // envelope settings, voice-variance offsets), lands on the first sample,
+    // under the fade in.
+    if (reopening)
+        matrixPasses.runDuePasses (true, true, offline);
+    const bool notesPlay = runVoicePass (reopening);
 
     const int numSamples = buffer.getNumSamples();
     const int fastDivisor = std::max (1, fastPassDivisor.load());
@@ -653,7 +676,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     if (effectChain.isOrderReady() && ! initialising)
         effectChain.process (buffer);
 
-    outputStage.process (buffer);
+    outputStage.process (buffer, notesPlay);
 
     const int lastChannel = buffer.getNumChannels() - 1;
     for (auto* queue : { &scopeQueueRight, &scopeQueueLeft, &levelQueueRight, &levelQueueLeft })

@@ -226,6 +226,12 @@ public:
     // Any thread: the output gain (the OUTGAIN listener passes 1 − (1 − v)^0.2).
     void setOutputGainTarget (float gain) noexcept { outputStage.setGainTarget (gain); }
 
+    // A thread about to change the whole sound (a preset, a state): while
+    // notes sound in real time the output fades out for the change and back
+    // in once the result goes (OutputStage::dipForChange). A bounce never
+    // dips: its samples must not depend on when the loading thread ran.
+    OutputStage::Dip dipOutputForChange() { return outputStage.dipForChange (! isNonRealtime()); }
+
     // ---- Modulation matrix (see MatrixEditor) ---------------------------------
     void addConnection (const juce::String& sourceId, const juce::String& destinationId,
                         const juce::String& secondSourceId, int rowId, bool clearFirst, float rowAmount)
@@ -456,13 +462,16 @@ private:
     void addAllListeners();
 
     void readHostPosition();
-    void runVoicePass();
+    // Returns whether a voice plays a note (one held or ringing out).
+    // controlTickFirst: every voice's next sample is a control tick.
+    bool runVoicePass (bool controlTickFirst);
     // The processor's share of a fresh start (see prepareToPlay): the synth's
     // notes (its controllers stay), the output gain fading in from silence,
     // the matrix passes' count, the shared LFO values, the transport as at
     // construction. The host's preparation, or the audio thread.
     void startSoundAfresh();
-    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline);
+    // reopening: the output comes back from a dip in this block (OutputStage::beginBlock).
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline, bool reopening);
 
     // The positions and on switches of the six effects, in parameter order.
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};

@@ -126,32 +126,101 @@ std::vector<juce::MidiMessage> chord (bool on, int pedal = -1)
     return messages;
 }
 
-// How a load under a held chord sounded: the level of the 200 ms from 50 ms
-// after it against the 200 ms that end 50 ms before the click, the longest
-// run of exact silence, the largest step against the held sound's on either
-// side, and the longest run of 1 ms envelope means more than 6 dB under the
-// quieter side's level, beside the longest such run in the held sounds on
-// either side (a chord's partials beat: its means dip that far by
-// themselves for a few ms). The load lands somewhere between the click
-// (clicked: nothing played before it can hear it) and the moment the host
-// reads its parameters (read).
+// The output's declick: each fade takes this long.
+constexpr double declickFadeSeconds = 0.003;
+
+// How a load under a held sound was heard. The load lands somewhere between
+// the click (clicked: nothing played before it can hear it) and the moment
+// the host reads its parameters (read); the declick's dip is over a block
+// and a fade after that (back). The dip (its fade out, its exact silence,
+// its fade in) is found by its silence, the longest run between the click
+// and the steady stretch after; the change lands in it, so what is heard
+// of the load is the dip and the 20 ms on either side (where no dip is
+// found: all from the click to the steady stretch after). The level of a
+// steady stretch from a gap after back against the one ending a gap before
+// the click; the level of the 20 ms from back against the later one (a
+// chord's level beats over the period of its lowest difference tone, 15 ms
+// here); the longest run of exact silence; the largest step heard against
+// the held sound's largest in either steady stretch; the longest run of 1 ms
+// envelope means more than 6 dB under the quieter side's level from the
+// click on, beside the longest such run in the held sounds on either side (a chord's partials
+// beat: its means dip that far by themselves for a few ms); and the quietest
+// 10 ms RMS (windows 1 ms apart) heard, leaving out the windows that overlap
+// the dip, against the quietest 10 ms of the held sounds on either side of
+// what is heard, from the steady stretch before to the end of the one after
+// (a chord's beat moves its own 10 ms level by up to 8 dB, and the longer a
+// span the deeper the beat it may hold). Around the dip alone: over a longer
+// span (a slow machine's load) the chord's beat and its saws' jumps falling
+// together reach beyond the stretches' own by chance.
 struct LoadHeard
 {
-    double levelChangeDb = 0.0;
-    int longestSilence = 0;
-    double stepRatio = 0.0;
+    int load = 0, longestSilence = 0;
+    double levelChangeDb = 0.0, levelBackDb = 0.0, stepRatio = 0.0, quietestDb = 0.0;
     int holeMs = 0, heldHoleMs = 0;
 };
 
-LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb, int clicked, int read)
+// The first sample of the longest run of exact silence in [start, end), or
+// end when none.
+int longestSilenceFrom (const juce::AudioBuffer<float>& out, int start, int end)
 {
-    const int stretch = samplesAt (0.2), before = clicked - samplesAt (0.05) - stretch, after = read + samplesAt (0.05);
-    const int around = samplesAt (0.01);
+    int longest = 0, from = end, run = 0;
+    for (int i = start; i < end; ++i)
+    {
+        const bool silent = out.getSample (0, i) == 0.0f && out.getSample (1, i) == 0.0f;
+        run = silent ? run + 1 : 0;
+        if (run > longest)
+        {
+            longest = run;
+            from = i + 1 - run;
+        }
+    }
+    return from;
+}
+
+// The quietest 10 ms RMS in [start, end), windows 1 ms apart, leaving out
+// those that overlap [skipFrom, skipTo).
+double quietestTenMsDb (const juce::AudioBuffer<float>& out, int start, int end, int skipFrom, int skipTo)
+{
+    const int window = samplesAt (0.01);
+    double quietest = 0.0;
+    bool any = false;
+    for (int at = start; at + window <= end; at += samplesAt (0.001))
+    {
+        if (at < skipTo && at + window > skipFrom)
+            continue;
+        const double level = steps::levelDb (out, at, window);
+        quietest = any ? std::min (quietest, level) : level;
+        any = true;
+    }
+    return quietest;
+}
+
+LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb, std::pair<int, int> load,
+                int blockSize, double stretchSeconds, double gapSeconds)
+{
+    const auto [clicked, read] = load;
+    const int back = read + blockSize + samplesAt (declickFadeSeconds), stretch = samplesAt (stretchSeconds);
+    const int before = clicked - samplesAt (gapSeconds) - stretch, after = back + samplesAt (gapSeconds);
     LoadHeard heard;
+    heard.load = read - clicked;
     heard.levelChangeDb = steps::levelDb (out, after, stretch) - steps::levelDb (out, before, stretch);
-    heard.longestSilence = steps::longestSilence (out, clicked, read - clicked + around);
-    const float steady = std::max (steps::steadyStep (out, before, stretch), steps::steadyStep (out, after, stretch));
-    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, clicked, read - clicked + around) / steady : 1.0e9;
+    heard.levelBackDb = steps::levelDb (out, back, samplesAt (0.02)) - steps::levelDb (out, after, stretch);
+    heard.longestSilence = steps::longestSilence (out, clicked, after - clicked);
+
+    const int fade = samplesAt (declickFadeSeconds), silentFrom = longestSilenceFrom (out, clicked, after);
+    const bool dipped = heard.longestSilence > 0;
+    const int dipFrom = dipped ? silentFrom - fade : after;
+    const int dipTo = dipped ? silentFrom + heard.longestSilence + fade : after;
+    const int heardFrom = dipped ? std::max (clicked, dipFrom - samplesAt (0.02)) : clicked;
+    const int heardTo = dipped ? std::min (after, dipTo + samplesAt (0.02)) : after;
+
+    // The held sounds' own largest steps: a chord of saws steps by up to 1.4
+    // times its 99.9th percentile where two of its jumps fall together.
+    const float steady = std::max (steps::largestStep (out, before, stretch), steps::largestStep (out, after, stretch));
+    heard.stepRatio = steady > 0.0f ? steps::largestStep (out, heardFrom, heardTo - heardFrom) / steady : 1.0e9;
+    heard.quietestDb = quietestTenMsDb (out, heardFrom, heardTo, dipFrom, dipTo)
+                     - std::min (quietestTenMsDb (out, before, heardFrom, 0, 0),
+                                 quietestTenMsDb (out, heardTo, after + stretch, 0, 0));
 
     const auto ms = [] (int sample) { return sample / samplesAt (0.001); };
     const double level = std::min (hilbert::steadyLevelDb (envelopeDb, ms (before), ms (before + stretch)),
@@ -162,43 +231,54 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     return heard;
 }
 
+juce::String describe (const LoadHeard& heard)
+{
+    return "step " + juce::String (heard.stepRatio, 2) + " x the held sound's, longest silence " + juce::String (heard.longestSilence)
+         + " samples (load " + juce::String (heard.load) + "), level back to " + juce::String (heard.levelBackDb, 1)
+         + " dB of the new sound's, change " + juce::String (heard.levelChangeDb, 1) + " dB, hole " + juce::String (heard.holeMs)
+         + " ms (held sound " + juce::String (heard.heldHoleMs) + " ms), quietest 10 ms beside the dip "
+         + juce::String (heard.quietestDb, 1) + " dB";
+}
+
+// What every load under a held sound must sound like: no step above the held
+// sound's beyond the bound, the output exactly silent for no longer than the
+// load and the fades, the level back within 3 dB of the new sound's once the
+// dip is over, and no hole in the level beyond the dip and the held sound's
+// own beating.
+void expectHiddenByTheDeclick (const LoadHeard& heard)
+{
+    const int fade = samplesAt (declickFadeSeconds);
+    EXPECT_LE (heard.stepRatio, steps::boundOverSteady) << "the load clicked";
+    EXPECT_LE (heard.longestSilence, heard.load + 2 * fade) << "the output stayed silent past the load";
+    EXPECT_GT (heard.levelBackDb, -3.0) << "the level was not back after the load";
+    EXPECT_GT (heard.quietestDb, -3.0) << "the level fell beside the dip";
+    // A run of milliseconds counts the one it partly covers at either end.
+    EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade) / samplesAt (0.001) + 2 + heard.heldHoleMs) << "a hole in the level";
+}
+
 // The level of a tone in the 100 ms from the sample given.
 double toneAt (const juce::AudioBuffer<float>& out, int from, int key)
 {
     return toneLevel (out, 0, from, samplesAt (0.1), sampleRate, juce::MidiMessage::getMidiNoteInHertz (key));
 }
 
-juce::String describe (const LoadHeard& heard)
-{
-    return "level " + juce::String (heard.levelChangeDb, 1) + " dB, longest silence " + juce::String (heard.longestSilence)
-         + " samples, step " + juce::String (heard.stepRatio, 2) + " x the held sound's, hole " + juce::String (heard.holeMs)
-         + " ms (held sound " + juce::String (heard.heldHoleMs) + " ms)";
-}
-
-// What the output's declick may take: voices that find no place in the new
-// ones fade out over 10 ms.
-constexpr int declickMs = 10;
-
 // The load (clicked, read) heard through, and the held notes in the new
 // sound: a key the chord did not sound before sounds after it.
 void expectHeardThrough (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb,
-                         std::pair<int, int> load, int newKey, const juce::String& what)
+                         std::pair<int, int> load, int blockSize, int newKey, const juce::String& what)
 {
-    const auto [clicked, read] = load;
-    const auto heard = hear (out, envelopeDb, clicked, read);
+    const auto heard = hear (out, envelopeDb, load, blockSize, 0.2, 0.05);
     std::cout << what << ": " << describe (heard) << std::endl;
     SCOPED_TRACE (what + ": " + describe (heard));
     EXPECT_GT (heard.levelChangeDb, -3.0) << "the held notes stopped or fell";
-    EXPECT_LT (heard.longestSilence, 8) << "the output fell silent";
-    EXPECT_LE (heard.stepRatio, steps::boundOverSteady) << "the load clicked";
-    EXPECT_LE (heard.holeMs, declickMs) << "a hole in the level";
-    EXPECT_GT (toneAt (out, read + samplesAt (0.05), newKey), 10.0 * toneAt (out, clicked - samplesAt (0.15), newKey))
+    expectHiddenByTheDeclick (heard);
+    EXPECT_GT (toneAt (out, load.second + samplesAt (0.05), newKey), 10.0 * toneAt (out, load.first - samplesAt (0.15), newKey))
         << "the held notes did not take the new preset's sound";
 }
 
 // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES" (the
 // main preset bar's) opens the browser, whose rows start below the table's
-// header, 22 pixels apart.
+// header, 25 pixels apart.
 void openBrowser (HostWindow& host)
 {
     ASSERT_NE (host.view, nullptr);
@@ -213,7 +293,7 @@ void openBrowser (HostWindow& host)
 std::pair<int, int> pickRow (HostWindow& host, RecordedBlocks& blocks, juce::AudioPluginInstance& plugin, int row, float outputGain)
 {
     const int clicked = blocks.samplesPlayed();
-    clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
+    clickAt (*host.view, 97.0f / 1173.0f, (74.0f + 25.0f * (float) row) / 696.0f);
     auto* gain = parameterOf (plugin, "OUTGAIN");
     const auto loadedGain = normalisedOf (plugin, "OUTGAIN", outputGain);
     EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }, 5000))
@@ -278,7 +358,7 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         EXPECT_EQ (firstBadSample (out), "");
         const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
         for (size_t i = 0; i < loads.size(); ++i)
-            expectHeardThrough (out, envelope, loads[i], picks[i].newKey, "blocks of " + juce::String (size) + ", " + picks[i].name);
+            expectHeardThrough (out, envelope, loads[i], size, picks[i].newKey, "blocks of " + juce::String (size) + ", " + picks[i].name);
     }
 
     // Held by the pedal alone: the load brings other voices, the notes go on
@@ -301,7 +381,7 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         }
         const juce::String what = "blocks of " + juce::String (size) + ", held by the pedal, " + picks[3].name;
         EXPECT_EQ (firstBadSample (out), "");
-        expectHeardThrough (out, hilbert::millisecondsDb (out, 0, sampleRate), load, picks[3].newKey, what);
+        expectHeardThrough (out, hilbert::millisecondsDb (out, 0, sampleRate), load, size, picks[3].newKey, what);
         // Released at 50 ms: 0.3 s after the pedal goes up nothing is left.
         EXPECT_LT (steps::levelDb (out, pedalUp + samplesAt (0.3), samplesAt (0.05)),
                    steps::levelDb (out, load.second + samplesAt (0.05), samplesAt (0.1)) - 60.0)
@@ -311,3 +391,117 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
 
 INSTANTIATE_TEST_SUITE_P (HeldChordPresetHost, HeldChordThroughPresetsOnDesktop, ::testing::Values (64, 512),
                           [] (const ::testing::TestParamInfo<int>& info) { return "BlocksOf" + std::to_string (info.param); });
+
+namespace
+{
+// The presets a musician steps through over a held sound, each changing
+// something that reaches the notes at once, and the rows clicked in turn:
+// sine to triangle and back, to variable sine and back, to saw and back,
+// filter 1 switched on and off, oscillator 1's level down and up; last the
+// host restores its state of the first. Each tells its load by its output
+// gain (no two in turn have the same).
+struct SoundChange
+{
+    const char* name;
+    std::vector<Setting> settings;
+};
+
+const SoundChange soundChanges[] = {
+    { "1 Triangle", { { "OSC1WAVETYPE", 4.0f }, { "OUTGAIN", 0.31f } } },
+    { "2 Sine", { { "OSC1WAVETYPE", 1.0f }, { "OUTGAIN", 0.30f } } },
+    { "3 Variable Sine", { { "OSC1WAVETYPE", 3.0f }, { "OUTGAIN", 0.32f } } },
+    { "4 Saw", { { "OSC1WAVETYPE", 2.0f }, { "OUTGAIN", 0.29f } } },
+    { "5 Filter On", { { "FILTER1ONOFF", 1.0f }, { "OUTGAIN", 0.31f } } },
+    { "6 Oscillator Lower", { { "OSC1GAIN", 0.5f }, { "OUTGAIN", 0.33f } } },
+};
+constexpr int soundChangeRows[] = { 0, 1, 2, 1, 3, 1, 4, 1, 5, 1 };
+
+} // namespace
+
+class HeldSoundThroughSoundChangesOnDesktop : public ::testing::TestWithParam<std::tuple<int, bool>>
+{
+};
+
+TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDeclick)
+{
+    // A held sine chord, or a single sine, through presets whose changes reach
+    // its notes at once, and through a state the host restores. Around each load the largest step stays near the held
+    // sound's (before or after, the larger), the output is exactly silent for
+    // no longer than the load and the fades, and its level is back within
+    // 3 dB of the new sound's within a block and a fade after the load.
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "run under xvfb-run";
+    const int size = std::get<0> (GetParam());
+    const bool wholeChord = std::get<1> (GetParam());
+    auto plugin = HostedPlugin::create (sampleRate, size);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, size);
+    auto sound = heldSine (0.3f);
+    sound.push_back ({ "RELEASE", 0.05f });
+    sound.push_back ({ "FILTERFREQ", 1000.0f });
+    applyPatch (*plugin, sound, sampleRate, size);
+
+    libraryMainFolder().deleteRecursively();
+    for (const auto& change : soundChanges)
+        ASSERT_TRUE (writeLibraryPreset (*plugin, change.name, change.settings));
+
+    HostWindow host (*plugin);
+    openBrowser (host);
+
+    const std::vector<int> keys = wholeChord ? std::vector<int> { 48, 55, 60, 64 } : std::vector<int> { 48 };
+    std::vector<juce::MidiMessage> on, off;
+    for (const int key : keys)
+    {
+        on.push_back (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
+        off.push_back (juce::MidiMessage::noteOff (1, key));
+    }
+
+    // Each load is heard from 100 ms stretches, 20 ms away.
+    const double stretch = 0.1, gap = 0.02;
+    const auto heardThrough = [&] (int read) { return read + size + samplesAt (declickFadeSeconds + gap + stretch); };
+    std::vector<std::pair<int, int>> loads;
+    juce::AudioBuffer<float> out;
+    {
+        // Room for loads that take long on a loaded machine.
+        RecordedBlocks blocks (*plugin, size, 20.0, on);
+        blocks.dispatchUntilPlayed (0, 0.2);
+        juce::MemoryBlock triangle;
+        for (const int row : soundChangeRows)
+        {
+            loads.push_back (pickRow (host, blocks, *plugin, row, soundChanges[row].settings.back().plain));
+            blocks.dispatchUntilPlayed (heardThrough (loads.back().second), 0.0);
+            if (triangle.isEmpty())
+                triangle = stateOf (*plugin);
+        }
+        // The host restores a sound of its own while the notes sound.
+        const int restoring = blocks.samplesPlayed();
+        plugin->setStateInformation (triangle.getData(), (int) triangle.getSize());
+        loads.push_back ({ restoring, blocks.samplesPlayed() });
+        blocks.dispatchUntilPlayed (heardThrough (loads.back().second), 0.0);
+        blocks.send (off);
+        out = blocks.stop();
+        out.setSize (2, blocks.samplesPlayed(), true);
+    }
+    EXPECT_EQ (firstBadSample (out), "");
+
+    const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
+    const char* previous = "the held sine";
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        const auto heard = hear (out, envelope, loads[i], size, stretch, gap);
+        const auto* name = i < std::size (soundChangeRows) ? soundChanges[soundChangeRows[i]].name : "the host's state of 1 Triangle";
+        const auto what = "blocks of " + juce::String (size) + (wholeChord ? ", chord, " : ", sine, ") + previous + " -> " + name;
+        previous = name;
+        std::cout << what << ": " << describe (heard) << std::endl;
+        SCOPED_TRACE (what + ": " + describe (heard));
+        expectHiddenByTheDeclick (heard);
+        EXPECT_GT (heard.levelChangeDb, -10.0) << "the held notes stopped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HeldChordPresetHost, HeldSoundThroughSoundChangesOnDesktop,
+                          ::testing::Combine (::testing::Values (64, 512), ::testing::Values (false, true)),
+                          [] (const ::testing::TestParamInfo<std::tuple<int, bool>>& info)
+                          {
+                              return "BlocksOf" + std::to_string (std::get<0> (info.param))
+                                   + (std::get<1> (info.param) ? "Chord" : "Sine");
+                          });

@@ -7,6 +7,7 @@
 #include "presets/PresetFolder.h"
 
 #include <iostream>
+#include <thread>
 
 using namespace processortest;
 
@@ -239,11 +240,11 @@ TEST (PresetRoundTrip, AStateOrAPresetSoundsWithItsDelaysFilterRange)
 TEST (PresetRoundTrip, AHeldChordGoesOnThroughAPresetLoadAsThroughAStateOfTheSameSound)
 {
     // A chord held by its keys, or by the pedal alone, in a bounce; between
-    // two blocks another sound comes in, as a main preset or as the host's
-    // state of the same sound: with another voice count, with legato on, or
-    // with the same voices. The chord goes on in the new sound, sample for
-    // sample as through the state, and the preset's bounce is the same every
-    // time.
+    // two blocks another sound comes in (another wave, another pitch), as a
+    // main preset or as the host's state of the same sound: with another
+    // voice count, with legato on, or with the same voices. The chord goes on
+    // in the new sound, sample for sample as through the state, and the
+    // preset's bounce is the same every time.
     PresetFolder::defaultRoot().deleteRecursively();
     struct Case
     {
@@ -285,7 +286,8 @@ TEST (PresetRoundTrip, AHeldChordGoesOnThroughAPresetLoadAsThroughAStateOfTheSam
         auto source = withRow ([&c] (QuorvaneAudioProcessor& p)
         {
             for (const auto& [id, value] : { std::pair { "NUMVOICES", c.voices }, { "LEGATO", c.legato },
-                                             { "OSC1COARSE", 7.0f }, { "DELAYDRYWET", 0.3f }, { "OUTGAIN", 0.65f } })
+                                             { "OSC1COARSE", 7.0f }, { "OSC1WAVETYPE", 4.0f }, { "DELAYDRYWET", 0.3f },
+                                             { "OUTGAIN", 0.65f } })
                 setParameter (p.parameters, id, value);
         });
         ASSERT_EQ (source->mainPresetManager.savePreset ("Next", "test", "Pad", 3, ""), PresetStatus::ok);
@@ -298,11 +300,15 @@ TEST (PresetRoundTrip, AHeldChordGoesOnThroughAPresetLoadAsThroughAStateOfTheSam
             chord.push_back ({ (c.pedal ? 6 : numBlocks) * blockSize, synthtest::noteOff (key) });
         chord.push_back ({ pedalUpBlock * blockSize, synthtest::controller (64, 0) });
 
+        // The bounce's blocks play on a thread of their own, as a host's
+        // render thread: the load on this one is told apart from a block's
+        // only by the bounce, which never dips its output for a change.
         const auto bounce = [&] (bool viaPreset)
         {
             auto processor = withRow ({});
             processor->setNonRealtime (true);
-            auto before = render (*processor, loadBlock, chord);
+            juce::AudioBuffer<float> before, after;
+            std::thread ([&] { before = render (*processor, loadBlock, chord); }).join();
             if (viaPreset)
                 EXPECT_EQ (processor->mainPresetManager.loadPreset ("Next"), PresetStatus::ok);
             else
@@ -311,7 +317,7 @@ TEST (PresetRoundTrip, AHeldChordGoesOnThroughAPresetLoadAsThroughAStateOfTheSam
             for (const auto& [at, message] : chord)
                 if (at >= loadBlock * blockSize)
                     rest.push_back ({ at - loadBlock * blockSize, message });
-            const auto after = render (*processor, numBlocks - loadBlock, rest);
+            std::thread ([&] { after = render (*processor, numBlocks - loadBlock, rest); }).join();
             EXPECT_EQ (processor->synth.getNumVoices(), (int) c.voices);
 
             juce::AudioBuffer<float> whole (2, numBlocks * blockSize);
