@@ -11,9 +11,7 @@ bool EffectPair::prepareToPlay (double sampleRate, int maximumBlockSize, int num
     for (auto& slot : slots)
         accepted = slot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
-    liveIndex = 0;
-    ringing = false;
-    clearing = {};
+    startAsNew();
     return accepted;
 }
 
@@ -22,9 +20,7 @@ void EffectPair::reset() noexcept
     for (auto& slot : slots)
         slot.reset();
 
-    liveIndex = 0;
-    ringing = false;
-    clearing = {};
+    startAsNew();
 }
 
 bool EffectPair::makeLiveEmpty() noexcept
@@ -39,9 +35,7 @@ bool EffectPair::makeLiveEmpty() noexcept
     if (ringing || ! second().holdsNothing())
         return false;
 
-    second().takeVoiceOf (live());
-    liveIndex = 1 - liveIndex;
-    clearing[(size_t) liveIndex] = false;
+    goOnOnSecond();
     return true;
 }
 
@@ -59,9 +53,7 @@ bool EffectPair::canLendLive() const noexcept
 Effect& EffectPair::lendLive() noexcept
 {
     jassert (canLendLive());
-    second().takeVoiceOf (live());
-    liveIndex = 1 - liveIndex;
-    clearing[(size_t) liveIndex] = false;
+    goOnOnSecond();
     ringing = true;
     return second();
 }
@@ -93,6 +85,20 @@ int EffectPair::clearSome (int maxSamples) noexcept
         clearing[k] = done == wanted;
     }
     return zeroed;
+}
+
+void EffectPair::startAsNew() noexcept
+{
+    liveIndex = 0;
+    ringing = false;
+    clearing = {};
+}
+
+void EffectPair::goOnOnSecond() noexcept
+{
+    second().takeVoiceOf (live());
+    liveIndex = 1 - liveIndex;
+    clearing[(size_t) liveIndex] = false;
 }
 
 void EffectPair::startClearing (int index) noexcept

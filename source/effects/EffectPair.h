@@ -80,6 +80,11 @@ public:
     int clearSome (int maxSamples) noexcept;
 
 private:
+    // The first slot live, neither ringing nor being cleared.
+    void startAsNew() noexcept;
+    // The second slot, which holds nothing, takes the live one's voice and
+    // becomes live.
+    void goOnOnSecond() noexcept;
     void startClearing (int index) noexcept;
 
     std::array<Effect, 2> slots;
