@@ -67,10 +67,10 @@ void EffectChain::prefaultForSwitchOn (EffectType effect) const noexcept
     if (effect == EffectType::blank)
         return;
 
-    // (either slot may be the one it runs on; the chain's own state of the
+    // (any slot may be the one it runs on; the chain's own state of the
     // switch, written at the switch-on, may lie on a page no block writes)
     writablepages::prefault (this, sizeof (*this));
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < EffectPair::numSlots; ++k)
         pairs[(size_t) effect].slot (k).prefaultForWriting();
     switches.prefaultForWriting();
 }
@@ -79,7 +79,7 @@ void EffectChain::prefaultForMove() const noexcept
 {
     writablepages::prefault (this, sizeof (*this));
     for (auto& pair : pairs)
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < EffectPair::numSlots; ++k)
             pair.slot (k).prefaultForWriting();
     order.prefaultForWriting();
 }
@@ -93,7 +93,7 @@ bool EffectChain::prepareToPlay (double sampleRate, int maximumBlockSize, int nu
     accepted = blankSlot.prepareToPlay (sampleRate, maximumBlockSize, numChannels) && accepted;
 
     for (auto& pair : pairs)
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < EffectPair::numSlots; ++k)
             pair.slot (k).startFromSettings();
 
     if (accepted)
@@ -130,8 +130,9 @@ void EffectChain::applySettings() noexcept
         if (! switches.isRunning (effect) || ! std::exchange (pending.fresh[e], false))
             continue;
         applySettingsTo (effect, pairs[e].live());
-        if (pairs[e].secondRings())
-            applySettingsTo (effect, pairs[e].second());
+        for (int k = 0; k < EffectPair::numSlots; ++k)
+            if (pairs[e].rings (k))
+                applySettingsTo (effect, pairs[e].slot (k));
     }
 }
 
@@ -261,7 +262,7 @@ void EffectChain::setDelayPingPong (float value) noexcept
 
 void EffectChain::setReverbDecay (float value) noexcept
 {
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < EffectPair::numSlots; ++k)
         pairs[(size_t) EffectType::reverb].slot (k).reverb.setDecay (value);
 }
 

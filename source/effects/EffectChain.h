@@ -10,9 +10,9 @@
 // place.
 //
 // An effect's state belongs to the effect, not to its position, and each
-// effect has two slots for it (EffectPair): the one the chain runs, and a
-// second that lets the effect forget what it heard without a block that
-// waits, and ring out without a cut. The chain owns the six pairs and three
+// effect has four slots for it (EffectPair): the one the chain runs, and
+// spares that let the effect forget what it heard without a block that
+// waits, and ring out without a cut. The chain owns the six sets and three
 // parts that work on them:
 // - EffectLayout: the positions and on switches as the parameters give
 //   them, published as one word that the audio thread reads once per block;
@@ -73,9 +73,8 @@ public:
     static constexpr double inputFadeSeconds = EffectSwitches::inputFadeSeconds;
     static constexpr juce::int64 holdAtMostTimesHeard = EffectSwitches::holdAtMostTimesHeard;
     static constexpr double collidingOrderSeconds = EffectRunningOrder::collidingOrderSeconds;
-    static constexpr double ringOutFadeSeconds = EffectRunningOrder::ringOutFadeSeconds;
+    static constexpr double letGoSeconds = EffectRunningOrder::letGoSeconds;
     static constexpr double startFadeSeconds = EffectRunningOrder::startFadeSeconds;
-    static constexpr double recentMoveSeconds = EffectRunningOrder::recentMoveSeconds;
     // How many samples of lines the chain clears per sample it processes:
     // every line of an effect in 10 to 40 ms at any rate, a few hundredths
     // of a 64-sample block's time.
@@ -119,11 +118,11 @@ public:
     void prefaultForSwitchOn (EffectType effect) const noexcept;
 
     // Before a new order set on another thread than the audio thread: the
-    // second slots and the buffers a move between orders runs through are
+    // spare slots and the buffers a move between orders runs through are
     // made writable ahead. Not for the audio thread.
     void prefaultForMove() const noexcept;
 
-    // Prepares both slots of all six effects (see Effect::prepareToPlay);
+    // Prepares every slot of all six effects (see Effect::prepareToPlay);
     // false for a refused rate.
     bool prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 

@@ -190,7 +190,7 @@ void EffectLayout::showOnSlots() noexcept
     {
         const auto layout = unpack (shown);
         for (size_t e = 0; e < (size_t) numEffectTypes; ++e)
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < EffectPair::numSlots; ++k)
                 pairs[e].slot (k).setActive (layout.on[e]);
 
         // The flags must be in memory before the word is looked at again:

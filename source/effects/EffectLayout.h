@@ -57,8 +57,8 @@ public:
         EffectType effectAt (int position) const noexcept;
     };
 
-    // Every position −1; the on flags it publishes are shown on both slots of
-    // each pair.
+    // Every position −1; the on flags it publishes are shown on every slot of
+    // each effect.
     explicit EffectLayout (std::array<EffectPair, numEffectTypes>& pairsToShowOn);
 
     EffectLayout (const EffectLayout&) = delete;

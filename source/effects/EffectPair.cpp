@@ -1,8 +1,10 @@
 #include "effects/EffectPair.h"
 
 EffectPair::EffectPair (EffectType effect)
-    : slots { Effect (effectName (effect), (int) effect), Effect (effectName (effect), (int) effect) }
+    : slots { Effect (effectName (effect), (int) effect), Effect (effectName (effect), (int) effect),
+              Effect (effectName (effect), (int) effect), Effect (effectName (effect), (int) effect) }
 {
+    static_assert (numSlots == 4, "the list above names each slot");
 }
 
 bool EffectPair::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
@@ -23,6 +25,14 @@ void EffectPair::reset() noexcept
     startAsNew();
 }
 
+int EffectPair::ringingSlots() const noexcept
+{
+    int count = 0;
+    for (const auto r : ringing)
+        count += r ? 1 : 0;
+    return count;
+}
+
 bool EffectPair::makeLiveEmpty() noexcept
 {
     if (live().holdsNothing())
@@ -32,10 +42,11 @@ bool EffectPair::makeLiveEmpty() noexcept
         return true;
     }
 
-    if (ringing || ! second().holdsNothing())
+    const auto spare = freeSpare();
+    if (spare < 0)
         return false;
 
-    goOnOnSecond();
+    goOnOn (spare);
     return true;
 }
 
@@ -45,31 +56,54 @@ void EffectPair::clearLive() noexcept
         startClearing (liveIndex);
 }
 
-bool EffectPair::canLendLive() const noexcept
+int EffectPair::freeSpare() const noexcept
 {
-    return ! ringing && slots[(size_t) (1 - liveIndex)].holdsNothing();
+    for (int k = 0; k < numSlots; ++k)
+        if (k != liveIndex && ! ringing[(size_t) k] && slots[(size_t) k].holdsNothing())
+            return k;
+    return -1;
+}
+
+bool EffectPair::freesASpare() noexcept
+{
+    bool freeing = false;
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (k == liveIndex || ringing[(size_t) k])
+            continue;
+        if (! clearing[(size_t) k] && ! slots[(size_t) k].holdsNothing())
+            startClearing (k);
+        freeing = freeing || clearing[(size_t) k];
+    }
+    return freeing;
 }
 
 Effect& EffectPair::lendLive() noexcept
 {
-    jassert (canLendLive());
-    goOnOnSecond();
-    ringing = true;
-    return second();
+    const auto spare = freeSpare();
+    jassert (spare >= 0);
+    const auto lent = liveIndex;
+    goOnOn (spare);
+    ringing[(size_t) lent] = true;
+    return slots[(size_t) lent];
 }
 
-Effect& EffectPair::swapWithRingOut() noexcept
+Effect& EffectPair::swapWithRingOut (const Effect& ringingSlot) noexcept
 {
-    jassert (ringing);
-    liveIndex = 1 - liveIndex;
-    return second();
+    const auto back = indexOf (ringingSlot), lent = liveIndex;
+    jassert (ringing[(size_t) back]);
+    ringing[(size_t) back] = false;
+    ringing[(size_t) lent] = true;
+    liveIndex = back;
+    return slots[(size_t) lent];
 }
 
-void EffectPair::endRingOut() noexcept
+void EffectPair::endRingOut (const Effect& ringingSlot) noexcept
 {
-    jassert (ringing);
-    ringing = false;
-    startClearing (1 - liveIndex);
+    const auto index = indexOf (ringingSlot);
+    jassert (ringing[(size_t) index]);
+    ringing[(size_t) index] = false;
+    startClearing (index);
 }
 
 int EffectPair::clearSome (int maxSamples) noexcept
@@ -90,14 +124,14 @@ int EffectPair::clearSome (int maxSamples) noexcept
 void EffectPair::startAsNew() noexcept
 {
     liveIndex = 0;
-    ringing = false;
+    ringing = {};
     clearing = {};
 }
 
-void EffectPair::goOnOnSecond() noexcept
+void EffectPair::goOnOn (int spare) noexcept
 {
-    second().takeVoiceOf (live());
-    liveIndex = 1 - liveIndex;
+    slots[(size_t) spare].takeVoiceOf (live());
+    liveIndex = spare;
     clearing[(size_t) liveIndex] = false;
 }
 
@@ -105,4 +139,11 @@ void EffectPair::startClearing (int index) noexcept
 {
     slots[(size_t) index].beginClearing();
     clearing[(size_t) index] = true;
+}
+
+int EffectPair::indexOf (const Effect& slot) const noexcept
+{
+    const auto index = (int) (&slot - slots.data());
+    jassert (index >= 0 && index < numSlots);
+    return juce::jlimit (0, numSlots - 1, index);
 }

@@ -18,9 +18,13 @@ namespace
 void EffectRingOut::prepare (double sampleRate, int numChannels, int maximumBlockSize)
 {
     handOverLength = (int) std::max (1.0, std::round (handOverSeconds * sampleRate));
+    inaudibleLength = (int) std::max (1.0, std::round (inaudibleSeconds * sampleRate));
+    levelLength = (int) std::max (1.0, std::round (levelSeconds * sampleRate));
     sound.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize), false, false, true);
     sound.clear();
     levels.assign ((size_t) std::max (1, maximumBlockSize), 0.0f);
+    lowCut.assign ((size_t) std::max (1, numChannels), {});
+    lowCutKeep = (float) (1.0 / (1.0 + juce::MathConstants<double>::twoPi * lowCutHz / sampleRate));
     active = ran = false;
     count = 0;
 }
@@ -33,12 +37,8 @@ void EffectRingOut::prefaultForWriting() const noexcept
 }
 
 void EffectRingOut::start (const Stage* newStages, int numStages, EffectType tapBefore, EffectType joinsBefore,
-                           std::uint64_t newSerial, const EffectMove::Order* returnTo, juce::int64 startSample) noexcept
+                           std::uint64_t newSerial) noexcept
 {
-    startedAt = startSample;
-    returnable = returnTo != nullptr;
-    if (returnable)
-        returnOrder = *returnTo;
     count = std::clamp (numStages, 0, (int) stages.size());
     std::copy (newStages, newStages + count, stages.begin());
     tap = tapBefore;
@@ -48,16 +48,25 @@ void EffectRingOut::start (const Stage* newStages, int numStages, EffectType tap
     outputLevel = 1.0f;
     outputStep = 0.0f;
     blockPeak = 0.0f;
+    withPower = withoutPower = 0.0;
+    std::fill (lowCut.begin(), lowCut.end(), std::pair<float, float> {});
+    lowCutMeanSquare = 1.0;   // (loud until it has heard itself fall)
+    quietFor = 0;
     active = true;
     ran = false;
 }
 
-bool EffectRingOut::holds (EffectType effect) const noexcept
+Effect* EffectRingOut::slotOf (EffectType effect) const noexcept
 {
     for (int k = 0; k < count; ++k)
-        if (stages[(size_t) k].effect == effect && stages[(size_t) k].slot != nullptr)
-            return true;
-    return false;
+        if (stages[(size_t) k].effect == effect)
+            return stages[(size_t) k].slot;
+    return nullptr;
+}
+
+bool EffectRingOut::holds (EffectType effect) const noexcept
+{
+    return slotOf (effect) != nullptr;
 }
 
 bool EffectRingOut::ringsOutOrder (const EffectType* effects, int numEffects, EffectType joinsBefore) const noexcept
@@ -112,10 +121,10 @@ void EffectRingOut::hearSilence (int numChannels, int numSamples) noexcept
         juce::FloatVectorOperations::clear (sound.getWritePointer (c), blockSamples);
 }
 
-unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn, float fadeStep,
-                             juce::AudioBuffer<float>& stageDry) noexcept
+EffectRingOut::Slots EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn, float fadeStep,
+                                         juce::AudioBuffer<float>& stageDry) noexcept
 {
-    unsigned letGo = 0;
+    Slots letGo {};
     juce::AudioBuffer<float> block (sound.getArrayOfWritePointers(), blockChannels, 0, blockSamples);
 
     for (int k = 0; k < count; ++k)
@@ -128,7 +137,7 @@ unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn,
         const bool on = switchedOn[(size_t) s.effect];
         if (s.presence <= 0.0f)
         {
-            letGo |= 1u << (int) s.effect;
+            letGo[(size_t) s.effect] = s.slot;
             s.slot = nullptr;
             continue;
         }
@@ -158,8 +167,48 @@ unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn,
     }
 
     blockPeak = Effect::peakOf (block);
+    followQuietness (block);
     ran = true;
     return letGo;
+}
+
+void EffectRingOut::followQuietness (const juce::AudioBuffer<float>& block) noexcept
+{
+    // What it plays above the lowest notes, whose residue (the saturation's
+    // offset wandering through modulated lines) is far under hearing there.
+    double sum = 0.0;
+    for (int c = 0; c < blockChannels; ++c)
+    {
+        const auto* samples = block.getReadPointer (c);
+        auto& [lastIn, lastOut] = lowCut[(size_t) c];
+        for (int i = 0; i < blockSamples; ++i)
+        {
+            lastOut = lowCutKeep * (lastOut + samples[i] - lastIn);
+            lastIn = samples[i];
+            sum += (double) lastOut * lastOut;
+        }
+    }
+    const auto blockMeanSquare = sum / (double) std::max (1, blockSamples * blockChannels);
+    if (std::isfinite (blockMeanSquare))
+    {
+        const auto keep = std::exp (-(double) blockSamples / (double) inaudibleLength);
+        lowCutMeanSquare = keep * lowCutMeanSquare + (1.0 - keep) * blockMeanSquare;
+    }
+    else
+    {
+        std::fill (lowCut.begin(), lowCut.end(), std::pair<float, float> {});
+    }
+
+    // Inaudible for long enough that whatever its effects still hold has
+    // been heard: it fades out.
+    const bool quiet = std::sqrt (lowCutMeanSquare) < inaudibleLevel && blockPeak < inaudiblePeak;
+    quietFor = hearsInput() || ! quiet ? 0 : quietFor + blockSamples;
+    int answers = inaudibleLength;
+    for (int k = 0; k < count; ++k)
+        if (const auto& s = stages[(size_t) k]; s.slot != nullptr)
+            answers = std::max (answers, s.slot->samplesUntilHeard (s.effect));
+    if (quietFor >= answers)
+        fadeOut (handOverLength);
 }
 
 void EffectRingOut::addInto (juce::AudioBuffer<float>& signal) noexcept
@@ -167,25 +216,37 @@ void EffectRingOut::addInto (juce::AudioBuffer<float>& signal) noexcept
     const int numChannels = std::min (signal.getNumChannels(), blockChannels);
     const int numSamples = std::min (signal.getNumSamples(), blockSamples);
 
-    if (outputStep <= 0.0f)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            signal.addFrom (c, 0, sound, c, 0, numSamples);
-        return;
-    }
-
     for (int i = 0; i < numSamples; ++i)
     {
         outputLevel = std::max (0.0f, outputLevel - outputStep);
         levels[(size_t) i] = sCurve (outputLevel);
     }
+
+    // (the power of the signal with it and without it: what letting go of it
+    // would take from the sound there)
+    double with = 0.0, without = 0.0;
     for (int c = 0; c < numChannels; ++c)
     {
         auto* out = signal.getWritePointer (c);
         const auto* own = sound.getReadPointer (c);
         for (int i = 0; i < numSamples; ++i)
+        {
+            without += (double) out[i] * out[i];
             out[i] += levels[(size_t) i] * own[i];
+            with += (double) out[i] * out[i];
+        }
     }
+    if (numSamples > 0 && std::isfinite (with) && std::isfinite (without))
+    {
+        const auto keep = std::exp (-(double) numSamples / (double) levelLength);
+        withPower = keep * withPower + (1.0 - keep) * with / numSamples;
+        withoutPower = keep * withoutPower + (1.0 - keep) * without / numSamples;
+    }
+}
+
+float EffectRingOut::lossIfLetGo() const noexcept
+{
+    return withPower > 0.0 ? (float) (1.0 - withoutPower / withPower) : 0.0f;
 }
 
 bool EffectRingOut::isOver() const noexcept

@@ -3,8 +3,8 @@
 // A run of effects that rings out what they heard while the chain goes on
 // without them: at a move between orders (EffectMove), the old order's moved
 // range on the slots that held it, and at a transport start the reverb's old
-// network. EffectRunningOrder keeps a few; each runs on the effects' second
-// slots (EffectPair), so the chain's own slots start from empty lines
+// network. EffectRunningOrder keeps a few; each runs on slots the chain lent
+// it (EffectPair), so the chain's own slots start from empty lines
 // meanwhile.
 //
 // Superposition: the effects' lines hold the sound of what they heard; fed
@@ -22,20 +22,33 @@
 // is switched off, as the chain's own would; its slot is then let go. The
 // ring-out ends once nothing it holds sounds (Effect::isSilent, the block's
 // output below Effect::silenceLevel), or when it is faded out (fadeOut: a
-// move that needs its slots, the reverb's fresh start). The chain then lets
-// go of its slots, to be cleared. Audio thread; nothing allocates but prepare.
+// move that needs its slots, the reverb's fresh start). What it plays may
+// also settle just above silence and never reach it (the saturation's offset
+// wandering through the modulated lines after it): once its output above
+// lowCutHz has stayed under inaudibleLevel (RMS over about inaudibleSeconds)
+// and its peak under inaudiblePeak for inaudibleSeconds, and for as long as its effects
+// take to answer what they hold, it fades out over handOverSeconds. The
+// chain then lets go of its slots, to be cleared. Audio thread; nothing
+// allocates but prepare.
 
 #include "effects/Effect.h"
-#include "effects/EffectMove.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class EffectRingOut
 {
 public:
     static constexpr double handOverSeconds = 0.005;
+    // What a ring-out may play and still end (-90 dBFS above lowCutHz, and
+    // a peak of -60 dBFS), and for how long.
+    static constexpr float inaudibleLevel = 3.1623e-5f, inaudiblePeak = 1.0e-3f;
+    static constexpr double lowCutHz = 50.0, inaudibleSeconds = 0.1;
+    // How fast lossIfLetGo follows the sound.
+    static constexpr double levelSeconds = 0.2;
 
     struct Stage
     {
@@ -54,22 +67,18 @@ public:
     // hearing the signal tapped before the effect tapBefore, faded out over
     // handOverSeconds (none: it hears nothing), its output added before the
     // effect joinsBefore (blank: at the chain's end). serial orders the
-    // ring-outs by age and startSample tells when it started (in the
-    // chain's samples); a move's ring-out keeps the order the chain left
-    // (returnTo), which a move back takes its slots for.
-    void start (const Stage* stages, int count, EffectType tapBefore, EffectType joinsBefore, std::uint64_t serial,
-                const EffectMove::Order* returnTo, juce::int64 startSample) noexcept;
+    // ring-outs by age.
+    void start (const Stage* stages, int count, EffectType tapBefore, EffectType joinsBefore, std::uint64_t serial) noexcept;
 
     // Ends it at once, letting go of nothing (the chain's fresh start).
     void stop() noexcept { active = false; }
 
     bool isActive() const noexcept { return active; }
     std::uint64_t getSerial() const noexcept { return serial; }
-    // The order the move that started it left, if it was a move's.
-    const EffectMove::Order* getReturnOrder() const noexcept { return returnable ? &returnOrder : nullptr; }
-    juce::int64 getStartSample() const noexcept { return startedAt; }
     int getCount() const noexcept { return count; }
     const Stage& stage (int index) const noexcept { return stages[(size_t) index]; }
+    // The slot the effect rings on in it (none once let go, or not in it).
+    Effect* slotOf (EffectType effect) const noexcept;
 
     // Whether it still hears the signal at its tap this block.
     bool hearsInput() const noexcept { return heard < handOverLength; }
@@ -90,15 +99,23 @@ public:
     void fadeOut (int lengthInSamples) noexcept;
     bool isFadingOut() const noexcept { return outputStep > 0.0f; }
 
+    // The share of the signal's power where it joins that letting go of it
+    // would take away, lately (over about levelSeconds): below 0 where it
+    // cancels more of the rest than it adds. Its tails add to the other
+    // sounds there as waves do, not as powers, so its own level alone does
+    // not tell.
+    float lossIfLetGo() const noexcept;
+
     // This block's sound, on numChannels and numSamples: hearInput takes the
     // ring-out's share of the signal at its tap (the signal keeps the rest),
     // hearSilence hears nothing; then run plays the stages, each fading out
     // of the sound while its effect is off (switchedOn) by fadeStep a sample,
-    // and returns the effects whose slots it let go (bits by effect); stageDry
-    // holds a stage's input meanwhile.
+    // and returns the slots it let go (by effect; none where it let go of
+    // none); stageDry holds a stage's input meanwhile.
     void hearInput (juce::AudioBuffer<float>& signal) noexcept;
     void hearSilence (int numChannels, int numSamples) noexcept;
-    unsigned run (const std::array<bool, numEffectTypes>& switchedOn, float fadeStep, juce::AudioBuffer<float>& stageDry) noexcept;
+    using Slots = std::array<Effect*, numEffectTypes>;
+    Slots run (const std::array<bool, numEffectTypes>& switchedOn, float fadeStep, juce::AudioBuffer<float>& stageDry) noexcept;
 
     // Whether it ran this block (its sound is ready to join).
     bool hasRun() const noexcept { return ran; }
@@ -114,17 +131,23 @@ public:
     void endBlock() noexcept { ran = false; }
 
 private:
+    // Fades out once what it played has been inaudible for long enough.
+    void followQuietness (const juce::AudioBuffer<float>& block) noexcept;
+
     std::array<Stage, numEffectTypes> stages {};
     int count = 0;
     EffectType tap = EffectType::blank, join = EffectType::blank;
     bool active = false, ran = false;
     std::uint64_t serial = 0;
-    EffectMove::Order returnOrder {};
-    bool returnable = false;
-    juce::int64 startedAt = 0;
     int handOverLength = 1, heard = 0;
     float outputLevel = 1.0f, outputStep = 0.0f;
     float blockPeak = 0.0f;
+    double withPower = 0.0, withoutPower = 0.0;
+    juce::int64 quietFor = 0;
+    int inaudibleLength = 1, levelLength = 1;
+    std::vector<std::pair<float, float>> lowCut;   // each channel's last sample in and out
+    float lowCutKeep = 1.0f;
+    double lowCutMeanSquare = 0.0;
     int blockChannels = 0, blockSamples = 0;
     juce::AudioBuffer<float> sound;
     std::vector<float> levels;

@@ -14,9 +14,8 @@ void EffectRunningOrder::prepare (double sampleRate, int numChannels, int maximu
 {
     const auto samplesOf = [sampleRate] (double seconds) { return (int) std::max (1.0, std::round (seconds * sampleRate)); };
     collidingOrderLength = samplesOf (collidingOrderSeconds);
-    ringOutFadeLength = samplesOf (ringOutFadeSeconds);
+    letGoLength = samplesOf (letGoSeconds);
     startFadeLength = samplesOf (startFadeSeconds);
-    recentMoveLength = samplesOf (recentMoveSeconds);
     // (written now, so that a move's first blocks write pages already there)
     stageDry.setSize (numChannels, maximumBlockSize, false, false, true);
     stageDry.clear();
@@ -58,15 +57,10 @@ bool EffectRunningOrder::restartReverb() noexcept
         return true;
     }
 
-    // Its second slot still rings a move out: that fades out first, and the
-    // fresh start follows once the slot is free.
-    if (! pair.canLendLive())
-    {
-        for (auto& ringOut : ringOuts)
-            if (ringOut.isActive() && ringOut.holds (reverb))
-                ringOut.fadeOut (startFadeLength);
+    // Its spares still ring moves out: the one that plays least fades out
+    // first, and the fresh start follows once its slot is free.
+    if (! makeRoomFor (reverb, startFadeLength))
         return false;
-    }
 
     const EffectRingOut::Stage stage { reverb, &pair.lendLive(), switches.presenceOf (reverb) };
     auto next = EffectType::blank;
@@ -75,7 +69,7 @@ bool EffectRunningOrder::restartReverb() noexcept
             next = running[k + 1];
 
     auto& ringOut = freeRingOut();
-    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted, nullptr, samplesPlayed);
+    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted);
     ringOut.fadeOut (startFadeLength);
     return true;
 }
@@ -103,18 +97,36 @@ void EffectRunningOrder::follow (const Order& wanted, bool distinct) noexcept
         moveTo (wanted);
 }
 
-bool EffectRunningOrder::standsInTheWay (const EffectRingOut& ringOut, const EffectMove& move) noexcept
+bool EffectRunningOrder::makeRoomFor (EffectType effect, int fadeLength) noexcept
 {
-    bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
-    for (int k = 0; k < move.count; ++k)
-        blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
-    return blocks;
+    auto& pair = pairs[(size_t) effect];
+    if (pair.canLendLive())
+        return true;
+    if (pair.freesASpare())
+        return false;
+
+    // (a fade under way goes on, sooner if asked)
+    EffectRingOut* least = nullptr;
+    for (auto& ringOut : ringOuts)
+    {
+        if (! ringOut.isActive() || ! ringOut.holds (effect))
+            continue;
+        if (ringOut.isFadingOut())
+        {
+            ringOut.fadeOut (fadeLength);
+            return false;
+        }
+        if (least == nullptr || ringOut.lossIfLetGo() < least->lossIfLetGo())
+            least = &ringOut;
+    }
+    if (least != nullptr)
+        least->fadeOut (fadeLength);
+    return false;
 }
 
 void EffectRunningOrder::moveTo (const Order& wanted) noexcept
 {
-    const auto sounding = switches.sounding();
-    const auto move = EffectMove::between (running, wanted, sounding);
+    const auto move = EffectMove::between (running, wanted, switches.sounding());
 
     // A ring-out still hearing its input joins the signal where this move
     // may change it: the move waits the few milliseconds until it is through.
@@ -128,57 +140,27 @@ void EffectRunningOrder::moveTo (const Order& wanted) noexcept
         if (ringOut.ringsOutOrder (move.newStages.data(), move.count, move.joinsBefore))
             partner = &ringOut;
 
-    const auto inTheWay = [&] (const EffectRingOut& ringOut)
-    {
-        return ringOut.isActive() && &ringOut != partner && standsInTheWay (ringOut, move);
-    };
-    bool blocked = false;
+    // A ring-out whose sound joins the signal inside the moved range would
+    // hear itself cut there: it fades out first.
+    bool ready = true;
     for (auto& ringOut : ringOuts)
-        blocked = blocked || inTheWay (ringOut);
-
-    // Moved on again soon after a move (a second order written while the
-    // first is under way, an effect dragged on past the next): the tails
-    // the last move left ringing hold the sound of the order before it,
-    // which the live effects have heard only a moment of. That order takes
-    // its slots back, and what the live ones heard since fades out; the
-    // new order follows from there.
-    if (blocked && partner == nullptr)
-    {
-        EffectRingOut* latest = nullptr;
-        for (auto& ringOut : ringOuts)
-            if (ringOut.isActive() && (latest == nullptr || ringOut.getSerial() > latest->getSerial()))
-                latest = &ringOut;
-        if (latest != nullptr && latest->getReturnOrder() != nullptr && samplesPlayed - latest->getStartSample() < recentMoveLength)
+        if (ringOut.isActive() && &ringOut != partner && move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0])
         {
-            const auto back = *latest->getReturnOrder();
-            const auto moveBack = EffectMove::between (running, back, sounding);
-            if (latest->ringsOutOrder (moveBack.newStages.data(), moveBack.count, moveBack.joinsBefore) && startMove (back, moveBack, latest))
-            {
-                latest->fadeOut (ringOutFadeLength);
-                return;
-            }
+            ringOut.fadeOut (letGoLength);
+            ready = false;
         }
-    }
 
-    // Otherwise what stands in the way fades out first.
-    for (auto& ringOut : ringOuts)
-        if (inTheWay (ringOut))
-            ringOut.fadeOut (ringOutFadeLength);
-    if (! blocked)
+    // Otherwise every moved effect needs a spare.
+    if (partner == nullptr)
+        for (int k = 0; k < move.count; ++k)
+            ready = makeRoomFor (move.oldStages[(size_t) k], letGoLength) && ready;
+
+    if (ready)
         startMove (wanted, move, partner);
 }
 
-bool EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move, EffectRingOut* partner) noexcept
+void EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move, EffectRingOut* partner) noexcept
 {
-    // Another ring-out in the way waits for its own fade first.
-    for (auto& ringOut : ringOuts)
-        if (ringOut.isActive() && &ringOut != partner && standsInTheWay (ringOut, move))
-            return false;
-    if (partner == nullptr)
-        for (int k = 0; k < move.count; ++k)
-            if (! pairs[(size_t) move.oldStages[(size_t) k]].canLendLive())
-                return false;
-
     // What joined the signal where the moved range began now joins it where
     // the new range begins, handed over with the rest of the signal there.
     for (auto& ringOut : ringOuts)
@@ -190,7 +172,7 @@ bool EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move,
     {
         const auto effect = move.oldStages[(size_t) k];
         auto& pair = pairs[(size_t) effect];
-        auto& ringing = partner != nullptr ? pair.swapWithRingOut() : pair.lendLive();
+        auto& ringing = partner != nullptr ? pair.swapWithRingOut (*partner->slotOf (effect)) : pair.lendLive();
         stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect) };
 
         // A slot that starts from empty lines while the effect's switch fades
@@ -201,9 +183,8 @@ bool EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move,
     }
 
     auto& ringOut = partner != nullptr ? *partner : freeRingOut();
-    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted, &running, samplesPlayed);
+    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted);
     running = wanted;
-    return true;
 }
 
 EffectRingOut& EffectRunningOrder::freeRingOut() noexcept
@@ -239,8 +220,8 @@ void EffectRunningOrder::runRingOut (EffectRingOut& ringOut) noexcept
 {
     const auto letGo = ringOut.run (switches.getSwitchedOn(), switches.getFadeStep(), stageDry);
     for (size_t e = 0; e < pairs.size(); ++e)
-        if (((letGo >> e) & 1u) != 0)
-            pairs[e].endRingOut();
+        if (letGo[e] != nullptr)
+            pairs[e].endRingOut (*letGo[e]);
 }
 
 void EffectRunningOrder::meetRingOuts (EffectType before, juce::AudioBuffer<float>& buffer) noexcept
@@ -296,14 +277,13 @@ void EffectRunningOrder::endBlock (int numSamples) noexcept
         {
             for (int k = 0; k < ringOut.getCount(); ++k)
                 if (const auto& stage = ringOut.stage (k); stage.slot != nullptr)
-                    pairs[(size_t) stage.effect].endRingOut();
+                    pairs[(size_t) stage.effect].endRingOut (*stage.slot);
             ringOut.stop();
         }
         ringOut.endBlock();
     }
 
     wantedFor += numSamples;
-    samplesPlayed += numSamples;
 }
 
 int EffectRunningOrder::ringOutsPlaying() const noexcept

@@ -3,30 +3,35 @@
 // The order the chain runs its effects in, and its moves from one order to
 // another with the ring-outs they leave. EffectChain owns one and hands it
 // the published order once per block; it runs the effects in that order
-// through their switches (EffectSwitches), on the slots of their pairs
+// through their switches (EffectSwitches), on the live slots of their sets
 // (EffectPair), and owns the ring-outs (EffectRingOut) that play on the
-// pairs' second slots. Audio thread, but for preparation; allocates nothing
+// sets' other slots. Audio thread, but for preparation; allocates nothing
 // there.
 //
 // A new order under sound moves by superposition (EffectRingOut): the range
 // of effects the two orders run differently (EffectMove) hands its slots,
 // with all they hold, to a ring-out that plays their tails out in the old
-// order, while the new order's range runs on the second slots from empty
-// lines; the signal before the range is handed from one to the other over
+// order, while the new order's range runs on spare slots from empty lines;
+// the signal before the range is handed from one to the other over
 // EffectRingOut::handOverSeconds. A move back to the order a ring-out still
 // plays takes its slots back instead (dragging an effect up and down the
-// list meets only two orders). A move that needs a slot a ring-out still
-// holds fades that ring-out out over ringOutFadeSeconds first and follows
-// once the slot is cleared; but within recentMoveSeconds of the last move,
-// whose ring-out holds the long past of the order before it, that order
-// takes its slots back first and what the live effects heard since fades
-// out instead. A move asked for while a ring-out still hears its input
-// waits until it is through. An order that differs only in effects that
-// are off is taken at once, and so is any order at the first block after a
-// preparation. An order whose positions collide (a reorder written one
-// position at a time, EffectLayout) is taken only once it has stood for
-// collidingOrderSeconds, so such a reorder moves the sound once, from the
-// order before it to the order after.
+// list meets only two orders). Each effect has spares for the ring-outs of
+// three moves (EffectPair), so a move while the last moves' tails ring keeps
+// them: the older tails hold the sound built before the last move, the
+// younger what the live effects built since, and by superposition they and
+// the new order's answer make the steady sound. A move that finds every
+// spare of an effect busy lets go of the ring-out holding one that plays
+// least (EffectRingOut::getLevel), faded over letGoSeconds, and follows once
+// its slot is cleared. A move asked for while a ring-out still hears its
+// input waits until it is through. A ring-out whose sound joins the signal
+// where the moved range begins joins it where the new range begins from then
+// on, handed over with the rest of the signal there; one that joins it
+// further inside the range is let go of first, over letGoSeconds. An order that differs only in
+// effects that are off is taken at once, and so is any order at the first
+// block after a preparation. An order whose positions collide (a reorder
+// written one position at a time, EffectLayout) is taken only once it has
+// stood for collidingOrderSeconds, so such a reorder moves the sound once,
+// from the order before it to the order after.
 //
 // At a transport start the reverb starts from empty lines for what plays
 // from then on, while its old network, fed nothing, fades out over
@@ -47,13 +52,10 @@ public:
 
     // How long an order whose positions collide must stand to be taken.
     static constexpr double collidingOrderSeconds = 0.02;
-    // A ring-out faded out for a move that needs its slots.
-    static constexpr double ringOutFadeSeconds = 0.1;
+    // A ring-out let go of for a move that needs its slots.
+    static constexpr double letGoSeconds = 0.03;
     // The reverb's old network at a transport start.
     static constexpr double startFadeSeconds = 0.005;
-    // A move this soon after the last takes the order before that back
-    // first (see moveTo).
-    static constexpr double recentMoveSeconds = 0.25;
 
     EffectRunningOrder (std::array<EffectPair, numEffectTypes>& pairsToRun, EffectSwitches& switchesToRunThrough);
 
@@ -77,7 +79,7 @@ public:
     void follow (const Order& wanted, bool distinct) noexcept;
 
     // Before the block: the reverb's fresh start. True once it is done (or
-    // not needed); false while a ring-out that holds its second slot fades
+    // not needed); false while a ring-out that holds its spare fades
     // out first.
     bool restartReverb() noexcept;
 
@@ -96,12 +98,13 @@ private:
     bool soundAlike (const Order& a, const Order& b) const noexcept;
     // Starts the move to the order, or fades out what stands in its way.
     void moveTo (const Order& wanted) noexcept;
-    // Starts the move (taking the partner's slots back, when given) unless a
-    // ring-out or a slot still being cleared stands in its way.
-    bool startMove (const Order& wanted, const EffectMove& move, EffectRingOut* partner) noexcept;
-    // Whether the ring-out holds a slot the move needs, or joins the signal
-    // inside the moved range.
-    static bool standsInTheWay (const EffectRingOut& ringOut, const EffectMove& move) noexcept;
+    // Starts the move, taking the partner's slots back when given, else
+    // spare ones (there must be one of each moved effect).
+    void startMove (const Order& wanted, const EffectMove& move, EffectRingOut* partner) noexcept;
+    // Whether the effect has a spare for a ring-out; if not, one is on its
+    // way: being cleared, or held by the ring-out that plays least, now
+    // fading out over fadeLength.
+    bool makeRoomFor (EffectType effect, int fadeLength) noexcept;
     void meetRingOuts (EffectType before, juce::AudioBuffer<float>& buffer) noexcept;
     // Runs a ring-out's stages, letting go of the slots it is done with.
     void runRingOut (EffectRingOut& ringOut) noexcept;
@@ -116,9 +119,9 @@ private:
     // samples) it has stood.
     Order running {}, lastWanted {};
     juce::int64 wantedFor = 0;
-    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1, recentMoveLength = 1;
-    juce::int64 samplesPlayed = 0;
-    std::array<EffectRingOut, numEffectTypes> ringOuts;
+    int collidingOrderLength = 1, letGoLength = 1, startFadeLength = 1;
+    // (each holds a slot no other holds)
+    std::array<EffectRingOut, numEffectTypes * (EffectPair::numSlots - 1)> ringOuts;
     std::uint64_t ringOutsStarted = 0;
     juce::AudioBuffer<float> stageDry;           // a ring-out stage's input while it fades
 };

@@ -22,8 +22,8 @@
 // has ended: its lines are cleared a slice at a time over the next blocks
 // (EffectPair::clearLive), so switched on again, seconds or a preset load
 // later, it plays only what it hears from then on; switched on before the
-// clearing is through, it runs on its second slot if that one holds
-// nothing, and otherwise stays off until one does.
+// clearing is through, it runs on a spare slot that holds nothing, and
+// otherwise stays off until one does.
 //
 // An effect that passes only a share of its input straight through and
 // builds the rest of its sound slowly (the reverb), switched on under sound,

@@ -212,11 +212,13 @@ std::vector<Reorder> dragBetween (const Values& other)
 
 namespace
 {
-// Renders the held chord through all six effects moved as given, and in the
-// first and the other order unmoved, and expects the moved one between them
-// (MoveMeasure.h) from just before the first move on.
+// Renders the held chord through all six effects moved as given, and in
+// each order the moves pass through unmoved, and expects the moved one
+// between the order before each move and the order after it (MoveMeasure.h),
+// from just before the first move on, each move until the next (moves closer
+// than 20 ms taken as one).
 void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves, double rate, int blockSize, double chordStops,
-                             double after = 0.6)
+                             double after = 0.6, const movemeasure::Limits& limits = {})
 {
     SCOPED_TRACE (juce::String (name) + ", " + juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
     const Values allOn { 1, 1, 1, 1, 1, 1 };
@@ -228,6 +230,7 @@ void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves
         for (int ch = 0; ch < 2; ++ch)
             input.clear (ch, samples (chordStops), input.getNumSamples() - samples (chordStops));
 
+    std::vector<int> movedAt;
     const auto play = [&] (const Values& from, const std::vector<Reorder>& writes)
     {
         auto chain = makeChain (from, allOn, rate, std::max (blockSize, 512));
@@ -236,20 +239,73 @@ void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves
         render (*chain, output, blockSize, [&] (int start)
         {
             for (; next < writes.size() && samples (writes[next].at) < start + blockSize; ++next)
+            {
                 chain->updateEffectOrder (writes[next].to, allOn);
+                movedAt.push_back (start);
+            }
             settings.pushInto (*chain);
         });
         return output;
     };
     const auto moved = play (defaultPositions, moves);
-    const auto& other = moves.back().to == defaultPositions ? moves.front().to : moves.back().to;
-    const auto oldOrder = play (defaultPositions, {}), newOrder = play (other, {});
+    ASSERT_EQ (movedAt.size(), moves.size());
 
-    const auto figures = movemeasure::measure (moved, oldOrder, newOrder, samples (moves.front().at) - samples (0.05),
-                                               moved.getNumSamples(), rate);
+    std::vector<Values> orders { defaultPositions };
+    for (const auto& move : moves)
+        if (std::find (orders.begin(), orders.end(), move.to) == orders.end())
+            orders.push_back (move.to);
+    std::vector<Buffer> unmoved;
+    for (const auto& order : orders)
+        unmoved.push_back (play (order, {}));
+    const auto renderOf = [&] (const Values& order)
+    {
+        return &unmoved[(size_t) (std::find (orders.begin(), orders.end(), order) - orders.begin())];
+    };
+
+    std::vector<movemeasure::Stretch> stretches;
+    auto before = defaultPositions;
+    for (size_t k = 0; k < moves.size();)
+    {
+        size_t last = k;
+        while (last + 1 < moves.size() && movedAt[last + 1] - movedAt[last] < samples (0.02))
+            ++last;
+        const int from = k == 0 ? movedAt[k] - samples (0.05) : movedAt[k];
+        const int to = last + 1 < moves.size() ? movedAt[last + 1] : moved.getNumSamples();
+        stretches.push_back ({ from, to, renderOf (before), renderOf (moves[last].to) });
+        before = moves[last].to;
+        k = last + 1;
+    }
+
+    const auto each = movemeasure::measureEach (moved, stretches, rate, limits);
     std::cout << "[ figures  ] " << name << ", " << rate << " Hz, blocks of " << blockSize << ": "
-              << movemeasure::describe (figures) << std::endl;
-    EXPECT_TRUE (movemeasure::withinBounds (figures));
+              << movemeasure::describe (each.worst) << std::endl;
+    EXPECT_TRUE (each.within);
+}
+
+// The effect walked from its place one place at a time, up (-1) or down
+// (+1) as given, the moves from the given time on, gaps apart.
+std::vector<Reorder> walked (EffectType effect, std::initializer_list<int> steps, double from, std::initializer_list<double> gaps)
+{
+    std::vector<Reorder> moves;
+    auto positions = defaultPositions;
+    double at = from;
+    auto gap = gaps.begin();
+    for (const auto step : steps)
+    {
+        const auto place = positions[(size_t) effect];
+        auto to = place + (float) step;
+        if (to < 0.0f || to > 5.0f)
+            to = place - (float) step;
+        for (auto& p : positions)
+            if (p == to)
+                p = place;
+        positions[(size_t) effect] = to;
+        moves.push_back ({ at, positions });
+        at += *gap;
+        if (++gap == gaps.end())
+            gap = gaps.begin();
+    }
+    return moves;
 }
 } // namespace
 
@@ -270,6 +326,8 @@ TEST (EffectChain, EveryMoveSoundsBetweenTheTwoOrders)
         double rate;
         int blockSize;
         double chordStops = 10.0;
+        // (the delay walked a place at a time dips deeper: the README says so)
+        movemeasure::Limits limits {};
     };
     const Values reverbOnTop = orderOf ({ 1, 2, 3, 4, 5, 0 }), swapped = orderOf ({ 0, 1, 4, 3, 2, 5 }),
                  reversed = orderOf ({ 5, 4, 3, 2, 1, 0 });
@@ -282,10 +340,22 @@ TEST (EffectChain, EveryMoveSoundsBetweenTheTwoOrders)
         { "dragged back and forth", dragBetween (reverbOnTop), 44100.0, 256 },
         { "dragged back and forth", dragBetween (swapped), 96000.0, 64 },
         { "moved once the chord has stopped", { { 0.45, reversed } }, 48000.0, 128, 0.4 },
+        // Moves while the last move's tails ring keep them: before, they
+        // were faded out for the next move's slots and the level fell 8 to
+        // 12 dB under the quieter order (the delay walked: 4.6 dB).
+        { "the reverb to the top, then the delay 0.3 s later", { { 1.0, reverbOnTop }, { 1.3, orderOf ({ 2, 3, 4, 5, 0, 1 }) } },
+          44100.0, 64 },
+        { "the reverb to the top, then the delay 0.3 s later", { { 1.0, reverbOnTop }, { 1.3, orderOf ({ 2, 3, 4, 5, 0, 1 }) } },
+          192000.0, 2048 },
+        { "the reverb up five places, one every 0.3 s", walked (EffectType::reverb, { -1, -1, -1, -1, -1 }, 1.0, { 0.3 }),
+          96000.0, 512 },
+        { "the delay walked every 20 to 300 ms", walked (EffectType::delay, { -1, -1, 1, -1, -1, -1, 1, 1, -1, -1, 1, 1, 1, -1, 1, 1, 1, -1 },
+                                                           1.0, { 0.02, 0.3, 0.05, 0.2, 0.12, 0.15, 0.03, 0.25, 0.07, 0.28, 0.1, 0.04 }),
+          48000.0, 37, 10.0, { 5.5 } },
     };
 
     for (const auto& c : cases)
-        expectBetweenTheOrders (c.name, c.moves, c.rate, c.blockSize, c.chordStops);
+        expectBetweenTheOrders (c.name, c.moves, c.rate, c.blockSize, c.chordStops, 0.6, c.limits);
 }
 
 // Each of the fifteen swaps of two effects, all six on.
@@ -299,4 +369,61 @@ TEST (EffectChain, EverySwapOfTwoEffectsSoundsBetweenTheTwoOrders)
             const auto name = juce::String (effectName ((EffectType) a)) + " and " + effectName ((EffectType) b) + " swapped";
             expectBetweenTheOrders (name.toRawUTF8(), { { 0.3, swapped } }, 44100.0, 256, 10.0, 0.5);
         }
+}
+
+// The tails a move leaves end once what they play is inaudible, at the
+// effects' defaults within ringOutEndsWithin, also where they never fall to
+// silence: fed nothing, the old order with the saturation in it settled at
+// -113 dBFS (a residue under 50 Hz), above the effects' own quiet test, and
+// rang on (the moved effects running twice) until the next move.
+TEST (EffectChain, AMovesTailsEndOnceWhatTheyPlayIsInaudible)
+{
+    constexpr double ringOutEndsWithin = 6.0;
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        Values onSwitches;
+    };
+    const Case cases[] = {
+        { 48000.0, 64, { 1, 1, 1, 1, 1, 1 } },
+        { 192000.0, 2048, { 1, 1, 1, 1, 1, 1 } },
+        { 44100.0, 512, { 0, 1, 1, 1, 1, 1 } },
+    };
+    const Values reversed { 5, 4, 3, 2, 1, 0 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize)
+                      + (c.onSwitches[0] != 0.0f ? ", the saturation on" : ", the saturation off"));
+        auto chain = makeChain (defaultPositions, c.onSwitches, c.rate, c.blockSize);
+        const ChainSettings defaults;
+        const auto chord = chordAt (c.rate, c.blockSize * (int) std::ceil (1.0 * c.rate / c.blockSize));
+        const auto blocksOf = [&] (double seconds) { return (int) std::ceil (seconds * c.rate / c.blockSize); };
+
+        auto block = Buffer (2, c.blockSize);
+        const auto play = [&] (int index)
+        {
+            const int start = (index * c.blockSize) % chord.getNumSamples();
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, chord, ch, start, c.blockSize);
+            defaults.pushInto (*chain);
+            chain->process (block);
+        };
+
+        int played = 0;
+        for (; played < blocksOf (1.0); ++played)
+            play (played);
+        chain->updateEffectOrder (reversed, c.onSwitches);
+        play (played++);
+        ASSERT_EQ (chain->ringOutsPlaying(), 1);
+
+        int ringing = 1;
+        for (; ringing < blocksOf (4.0 * ringOutEndsWithin) && chain->ringOutsPlaying() > 0; ++ringing)
+            play (played++);
+        const auto seconds = ringing * c.blockSize / c.rate;
+        std::cout << "[ figures  ] " << c.rate << " Hz, blocks of " << c.blockSize << ": the tails rang " << seconds << " s" << std::endl;
+        EXPECT_EQ (chain->ringOutsPlaying(), 0);
+        EXPECT_LE (seconds, ringOutEndsWithin);
+    }
 }

@@ -326,7 +326,8 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 // after another, one back, one written a position at a time), switches on
 // and off under sound, transport starts and state loads, in random blocks
 // (some longer than prepared). Reworking how the chain is laid out must leave
-// every sample of them as it was.
+// every sample of them as it was. (Pinned again when moves under earlier
+// tails stopped letting those tails go: the renders moved on with them.)
 TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
 {
     struct Case
@@ -337,8 +338,8 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0x5c3253c21bba6034" },
-        { "spaced edits", 11, 40, "0x7dbb14399cc69a85" },
+        { "quick edits", 3, 6, "0x2b5b103995a6eeea" },
+        { "spaced edits", 11, 40, "0x9374c6722874a132" },
     };
 
     const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {

@@ -7,6 +7,7 @@
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace effecttest;
 
@@ -51,5 +52,57 @@ TEST (EffectPair, ASlotThatTakesAnothersVoicePlaysAsTheOtherOnceItForgot)
         render (*second, fromSecond, 512, [&] (int start) { movingSettings (60 + start / 512).pushInto (*second); });
         EXPECT_GT (peak (fromSecond), 1.0e-3f);
         EXPECT_EQ (maxDifference (fromFirst, fromSecond), 0.0f);
+    }
+}
+
+// The slots of one effect lend the live one to ring-outs while a spare holds
+// nothing, one fewer than they are; a move back takes the very slot it names
+// back, and the slot whose ring-out is over is cleared a slice at a time and
+// lent again; the live slot always takes the voice it goes on from.
+TEST (EffectPair, LendsASpareForEachRingOutAndTakesTheNamedOneBack)
+{
+    for (const auto effect : { EffectType::delay, EffectType::reverb, EffectType::chorus })
+    {
+        SCOPED_TRACE (effectName (effect));
+        EffectPair set (effect);
+        ASSERT_TRUE (set.prepareToPlay (48000.0, 512, 2));
+        const auto heard = makeNoise (2, 512, 0.5f, 23);
+        const auto hear = [&] (Effect& slot)
+        {
+            slot.setActive (true);
+            auto block = heard;
+            slot.process (block, effect, true);
+        };
+
+        std::vector<Effect*> ringing;
+        hear (set.live());
+        for (int k = 1; k < EffectPair::numSlots; ++k)
+        {
+            ASSERT_TRUE (set.canLendLive());
+            auto* lent = &set.lendLive();
+            EXPECT_NE (lent, &set.live());
+            EXPECT_FALSE (lent->holdsNothing());
+            EXPECT_TRUE (set.live().holdsNothing());
+            ringing.push_back (lent);
+            hear (set.live());
+        }
+        EXPECT_FALSE (set.canLendLive());
+        EXPECT_EQ (set.ringingSlots(), EffectPair::numSlots - 1);
+        EXPECT_FALSE (set.freesASpare());
+
+        // (the first ring-out's order comes back: that slot plays again)
+        auto* live = &set.live();
+        auto* nowRinging = &set.swapWithRingOut (*ringing.front());
+        EXPECT_EQ (&set.live(), ringing.front());
+        EXPECT_EQ (nowRinging, live);
+        EXPECT_EQ (set.ringingSlots(), EffectPair::numSlots - 1);
+
+        set.endRingOut (*nowRinging);
+        EXPECT_EQ (set.ringingSlots(), EffectPair::numSlots - 2);
+        while (set.clearSome (64 * EffectChain::clearSamplesPerSample) > 0) {}
+        EXPECT_TRUE (nowRinging->holdsNothing());
+        ASSERT_TRUE (set.canLendLive());
+        EXPECT_EQ (&set.lendLive(), ringing.front());
+        EXPECT_EQ (&set.live(), nowRinging);
     }
 }

@@ -197,13 +197,122 @@ inline juce::String describe (const Figures& f)
            + juce::String (f.ordersDc, 5) + ")";
 }
 
+// Whether the figures of the sound's level, steps and brightness lie within
+// their bounds, and those of its peaks and DC.
+// Bounds a case is known to pass only wider (the README says how far): the
+// deepest 10 ms under, the most 100 ms over, a 1 ms run that long.
+struct Limits
+{
+    double underDb = mostUnderDb, overDb = mostOverDb;
+    int holeMs = 0;
+};
+
+inline bool levelsWithin (const Figures& f, const Limits& limits = {})
+{
+    return f.underDb <= std::max (limits.underDb, f.ordersUnderDb) && f.overDb <= limits.overDb
+           && (f.holeMs < hilbert::shortestHeardHoleMs || f.holeMs <= std::max (f.ordersHoleMs, limits.holeMs))
+           && f.stepRatio <= mostStepRatio
+           && f.brightOverMs <= longestBrightOverMs;
+}
+
+inline bool peakAndDcWithin (const Figures& f)
+{
+    return f.peakOverDb <= mostOverDb && f.dc <= f.ordersDc + mostDcOverOrders * f.ordersRms;
+}
+
 // Whether every figure lies within its bound; the figures when not.
 inline ::testing::AssertionResult withinBounds (const Figures& f)
 {
-    const bool within = f.underDb <= std::max (mostUnderDb, f.ordersUnderDb) && f.overDb <= mostOverDb
-                        && f.peakOverDb <= mostOverDb && (f.holeMs < hilbert::shortestHeardHoleMs || f.holeMs <= f.ordersHoleMs)
-                        && f.stepRatio <= mostStepRatio && f.brightOverMs <= longestBrightOverMs
-                        && f.dc <= f.ordersDc + mostDcOverOrders * f.ordersRms;
+    const bool within = levelsWithin (f) && peakAndDcWithin (f);
     return (within ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << describe (f).toStdString();
+}
+
+// Several moves: each stretch from a move to the next (moves closer than
+// 20 ms count as one) is measured against the order before it and the order
+// after it, each rendered unmoved, and holds the bounds of the level, the
+// steps and the brightness (the orders' own 10 ms swings and 1 ms runs taken
+// over the whole: a stretch of 20 ms holds a chord's own dips only by
+// chance); but what lies over is read against every order
+// the moves passed through (the tails of an earlier order ring on, and it
+// may be the loudest), and the peak and the DC of the whole (a stretch of
+// 20 ms holds a chord's peaks and means only by chance) against those of
+// every order too. worst gathers the worst of each figure for the report.
+struct Stretch
+{
+    int from, to;
+    const juce::AudioBuffer<float>* before;
+    const juce::AudioBuffer<float>* after;
+};
+
+struct EachMove
+{
+    Figures worst;
+    ::testing::AssertionResult within = ::testing::AssertionSuccess();
+};
+
+inline EachMove measureEach (const juce::AudioBuffer<float>& moved, const std::vector<Stretch>& stretches, double rate,
+                             const Limits& limits = {})
+{
+    EachMove result;
+    auto& w = result.worst;
+    std::vector<const juce::AudioBuffer<float>*> orders;
+    for (const auto& s : stretches)
+        for (const auto* order : { s.before, s.after })
+            if (std::find (orders.begin(), orders.end(), order) == orders.end())
+                orders.push_back (order);
+
+    const int ten = (int) std::lround (0.01 * rate), hundred = 10 * ten;
+    std::vector<Figures> each;
+    for (const auto& s : stretches)
+    {
+        auto f = measure (moved, *s.before, *s.after, s.from, s.to, rate);
+        f.overDb = 0.0;
+        for (int at = s.from; at + hundred <= std::min (s.to, moved.getNumSamples()); at += ten)
+        {
+            double loudest = 0.0;
+            for (const auto* order : orders)
+                loudest = std::max (loudest, detail::windowRms (*order, at, hundred));
+            f.overDb = std::max (f.overDb, detail::db (detail::windowRms (moved, at, hundred)) - detail::db (loudest));
+        }
+        w.ordersUnderDb = std::max (w.ordersUnderDb, f.ordersUnderDb);
+        w.ordersHoleMs = std::max (w.ordersHoleMs, f.ordersHoleMs);
+        each.push_back (f);
+    }
+
+    // (the chord's own swings and runs are the chord's, read over the whole)
+    for (size_t k = 0; k < each.size(); ++k)
+    {
+        auto& f = each[k];
+        f.ordersUnderDb = w.ordersUnderDb;
+        f.ordersHoleMs = w.ordersHoleMs;
+        w.underDb = std::max (w.underDb, f.underDb);
+        w.overDb = std::max (w.overDb, f.overDb);
+        if (f.holeMs > w.holeMs)
+        {
+            w.holeMs = f.holeMs;
+            w.holeEndsMs = f.holeEndsMs + (int) std::lround ((stretches[k].from - stretches.front().from) * 1000.0 / rate);
+        }
+        w.stepRatio = std::max (w.stepRatio, f.stepRatio);
+        w.brightOverDb = std::max (w.brightOverDb, f.brightOverDb);
+        w.brightOverMs = std::max (w.brightOverMs, f.brightOverMs);
+        if (result.within && ! levelsWithin (f, limits))
+            result.within = ::testing::AssertionFailure() << "move " << (k + 1) << " of " << stretches.size() << ": "
+                                                           << describe (f).toStdString();
+    }
+
+    const int from = stretches.front().from, to = std::min (stretches.back().to, moved.getNumSamples());
+    double orderPeak = 0.0;
+    for (const auto& s : stretches)
+        for (const auto* order : { s.before, s.after })
+        {
+            orderPeak = std::max (orderPeak, detail::windowPeak (*order, from, to - from));
+            w.ordersDc = std::max (w.ordersDc, detail::mean (*order, from, to - from));
+            w.ordersRms = std::max (w.ordersRms, detail::windowRms (*order, from, to - from));
+        }
+    w.peakOverDb = detail::db (detail::windowPeak (moved, from, to - from)) - detail::db (orderPeak);
+    w.dc = detail::mean (moved, from, to - from);
+    if (result.within && ! peakAndDcWithin (w))
+        result.within = ::testing::AssertionFailure() << describe (w).toStdString();
+    return result;
 }
 } // namespace movemeasure
