@@ -256,7 +256,7 @@ void delayRangeSecond (benchmark::State& state)
 
 using Switches = std::array<float, EffectChain::numSlots>;
 constexpr Switches allOn { 1, 1, 1, 1, 1, 1 }, inOrder { 0, 1, 2, 3, 4, 5 }, reversed { 5, 4, 3, 2, 1, 0 },
-                   chorusAndDelaySwapped { 0, 1, 4, 3, 2, 5 };
+                   chorusAndDelaySwapped { 0, 1, 4, 3, 2, 5 }, delayAndReverbOnTop { 2, 3, 4, 5, 0, 1 };
 
 // A chain in blocks of 64 at the rate, all six on in their order, fed a
 // second of noise over and over; its lines full after the first second, as
@@ -332,12 +332,15 @@ void moveBlocks (benchmark::State& state)
 // iteration is that block's; "mean" is the mean block of the 100 ms, and
 // "ring" the mean block while the ring-out rings on (from 100 ms to 1 s).
 // Arguments: the rate (Hz) and what moves (0: nothing, 1: all six
-// reversed, 2: the chorus and the delay swapped).
+// reversed, 2: the chorus and the delay swapped, 3: all six reversed and,
+// 0.3 s later, all six moved on again, the first move's tails still
+// ringing: two ring-outs of all six beside the live chain).
 void moveWorstBlock (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
     const auto kind = state.range (1);
-    state.SetLabel (kind == 0 ? "no move" : (kind == 1 ? "all six reversed" : "chorus and delay swapped"));
+    state.SetLabel (kind == 0 ? "no move" : kind == 1 ? "all six reversed" : kind == 2 ? "chorus and delay swapped"
+                                                                                  : "two moves of all six, 0.3 s apart");
     NoiseFedChain fed (rate);
 
     const int early = (int) std::ceil (0.1 * rate / NoiseFedChain::size), later = (int) std::ceil (rate / NoiseFedChain::size);
@@ -349,7 +352,18 @@ void moveWorstBlock (benchmark::State& state)
         // ring-out's slots instead)
         for (int b = 0; b < 20 * later && fed.chain->ringOutsPlaying() > 0; ++b)
             fed.playBlock();
-        if (kind != 0)
+        if (kind == 3)
+        {
+            // (from the first order, rung out, each time)
+            fed.chain->updateEffectOrder (inOrder, allOn);
+            for (int b = 0; b < 20 * later && (b == 0 || fed.chain->ringOutsPlaying() > 0); ++b)
+                fed.playBlock();
+            fed.chain->updateEffectOrder (reversed, allOn);
+            for (int b = 0; b < 3 * early; ++b)
+                fed.playBlock();
+            fed.chain->updateEffectOrder (delayAndReverbOnTop, allOn);
+        }
+        else if (kind != 0)
         {
             moved = ! moved;
             fed.chain->updateEffectOrder (moved ? (kind == 1 ? reversed : chorusAndDelaySwapped) : inOrder, allOn);
@@ -418,7 +432,7 @@ BENCHMARK (effectStart)->Args ({ 2, 1 })->Args ({ 2, 10 })->Args ({ 2, 2000 })->
 BENCHMARK (reverbSwitchedOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (delayRangeSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (moveBlocks)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (moveWorstBlock)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 48000, 2 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })
+BENCHMARK (moveWorstBlock)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 48000, 2 })->Args ({ 48000, 3 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })
     ->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
 BENCHMARK (switchOffWorstBlock)->Arg (48000)->Arg (192000)->UseManualTime()->Iterations (12)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wholeChainSecond)->Unit (benchmark::kMillisecond);
