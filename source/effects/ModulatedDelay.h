@@ -58,10 +58,10 @@ public:
     int clearSome (int maxSamples) noexcept;
     bool isClear() const noexcept { return clearedSamples >= line.getNumChannels() * line.getNumSamples(); }
 
-    // Takes the other line's settings, filter designs and modulation (its
-    // oscillators and smoothers as they stand), not what its line and
-    // filters hold: from an emptied line, one that goes on as the other
-    // would from silence.
+    // Takes the other line's voice (its settings, filter designs and
+    // modulation: its oscillators and smoothers as they stand), not what its
+    // line and filters hold: from an emptied line, one that goes on as the
+    // other would from silence.
     void takeVoiceOf (const ModulatedDelay& other) noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread
@@ -77,7 +77,7 @@ public:
     void takeSettingsAtOnce() noexcept;
 
     // The delay in samples that the channel's smoother gives now.
-    double getModulatedDelay (int channel) const noexcept { return smoothers[channel & 1] * integerSampleRate; }
+    double getModulatedDelay (int channel) const noexcept { return voice.smoothers[channel & 1] * integerSampleRate; }
 
     int getLineLength() const noexcept { return line.getNumSamples(); }
 
@@ -113,11 +113,24 @@ protected:
     // sounds after the silence as if it had run through it.
     void skipChannels (int numSamples, int numChannels) noexcept;
 
-    Settings settings;
-    float level = 0.0f;       // dB of the input copied into the line; nothing sets it
-    float mix = 0.5f;
-    float totalDepth = 1.0f;
-    float outputCeiling = 1.0f;
+    // The settings, what they made of the line and where its modulation
+    // stands: what a line taking another's voice (takeVoiceOf) copies whole,
+    // with its filters' coefficients.
+    struct Voice
+    {
+        Settings settings;
+        float level = 0.0f;       // dB of the input copied into the line; nothing sets it
+        float mix = 0.5f;
+        float totalDepth = 1.0f;
+        float outputCeiling = 1.0f;
+        double smoothers[2] {};
+        float lastLevelFactor = 1.0f;
+        float designedLowPass = -1.0f, designedHighPass = -1.0f;
+        int designedRate = 0;
+        ModulationOscillator oscillator1, oscillator2;
+        float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
+    };
+    Voice voice;
 
 private:
     // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
@@ -208,13 +221,7 @@ private:
     std::vector<double> smootherDecays, smootherWeights;
     int writePositions[2] {};
     int integerSampleRate = 0;
-    double smoothers[2] {};
-    float lastLevelFactor = 1.0f;
     Biquad lowPass[2], highPass[2];
-    float designedLowPass = -1.0f, designedHighPass = -1.0f;
-    int designedRate = 0;
-    ModulationOscillator oscillator1, oscillator2;
-    float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
     QuietWrites quietWrites[2];
     int writtenLastBlock[2] {};
     int clearedSamples = 0;    // of the line, channel after channel (see beginClearing)
