@@ -688,3 +688,75 @@ TEST_F (Macros, AStateWhoseCountDisagreesWithItsSwitchesIsTakenAsItStands)
         std::swap (processor, loaded);
     }
 }
+
+namespace
+{
+// Runs once, inside the listener call of the parameter it listens to, what
+// another thread does meanwhile, and waits for it there.
+struct WhileTheLoadRuns : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit WhileTheLoadRuns (std::function<void()> onOtherThread) : work (std::move (onOtherThread)) {}
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (std::exchange (done, true))
+            return;
+        std::thread other (work);
+        other.join();
+    }
+
+    std::function<void()> work;
+    bool done = false;
+};
+} // namespace
+
+// A state restored while a macro changes on another thread (host automation
+// on the audio thread, or the framework's reports on the plug-in's message
+// thread, which a loaded machine can put in the middle of a load): the
+// change is made at a set point of the load, after the state's macro and
+// oscillator values went in and before the load ends. The oscillators keep
+// the values the state holds, every one of them; the macro wrote nothing
+// over them. (Before, it spread its pattern over values already restored.)
+TEST_F (Macros, AMacroChangedOnAnotherThreadWhileAStateLoadsWritesNothingOverTheLoadedValues)
+{
+    struct Case
+    {
+        const char* macro;
+        float saved, changedTo;
+        const char* family;
+    };
+    const Case cases[] = {
+        { "MACROOSCPANSPREAD", 1.5f, -1.2f, "PAN" },
+        { "MACROOSCPULSE", 0.2f, 0.9f, "SHAPE" },
+        { "MACROOSCSHAPE", 3.0f, 5.0f, "WAVETYPE" },
+        { "MACROOSCDETUNE", 0.5f, 0.9f, "FINE" },
+        { "MACROOSCNUM", 7.0f, 2.0f, "ON" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.macro);
+        processor = makePrepared();
+        setParameter (processor->parameters, c.macro, c.saved);
+        // The oscillators' own values, none of them the macro's pattern.
+        for (int n = 1; n <= 7; ++n)
+        {
+            auto* parameter = processor->parameters.getParameter ("OSC" + juce::String (n) + c.family);
+            parameter->setValueNotifyingHost (juce::String (c.family) == "ON" ? (float) (n % 2) : 0.05f + 0.13f * (float) n);
+        }
+        // (restored after the oscillators' values, so the change lands between)
+        setParameter (processor->parameters, "CHORUSOSC1SHAPE", 1.0f);
+        const auto state = stateOf (*processor);
+        const auto saved = family (c.family);
+
+        processor = makePrepared();
+        auto& macro = *processor->parameters.getParameter (c.macro);
+        const float changedTo = macro.convertTo0to1 (c.changedTo);
+        WhileTheLoadRuns change ([&macro, changedTo] { macro.setValueNotifyingHost (changedTo); });
+        processor->parameters.addParameterListener ("CHORUSOSC1SHAPE", &change);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->parameters.removeParameterListener ("CHORUSOSC1SHAPE", &change);
+
+        ASSERT_TRUE (change.done) << "the load never reached the point of the change";
+        expectFamily (c.family, saved, saved);
+    }
+}
