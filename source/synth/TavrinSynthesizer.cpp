@@ -114,6 +114,9 @@ void TavrinSynthesizer::setUpNewVoice (SynthVoice& voice, int number, const Wave
     for (size_t k = 0; k < waveTypes.size(); ++k)
         voice.channels[k].oscillator.setWaveType (waveTypes[k]);
     voice.alwaysGlide = alwaysGlide.load();
+    // The wheel and pressure the player holds, before the first matrix pass
+    // on the voice: its rows start from them, not from 0.
+    voice.setControllerSources (modWheelValue.load() * controllerScale, channelPressureValue.load() * controllerScale);
 }
 
 int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
@@ -675,8 +678,8 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
 {
     const std::scoped_lock guard (renderLock);
 
-    const float wheel = modWheelValue * 0.0078125f;
-    const float pressure = channelPressureValue * 0.0078125f;
+    const float wheel = modWheelValue.load() * controllerScale;
+    const float pressure = channelPressureValue.load() * controllerScale;
 
     // Only samples inside the buffer are written; the run as a whole is rendered.
     const int bufferLength = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;

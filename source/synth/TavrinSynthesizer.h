@@ -296,8 +296,9 @@ public:
     std::recursive_mutex renderLock;
     RelaxedAtomic<float> unisonMode { 0.0f };    // anything but 0 (NaN too) means unison
     RelaxedAtomic<bool> alwaysGlide { false };   // copied into every rebuilt voice
-    float modWheelValue = 0.0f;                  // controller 1, 0..127
-    float channelPressureValue = 0.0f;           // 0..127
+    // Written by the MIDI handling; read where voices are set up too.
+    RelaxedAtomic<float> modWheelValue { 0.0f };         // controller 1, 0..127
+    RelaxedAtomic<float> channelPressureValue { 0.0f };  // 0..127
     int lastNoteOnNumber = -1;
     bool sustainHeld = false;                    // one flag for every channel
     std::array<RelaxedAtomic<int>, SynthVoice::numOscillators> savedWaveTypes { 1, 1, 1, 1, 1, 1, 1 };
@@ -357,6 +358,8 @@ private:
     // What a new voice takes from the synthesizer: its number, the voice mode,
     // the always-glide flag, the shared LFO advances and the wave types.
     void setUpNewVoice (SynthVoice& voice, int number, const WaveTypes& waveTypes);
+    // A controller's 0..127 as the voices' source value.
+    static constexpr float controllerScale = 1.0f / 128.0f;
     // The samples a rebuild's fade lasts at this rate.
     static int rebuildFadeLength (double rate) noexcept;
 
