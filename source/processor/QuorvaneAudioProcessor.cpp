@@ -290,14 +290,11 @@ void QuorvaneAudioProcessor::addAllListeners()
 void QuorvaneAudioProcessor::beginSoundLoad()
 {
     macros.beginLoad();
-    loadingThread = std::this_thread::get_id();
 }
 
 void QuorvaneAudioProcessor::endSoundLoad()
 {
     macros.finishLoad();
-    auto self = std::this_thread::get_id();
-    loadingThread.compare_exchange_strong (self, std::thread::id {});
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -404,10 +401,12 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     startSoundAfresh();
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels);
+    const auto forksBefore = EffectPrefaults::forkCount();
+    if (effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels))
+        effectPrefaults.markWritable (forksBefore);
     effectChain.requestReverbClear();
 
-    prepareSynthVoices (sampleRate, samplesPerBlock, true);
+    prepareSynthVoices (sampleRate, samplesPerBlock);
 
     std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
     std::array<ConnectableValue*, 3> rates { lfo1Freq.get(), lfo2Freq.get(), lfo3Freq.get() };
@@ -481,6 +480,8 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
+    if (offline)
+        effectPrefaults.takeWaitingInBounce();
     const bool reopening = outputStage.beginBlock();
 
     // New voices, as a preparation makes: in a bounce this block makes them
