@@ -442,6 +442,9 @@ void QuorvaneAudioProcessor::startSoundAfresh()
     synth.startAfresh();
     outputStage.startFromSilence();
     matrixSampleCounter = 0;
+    // A sound that starts afresh plays its rows from the first sample (a
+    // held mod wheel's among them), not from the first pass due.
+    passesAtNextBlockStart = true;
     matrixPasses.startAfresh();
     globalLfoValue.fill (0.0f);
     lfoBarReached.fill (false);
@@ -634,7 +637,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     // matrix and the voices take in only at their passes and ticks (rows,
     // envelope settings, voice-variance offsets), lands on the first sample,
     // under the fade in.
-    if (reopening)
+    if (std::exchange (passesAtNextBlockStart, false) || reopening)
         matrixPasses.runDuePasses (true, true, offline);
     const bool notesPlay = runVoicePass (reopening);
 

@@ -435,6 +435,8 @@ public:
 
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
+    // The next block runs both passes before its first sample (a fresh start).
+    bool passesAtNextBlockStart = false;
 
     // The passes the render loop runs, when it can without waiting.
     MatrixPassRunner matrixPasses { rowHandOver };

@@ -114,8 +114,13 @@ void TavrinSynthesizer::setUpNewVoice (SynthVoice& voice, int number, const Wave
     for (size_t k = 0; k < waveTypes.size(); ++k)
         voice.channels[k].oscillator.setWaveType (waveTypes[k]);
     voice.alwaysGlide = alwaysGlide.load();
-    // The wheel and pressure the player holds, before the first matrix pass
-    // on the voice: its rows start from them, not from 0.
+    takeHeldControllers (voice);
+}
+
+void TavrinSynthesizer::takeHeldControllers (SynthVoice& voice) noexcept
+{
+    // Before the first matrix pass on a new or newly prepared voice: its rows
+    // start from the wheel and pressure the player holds, not from 0.
     voice.setControllerSources (modWheelValue.load() * controllerScale, channelPressureValue.load() * controllerScale);
 }
 
@@ -152,6 +157,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
         setUpNewVoice (voice, i + 1, waveTypes);
         voice.setCurrentPlaybackSampleRate (newSampleRate);
         voice.prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+        takeHeldControllers (voice);
     }
     return set;
 }
@@ -391,7 +397,10 @@ void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int 
     const juce::ScopedLock voiceGuard (lock);
 
     for (auto* voice : voices)
+    {
         asSynthVoice (voice).prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+        takeHeldControllers (asSynthVoice (voice));
+    }
 }
 
 bool TavrinSynthesizer::allVoicesPrepared()

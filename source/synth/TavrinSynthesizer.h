@@ -360,6 +360,8 @@ private:
     void setUpNewVoice (SynthVoice& voice, int number, const WaveTypes& waveTypes);
     // A controller's 0..127 as the voices' source value.
     static constexpr float controllerScale = 1.0f / 128.0f;
+    // The mod wheel and channel pressure held now, into the voice's sources.
+    void takeHeldControllers (SynthVoice& voice) noexcept;
     // The samples a rebuild's fade lasts at this rate.
     static int rebuildFadeLength (double rate) noexcept;
 

@@ -361,9 +361,11 @@ TEST (FreshStartHost, WhatThePlayerHoldsStaysThroughAStopOfProcessingAndAPrepara
     // note played on without a stop, in level within 0.5 dB or in pitch
     // within 3 cents; the controller at rest would have given it another
     // sound. A row from the mod wheel or channel pressure plays the held
-    // value from the note's first sample: its first 50 ms are the same
-    // samples as the note played on without a stop, within -80 dBFS. (They
-    // glided in from nothing over about 43 ms: -3.0 dBFS apart.)
+    // value from the note's first sample: once the output's 1 ms fade in
+    // from silence is through, its first 50 ms are the same samples as the
+    // note played on without a stop. (After a preparation they played
+    // without the row until the first matrix pass: -16.6 dBFS apart for
+    // 7.5 ms.)
     const Format format { sampleRate, blockSize };
     for (const auto& held : heldControllers())
     {
@@ -395,16 +397,18 @@ TEST (FreshStartHost, WhatThePlayerHoldsStaysThroughAStopOfProcessingAndAPrepara
             const auto note = noteAfter (held, state, true, interruption, format);
             ASSERT_EQ (firstBadSample (note), "");
             const double after = measureOf (held, note, format);
-            const double opening = decibels (largestDifference (note, keptNote, 0, samplesOf (format, 0.05)));
+            // (from the end of the output's 1 ms fade in from silence, which a fresh start plays)
+            const int fadedIn = samplesOf (format, 0.0015);
+            const double opening = decibels (largestDifference (note, keptNote, fadedIn, samplesOf (format, 0.05) - fadedIn));
             std::cout << "[ figures  ] " << held.name << ", " << name << ": the next note " << after
                       << (held.isPitch ? " Hz" : " dB") << ", played on without a stop " << kept << ", the controller at rest "
-                      << atRest << "; its first 50 ms differ from the note played on by " << opening << " dBFS" << std::endl;
+                      << atRest << "; its first 50 ms (from 1.5 ms) differ from the note played on by " << opening << " dBFS" << std::endl;
             if (held.isPitch)
                 EXPECT_NEAR (centsBetween (after, kept), 0.0, 3.0);
             else
                 EXPECT_NEAR (after, kept, 0.5);
             if (! held.filterRows.empty())
-                EXPECT_LT (opening, -80.0);
+                EXPECT_LT (opening, -120.0);
         }
     }
 }

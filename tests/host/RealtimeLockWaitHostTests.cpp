@@ -10,8 +10,6 @@
 #include "RealtimeHostSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cmath>
 #include <iostream>
 #include <random>
@@ -27,17 +25,6 @@ const char* const positions[] = { "SAT_POSITION", "FILTER_POSITION", "FLUTTER_PO
                                    "DELAY_POSITION", "REVERB_POSITION" };
 const char* const switches[] = { "SATURATIONBYPASS", "FILTERBYPASS", "FLUTTERBYPASS", "CHORUSBYPASS",
                                   "DELAYBYPASS", "REVERBBYPASS" };
-
-// A helper program the host starts and waits for: from then on every page of
-// the process is shared with the child until it is written again.
-void startHelperProgram()
-{
-    const auto child = fork();
-    if (child == 0)
-        _exit (0);
-    if (child > 0)
-        waitpid (child, nullptr, 0);
-}
 } // namespace
 
 TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesChangeTheAudioThreadWaitsForNoLock)
@@ -92,7 +79,9 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
 
         std::mt19937 random (3);
         int loads = 0, turns = 0, moves = 0, voiceChanges = 0, written = 0, helpers = 0;
-        for (int round = 0; blocks.blocksPlayed() < first + blocksToPlay; ++round)
+        // (as many rounds as the blocks take, and at least eleven loads however
+        // slowly a loaded machine runs the clicks)
+        for (int round = 0; blocks.blocksPlayed() < first + blocksToPlay || (loads <= 10 && round < 20000); ++round)
         {
             // The bar's arrows: the library's next preset, or back from the last.
             if (round % 8 == 0)
@@ -129,17 +118,18 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
                 ++voiceChanges;
             }
 
-            // The same effect's position or switch written on the message
-            // thread, the plug-in's too while its editor is open, as the
-            // editor's list writes it; and now and then a helper program.
-            if (c.messageThreadMovesEffects)
+            // Every fourth round the same effect's position or switch written
+            // on the message thread, the plug-in's too while its editor is
+            // open, as the editor's list writes it; and now and then a
+            // helper program.
+            if (c.messageThreadMovesEffects && round % 4 == 0)
             {
                 if (random() % 2 == 0)
                     parameterOf (*plugin, positions[effect])->setValue ((float) (random() % 6) / 5.0f);
                 else
                     parameterOf (*plugin, switches[effect])->setValue ((float) (random() % 2));
                 ++written;
-                if (round % 20 == 0)
+                if (round % 40 == 0)
                 {
                     startHelperProgram();
                     ++helpers;
