@@ -29,10 +29,10 @@ public:
         atOnce = false;
     }
 
-    // The next target (the first run of the passes) is taken at once: the
-    // row of a sound that starts, made again for new voices or a new
-    // preparation, or loaded, plays what its source holds from its first
-    // sample, where a row added while the sound plays glides in.
+    // The next target (the first run of the passes) is taken at once: a row
+    // made again at the host's preparation plays what its source holds (a
+    // mod wheel held through it) from its first sample, where a row added
+    // while the sound plays glides in.
     void takeNextTargetAtOnce() noexcept { atOnce = true; }
     bool takesNextTargetAtOnce() const noexcept { return atOnce; }
 

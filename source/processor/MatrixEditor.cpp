@@ -294,21 +294,10 @@ void MatrixEditor::buildRowsWithFreshIds (const std::vector<ConnectionInfo>& row
     connections.ensureStorageAllocated ((int) rows.size() * (synth.getNumVoices() + 1));
     const IncomingVoiceValues voices (synth, namesInVoice (rows));
     int id = rowCounter;
-    const int first = connections.size();
     for (const auto& row : rows)
         buildRow (connections, voices, row.sourceID, row.destinationID, row.secondarySourceID, ++id, row.amplitude);
-    takeFirstContributionsAtOnce (connections, first);
     rowCounter = id;
     storeMatrix();
-}
-
-void MatrixEditor::takeFirstContributionsAtOnce (MatrixConnectionArray& target, int first)
-{
-    // Rows made for a sound as a whole (a preparation, new voices, a loaded
-    // sound): a held mod wheel or pressure plays from the first sample, not
-    // gliding in from nothing as a row added under a sounding note does.
-    for (int i = first; i < target.size(); ++i)
-        target.getReference (i).ramp.takeNextTargetAtOnce();
 }
 
 void MatrixEditor::prepareRows (const std::vector<ConnectionInfo>& rows, RowIds ids, const TavrinSynthesizer::VoiceSet* voices)
@@ -362,7 +351,6 @@ std::unique_ptr<MatrixEditor::PreparedMatrix> MatrixEditor::build (const std::ve
                   kept.empty() ? ++id : kept[n], row.amplitude);
     }
     fresh->lastId = id;
-    takeFirstContributionsAtOnce (fresh->connections, 0);
 
     // The stored forms storeMatrix would make from them.
     fresh->mirror = fresh->connections;
@@ -536,6 +524,12 @@ void MatrixEditor::rebuildRowsKeepingIds()
         const RowHandOver::Change change (handOver, lock);
         handOver.end (change.gate());
         const auto replaced = putRowsOnIncomingVoices (lock);
+
+        // Made again for a preparation: a held mod wheel or pressure plays
+        // from the first sample, not gliding in from nothing as a row added
+        // under a sounding note does.
+        for (auto& connection : connections)
+            connection.ramp.takeNextTargetAtOnce();
     }
     notifyRowsChanged();
 }

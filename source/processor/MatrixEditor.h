@@ -218,8 +218,6 @@ private:
     // rowCounter, then stores the matrix once: a load costs one pass over the
     // rows, not one pass over the matrix per row.
     void buildRowsWithFreshIds (const std::vector<ConnectionInfo>& rows);
-    // The connections from first on take their first contribution at once.
-    static void takeFirstContributionsAtOnce (MatrixConnectionArray& target, int first);
     void removeRow (int id);
     bool hasRow (int id) const;
     int countRows() const;
