@@ -294,14 +294,11 @@ void QuorvaneAudioProcessor::addAllListeners()
 void QuorvaneAudioProcessor::beginSoundLoad()
 {
     macros.beginLoad();
-    loadingThread = std::this_thread::get_id();
 }
 
 void QuorvaneAudioProcessor::endSoundLoad()
 {
     macros.finishLoad();
-    auto self = std::this_thread::get_id();
-    loadingThread.compare_exchange_strong (self, std::thread::id {});
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -410,10 +407,12 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     startSoundAfresh();
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels);
+    const auto forksBefore = EffectPrefaults::forkCount();
+    if (effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels))
+        effectPrefaults.markWritable (forksBefore);
     effectChain.requestReverbClear();
 
-    prepareSynthVoices (sampleRate, samplesPerBlock, true);
+    prepareSynthVoices (sampleRate, samplesPerBlock);
 
     std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
     std::array<ConnectableValue*, 3> rates { lfo1Freq.get(), lfo2Freq.get(), lfo3Freq.get() };
@@ -449,6 +448,9 @@ void QuorvaneAudioProcessor::startSoundAfresh()
     synth.startAfresh();
     outputStage.startFromSilence();
     matrixSampleCounter = 0;
+    // A sound that starts afresh plays its rows from the first sample (a
+    // held mod wheel's among them), not from the first pass due.
+    passesAtNextBlockStart = true;
     matrixPasses.startAfresh();
     globalLfoValue.fill (0.0f);
     lfoBarReached.fill (false);
@@ -508,6 +510,8 @@ void QuorvaneAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juc
 {
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
+    if (offline)
+        effectPrefaults.takeWaitingInBounce();
     const bool reopening = outputStage.beginBlock();
 
     // New voices, as a preparation makes: in a bounce this block makes them
@@ -661,7 +665,7 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     // matrix and the voices take in only at their passes and ticks (rows,
     // envelope settings, voice-variance offsets), lands on the first sample,
     // under the fade in.
-    if (reopening)
+    if (std::exchange (passesAtNextBlockStart, false) || reopening)
         matrixPasses.runDuePasses (true, true, offline);
     const bool notesPlay = runVoicePass (reopening);
 

@@ -475,7 +475,7 @@ TEST_F (RightClickTest, RowsComeFromCopiesSoAnArrayRebuiltBetweenCollectingAndSh
     // the array grow into new memory.
     knob.collectModulationDestinations();
     const auto collected = knob.destinations;
-    processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize, true);
+    processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize);
     for (int i = 0; i < 20; ++i)
         addRow ("LFO2", "SLOP");
 
@@ -561,7 +561,7 @@ TEST_F (RightClickTest, OpeningAndDeletingWhileAnotherThreadRebuildsTheMatrixIsS
         {
             processor->addConnection (round % 2 == 0 ? "LFO2" : "ADSR2", "FILTERFREQ", "NONE", -1, false, 0.3f);
             if (round % 5 == 0)
-                processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize, true);
+                processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize);
             int newest;
             {
                 const std::scoped_lock lock (processor->matrixMutex);
