@@ -18,6 +18,8 @@
 //   the states just before and after the edit alone do not bound what the
 //   chain rightly plays. (That narrower figure is kept too.)
 
+#include "TimedMidi.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -43,6 +45,12 @@ constexpr double echoMemorySeconds = 1.0;
 // When the chord is taken to sound: its attack and the effects' first lines
 // are through (the flutter, fully wet, answers only after its delay).
 constexpr double chordSoundsFromSeconds = 0.3;
+
+// C3 C4 E4 G4, held from the first sample.
+inline const TimedEvents heldChord { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
+                                     { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                     { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+                                     { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
 
 // What the chain is asked to play: the six positions and the six switches.
 struct State

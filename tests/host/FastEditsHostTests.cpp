@@ -16,11 +16,6 @@ using namespace hosttest;
 
 namespace
 {
-const Events heldChord { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
-
 std::vector<Setting> heldSawIn (const editfuzz::State& state)
 {
     auto patch = singleSaw();
@@ -63,7 +58,7 @@ TEST (FastEditsHost, FastEditsUnderAHeldChordLeaveNoHoleAndNoStep)
                     {
                         transport.playing = playing;
                         transport.sample = start;
-                        gatherBlockMidi (midi, heldChord, start, length);
+                        gatherBlockMidi (midi, editfuzz::heldChord, start, length);
                         block.setSize (2, length, false, false, true);
                         block.clear();
                         plugin->processBlock (block, midi);
@@ -83,7 +78,7 @@ TEST (FastEditsHost, FastEditsUnderAHeldChordLeaveNoHoleAndNoStep)
         if (const auto found = own.find (state); found != own.end())
             return found->second;
         applyPatch (*unedited, heldSawIn (state), format.rate, format.block);
-        const auto steady = render (*unedited, format, 0.8, heldChord).out;
+        const auto steady = render (*unedited, format, 0.8, editfuzz::heldChord).out;
         return own[state] = editfuzz::largestStep (steady, samplesOf (format, 0.3), steady.getNumSamples());
     };
     const auto figures = editfuzz::measure (script, out, ownStep);

@@ -16,11 +16,6 @@ using namespace processortest;
 
 namespace
 {
-const Events heldChord { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-                         { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
-
 struct PlayHead : juce::AudioPlayHead
 {
     bool playing = true;
@@ -84,7 +79,7 @@ public:
         if (const auto found = known.find (state); found != known.end())
             return found->second;
         prepareHeldSaw (*processor, state, rate, block);
-        const auto out = render (*processor, (int) std::ceil (0.8 * rate / block), heldChord, block);
+        const auto out = render (*processor, (int) std::ceil (0.8 * rate / block), editfuzz::heldChord, block);
         return known[state] = editfuzz::largestStep (out, (int) (0.3 * rate), out.getNumSamples());
     }
 
@@ -117,7 +112,7 @@ Played playScript (const editfuzz::Script& script)
                     [&] (int start, int length, bool playing)
                     {
                         playHead.playing = playing;
-                        gatherBlockMidi (midi, heldChord, start, length);
+                        gatherBlockMidi (midi, editfuzz::heldChord, start, length);
                         block.setSize (2, length, false, false, true);
                         block.clear();
                         processor->processBlock (block, midi);
