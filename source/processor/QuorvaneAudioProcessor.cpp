@@ -31,6 +31,10 @@ constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
     { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
     { EffectType::chorus, "Chorus" }, { EffectType::delay, "Delay" }, { EffectType::reverb, "Reverb" },
 };
+
+// Room for the MIDI of one piece of a block longer than prepared, made at
+// the preparation: a few thousand short events.
+constexpr size_t longBlockPieceMidiBytes = 32 * 1024;
 } // namespace
 
 //==============================================================================
@@ -392,6 +396,8 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const int numChannels = std::max (2, getTotalNumOutputChannels());
     preparedSampleRate = sampleRate;
     blockSize = (float) samplesPerBlock;
+    preparedBlockSize = samplesPerBlock;
+    pieceMidi.ensureSize (longBlockPieceMidiBytes);
 
     refreshSettingsFromParameters();
     outputStage.prepare (sampleRate, samplesPerBlock, numChannels);
@@ -481,6 +487,27 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! prepared)
         return;
 
+    // A block longer than the host prepared for (a host that breaks its own
+    // word) plays as blocks of the prepared length one after the other:
+    // every buffer, fade and hand-over inside is sized for that length.
+    if (numSamples <= preparedBlockSize)
+    {
+        processPiece (buffer, midi, true);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = std::min (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        pieceMidi.clear();
+        pieceMidi.addEvents (midi, start, length, -start);
+        processPiece (piece, pieceMidi, start == 0);
+    }
+}
+
+void QuorvaneAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool readsPosition)
+{
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
     if (offline)
@@ -500,7 +527,7 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (voiceRebuilds.isDueAtBlockStart (offline))
         voiceRebuilds.atBlockStart (offline);
 
-    renderBlock (buffer, midi, offline, reopening);
+    renderBlock (buffer, midi, offline, reopening, readsPosition);
     initialising = false;
 }
 
@@ -630,9 +657,10 @@ bool QuorvaneAudioProcessor::runVoicePass (bool controlTickFirst)
 }
 
 void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline,
-                                          bool reopening)
+                                          bool reopening, bool readsPosition)
 {
-    readHostPosition();
+    if (readsPosition)
+        readHostPosition();
     // The output comes back from a dip: what the change set, and what the
     // matrix and the voices take in only at their passes and ticks (rows,
     // envelope settings, voice-variance offsets), lands on the first sample,

@@ -474,14 +474,22 @@ private:
     // the matrix passes' count, the shared LFO values, the transport as at
     // construction. The host's preparation, or the audio thread.
     void startSoundAfresh();
+    // One block at most as long as prepared; readsPosition: the first of a
+    // host's block (the host's position is that of its start).
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool readsPosition);
     // reopening: the output comes back from a dip in this block (OutputStage::beginBlock).
-    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline, bool reopening);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline, bool reopening,
+                      bool readsPosition);
 
     // The positions and on switches of the six effects, in parameter order.
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};
 
     // Read by a preset load on its own thread as well.
     RelaxedAtomic<double> preparedSampleRate { 48000.0 };
+    // The longest block the engine was prepared for, and the MIDI of one
+    // piece of a longer block (room made at the preparation).
+    int preparedBlockSize = 1;
+    juce::MidiBuffer pieceMidi;
 
     // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
     std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
