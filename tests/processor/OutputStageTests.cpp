@@ -379,7 +379,7 @@ TEST (OutputStage, AChangeMadeWhileTheBlocksComeLateIsNeverHeardAtOnce)
     {
         SCOPED_TRACE (c.name);
         StageWithLevel sound (true);
-        std::atomic<bool> asked { false }, loaded { false }, stalled { false };
+        std::atomic<bool> starting { false }, asked { false }, loaded { false }, stalled { false };
         std::atomic<int> resumedAt { -1 };
         int fadingBlocks = 0, blocksDone = 0;
         const auto stall = [&]
@@ -392,6 +392,10 @@ TEST (OutputStage, AChangeMadeWhileTheBlocksComeLateIsNeverHeardAtOnce)
         const std::function<void()> stallHalfway = stall, goOn;
         HostBlocks blocks ([&] (juce::AudioBuffer<float>& b)
         {
+            // (no block while the loading thread is on its way: a loaded
+            // machine may take long to start it)
+            if (starting.load() && ! asked.load())
+                waitFor ([&] { return asked.load(); });
             const bool stallsNow = c.stall != Stall::never && asked.load() && ! stalled.load() && fadingBlocks >= c.fadingBlocks;
             if (stallsNow && c.stall == Stall::between)
                 stall();
@@ -403,6 +407,7 @@ TEST (OutputStage, AChangeMadeWhileTheBlocksComeLateIsNeverHeardAtOnce)
 
         const int settled = 40 * block;
         ASSERT_TRUE (blocks.waitForSample (settled));
+        starting = true;
         std::thread loader ([&]
         {
             asked = true;
@@ -509,7 +514,7 @@ TEST (OutputStage, AVoiceVariationUnderAHeldNoteIsHiddenByTheDip)
         processor->prepareToPlay (sampleRate, block);
 
         // Loads are numbered from 1; each stalls the blocks once.
-        std::atomic<int> askedLoad { 0 }, loadedLoad { 0 }, stalledLoad { 0 }, resumedLoad { 0 }, resumedAt { 0 };
+        std::atomic<int> startingLoad { 0 }, askedLoad { 0 }, loadedLoad { 0 }, stalledLoad { 0 }, resumedLoad { 0 }, resumedAt { 0 };
         int blocksDone = 0;
         const auto dipAroundLoad = processor->varPresetManager.applyHook;
         processor->varPresetManager.applyHook = [&askedLoad, &loadedLoad, dipAroundLoad] (const std::function<void()>& apply)
@@ -536,6 +541,10 @@ TEST (OutputStage, AVoiceVariationUnderAHeldNoteIsHiddenByTheDip)
         note.addEvent (synthtest::noteOn (48, 100), 0);
         HostBlocks blocks ([&] (juce::AudioBuffer<float>& b)
         {
+            // (no block while the loading thread is on its way: a loaded
+            // machine may take long to start it)
+            if (askedLoad.load() < startingLoad.load())
+                waitFor ([&] { return askedLoad.load() >= startingLoad.load(); });
             if (c.stall == Stall::between)
                 stallOnce();
             b.clear();
@@ -549,6 +558,7 @@ TEST (OutputStage, AVoiceVariationUnderAHeldNoteIsHiddenByTheDip)
         for (const char* name : { "Level", "Low" })
         {
             const int from = blocks.played(), number = loadedLoad + 1;
+            startingLoad = number;
             std::thread loader ([&]
             {
                 EXPECT_EQ (processor->varPresetManager.loadPreset (name), PresetStatus::ok);
