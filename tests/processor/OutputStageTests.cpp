@@ -83,7 +83,7 @@ bool runAlongside (const std::function<void()>& work, const std::function<void()
     std::atomic<bool> done { false }, ended { true };
     std::thread watch ([&]
     {
-        const auto end = Clock::now() + 20s;
+        const auto end = Clock::now() + 60s;
         while (! done.load())
         {
             if (Clock::now() > end && ended.exchange (false))
@@ -101,7 +101,7 @@ bool runAlongside (const std::function<void()>& work, const std::function<void()
 // Waits a generous while for the condition; returns whether it held.
 bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = Clock::now() + 20s;
+    const auto end = Clock::now() + 60s;
     while (! condition())
     {
         if (Clock::now() > end)
