@@ -57,8 +57,12 @@ bool EffectRunningOrder::restartReverb() noexcept
         return true;
     }
 
-    // Its spares still ring moves out: the one that plays least fades out
-    // first, and the fresh start follows once its slot is free.
+    // Its spares still ring moves out: the reverb's stage in the ring-out
+    // whose loss takes least fades out first, and the fresh start follows
+    // once its slot is free. The rest of that ring-out rings on: the moved
+    // effects' tails fill the gap until the new order's lines deliver (the
+    // flutter, fully wet, plays exact silence until then), and faded with it
+    // they left a hole.
     if (! makeRoomFor (reverb, startFadeLength))
         return false;
 
@@ -105,22 +109,26 @@ bool EffectRunningOrder::makeRoomFor (EffectType effect, int fadeLength) noexcep
     if (pair.freesASpare())
         return false;
 
-    // (a fade under way goes on, sooner if asked)
+    // Only the effect's stage goes: the rest of that ring-out rings on. (A
+    // fade under way goes on, sooner if asked.)
     EffectRingOut* least = nullptr;
     for (auto& ringOut : ringOuts)
     {
         if (! ringOut.isActive() || ! ringOut.holds (effect))
             continue;
-        if (ringOut.isFadingOut())
+        if (ringOut.isFadingOut() || ringOut.isLettingGoOf (effect))
         {
-            ringOut.fadeOut (fadeLength);
+            if (ringOut.isFadingOut())
+                ringOut.fadeOut (fadeLength);
+            else
+                ringOut.letGoOf (effect, fadeLength);
             return false;
         }
         if (least == nullptr || ringOut.lossIfLetGo() < least->lossIfLetGo())
             least = &ringOut;
     }
     if (least != nullptr)
-        least->fadeOut (fadeLength);
+        least->letGoOf (effect, fadeLength);
     return false;
 }
 
@@ -231,7 +239,11 @@ void EffectRunningOrder::meetRingOuts (EffectType before, juce::AudioBuffer<floa
     forEachRingOutByAge ([&] (EffectRingOut& ringOut)
     {
         if (ringOut.getJoin() == before && ringOut.hasRun())
+        {
             ringOut.addInto (buffer);
+            if (watch != nullptr)
+                watch->heard (before, true, buffer);
+        }
     });
     if (before == EffectType::blank)
         return;
@@ -263,6 +275,8 @@ void EffectRunningOrder::run (juce::AudioBuffer<float>& buffer) noexcept
             continue;
         meetRingOuts (effect, buffer);
         switches.run (effect, buffer);
+        if (watch != nullptr)
+            watch->heard (effect, false, buffer);
     }
     meetRingOuts (EffectType::blank, buffer);
 }
