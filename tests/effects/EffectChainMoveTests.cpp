@@ -262,20 +262,8 @@ void expectBetweenTheOrders (const char* name, const std::vector<Reorder>& moves
         return &unmoved[(size_t) (std::find (orders.begin(), orders.end(), order) - orders.begin())];
     };
 
-    std::vector<movemeasure::Stretch> stretches;
-    auto before = defaultPositions;
-    for (size_t k = 0; k < moves.size();)
-    {
-        size_t last = k;
-        while (last + 1 < moves.size() && movedAt[last + 1] - movedAt[last] < samples (0.02))
-            ++last;
-        const int from = k == 0 ? movedAt[k] - samples (0.05) : movedAt[k];
-        const int to = last + 1 < moves.size() ? movedAt[last + 1] : moved.getNumSamples();
-        stretches.push_back ({ from, to, renderOf (before), renderOf (moves[last].to) });
-        before = moves[last].to;
-        k = last + 1;
-    }
-
+    const auto stretches = movemeasure::stretchesOf (movedAt, moved.getNumSamples(), samples (0.05), samples (0.02), [&] (size_t k)
+                                                     { return renderOf (k == 0 ? defaultPositions : moves[k - 1].to); });
     const auto each = movemeasure::measureEach (moved, stretches, rate, limits);
     std::cout << "[ figures  ] " << name << ", " << rate << " Hz, blocks of " << blockSize << ": "
               << movemeasure::describe (each.worst) << std::endl;

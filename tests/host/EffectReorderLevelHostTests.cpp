@@ -193,24 +193,11 @@ Renders playAll (const Case& c, double length)
 
 // From each move to the next (moves closer than 20 ms taken as one, the
 // first from 50 ms before it), between the order before and the order after.
-std::vector<movemeasure::Stretch> stretchesOf (const Case& c, const Renders& r)
+std::vector<movemeasure::Stretch> eachMoveOf (const Case& c, const Renders& r)
 {
-    std::vector<movemeasure::Stretch> stretches;
-    const auto& at = r.moved.changedAt;
-    const int end = r.moved.out.getNumSamples(), close = samplesOf (c.format, 0.02);
-    auto before = inOrder;
-    for (size_t k = 0; k < c.moves.size();)
-    {
-        size_t last = k;
-        while (last + 1 < c.moves.size() && at[last + 1] - at[last] < close)
-            ++last;
-        const int from = k == 0 ? at[k] - samplesOf (c.format, 0.05) : at[k];
-        const int to = last + 1 < c.moves.size() ? at[last + 1] : end;
-        stretches.push_back ({ from, to, &r.of (before), &r.of (c.moves[last].to) });
-        before = c.moves[last].to;
-        k = last + 1;
-    }
-    return stretches;
+    return movemeasure::stretchesOf (r.moved.changedAt, r.moved.out.getNumSamples(), samplesOf (c.format, 0.05),
+                                     samplesOf (c.format, 0.02), [&] (size_t k)
+                                     { return &r.of (k == 0 ? inOrder : c.moves[k - 1].to); });
 }
 } // namespace
 
@@ -278,7 +265,7 @@ TEST (EffectReorderLevelHost, EveryMoveSoundsBetweenTheTwoOrdersAndOrdersThatSou
             continue;
         }
 
-        const auto stretches = stretchesOf (c, r);
+        const auto stretches = eachMoveOf (c, r);
         const auto each = movemeasure::measureEach (out, stretches, c.format.rate, c.limits);
         std::cout << "[ figures  ] " << c.name << ", " << traceOf (c.format) << ": " << movemeasure::describe (each.worst) << std::endl;
         EXPECT_TRUE (each.within);

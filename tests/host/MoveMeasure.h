@@ -244,6 +244,29 @@ struct Stretch
     const juce::AudioBuffer<float>* after;
 };
 
+// The stretches of moves that landed at the given samples: from lead
+// samples before the first, each to the next (moves closer than close taken
+// as one) or to end. orderAfter (k) gives the unmoved render of the order
+// after the kth move (0: the first order).
+template <typename OrderAfter>
+std::vector<Stretch> stretchesOf (const std::vector<int>& movedAt, int end, int lead, int close, OrderAfter&& orderAfter)
+{
+    std::vector<Stretch> stretches;
+    size_t before = 0;
+    for (size_t k = 0; k < movedAt.size();)
+    {
+        size_t last = k;
+        while (last + 1 < movedAt.size() && movedAt[last + 1] - movedAt[last] < close)
+            ++last;
+        const int from = k == 0 ? movedAt[k] - lead : movedAt[k];
+        const int to = last + 1 < movedAt.size() ? movedAt[last + 1] : end;
+        stretches.push_back ({ from, to, orderAfter (before), orderAfter (last + 1) });
+        before = last + 1;
+        k = last + 1;
+    }
+    return stretches;
+}
+
 struct EachMove
 {
     Figures worst;
