@@ -417,7 +417,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         at[k] = starts[k];
         smoothed[k] = smoothers[firstChannel + k];
     }
-    const auto feedback = feedbackFactor, ceiling = outputCeiling;
+    const auto feedback = feedbackFactor, ceiling = feedbackCeiling;
 
     // The smoother of a target is a chain of a division a sample; stepped
     // here, it overlaps the filters' chains instead of running before them.
@@ -441,7 +441,8 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         // The two channels' filters in two lanes of a register, each lane's
         // arithmetic that of its channel's scalar steps.
         FilterPair low (lows[0], lows[1]), high (highs[0], highs[1]);
-        const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain), ceilings = _mm_set1_ps (ceiling);
+        const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain);
+        const auto ceilings = _mm_set1_ps (ceiling), floors = _mm_set1_ps (-ceiling);
         for (int i = 0; i < count; ++i)
         {
             const auto delayed0 = readLine (lines[0], length, (double) at[0] - delayOf (0, i) + length);
@@ -452,14 +453,16 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
             if constexpr (! isFlutter)
                 x = _mm_mul_ps (x, _mm_set1_ps (0.5f));
             const auto sum = _mm_add_ps (_mm_mul_ps (dryGains, x), wet);
-            // min (ceiling, sum) is jmin (sum, ceiling), a NaN sum included.
-            const auto out = isFlutter ? _mm_min_ps (ceilings, sum) : _mm_mul_ps (_mm_set1_ps (2.0f), sum);
+            const auto out = isFlutter ? sum : _mm_mul_ps (_mm_set1_ps (2.0f), sum);
+            // min (ceiling, max (−ceiling, out)) is jlimit (−ceiling, ceiling, out), a NaN included.
+            const auto fed = isFlutter ? _mm_min_ps (ceilings, _mm_max_ps (floors, out)) : out;
 
             const float outs[2] = { _mm_cvtss_f32 (out), _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1)) };
+            const float feds[2] = { _mm_cvtss_f32 (fed), _mm_cvtss_f32 (_mm_shuffle_ps (fed, fed, 1)) };
             for (int k = 0; k < 2; ++k)
             {
                 blocks[k][i] = outs[k];
-                lines[k][at[k]] += feedback * outs[k];
+                lines[k][at[k]] += feedback * feds[k];
                 at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
             }
         }
@@ -482,9 +485,9 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
             auto wet = lows[k].processSingleSampleRaw (wetGain * delayed);
             wet = highs[k].processSingleSampleRaw (wet);
 
-            const auto out = isFlutter ? juce::jmin (dryGain * x + wet, ceiling) : 2.0f * (dryGain * x + wet);
+            const auto out = isFlutter ? dryGain * x + wet : 2.0f * (dryGain * x + wet);
             blocks[k][i] = out;
-            lines[k][at[k]] += feedback * out;
+            lines[k][at[k]] += feedback * (isFlutter ? juce::jlimit (-ceiling, ceiling, out) : out);
             at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
         }
     }
@@ -774,7 +777,7 @@ void ModulatedDelay::takeVoiceOf (const ModulatedDelay& other) noexcept
     level = other.level;
     mix = other.mix;
     totalDepth = other.totalDepth;
-    outputCeiling = other.outputCeiling;
+    feedbackCeiling = other.feedbackCeiling;
     smoothers[0] = other.smoothers[0];
     smoothers[1] = other.smoothers[1];
     lastLevelFactor = other.lastLevelFactor;

@@ -103,7 +103,8 @@ protected:
 
     // Copies each of the first two channels into the line and replaces it by
     // the blend of input and filtered, delayed line. The chorus halves per
-    // sample and doubles the blend; the flutter limits it to its ceiling.
+    // sample and doubles the blend; the flutter feeds its line back no
+    // further than its ceiling.
     // Runs on the filters the preceding updateParameters designed.
     void processChannels (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -117,7 +118,17 @@ protected:
     float level = 0.0f;       // dB of the input copied into the line; nothing sets it
     float mix = 0.5f;
     float totalDepth = 1.0f;
-    float outputCeiling = 1.0f;
+    // What the flutter feeds back into its line stays within ±this (inside
+    // the slot: 2000 times full scale outside it, far above any sound it
+    // hears). With the feedback at its top and the line read still between
+    // two samples, the read passes some highs at up to 1.09 and the loop
+    // would grow for good. Its output is not limited: the reverb's sound
+    // ahead of it runs above the output ceiling it once had (1.0 here), and
+    // that cut, taking off its positive peaks only, left a mean (DC) as loud
+    // as the sound less 6 dB; a cut on both sides still leaves one of a
+    // lopsided wave (a narrow pulse), and fed back into the line, a drift
+    // under 20 Hz that the high-pass lets through.
+    float feedbackCeiling = 100.0f;
 
 private:
     // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
