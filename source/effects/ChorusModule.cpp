@@ -7,7 +7,7 @@ ChorusModule::ChorusModule()
 
 void ChorusModule::setParameters (const Settings& newSettings) noexcept
 {
-    applySettings (newSettings, newSettings.mix, totalDepth);
+    applySettings (newSettings, newSettings.mix, voice.totalDepth);
 }
 
 void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -8,7 +8,7 @@
 // when its output took over, the held chord fell to that share, 7 dB under
 // at the default mix, and stayed low while the lines filled.
 //
-// EffectChain keeps one per effect. Switched on under sound, the effect's
+// EffectSwitches keeps one per effect. Switched on under sound, the effect's
 // output gets the share of its input it leaves out added back, in phase
 // with the input, so it cancels nothing. That share comes down only as far
 // as the output, measured over the last few milliseconds, stays 3 dB above

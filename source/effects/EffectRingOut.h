@@ -3,8 +3,9 @@
 // A run of effects that rings out what they heard while the chain goes on
 // without them: at a move between orders (EffectMove), the old order's moved
 // range on the slots that held it, and at a transport start the reverb's old
-// network. EffectChain keeps a few; each runs on the effects' second slots
-// (EffectPair), so the chain's own slots start from empty lines meanwhile.
+// network. EffectRunningOrder keeps a few; each runs on the effects' second
+// slots (EffectPair), so the chain's own slots start from empty lines
+// meanwhile.
 //
 // Superposition: the effects' lines hold the sound of what they heard; fed
 // silence from the move on, the old range plays exactly that sound out, in

@@ -7,7 +7,7 @@ FlutterModule::FlutterModule()
 
 void FlutterModule::setParameters (const Settings& newSettings) noexcept
 {
-    applySettings (newSettings, mix, newSettings.totalDepth);
+    applySettings (newSettings, voice.mix, newSettings.totalDepth);
 }
 
 void FlutterModule::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -33,11 +33,12 @@ namespace
 }
 
 ModulatedDelay::ModulatedDelay (Voicing newVoicing, float initialFeedback, float initialMix)
-    : mix (initialMix), voicing (newVoicing)
+    : voicing (newVoicing)
 {
-    settings.feedback = initialFeedback;
-    initialSettings = settings;
-    initialTotalDepth = totalDepth;
+    voice.mix = initialMix;
+    voice.settings.feedback = initialFeedback;
+    initialSettings = voice.settings;
+    initialTotalDepth = voice.totalDepth;
 }
 
 void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
@@ -70,60 +71,60 @@ void ModulatedDelay::prepare (double sampleRate, int maximumBlockSize)
     // sample at 44.1 kHz when the effect runs at the reference rate. Their rate
     // follows the effect's, so the modulation runs at the same speed at every rate.
     const auto oscillatorRate = ModulationOscillator::defaultSampleRate * referencerate::scaleAt (sampleRate);
-    oscillator1.setSampleRate (oscillatorRate);
-    oscillator2.setSampleRate (oscillatorRate);
+    voice.oscillator1.setSampleRate (oscillatorRate);
+    voice.oscillator2.setSampleRate (oscillatorRate);
 
-    oscillator1.setShape (settings.osc1Shape);
-    oscillator2.setShape (settings.osc2Shape);
+    voice.oscillator1.setShape (voice.settings.osc1Shape);
+    voice.oscillator2.setShape (voice.settings.osc2Shape);
     updateParameters();
 }
 
 void ModulatedDelay::applySettings (const Settings& incoming, float newMix, float newTotalDepth) noexcept
 {
-    for (auto [target, value] : { std::pair { &settings.feedback, incoming.feedback },
-                                  std::pair { &settings.lowPass, incoming.lowPass },
-                                  std::pair { &settings.highPass, incoming.highPass },
-                                  std::pair { &settings.osc1Rate, incoming.osc1Rate },
-                                  std::pair { &settings.osc1Depth, incoming.osc1Depth },
-                                  std::pair { &settings.osc1Phase, incoming.osc1Phase },
-                                  std::pair { &settings.osc2Rate, incoming.osc2Rate },
-                                  std::pair { &settings.osc2Depth, incoming.osc2Depth },
-                                  std::pair { &settings.osc2Phase, incoming.osc2Phase },
-                                  std::pair { &mix, newMix },
-                                  std::pair { &totalDepth, newTotalDepth } })
+    for (auto [target, value] : { std::pair { &voice.settings.feedback, incoming.feedback },
+                                  std::pair { &voice.settings.lowPass, incoming.lowPass },
+                                  std::pair { &voice.settings.highPass, incoming.highPass },
+                                  std::pair { &voice.settings.osc1Rate, incoming.osc1Rate },
+                                  std::pair { &voice.settings.osc1Depth, incoming.osc1Depth },
+                                  std::pair { &voice.settings.osc1Phase, incoming.osc1Phase },
+                                  std::pair { &voice.settings.osc2Rate, incoming.osc2Rate },
+                                  std::pair { &voice.settings.osc2Depth, incoming.osc2Depth },
+                                  std::pair { &voice.settings.osc2Phase, incoming.osc2Phase },
+                                  std::pair { &voice.mix, newMix },
+                                  std::pair { &voice.totalDepth, newTotalDepth } })
         assignIfFinite (*target, value);
 
-    settings.osc1Shape = incoming.osc1Shape;
-    settings.osc2Shape = incoming.osc2Shape;
+    voice.settings.osc1Shape = incoming.osc1Shape;
+    voice.settings.osc2Shape = incoming.osc2Shape;
     updateParameters();
 }
 
 ModulatedDelay::Modulation ModulatedDelay::currentModulation() const noexcept
 {
     const auto k = voicing.rateFactor;
-    const auto depthScale = voicing.isFlutter ? 0.5 * (double) totalDepth : 0.5;
-    return { (double) settings.osc1Depth * depthScale, (double) settings.osc2Depth * depthScale,
-             (double) settings.osc1Rate * k, (double) settings.osc2Rate * k };
+    const auto depthScale = voicing.isFlutter ? 0.5 * (double) voice.totalDepth : 0.5;
+    return { (double) voice.settings.osc1Depth * depthScale, (double) voice.settings.osc2Depth * depthScale,
+             (double) voice.settings.osc1Rate * k, (double) voice.settings.osc2Rate * k };
 }
 
 double ModulatedDelay::advanceSmoother (int channel) noexcept
 {
     const auto [depth1, depth2, rate1, rate2] = currentModulation();
 
-    const auto m1 = oscillator1.getNextValue (rate1, 0.0);
-    const auto m2 = oscillator2.getNextValue (rate2, 0.0);
+    const auto m1 = voice.oscillator1.getNextValue (rate1, 0.0);
+    const auto m2 = voice.oscillator2.getNextValue (rate2, 0.0);
     auto target = depth1 * m1 + depth2 * m2;
 
     // The second channel reads the oscillators again at their phase offsets.
     if (channel == 1)
     {
-        const auto phase1 = (double) settings.osc1Phase, phase2 = (double) settings.osc2Phase;
-        const auto u1 = phase1 != 0.0 ? oscillator1.getNextValue (rate1, phase1) + phase1 : m1;
-        const auto u2 = phase2 != 0.0 ? oscillator2.getNextValue (rate2, phase2) + phase2 : m2;
+        const auto phase1 = (double) voice.settings.osc1Phase, phase2 = (double) voice.settings.osc2Phase;
+        const auto u1 = phase1 != 0.0 ? voice.oscillator1.getNextValue (rate1, phase1) + phase1 : m1;
+        const auto u2 = phase2 != 0.0 ? voice.oscillator2.getNextValue (rate2, phase2) + phase2 : m2;
         target = depth1 * u1 + depth2 * u2;
     }
 
-    auto& smoother = smoothers[channel];
+    auto& smoother = voice.smoothers[channel];
     smoother += (target - smoother) / integerSampleRate;
     return smoother * integerSampleRate;
 }
@@ -154,15 +155,15 @@ void ModulatedDelay::takeSettingsAtOnce() noexcept
         return;
 
     for (int c = 0; c < 2; ++c)
-        smoothers[c] = settledSmoother (c);
+        voice.smoothers[c] = settledSmoother (c);
 }
 
 double ModulatedDelay::settledSmoother (int channel) noexcept
 {
     const auto [depth1, depth2, rate1, rate2] = currentModulation();
-    const std::pair<ModulationOscillator*, double> oscillators[] { { &oscillator1, rate1 }, { &oscillator2, rate2 } };
+    const std::pair<ModulationOscillator*, double> oscillators[] { { &voice.oscillator1, rate1 }, { &voice.oscillator2, rate2 } };
     const double depths[] { depth1, depth2 };
-    const double phaseOffsets[] { (double) settings.osc1Phase, (double) settings.osc2Phase };
+    const double phaseOffsets[] { (double) voice.settings.osc1Phase, (double) voice.settings.osc2Phase };
 
     double settled = 0.0;
     for (size_t j = 0; j < 2; ++j)
@@ -195,9 +196,9 @@ double ModulatedDelay::settledSmoother (int channel) noexcept
 
 void ModulatedDelay::updateParameters() noexcept
 {
-    levelFactor = decibelsToFactor (level);
-    feedbackFactor = decibelsToFactor (settings.feedback);
-    wetShare = voicing.isFlutter ? 1.0f : mix;
+    voice.levelFactor = decibelsToFactor (voice.level);
+    voice.feedbackFactor = decibelsToFactor (voice.settings.feedback);
+    voice.wetShare = voicing.isFlutter ? 1.0f : voice.mix;
 
     if (integerSampleRate > 0)
     {
@@ -206,18 +207,18 @@ void ModulatedDelay::updateParameters() noexcept
     }
 
     updateCoefficients();
-    oscillator1.setShape (settings.osc1Shape);
-    oscillator2.setShape (settings.osc2Shape);
+    voice.oscillator1.setShape (voice.settings.osc1Shape);
+    voice.oscillator2.setShape (voice.settings.osc2Shape);
 }
 
 void ModulatedDelay::updateCoefficients() noexcept
 {
     if (integerSampleRate <= 0
-        || (settings.lowPass == designedLowPass && settings.highPass == designedHighPass && integerSampleRate == designedRate))
+        || (voice.settings.lowPass == voice.designedLowPass && voice.settings.highPass == voice.designedHighPass && integerSampleRate == voice.designedRate))
         return;
 
-    const auto low = juce::IIRCoefficients::makeLowPass (integerSampleRate, designableCutoff (settings.lowPass, integerSampleRate));
-    const auto high = juce::IIRCoefficients::makeHighPass (integerSampleRate, designableCutoff (settings.highPass, integerSampleRate));
+    const auto low = juce::IIRCoefficients::makeLowPass (integerSampleRate, designableCutoff (voice.settings.lowPass, integerSampleRate));
+    const auto high = juce::IIRCoefficients::makeHighPass (integerSampleRate, designableCutoff (voice.settings.highPass, integerSampleRate));
 
     for (int c = 0; c < 2; ++c)
     {
@@ -225,9 +226,9 @@ void ModulatedDelay::updateCoefficients() noexcept
         highPass[c].setCoefficients (high);
     }
 
-    designedLowPass = settings.lowPass;
-    designedHighPass = settings.highPass;
-    designedRate = integerSampleRate;
+    voice.designedLowPass = voice.settings.lowPass;
+    voice.designedHighPass = voice.settings.highPass;
+    voice.designedRate = integerSampleRate;
 }
 
 namespace
@@ -284,8 +285,8 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
     if (length == 0 || integerSampleRate <= 0 || delays.empty())
         return;
 
-    const auto wetGain = std::sqrt (wetShare);
-    const auto dryGain = std::sqrt (1.0f - wetShare);
+    const auto wetGain = std::sqrt (voice.wetShare);
+    const auto dryGain = std::sqrt (1.0f - voice.wetShare);
     const auto channels = juce::jmin (2, buffer.getNumChannels());
 
     for (int c = 0; c < 2; ++c)
@@ -299,11 +300,11 @@ void ModulatedDelay::processChannels (juce::AudioBuffer<float>& buffer) noexcept
 
         // The copy ramps from the level factor of the previous copy to this
         // one's, so a change of level never steps in the line.
-        const auto step = (levelFactor - lastLevelFactor) / (float) numSamples;
+        const auto step = (voice.levelFactor - voice.lastLevelFactor) / (float) numSamples;
         for (int i = 0; i < numSamples; ++i)
-            lineSamples[wrap ((long long) writePositions[c] + i, length)] = blocks[c][i] * (lastLevelFactor + step * (float) i);
+            lineSamples[wrap ((long long) writePositions[c] + i, length)] = blocks[c][i] * (voice.lastLevelFactor + step * (float) i);
     }
-    lastLevelFactor = levelFactor;
+    voice.lastLevelFactor = voice.levelFactor;
 
     // The oscillators' modulation of a run of samples first, then the line
     // for them (with the smoother, for the periodic shapes). Each sample's
@@ -415,9 +416,9 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         lows[k] = lowPass[firstChannel + k];
         highs[k] = highPass[firstChannel + k];
         at[k] = starts[k];
-        smoothed[k] = smoothers[firstChannel + k];
+        smoothed[k] = voice.smoothers[firstChannel + k];
     }
-    const auto feedback = feedbackFactor, ceiling = feedbackCeiling;
+    const auto feedback = voice.feedbackFactor, ceiling = voice.feedbackCeiling;
 
     // The smoother of a target is a chain of a division a sample; stepped
     // here, it overlaps the filters' chains instead of running before them.
@@ -433,7 +434,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
     {
         if (smooth)
             for (int k = 0; k < numChannels; ++k)
-                smoothers[firstChannel + k] = smoothed[k];
+                voice.smoothers[firstChannel + k] = smoothed[k];
     };
 
     if constexpr (numChannels == 2)
@@ -627,7 +628,7 @@ namespace
 
 bool ModulatedDelay::hasPeriodicShapes() const noexcept
 {
-    return isPeriodic (oscillator1.getShape()) && isPeriodic (oscillator2.getShape());
+    return isPeriodic (voice.oscillator1.getShape()) && isPeriodic (voice.oscillator2.getShape());
 }
 
 void ModulatedDelay::computeTargets (int channel, int numCalls, double* targets) noexcept
@@ -639,17 +640,17 @@ void ModulatedDelay::computeTargets (int channel, int numCalls, double* targets)
     // phases exactly as the oscillators step them, one addition and wrap a
     // step (a phase computed as start + steps × increment drifts from them
     // by the rounding of every step, and over minutes that is heard).
-    const auto offset1 = channel == 1 ? (double) settings.osc1Phase : 0.0;
-    const auto offset2 = channel == 1 ? (double) settings.osc2Phase : 0.0;
-    TargetStreams streams { { oscillator1.getPhase(), oscillator2.getPhase() },
-                            { oscillator1.cycleIncrementAt (rate1), oscillator2.cycleIncrementAt (rate2) },
+    const auto offset1 = channel == 1 ? (double) voice.settings.osc1Phase : 0.0;
+    const auto offset2 = channel == 1 ? (double) voice.settings.osc2Phase : 0.0;
+    TargetStreams streams { { voice.oscillator1.getPhase(), voice.oscillator2.getPhase() },
+                            { voice.oscillator1.cycleIncrementAt (rate1), voice.oscillator2.cycleIncrementAt (rate2) },
                             { offset1 != 0.0 ? 2 : 1, offset2 != 0.0 ? 2 : 1 },
                             _mm_setr_pd (depth1, depth2),
                             _mm_setr_pd (0.25 * offset1, 0.25 * offset2),
                             _mm_setr_pd (offset1, offset2) };
 
-    const auto shape2 = oscillator2.getShape();
-    switch (oscillator1.getShape())
+    const auto shape2 = voice.oscillator2.getShape();
+    switch (voice.oscillator1.getShape())
     {
         case ModulationOscillator::sine:   targetsOfFirstShape<ModulationOscillator::sine> (shape2, streams, numCalls, targets); break;
         case ModulationOscillator::tri:    targetsOfFirstShape<ModulationOscillator::tri> (shape2, streams, numCalls, targets); break;
@@ -657,8 +658,8 @@ void ModulatedDelay::computeTargets (int channel, int numCalls, double* targets)
         default:                           targetsOfFirstShape<ModulationOscillator::square> (shape2, streams, numCalls, targets); break;
     }
 
-    oscillator1.setPhase (streams.phases[0]);
-    oscillator2.setPhase (streams.phases[1]);
+    voice.oscillator1.setPhase (streams.phases[0]);
+    voice.oscillator2.setPhase (streams.phases[1]);
 }
 
 void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
@@ -669,7 +670,7 @@ void ModulatedDelay::skipSmoother (int channel, int numCalls) noexcept
     auto sum = 0.0;
     for (int i = 0; i < numCalls; ++i)
         sum += smootherWeights[(size_t) (numCalls - 1 - i)] * targets[i];
-    smoothers[channel] = smootherDecays[(size_t) numCalls] * smoothers[channel] + sum;
+    voice.smoothers[channel] = smootherDecays[(size_t) numCalls] * voice.smoothers[channel] + sum;
 }
 
 void ModulatedDelay::skipChannels (int numSamples, int numChannels) noexcept
@@ -677,7 +678,7 @@ void ModulatedDelay::skipChannels (int numSamples, int numChannels) noexcept
     if (line.getNumSamples() == 0 || integerSampleRate <= 0 || delays.empty())
         return;
 
-    lastLevelFactor = levelFactor;
+    voice.lastLevelFactor = voice.levelFactor;
     const auto atOnce = hasPeriodicShapes();
 
     for (int c = 0; c < juce::jmin (2, numChannels); ++c)
@@ -750,7 +751,7 @@ void ModulatedDelay::beginClearing() noexcept
 {
     for (auto& quiet : quietWrites)
         quiet.markEmpty (line.getNumSamples());
-    lastLevelFactor = levelFactor;
+    voice.lastLevelFactor = voice.levelFactor;
 
     for (int c = 0; c < 2; ++c)
     {
@@ -773,34 +774,19 @@ int ModulatedDelay::clearSome (int maxSamples) noexcept
 
 void ModulatedDelay::takeVoiceOf (const ModulatedDelay& other) noexcept
 {
-    settings = other.settings;
-    level = other.level;
-    mix = other.mix;
-    totalDepth = other.totalDepth;
-    feedbackCeiling = other.feedbackCeiling;
-    smoothers[0] = other.smoothers[0];
-    smoothers[1] = other.smoothers[1];
-    lastLevelFactor = other.lastLevelFactor;
+    voice = other.voice;
     for (int c = 0; c < 2; ++c)
     {
         lowPass[c].setCoefficients (other.lowPass[c].coefficients);
         highPass[c].setCoefficients (other.highPass[c].coefficients);
     }
-    designedLowPass = other.designedLowPass;
-    designedHighPass = other.designedHighPass;
-    designedRate = other.designedRate;
-    oscillator1 = other.oscillator1;
-    oscillator2 = other.oscillator2;
-    levelFactor = other.levelFactor;
-    feedbackFactor = other.feedbackFactor;
-    wetShare = other.wetShare;
 }
 
 void ModulatedDelay::restartModulation() noexcept
 {
-    oscillator1.restart();
-    oscillator2.restart();
-    smoothers[0] = smoothers[1] = 0.0;
+    voice.oscillator1.restart();
+    voice.oscillator2.restart();
+    voice.smoothers[0] = voice.smoothers[1] = 0.0;
     if (integerSampleRate <= 0)
         return;
 
@@ -808,16 +794,16 @@ void ModulatedDelay::restartModulation() noexcept
     // steps its modulation once (updateParameters); a patch's rates would
     // step it elsewhere, and the restarted effect would sweep a hair apart
     // from a new one from then on.
-    const auto kept = settings;
-    const auto keptTotalDepth = totalDepth;
-    settings = initialSettings;
-    totalDepth = initialTotalDepth;
-    oscillator1.setShape (settings.osc1Shape);
-    oscillator2.setShape (settings.osc2Shape);
+    const auto kept = voice.settings;
+    const auto keptTotalDepth = voice.totalDepth;
+    voice.settings = initialSettings;
+    voice.totalDepth = initialTotalDepth;
+    voice.oscillator1.setShape (voice.settings.osc1Shape);
+    voice.oscillator2.setShape (voice.settings.osc2Shape);
     advanceSmoother (0);
     advanceSmoother (1);
-    settings = kept;
-    totalDepth = keptTotalDepth;
-    oscillator1.setShape (settings.osc1Shape);
-    oscillator2.setShape (settings.osc2Shape);
+    voice.settings = kept;
+    voice.totalDepth = keptTotalDepth;
+    voice.oscillator1.setShape (voice.settings.osc1Shape);
+    voice.oscillator2.setShape (voice.settings.osc2Shape);
 }

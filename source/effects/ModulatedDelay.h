@@ -58,10 +58,10 @@ public:
     int clearSome (int maxSamples) noexcept;
     bool isClear() const noexcept { return clearedSamples >= line.getNumChannels() * line.getNumSamples(); }
 
-    // Takes the other line's settings, filter designs and modulation (its
-    // oscillators and smoothers as they stand), not what its line and
-    // filters hold: from an emptied line, one that goes on as the other
-    // would from silence.
+    // Takes the other line's voice (its settings, filter designs and
+    // modulation: its oscillators and smoothers as they stand), not what its
+    // line and filters hold: from an emptied line, one that goes on as the
+    // other would from silence.
     void takeVoiceOf (const ModulatedDelay& other) noexcept;
 
     // Makes the line and the run buffers writable ahead of the audio thread
@@ -77,7 +77,7 @@ public:
     void takeSettingsAtOnce() noexcept;
 
     // The delay in samples that the channel's smoother gives now.
-    double getModulatedDelay (int channel) const noexcept { return smoothers[channel & 1] * integerSampleRate; }
+    double getModulatedDelay (int channel) const noexcept { return voice.smoothers[channel & 1] * integerSampleRate; }
 
     int getLineLength() const noexcept { return line.getNumSamples(); }
 
@@ -114,21 +114,35 @@ protected:
     // sounds after the silence as if it had run through it.
     void skipChannels (int numSamples, int numChannels) noexcept;
 
-    Settings settings;
-    float level = 0.0f;       // dB of the input copied into the line; nothing sets it
-    float mix = 0.5f;
-    float totalDepth = 1.0f;
-    // What the flutter feeds back into its line stays within ±this (inside
-    // the slot: 2000 times full scale outside it, far above any sound it
-    // hears). With the feedback at its top and the line read still between
-    // two samples, the read passes some highs at up to 1.09 and the loop
-    // would grow for good. Its output is not limited: the reverb's sound
-    // ahead of it runs above the output ceiling it once had (1.0 here), and
-    // that cut, taking off its positive peaks only, left a mean (DC) as loud
-    // as the sound less 6 dB; a cut on both sides still leaves one of a
-    // lopsided wave (a narrow pulse), and fed back into the line, a drift
-    // under 20 Hz that the high-pass lets through.
-    float feedbackCeiling = 100.0f;
+    // The settings, what they made of the line and where its modulation
+    // stands: what a line taking another's voice (takeVoiceOf) copies whole,
+    // with its filters' coefficients.
+    struct Voice
+    {
+        Settings settings;
+        float level = 0.0f;       // dB of the input copied into the line; nothing sets it
+        float mix = 0.5f;
+        float totalDepth = 1.0f;
+        // What the flutter feeds back into its line stays within ±this
+        // (inside the slot: 2000 times full scale outside it, far above any
+        // sound it hears). With the feedback at its top and the line read
+        // still between two samples, the read passes some highs at up to
+        // 1.09 and the loop would grow for good. Its output is not limited:
+        // the reverb's sound ahead of it runs above the output ceiling it
+        // once had (1.0 here), and that cut, taking off its positive peaks
+        // only, left a mean (DC) as loud as the sound less 6 dB; a cut on
+        // both sides still leaves one of a lopsided wave (a narrow pulse),
+        // and fed back into the line, a drift under 20 Hz that the
+        // high-pass lets through.
+        float feedbackCeiling = 100.0f;
+        double smoothers[2] {};
+        float lastLevelFactor = 1.0f;
+        float designedLowPass = -1.0f, designedHighPass = -1.0f;
+        int designedRate = 0;
+        ModulationOscillator oscillator1, oscillator2;
+        float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
+    };
+    Voice voice;
 
 private:
     // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
@@ -219,13 +233,7 @@ private:
     std::vector<double> smootherDecays, smootherWeights;
     int writePositions[2] {};
     int integerSampleRate = 0;
-    double smoothers[2] {};
-    float lastLevelFactor = 1.0f;
     Biquad lowPass[2], highPass[2];
-    float designedLowPass = -1.0f, designedHighPass = -1.0f;
-    int designedRate = 0;
-    ModulationOscillator oscillator1, oscillator2;
-    float levelFactor = 1.0f, feedbackFactor = 0.0f, wetShare = 0.5f;
     QuietWrites quietWrites[2];
     int writtenLastBlock[2] {};
     int clearedSamples = 0;    // of the line, channel after channel (see beginClearing)

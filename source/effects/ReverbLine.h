@@ -13,7 +13,24 @@
 #include <type_traits>
 #include <vector>
 
-struct ReverbLine
+// A line's gain and where and how its read swings: what a line of a reverb
+// that takes another's voice (ReverbModule::takeVoiceOf) takes from the
+// other's, whole, and not what its ring holds.
+struct ReverbLineVoice
+{
+    float gain = 0.0f;
+    float cachedDepth = -1.0f, cachedRate = -1.0f;
+    // The read offset glides in double precision: in single precision the
+    // glide stalls up to a few dozen samples short of its target.
+    double smoothedOffset = 0.0;
+    double targetOffset = 0.0;
+    float oscillatorA = 1.0f, oscillatorB = 0.0f;    // coupled-form sine state
+    float increment = 0.0f;
+    float oscillatorCoefficient = 0.0f;
+    float amplitude = 0.0f;
+};
+
+struct ReverbLine : ReverbLineVoice
 {
     // The ring's length at the reference rate (ReferenceRate.h); at any other
     // rate it holds as much time, and every length and depth in samples scales
@@ -199,12 +216,13 @@ struct ReverbLine
                                        : readRing (index, fractionOfNext, [this] (int i) { return liveValue (i); });
     }
 
-    float gain = 0.0f;
+    // Takes the other line's voice whole, keeping what its own ring holds.
+    void takeVoiceOf (const ReverbLine& other) noexcept { static_cast<ReverbLineVoice&> (*this) = other; }
+
     std::vector<float> ring;
     int ringSize = 0;
     int readSpan = 1;           // a read blends slot i and slot i + readSpan
     float sampleScale = 1.0f;   // samples per reference sample
-    float cachedDepth = -1.0f, cachedRate = -1.0f;
     int writeIndex = 0;
     // The slots written since the ring was emptied: the liveSamples latest
     // writes, the last of them at lastWritten (ringSize and more: every slot).
@@ -215,15 +233,8 @@ struct ReverbLine
     // Nothing was written since prepare zeroed the ring (the owner clears
     // this before the first block it runs).
     bool holdsOnlyZeros = false;
-    // The read offset glides in double precision: in single precision the
-    // glide stalls up to a few dozen samples short of its target.
+    // (the glide's smoothing is the rate's, not the voice's)
     double smoothingA = 1.0, smoothingB = 0.0;
-    double smoothedOffset = 0.0;
-    double targetOffset = 0.0;
-    float oscillatorA = 1.0f, oscillatorB = 0.0f;    // coupled-form sine state
-    float increment = 0.0f;
-    float oscillatorCoefficient = 0.0f;
-    float amplitude = 0.0f;
     int sampleRate = 0;
     QuietWrites quietWrites;
 

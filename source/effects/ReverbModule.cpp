@@ -63,13 +63,13 @@ void ReverbModule::prepare (double hostSampleRate)
     prepared = false;
     sampleRate = juce::jmax (1, (int) hostSampleRate);
 
-    size = 0.6f;
-    lengthMultiplier = 0.1f;
-    lowPassCutoff = 3500.0f;
-    highPassCutoff = 20.0f;
-    modulationDepth = 16.5f;
-    modulationRate = 0.75f;
-    dampingCutoff = 16000.0f * damping * damping;
+    voice.size = 0.6f;
+    voice.lengthMultiplier = 0.1f;
+    voice.lowPassCutoff = 3500.0f;
+    voice.highPassCutoff = 20.0f;
+    voice.modulationDepth = 16.5f;
+    voice.modulationRate = 0.75f;
+    voice.dampingCutoff = 16000.0f * voice.damping * voice.damping;
 
     // The network starts empty and at rest: its filters and its feedback
     // too. (A feedback of 0.5 left from preparation fed a step into the first
@@ -118,26 +118,26 @@ void ReverbModule::setParameters (const Settings& incoming) noexcept
         return;
 
     for (auto field : settingFields)
-        assignIfFinite (applied.*field, incoming.*field);
+        assignIfFinite (voice.applied.*field, incoming.*field);
 
-    const auto& s = applied;
+    const auto& s = voice.applied;
 
-    dry = clampUnit (1.0f - s.dryWet, dry);
-    wet = clampUnit (s.dryWet, wet);
-    damping = clampUnit (s.feedback + 0.5f, damping);
+    voice.dry = clampUnit (1.0f - s.dryWet, voice.dry);
+    voice.wet = clampUnit (s.dryWet, voice.wet);
+    voice.damping = clampUnit (s.feedback + 0.5f, voice.damping);
 
-    size = s.delay;
-    lengthMultiplier = s.delayMultiplier;
+    voice.size = s.delay;
+    voice.lengthMultiplier = s.delayMultiplier;
 
     const auto t = juce::jlimit (0.0f, 1.0f, (10.0f * s.delayMultiplier + s.delay - 1.0f) / 10.0f);
-    lowPassCutoff = (-0.67f * t * t + t + 0.66f) * s.lowPass;
-    highPassCutoff = s.highPass;
-    predelay = s.predelay;
-    modulationDepth = 50.0f * s.modulationDepth;
-    modulationRate = 5.0f * s.modulationFrequency;
+    voice.lowPassCutoff = (-0.67f * t * t + t + 0.66f) * s.lowPass;
+    voice.highPassCutoff = s.highPass;
+    voice.predelay = s.predelay;
+    voice.modulationDepth = 50.0f * s.modulationDepth;
+    voice.modulationRate = 5.0f * s.modulationFrequency;
 
     const auto dampingBase = s.feedback + 0.5f;
-    dampingCutoff = dampingBase * dampingBase * 16000.0f;
+    voice.dampingCutoff = dampingBase * dampingBase * 16000.0f;
 
     updateCoefficients (false);
 }
@@ -147,7 +147,7 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
     const auto fs = (double) sampleRate;
     const auto onePole = [] (double exponent) { return (float) std::exp (exponent); };
     const auto firstLineGain = allpassGain (decay.load (std::memory_order_relaxed), lineShapes[1].gainOffset);
-    channelZeroDampedLess = dampChannelZeroLess;
+    voice.channelZeroDampedLess = dampChannelZeroLess;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -156,7 +156,7 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
         // The damping filter and the first allpass line make a loop of one
         // sample: both are set for the rate together (ReverbDampingLoop).
         const auto dampingScale = (c == 0 && ! dampChannelZeroLess) ? 0.99 : 1.0;
-        const auto loop = ReverbDampingLoop::at (sampleRate, firstLineGain, dampingScale, dampingCutoff);
+        const auto loop = ReverbDampingLoop::at (sampleRate, firstLineGain, dampingScale, voice.dampingCutoff);
         lines[(size_t) c][1].gain = loop.lineGain;
         f.dampingA = loop.dampingA;
         f.dampingB = loop.dampingB;
@@ -166,11 +166,11 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
         f.fromInput = loop.fromInput;
         f.mixesOutput = loop.mixesOutput;
 
-        const auto pl = onePole (-(double) twoPi * lowPassCutoff / fs);
+        const auto pl = onePole (-(double) twoPi * voice.lowPassCutoff / fs);
         f.lowPassA = 1.0f - pl;
         f.lowPassB = pl;
 
-        const auto ph = Fast::exp (-twoPi * highPassCutoff / (float) sampleRate);
+        const auto ph = Fast::exp (-twoPi * voice.highPassCutoff / (float) sampleRate);
         f.highPassB0 = (1.0f + ph) / 2.0f;
         f.highPassB1 = -(1.0f + ph) / 2.0f;
         f.highPassA1 = ph;
@@ -180,16 +180,16 @@ void ReverbModule::updateCoefficients (bool dampChannelZeroLess) noexcept
 std::array<ReverbModule::LineControl, ReverbModule::numLines> ReverbModule::lineControls (int channel) const noexcept
 {
     std::array<LineControl, numLines> controls {};
-    controls[0] = { predelay, 0.0f, 0.0f };
+    controls[0] = { voice.predelay, 0.0f, 0.0f };
 
-    const auto multiplier = lengthMultiplier <= 0.01f ? (double) lengthMultiplier + 0.01 : (double) lengthMultiplier;
+    const auto multiplier = voice.lengthMultiplier <= 0.01f ? (double) voice.lengthMultiplier + 0.01 : (double) voice.lengthMultiplier;
 
     for (int k = 1; k < numLines; ++k)
     {
         const auto& shape = lineShapes[k];
-        controls[(size_t) k] = { (float) ((double) size * shape.lengthFactor[channel] * multiplier + shape.lengthOffset[channel]),
-                                 shape.depthFactor[channel] * modulationDepth,
-                                 shape.rateFactor[channel] * modulationRate };
+        controls[(size_t) k] = { (float) ((double) voice.size * shape.lengthFactor[channel] * multiplier + shape.lengthOffset[channel]),
+                                 shape.depthFactor[channel] * voice.modulationDepth,
+                                 shape.rateFactor[channel] * voice.modulationRate };
     }
 
     return controls;
@@ -210,12 +210,12 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
     if (decayChanged.exchange (false, std::memory_order_acquire))
     {
         updateAllpassGains();
-        updateCoefficients (channelZeroDampedLess);
+        updateCoefficients (voice.channelZeroDampedLess);
     }
 
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
-    const auto outputScale = 7.5 - 2.3 * (double) damping;
+    const auto outputScale = 7.5 - 2.3 * (double) voice.damping;
     writtenLastBlock = numSamples;
     channelsWrittenLastBlock = channels;
 
@@ -278,7 +278,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
             ReverbModulation::glidePredelay (channelLines[0], count, predelayIndices[c], predelayFractions[c]);
 
             for (int n = 0; n < count; ++n)
-                signal[c][n] = 0.25f * wet * input[c][n];
+                signal[c][n] = 0.25f * voice.wet * input[c][n];
             if (! frontTogether)
                 channelLines[0].run (signal[c], signal[c], count, predelayIndices[c], predelayFractions[c], 1);
         }
@@ -363,7 +363,7 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
             auto* data = buffer.getWritePointer (c);
             for (int n = 0; n < count; ++n)
-                data[start + n] = (float) ((double) dry * (double) input[c][n] - (double) signal[c][n] * outputScale);
+                data[start + n] = (float) ((double) voice.dry * (double) input[c][n] - (double) signal[c][n] * outputScale);
         }
     }
 }
@@ -452,55 +452,17 @@ int ReverbModule::clearSome (int maxSamples) noexcept
 
 void ReverbModule::takeVoiceOf (const ReverbModule& other) noexcept
 {
-    dry = other.dry;
-    wet = other.wet;
-    damping = other.damping;
+    voice = other.voice;
     decay.store (other.decay.load (std::memory_order_relaxed), std::memory_order_relaxed);
     decayChanged.store (other.decayChanged.load (std::memory_order_acquire), std::memory_order_release);
-    channelZeroDampedLess = other.channelZeroDampedLess;
-    size = other.size;
-    lengthMultiplier = other.lengthMultiplier;
-    lowPassCutoff = other.lowPassCutoff;
-    highPassCutoff = other.highPassCutoff;
-    predelay = other.predelay;
-    modulationDepth = other.modulationDepth;
-    modulationRate = other.modulationRate;
-    dampingCutoff = other.dampingCutoff;
-    applied = other.applied;
 
     for (size_t c = 0; c < lines.size(); ++c)
     {
         for (size_t k = 0; k < lines[c].size(); ++k)
-        {
-            auto& line = lines[c][k];
-            const auto& source = other.lines[c][k];
-            line.gain = source.gain;
-            line.cachedDepth = source.cachedDepth;
-            line.cachedRate = source.cachedRate;
-            line.smoothedOffset = source.smoothedOffset;
-            line.targetOffset = source.targetOffset;
-            line.oscillatorA = source.oscillatorA;
-            line.oscillatorB = source.oscillatorB;
-            line.increment = source.increment;
-            line.oscillatorCoefficient = source.oscillatorCoefficient;
-            line.amplitude = source.amplitude;
-        }
+            lines[c][k].takeVoiceOf (other.lines[c][k]);
 
         // The loop's and the filters' coefficients; their states stay empty.
-        auto& f = filters[c];
-        const auto& source = other.filters[c];
-        f.dampingA = source.dampingA;
-        f.dampingB = source.dampingB;
-        f.injection = source.injection;
-        f.inputGain = source.inputGain;
-        f.fromLine = source.fromLine;
-        f.fromInput = source.fromInput;
-        f.mixesOutput = source.mixesOutput;
-        f.lowPassA = source.lowPassA;
-        f.lowPassB = source.lowPassB;
-        f.highPassB0 = source.highPassB0;
-        f.highPassB1 = source.highPassB1;
-        f.highPassA1 = source.highPassA1;
+        static_cast<ChannelCoefficients&> (filters[c]) = other.filters[c];
     }
 }
 

@@ -98,9 +98,10 @@ public:
     void beginClearing() noexcept;
     int clearSome (int maxSamples) noexcept;
 
-    // Takes the other reverb's settings, decay, coefficients and line
-    // modulation as they stand, not what its rings and filters hold: from an
-    // emptied reverb, one that goes on as the other would from silence.
+    // Takes the other reverb's voice (its settings and what they made of it),
+    // its decay, its filters' coefficients and its lines' (ReverbLineVoice)
+    // as they stand, not what its rings and filters hold: from an emptied
+    // reverb, one that goes on as the other would from silence.
     void takeVoiceOf (const ReverbModule& other) noexcept;
 
     // Makes every ring writable ahead of the audio thread (WritablePages).
@@ -109,7 +110,7 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     float getDecay() const noexcept  { return decay.load (std::memory_order_relaxed); }
     // The share of the input the output passes straight through (1 − REVERBDRYWET).
-    float getDryShare() const noexcept { return dry; }
+    float getDryShare() const noexcept { return voice.dry; }
 
     // The lines after the predelay side by side in the modulation's lanes.
     static constexpr int numLanes = ReverbModulation::numLanes;
@@ -121,16 +122,42 @@ private:
     // How many of an emptied ring's slots are zeroed per sample processed.
     static constexpr int emptySlotsZeroedPerSample = 16;
 
-    struct ChannelFilters
+    // A channel's filters: their coefficients, which a reverb taking
+    // another's voice copies whole, and their states, which it does not.
+    struct ChannelCoefficients
     {
-        float dampingA = 1.0f, dampingB = 0.0f, dampingState = 0.0f;
+        float dampingA = 1.0f, dampingB = 0.0f;
         // The rest of the loop around the first allpass line (ReverbDampingLoop).
         float injection = 1.0f, inputGain = 1.0f, fromLine = 1.0f, fromInput = 0.0f;
         bool mixesOutput = false;
+        float lowPassA = 1.0f, lowPassB = 0.0f;
+        float highPassB0 = 1.0f, highPassB1 = 1.0f, highPassA1 = 0.0f;
+    };
+    struct ChannelFilters : ChannelCoefficients
+    {
+        float dampingState = 0.0f;
         float lineInput = 0.0f;
-        float lowPassA = 1.0f, lowPassB = 0.0f, lowPassState = 0.0f;
-        float highPassB0 = 1.0f, highPassB1 = 1.0f, highPassA1 = 0.0f, highPassInput = 0.0f, highPassOutput = 0.0f;
+        float lowPassState = 0.0f;
+        float highPassInput = 0.0f, highPassOutput = 0.0f;
         float feedback = 0.0f;
+    };
+
+    // What the settings made of the network, which a reverb taking another's
+    // voice (takeVoiceOf) copies whole; the decay, which another thread hands
+    // over, apart.
+    struct Voice
+    {
+        float dry = 0.56f, wet = 0.49f, damping = 0.5f;
+        bool channelZeroDampedLess = true;   // (the last updateCoefficients)
+        float size = 0.6f;
+        float lengthMultiplier = 0.1f;
+        float lowPassCutoff = 3500.0f;
+        float highPassCutoff = 20.0f;
+        float predelay = 0.0f;
+        float modulationDepth = 16.5f;
+        float modulationRate = 0.75f;
+        float dampingCutoff = 4000.0f;
+        Settings applied;
     };
 
     // Length fraction, depth and rate of every line for the current settings.
@@ -148,23 +175,13 @@ private:
     template <typename Then>
     void aimLines (Then&& then) noexcept;
 
-    float dry = 0.56f, wet = 0.49f, damping = 0.5f;
+    Voice voice;
     int sampleRate = 0;
     // As REVERBFEEDBACK's default until the processor hands its value over.
     std::atomic<float> decay { 0.5f };
     std::atomic<bool> decayChanged { false };
-    bool channelZeroDampedLess = true;   // (the last updateCoefficients)
-    float size = 0.6f;
-    float lengthMultiplier = 0.1f;
-    float lowPassCutoff = 3500.0f;
-    float highPassCutoff = 20.0f;
-    float predelay = 0.0f;
-    float modulationDepth = 16.5f;
-    float modulationRate = 0.75f;
-    float dampingCutoff = 4000.0f;
     bool prepared = false;
     std::array<std::array<ReverbLine, numLines>, numChannels> lines;
     std::array<ChannelFilters, numChannels> filters;
-    Settings applied;
     int writtenLastBlock = 0, channelsWrittenLastBlock = 0;
 };

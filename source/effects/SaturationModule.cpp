@@ -79,19 +79,19 @@ void SaturationModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // The emphasis band sits at SATFREQ at every rate: a new rate designs it anew
     // at the next setParameters.
-    if (spec.sampleRate != designRate)
+    if (spec.sampleRate != voice.designRate)
     {
-        designRate = spec.sampleRate;
-        designedFrequency = -1.0f;
+        voice.designRate = spec.sampleRate;
+        voice.designedFrequency = -1.0f;
     }
 
     preparedChannels = (int) spec.numChannels;
     dry.setSize (preparedChannels, (int) spec.maximumBlockSize);
 
-    shaper.prepareToPlay (spec.sampleRate, (int) spec.maximumBlockSize, preparedChannels);
-    shaper.updateParameters (WaveshaperData::hyperbolicTangent, 1.0f, 1.0f, 1.0f, 1.0f);
-    inputGain = 0.5f;
-    outputGain = 0.5f;
+    voice.shaper.prepareToPlay (spec.sampleRate, (int) spec.maximumBlockSize, preparedChannels);
+    voice.shaper.updateParameters (WaveshaperData::hyperbolicTangent, 1.0f, 1.0f, 1.0f, 1.0f);
+    voice.inputGain = 0.5f;
+    voice.outputGain = 0.5f;
 
     preEmphasis.prepare (preparedChannels);
     postEmphasis.prepare (preparedChannels);
@@ -101,24 +101,24 @@ void SaturationModule::setParameters (const Settings& settings) noexcept
 {
     const auto amount = juce::jmax (settings.amount, smallestAmount);
 
-    inputGain = settings.input;
-    outputGain = settings.output;
-    shaper.updateParameters (settings.type, settings.input, settings.output, amount, settings.dryWet);
-    dryWet = settings.dryWet;
+    voice.inputGain = settings.input;
+    voice.outputGain = settings.output;
+    voice.shaper.updateParameters (settings.type, settings.input, settings.output, amount, settings.dryWet);
+    voice.dryWet = settings.dryWet;
 
     // The coefficients are rewritten in place (no allocation), and only when
     // the band really changed.
-    if (settings.frequency != designedFrequency || settings.q != designedQ || amount != designedAmount)
+    if (settings.frequency != voice.designedFrequency || settings.q != voice.designedQ || amount != voice.designedAmount)
     {
         using Array = juce::dsp::IIR::ArrayCoefficients<float>;
         // (a band above the Nyquist frequency, possible only at very low rates,
         // is designed just below it)
-        const auto frequency = juce::jmin (settings.frequency, (float) (0.49 * designRate));
-        preEmphasis.coefficients = Array::makePeakFilter (designRate, frequency, settings.q, amount);
-        postEmphasis.coefficients = Array::makePeakFilter (designRate, frequency, settings.q, 1.0f / amount);
-        designedFrequency = settings.frequency;
-        designedQ = settings.q;
-        designedAmount = amount;
+        const auto frequency = juce::jmin (settings.frequency, (float) (0.49 * voice.designRate));
+        preEmphasis.coefficients = Array::makePeakFilter (voice.designRate, frequency, settings.q, amount);
+        postEmphasis.coefficients = Array::makePeakFilter (voice.designRate, frequency, settings.q, 1.0f / amount);
+        voice.designedFrequency = settings.frequency;
+        voice.designedQ = settings.q;
+        voice.designedAmount = amount;
     }
 }
 
@@ -130,7 +130,7 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels <= 0 || chunkLength <= 0)
         return;
 
-    dryWet = juce::jlimit (0.0f, 1.0f, dryWet);
+    voice.dryWet = juce::jlimit (0.0f, 1.0f, voice.dryWet);
 
     // Blocks longer than prepared run in chunks, so the dry copy never grows here.
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples());
@@ -148,15 +148,15 @@ void SaturationModule::processChunk (juce::dsp::AudioBlock<float> block) noexcep
         dry.copyFrom (c, 0, block.getChannelPointer ((size_t) c), numSamples);
 
     preEmphasis.process (block);
-    block.multiplyBy (inputGain * shaper.getGainIn());
+    block.multiplyBy (voice.inputGain * voice.shaper.getGainIn());
 
     for (int c = 0; c < numChannels; ++c)
-        shaper.shape (block.getChannelPointer ((size_t) c), numSamples);
+        voice.shaper.shape (block.getChannelPointer ((size_t) c), numSamples);
 
-    block.multiplyBy (shaper.getGainOut() * outputGain);
+    block.multiplyBy (voice.shaper.getGainOut() * voice.outputGain);
     postEmphasis.process (block);
 
-    const auto wet = dryWet;
+    const auto wet = voice.dryWet;
     const auto dryShare = 1.0f - wet;
 
     for (int c = 0; c < numChannels; ++c)
@@ -186,14 +186,7 @@ void SaturationModule::takeVoiceOf (const SaturationModule& other) noexcept
         for (int k = 0; k < juce::jmin (to.size(), source.size()); ++k)
             to.getReference (k) = source[k];
     }
-    inputGain = other.inputGain;
-    shaper = other.shaper;
-    outputGain = other.outputGain;
-    dryWet = other.dryWet;
-    designRate = other.designRate;
-    designedFrequency = other.designedFrequency;
-    designedQ = other.designedQ;
-    designedAmount = other.designedAmount;
+    voice = other.voice;
 }
 
 void SaturationModule::prefaultForWriting() const noexcept

@@ -42,8 +42,9 @@ public:
     // Clears the emphasis filters' state.
     void reset() noexcept;
 
-    // Takes the other saturation's curve, gains and emphasis designs, not
-    // what its filters hold.
+    // Takes the other saturation's voice (its curve, gains and what its
+    // emphasis designs were made for) and those designs, not what its
+    // filters hold.
     void takeVoiceOf (const SaturationModule& other) noexcept;
 
     // Makes the block buffer writable ahead of the audio thread (WritablePages).
@@ -72,18 +73,26 @@ private:
 
     void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
 
-    PeakFilter preEmphasis;
-    PeakFilter postEmphasis;
-    float inputGain = 0.0f;
-    WaveshaperData shaper;
-    float outputGain = 0.0f;
-    float dryWet = 1.0f;
-
     // The rate the emphasis filters are designed at: the prepared rate (44.1 kHz
     // before the first preparation).
     static constexpr double initialDesignRate = 44100.0;
-    double designRate = initialDesignRate;
-    float designedFrequency = -1.0f, designedQ = -1.0f, designedAmount = -1.0f;
+
+    // The curve, the gains and what the emphasis designs were made for: what
+    // a saturation taking another's voice (takeVoiceOf) copies whole, with
+    // the designs' coefficients.
+    struct Voice
+    {
+        float inputGain = 0.0f;
+        WaveshaperData shaper;
+        float outputGain = 0.0f;
+        float dryWet = 1.0f;
+        double designRate = initialDesignRate;
+        float designedFrequency = -1.0f, designedQ = -1.0f, designedAmount = -1.0f;
+    };
+
+    PeakFilter preEmphasis;
+    PeakFilter postEmphasis;
+    Voice voice;
 
     juce::AudioBuffer<float> dry;
     int preparedChannels = 0;

@@ -3,6 +3,7 @@
 #include "GoldenOutput.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -318,6 +319,131 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
         }
         EXPECT_GT (rms (output, 0, 0, output.getNumSamples()), 1.0e-3);
         EXPECT_TRUE (allFinite (output));
+    }
+}
+
+// The same for the chain's transitions: moves under a ring-out (one soon
+// after another, one back, one written a position at a time), switches on
+// and off under sound, transport starts and state loads, in random blocks
+// (some longer than prepared). Reworking how the chain is laid out must leave
+// every sample of them as it was.
+TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned seed;
+        int eventEvery;    // blocks between events, at most
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "quick edits", 3, 6, "0x5c3253c21bba6034" },
+        { "spaced edits", 11, 40, "0x7dbb14399cc69a85" },
+    };
+
+    const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {
+        const double t = i / 48000.0;
+        if ((i / 24000) % 4 == 3)
+            return 0.0f;    // a pause now and then, for switch-ons from silence
+        const double chord = std::sin (juce::MathConstants<double>::twoPi * 130.8 * t)
+                           + 0.6 * std::sin (juce::MathConstants<double>::twoPi * (channel == 0 ? 261.6 : 329.6) * t)
+                           + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 392.0 * t);
+        return (float) (0.25 * chord);
+    });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::mt19937 random (c.seed);
+        const auto pick = [&random] (int from, int to) { return std::uniform_int_distribution<int> (from, to) (random); };
+
+        Values positions = defaultPositions, previous = positions, onSwitches = allOn;
+        auto chain = makeChain (positions, onSwitches);
+        auto output = input;
+        int ringing = 0, block = 0, nextEvent = 60, completeAt = -1;
+        for (int start = 0; start < output.getNumSamples(); ++block)
+        {
+            const int length = std::min (pick (0, 9) == 0 ? 1500 : pick (1, 512), output.getNumSamples() - start);
+            const auto reorder = [&] (const Values& next)
+            {
+                previous = positions;
+                positions = next;
+                chain->updateEffectOrder (positions, onSwitches);
+            };
+            const auto swapNeighbours = [&] (int at)
+            {
+                auto next = positions;
+                for (auto& position : next)
+                    position = position == (float) at ? (float) at + 1 : position == (float) at + 1 ? (float) at : position;
+                reorder (next);
+            };
+
+            // First two moves that ring out side by side, a move back and one more;
+            // then random events.
+            if (block == 20 || block == 30 || block == 50)
+                swapNeighbours (block == 20 ? 0 : block == 30 ? 4 : 2);
+            if (block == 40)
+                reorder (previous);
+            if (block == nextEvent)
+            {
+                nextEvent = block + pick (1, c.eventEvery);
+                switch (pick (0, 9))
+                {
+                    case 0: case 1:    // a new order at once
+                    {
+                        auto next = positions;
+                        std::shuffle (next.begin(), next.end(), random);
+                        reorder (next);
+                        break;
+                    }
+                    case 2: swapNeighbours (pick (0, 4)); break;
+                    case 3:    // a swap written one position at a time
+                    {
+                        const auto a = (size_t) pick (0, 5), b = (size_t) pick (0, 5);
+                        previous = positions;
+                        std::swap (positions[a], positions[b]);
+                        auto half = positions;
+                        half[b] = positions[a];
+                        chain->updateEffectOrder (half, onSwitches);
+                        completeAt = block + pick (0, 8);    // the second half, perhaps after the colliding order was taken
+                        nextEvent = std::max (nextEvent, completeAt + 1);
+                        break;
+                    }
+                    case 4: reorder (previous); break;    // back
+                    case 5: case 6:    // a switch
+                    {
+                        const auto e = (size_t) pick (0, 5);
+                        onSwitches[e] = onSwitches[e] != 0.0f ? 0.0f : 1.0f;
+                        if ((EffectType) e == EffectType::reverb)
+                            chain->setEffectOn (EffectType::reverb, onSwitches[e]);
+                        else
+                            chain->updateEffectOrder (positions, onSwitches);
+                        break;
+                    }
+                    case 7: chain->requestReverbClear(); break;
+                    case 8: chain->startEffectsFromSettings(); break;
+                    default: chain->setReverbDecay (0.3f + 0.1f * (float) pick (0, 6)); break;
+                }
+            }
+            if (block == completeAt)
+                chain->updateEffectOrder (positions, onSwitches);
+
+            Buffer piece (output.getArrayOfWritePointers(), 2, start, length);
+            movingSettings (block).pushInto (*chain);
+            chain->process (piece);
+            ringing = std::max (ringing, chain->ringOutsPlaying());
+            start += length;
+        }
+
+        EXPECT_GE (ringing, 2);
+        EXPECT_TRUE (allFinite (output));
+        golden::Fingerprint fingerprint;
+        fingerprint.add (output);
+        golden::dumpIfAsked (std::string ("effect transitions ") + c.name, output);
+        if (golden::referencePlatform)
+        {
+            EXPECT_EQ (fingerprint.hex(), c.expected);
+        }
     }
 }
 

@@ -1,0 +1,315 @@
+#include "effects/EffectRunningOrder.h"
+
+#include "effects/WritablePages.h"
+
+#include <algorithm>
+#include <cmath>
+
+EffectRunningOrder::EffectRunningOrder (std::array<EffectPair, numEffectTypes>& pairsToRun, EffectSwitches& switchesToRunThrough)
+    : pairs (pairsToRun), switches (switchesToRunThrough)
+{
+}
+
+void EffectRunningOrder::prepare (double sampleRate, int numChannels, int maximumBlockSize)
+{
+    const auto samplesOf = [sampleRate] (double seconds) { return (int) std::max (1.0, std::round (seconds * sampleRate)); };
+    collidingOrderLength = samplesOf (collidingOrderSeconds);
+    ringOutFadeLength = samplesOf (ringOutFadeSeconds);
+    startFadeLength = samplesOf (startFadeSeconds);
+    recentMoveLength = samplesOf (recentMoveSeconds);
+    // (written now, so that a move's first blocks write pages already there)
+    stageDry.setSize (numChannels, maximumBlockSize, false, false, true);
+    stageDry.clear();
+    for (auto& ringOut : ringOuts)
+        ringOut.prepare (sampleRate, numChannels, maximumBlockSize);
+}
+
+void EffectRunningOrder::stopRingOuts() noexcept
+{
+    for (auto& ringOut : ringOuts)
+        ringOut.stop();
+}
+
+void EffectRunningOrder::prefaultForWriting() const noexcept
+{
+    for (int c = 0; c < stageDry.getNumChannels(); ++c)
+        writablepages::prefault (stageDry.getReadPointer (c), (size_t) stageDry.getNumSamples() * sizeof (float));
+    for (const auto& ringOut : ringOuts)
+        ringOut.prefaultForWriting();
+}
+
+bool EffectRunningOrder::soundAlike (const Order& a, const Order& b) const noexcept
+{
+    return EffectMove::between (a, b, switches.sounding()).count == 0;
+}
+
+bool EffectRunningOrder::restartReverb() noexcept
+{
+    constexpr auto reverb = EffectType::reverb;
+    auto& pair = pairs[(size_t) reverb];
+    auto& live = pair.live();
+
+    // Off and faded out it forgets anyway; silent, it only forgets what lies
+    // under its silence.
+    if (! switches.isRunning (reverb) || live.holdsNothing() || live.isSilent (reverb))
+    {
+        if (switches.isRunning (reverb))
+            live.beginClearing();
+        return true;
+    }
+
+    // Its second slot still rings a move out: that fades out first, and the
+    // fresh start follows once the slot is free.
+    if (! pair.canLendLive())
+    {
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && ringOut.holds (reverb))
+                ringOut.fadeOut (startFadeLength);
+        return false;
+    }
+
+    const EffectRingOut::Stage stage { reverb, &pair.lendLive(), switches.presenceOf (reverb) };
+    auto next = EffectType::blank;
+    for (size_t k = 0; k + 1 < running.size(); ++k)
+        if (running[k] == reverb)
+            next = running[k + 1];
+
+    auto& ringOut = freeRingOut();
+    ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted, nullptr, samplesPlayed);
+    ringOut.fadeOut (startFadeLength);
+    return true;
+}
+
+void EffectRunningOrder::follow (const Order& wanted, bool distinct) noexcept
+{
+    if (wanted != lastWanted)
+    {
+        lastWanted = wanted;
+        wantedFor = 0;
+    }
+
+    if (running == wanted)
+        return;
+
+    if (switches.takesAtOnce() || soundAlike (running, wanted))
+    {
+        running = wanted;
+        return;
+    }
+
+    // (a reorder written one position at a time passes through colliding
+    // positions: only the order it ends in moves the sound)
+    if (distinct || wantedFor >= collidingOrderLength)
+        moveTo (wanted);
+}
+
+bool EffectRunningOrder::standsInTheWay (const EffectRingOut& ringOut, const EffectMove& move) noexcept
+{
+    bool blocks = move.moves (ringOut.getJoin()) && ringOut.getJoin() != move.oldStages[0];
+    for (int k = 0; k < move.count; ++k)
+        blocks = blocks || ringOut.holds (move.oldStages[(size_t) k]);
+    return blocks;
+}
+
+void EffectRunningOrder::moveTo (const Order& wanted) noexcept
+{
+    const auto sounding = switches.sounding();
+    const auto move = EffectMove::between (running, wanted, sounding);
+
+    // A ring-out still hearing its input joins the signal where this move
+    // may change it: the move waits the few milliseconds until it is through.
+    for (const auto& ringOut : ringOuts)
+        if (ringOut.isActive() && ringOut.hearsInput())
+            return;
+
+    // Moved back to the order a ring-out plays: its slots take over again.
+    EffectRingOut* partner = nullptr;
+    for (auto& ringOut : ringOuts)
+        if (ringOut.ringsOutOrder (move.newStages.data(), move.count, move.joinsBefore))
+            partner = &ringOut;
+
+    const auto inTheWay = [&] (const EffectRingOut& ringOut)
+    {
+        return ringOut.isActive() && &ringOut != partner && standsInTheWay (ringOut, move);
+    };
+    bool blocked = false;
+    for (auto& ringOut : ringOuts)
+        blocked = blocked || inTheWay (ringOut);
+
+    // Moved on again soon after a move (a second order written while the
+    // first is under way, an effect dragged on past the next): the tails
+    // the last move left ringing hold the sound of the order before it,
+    // which the live effects have heard only a moment of. That order takes
+    // its slots back, and what the live ones heard since fades out; the
+    // new order follows from there.
+    if (blocked && partner == nullptr)
+    {
+        EffectRingOut* latest = nullptr;
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && (latest == nullptr || ringOut.getSerial() > latest->getSerial()))
+                latest = &ringOut;
+        if (latest != nullptr && latest->getReturnOrder() != nullptr && samplesPlayed - latest->getStartSample() < recentMoveLength)
+        {
+            const auto back = *latest->getReturnOrder();
+            const auto moveBack = EffectMove::between (running, back, sounding);
+            if (latest->ringsOutOrder (moveBack.newStages.data(), moveBack.count, moveBack.joinsBefore) && startMove (back, moveBack, latest))
+            {
+                latest->fadeOut (ringOutFadeLength);
+                return;
+            }
+        }
+    }
+
+    // Otherwise what stands in the way fades out first.
+    for (auto& ringOut : ringOuts)
+        if (inTheWay (ringOut))
+            ringOut.fadeOut (ringOutFadeLength);
+    if (! blocked)
+        startMove (wanted, move, partner);
+}
+
+bool EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move, EffectRingOut* partner) noexcept
+{
+    // Another ring-out in the way waits for its own fade first.
+    for (auto& ringOut : ringOuts)
+        if (ringOut.isActive() && &ringOut != partner && standsInTheWay (ringOut, move))
+            return false;
+    if (partner == nullptr)
+        for (int k = 0; k < move.count; ++k)
+            if (! pairs[(size_t) move.oldStages[(size_t) k]].canLendLive())
+                return false;
+
+    // What joined the signal where the moved range began now joins it where
+    // the new range begins, handed over with the rest of the signal there.
+    for (auto& ringOut : ringOuts)
+        if (ringOut.isActive() && &ringOut != partner && ringOut.getJoin() == move.oldStages[0])
+            ringOut.joinBefore (move.newStages[0]);
+
+    std::array<EffectRingOut::Stage, numEffectTypes> stages {};
+    for (int k = 0; k < move.count; ++k)
+    {
+        const auto effect = move.oldStages[(size_t) k];
+        auto& pair = pairs[(size_t) effect];
+        auto& ringing = partner != nullptr ? pair.swapWithRingOut() : pair.lendLive();
+        stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect) };
+
+        // A slot that starts from empty lines while the effect's switch fades
+        // it in hears its input faded in from nothing again, so its lines
+        // begin without a step.
+        if (partner == nullptr)
+            switches.restartInputFade (effect);
+    }
+
+    auto& ringOut = partner != nullptr ? *partner : freeRingOut();
+    ringOut.start (stages.data(), move.count, move.newStages[0], move.joinsBefore, ++ringOutsStarted, &running, samplesPlayed);
+    running = wanted;
+    return true;
+}
+
+EffectRingOut& EffectRunningOrder::freeRingOut() noexcept
+{
+    for (auto& ringOut : ringOuts)
+        if (! ringOut.isActive())
+            return ringOut;
+
+    // (each ring-out holds a second slot no other holds, and the one to
+    // start takes one no ring-out holds: one is always free)
+    jassertfalse;
+    return ringOuts.back();
+}
+
+template <typename Visit>
+void EffectRunningOrder::forEachRingOutByAge (Visit&& visit) noexcept
+{
+    std::uint64_t after = 0;
+    for (;;)
+    {
+        EffectRingOut* next = nullptr;
+        for (auto& ringOut : ringOuts)
+            if (ringOut.isActive() && ringOut.getSerial() > after && (next == nullptr || ringOut.getSerial() < next->getSerial()))
+                next = &ringOut;
+        if (next == nullptr)
+            return;
+        after = next->getSerial();
+        visit (*next);
+    }
+}
+
+void EffectRunningOrder::runRingOut (EffectRingOut& ringOut) noexcept
+{
+    const auto letGo = ringOut.run (switches.getSwitchedOn(), switches.getFadeStep(), stageDry);
+    for (size_t e = 0; e < pairs.size(); ++e)
+        if (((letGo >> e) & 1u) != 0)
+            pairs[e].endRingOut();
+}
+
+void EffectRunningOrder::meetRingOuts (EffectType before, juce::AudioBuffer<float>& buffer) noexcept
+{
+    // What rings out joins the signal first, so that a ring-out that hears
+    // the signal here hears it too.
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (ringOut.getJoin() == before && ringOut.hasRun())
+            ringOut.addInto (buffer);
+    });
+    if (before == EffectType::blank)
+        return;
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (ringOut.getTap() == before && ! ringOut.hasRun())
+        {
+            ringOut.hearInput (buffer);
+            runRingOut (ringOut);
+        }
+    });
+}
+
+void EffectRunningOrder::run (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The ring-outs that hear nothing this block first, the oldest first.
+    forEachRingOutByAge ([&] (EffectRingOut& ringOut)
+    {
+        if (! ringOut.hearsInput())
+        {
+            ringOut.hearSilence (buffer.getNumChannels(), buffer.getNumSamples());
+            runRingOut (ringOut);
+        }
+    });
+
+    for (const auto effect : running)
+    {
+        if (effect == EffectType::blank)
+            continue;
+        meetRingOuts (effect, buffer);
+        switches.run (effect, buffer);
+    }
+    meetRingOuts (EffectType::blank, buffer);
+}
+
+void EffectRunningOrder::endBlock (int numSamples) noexcept
+{
+    for (auto& ringOut : ringOuts)
+    {
+        if (! ringOut.isActive())
+            continue;
+        if (ringOut.isOver())
+        {
+            for (int k = 0; k < ringOut.getCount(); ++k)
+                if (const auto& stage = ringOut.stage (k); stage.slot != nullptr)
+                    pairs[(size_t) stage.effect].endRingOut();
+            ringOut.stop();
+        }
+        ringOut.endBlock();
+    }
+
+    wantedFor += numSamples;
+    samplesPlayed += numSamples;
+}
+
+int EffectRunningOrder::ringOutsPlaying() const noexcept
+{
+    int playing = 0;
+    for (const auto& ringOut : ringOuts)
+        playing += ringOut.isActive() ? 1 : 0;
+    return playing;
+}
