@@ -147,33 +147,43 @@ protected:
 private:
     // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
     // with the same snapping of tiny outputs to zero) on its designed
-    // coefficients, kept here so the per-sample loop inlines it.
+    // coefficients, kept here so the per-sample loop inlines it. Its states
+    // and arithmetic are in double precision: at 192 kHz the 20 Hz
+    // high-pass's poles lie 0.0007 from 1, and the rounding of float states,
+    // summed up by them, came out as a drift under 20 Hz: 100 ms means of
+    // 0.4 % of a loud sound's level (at 48 kHz 16 times less).
     struct Biquad
     {
         // The framework's snapping of tiny outputs (JUCE_SNAP_TO_ZERO: 0 unless
         // below -1e-8 or above 1e-8, NaN included) as one comparison of the
         // magnitude: the same result, but no branch on the signal's sign, which
         // noise-like audio makes unpredictable.
-        static float snapToZero (float x) noexcept
+        static double snapToZero (double x) noexcept
         {
-            return std::abs (x) > 1.0e-8f ? x : 0.0f;
+            return std::abs (x) > 1.0e-8 ? x : 0.0;
         }
 
-        float processSingleSampleRaw (float in) noexcept
+        double processSingleSampleRaw (double in) noexcept
         {
-            auto out = snapToZero (coefficients.coefficients[0] * in + v1);
+            auto out = snapToZero (b[0] * in + v1);
 
-            v1 = coefficients.coefficients[1] * in - coefficients.coefficients[3] * out + v2;
-            v2 = coefficients.coefficients[2] * in - coefficients.coefficients[4] * out;
+            v1 = b[1] * in - b[3] * out + v2;
+            v2 = b[2] * in - b[4] * out;
 
             return out;
         }
 
-        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
-        void reset() noexcept { v1 = v2 = 0.0f; }
+        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept
+        {
+            coefficients = newCoefficients;
+            for (int j = 0; j < 5; ++j)
+                b[j] = (double) coefficients.coefficients[j];
+        }
+        void reset() noexcept { v1 = v2 = 0.0; }
 
         juce::IIRCoefficients coefficients;
-        float v1 = 0.0f, v2 = 0.0f;
+        double b[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };     // the coefficients as doubles
+        double v1 = 0.0, v2 = 0.0;
     };
 
     // Designs the filters again only when a cutoff or the rate changed.

@@ -163,49 +163,55 @@ TEST (Flutter, ALoudSoundComesOutWithoutAMeanItsInputLacks)
     // (slot headroom × 0.1, flutter × 0.5): at 20 here. The reverb's answer
     // to a chord runs above it (the default patch's chord through the reverb
     // holds 23 RMS there, peaks of 90). Before, the flutter cut its output's
-    // positive peaks to the ceiling and left the negative ones: 100 ms means
-    // of −5.6 on the reverb's answer (−10.2 fed back), −9.3 on the square,
-    // −1.6 on the pulse (at the output, a DC only 6 dB under the sound).
-    constexpr double rate = 44100.0;
-    const int length = (int) (2.0 * rate), settled = (int) (0.5 * rate);
-    const auto sawChord = makeSignal (2, length, [] (int, int i)
+    // positive peaks to the ceiling and left the negative ones: at 44.1 kHz
+    // 100 ms means of −5.6 on the reverb's answer (−10.2 fed back), −9.3 on
+    // the square, −1.6 on the pulse (at the output, a DC only 6 dB under the
+    // sound). And at 192 kHz its filters' float states left a drift of 0.09
+    // on the reverb's answer and 0.11 on the square.
+    for (const double rate : { 44100.0, 192000.0 })
     {
-        double sum = 0.0;
-        for (const double hz : { 130.81, 261.63, 329.63, 392.0 })
-            for (int h = 1; h < 60 && h * hz < 0.45 * rate; ++h)
-                sum += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * i / rate) / h;
-        return (float) (3.0 * sum);
-    });
-    const auto reverbAnswer = renderThroughSlot (EffectType::reverb, sawChord, [] (Effect& slot) { slot.reverb.setParameters ({}); }, rate);
+        const int length = (int) (1.5 * rate), settled = (int) (0.5 * rate);
+        const auto sawChord = makeSignal (2, length, [rate] (int, int i)
+        {
+            double sum = 0.0;
+            for (const double hz : { 130.81, 261.63, 329.63, 392.0 })
+                for (int h = 1; h < 60 && h * hz < 20000.0; ++h)
+                    sum += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * i / rate) / h;
+            return (float) (3.0 * sum);
+        });
+        const auto reverbAnswer = renderThroughSlot (EffectType::reverb, sawChord, [] (Effect& slot) { slot.reverb.setParameters ({}); }, rate);
+        const int halfPeriod = (int) (rate / 200.0), pulsePeriod = (int) (rate / 100.0);
 
-    struct Case
-    {
-        const char* name;
-        Buffer input;
-        float feedback;
-    };
-    const Case cases[] = {
-        { "a square of ±40", makeSignal (2, length, [] (int, int i) { return (i / 220) % 2 == 0 ? 40.0f : -40.0f; }), -999.0f },
-        // (lopsided, its mean 0: a cut at ±20 would leave one)
-        { "a narrow pulse of +36 and −4", makeSignal (2, length, [] (int, int i) { return i % 441 < 44 ? 36.0f : -4.0f; }), -999.0f },
-        { "the reverb's answer to a saw chord", reverbAnswer, -999.0f },
-        { "the same, fed back at −6 dB", reverbAnswer, -6.0f },
-    };
+        struct Case
+        {
+            const char* name;
+            Buffer input;
+            float feedback;
+        };
+        const Case cases[] = {
+            { "a square of ±40", makeSignal (2, length, [=] (int, int i) { return (i / halfPeriod) % 2 == 0 ? 40.0f : -40.0f; }), -999.0f },
+            // (lopsided, its mean 0: a cut at ±20 would leave one)
+            { "a narrow pulse of +36 and −4", makeSignal (2, length, [=] (int, int i) { return i % pulsePeriod < pulsePeriod / 10 ? 36.0f : -4.0f; }),
+              -999.0f },
+            { "the reverb's answer to a saw chord", reverbAnswer, -999.0f },
+            { "the same, fed back at −6 dB", reverbAnswer, -6.0f },
+        };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        auto settings = flutterAtItsDefaults();
-        settings.feedback = c.feedback;
-        const auto output = renderThroughSlot (EffectType::flutter, c.input, [&] (Effect& slot) { slot.flutter.setParameters (settings); }, rate);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate) + " Hz");
+            auto settings = flutterAtItsDefaults();
+            settings.feedback = c.feedback;
+            const auto output = renderThroughSlot (EffectType::flutter, c.input, [&] (Effect& slot) { slot.flutter.setParameters (settings); }, rate);
 
-        // (its pitch wobble alone leaves the square's highest partials
-        // something under 20 Hz: 60 dB and more under the sound)
-        const auto own = audiomeasure::largestMean (c.input, settled, length - settled, rate);
-        const auto mean = audiomeasure::largestMean (output, settled, length - settled, rate);
-        const auto level = rms (output, 0, settled, length - settled);
-        EXPECT_GT (level, 10.0);
-        EXPECT_LT (mean, own + 1.0e-3 * level) << "its input's own " << own << ", its level " << level;
+            // (its pitch wobble alone leaves the square's highest partials
+            // something under 20 Hz: 60 dB and more under the sound)
+            const auto own = audiomeasure::largestMean (c.input, settled, length - settled, rate);
+            const auto mean = audiomeasure::largestMean (output, settled, length - settled, rate);
+            const auto level = rms (output, 0, settled, length - settled);
+            EXPECT_GT (level, 10.0);
+            EXPECT_LT (mean, own + 1.0e-3 * level) << "its input's own " << own << ", its level " << level;
+        }
     }
 }
 

@@ -27,19 +27,19 @@ const char* nameOf (Path path)
     return path == Path::automation ? "by automation" : (path == Path::editor ? "from the editor" : "by a preset load");
 }
 
-struct SwitchedEffect
+struct ForgetfulEffect
 {
     const char* name;
     const char* onSwitch;
     int position;    // its row in the editor's effect list
 };
 
-const SwitchedEffect forgetfulEffects[] = {
+const ForgetfulEffect forgetfulEffects[] = {
     { "chorus", "CHORUSBYPASS", 2 }, { "flutter", "FLUTTERBYPASS", 3 }, { "delay", "DELAYBYPASS", 4 }, { "reverb", "REVERBBYPASS", 5 },
 };
 
 // One saw on every voice, the effect alone on.
-std::vector<Setting> sawWith (const SwitchedEffect& effect, bool on)
+std::vector<Setting> sawWith (const ForgetfulEffect& effect, bool on)
 {
     auto patch = singleSaw();
     patch.push_back ({ "OUTGAIN", 0.5f });
@@ -68,7 +68,7 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
     // preset load the chorus and the reverb, which the issue heard that way.
     struct Case
     {
-        const SwitchedEffect& effect;
+        const ForgetfulEffect& effect;
         Path path;
     };
     const auto& [chorus, flutter, delay, reverb] = forgetfulEffects;
