@@ -17,6 +17,8 @@ void EffectRunningOrder::prepare (double sampleRate, int numChannels, int maximu
     ringOutFadeLength = samplesOf (ringOutFadeSeconds);
     startFadeLength = samplesOf (startFadeSeconds);
     recentMoveLength = samplesOf (recentMoveSeconds);
+    heldSoundLength = samplesOf (heldSoundSeconds);
+    restartWaits = false;
     // (written now, so that a move's first blocks write pages already there)
     stageDry.setSize (numChannels, maximumBlockSize, false, false, true);
     stageDry.clear();
@@ -28,6 +30,7 @@ void EffectRunningOrder::stopRingOuts() noexcept
 {
     for (auto& ringOut : ringOuts)
         ringOut.stop();
+    restartWaits = false;
 }
 
 void EffectRunningOrder::prefaultForWriting() const noexcept
@@ -48,13 +51,29 @@ bool EffectRunningOrder::restartReverb() noexcept
     constexpr auto reverb = EffectType::reverb;
     auto& pair = pairs[(size_t) reverb];
     auto& live = pair.live();
-
-    // Off and faded out it forgets anyway; silent, it only forgets what lies
-    // under its silence.
-    if (! switches.isRunning (reverb) || live.holdsNothing() || live.isSilent (reverb))
+    // (its lines hold nothing here: the modulation's jump is not heard)
+    const auto startAsPrepared = [] (Effect& slot)
     {
-        if (switches.isRunning (reverb))
-            live.beginClearing();
+        slot.reverb.restartModulation();
+        slot.startFromSettings();
+    };
+
+    // Off and faded out it forgets anyway.
+    if (! switches.isRunning (reverb))
+    {
+        startAsPrepared (live);
+        return true;
+    }
+
+    if (! restartWaits && live.samplesSinceInputSounded (reverb) < heldSoundLength)
+        return true;
+
+    // Silent, it only forgets what lies under its silence.
+    if (live.holdsNothing() || live.isSilent (reverb))
+    {
+        live.beginClearing();
+        startAsPrepared (live);
+        restartWaits = false;
         return true;
     }
 
@@ -65,10 +84,12 @@ bool EffectRunningOrder::restartReverb() noexcept
         for (auto& ringOut : ringOuts)
             if (ringOut.isActive() && ringOut.holds (reverb))
                 ringOut.fadeOut (startFadeLength);
+        restartWaits = true;
         return false;
     }
 
     const EffectRingOut::Stage stage { reverb, &pair.lendLive(), switches.presenceOf (reverb) };
+    startAsPrepared (pair.live());
     auto next = EffectType::blank;
     for (size_t k = 0; k + 1 < running.size(); ++k)
         if (running[k] == reverb)
@@ -77,6 +98,7 @@ bool EffectRunningOrder::restartReverb() noexcept
     auto& ringOut = freeRingOut();
     ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted, nullptr, samplesPlayed);
     ringOut.fadeOut (startFadeLength);
+    restartWaits = false;
     return true;
 }
 

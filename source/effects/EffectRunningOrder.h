@@ -28,9 +28,16 @@
 // collidingOrderSeconds, so such a reorder moves the sound once, from the
 // order before it to the order after.
 //
-// At a transport start the reverb starts from empty lines for what plays
-// from then on, while its old network, fed nothing, fades out over
-// startFadeSeconds (a ring-out too).
+// At a transport start the reverb starts as after a preparation for what
+// plays from then on (empty lines, its modulation at its start, its glides
+// at its settings), while its old network, fed nothing, fades out over
+// startFadeSeconds (a ring-out too): what plays from a start is the same
+// whatever played before it. But a sound held across the start (the reverb
+// heard sound within heldSoundSeconds before it: a chord held by the keys
+// or the pedal) goes on as it plays. Its reverb is most of its level, and
+// only the old network holds it (a new one would take a tenth of a second
+// and more to build it again); and what sounds across a start came from
+// before it, whatever the reverb does.
 
 #include "effects/EffectMove.h"
 #include "effects/EffectPair.h"
@@ -51,6 +58,9 @@ public:
     static constexpr double ringOutFadeSeconds = 0.1;
     // The reverb's old network at a transport start.
     static constexpr double startFadeSeconds = 0.005;
+    // A sound the reverb heard this soon before a transport start is held
+    // across it.
+    static constexpr double heldSoundSeconds = 0.01;
     // A move this soon after the last takes the order before that back
     // first (see moveTo).
     static constexpr double recentMoveSeconds = 0.25;
@@ -76,9 +86,9 @@ public:
     // can start.
     void follow (const Order& wanted, bool distinct) noexcept;
 
-    // Before the block: the reverb's fresh start. True once it is done (or
-    // not needed); false while a ring-out that holds its second slot fades
-    // out first.
+    // Before the block: the reverb's fresh start at a transport start. True
+    // once it is done (or not needed); false while a ring-out that holds its
+    // second slot fades out first.
     bool restartReverb() noexcept;
 
     // Runs the effects in the running order on the buffer, each ring-out
@@ -116,7 +126,10 @@ private:
     // samples) it has stood.
     Order running {}, lastWanted {};
     juce::int64 wantedFor = 0;
-    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1, recentMoveLength = 1;
+    int collidingOrderLength = 1, ringOutFadeLength = 1, startFadeLength = 1, recentMoveLength = 1, heldSoundLength = 1;
+    // A fresh start of the reverb waits for its second slot (the sound then
+    // heard since the start holds nothing across it).
+    bool restartWaits = false;
     juce::int64 samplesPlayed = 0;
     std::array<EffectRingOut, numEffectTypes> ringOuts;
     std::uint64_t ringOutsStarted = 0;

@@ -263,10 +263,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd96d2fd193798797" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x637422ef9ed28517" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf2f111c7634129ff" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0x12bf120ba13f1d7b" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x0a4ab1cd1af87f93" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xa804b979251f95b6" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x1296970b68c6d1a9" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xb65c2c2394cfaa8a" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -337,8 +337,8 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0x5c3253c21bba6034" },
-        { "spaced edits", 11, 40, "0x7dbb14399cc69a85" },
+        { "quick edits", 3, 6, "0x0c959b1fe9d718f4" },
+        { "spaced edits", 11, 40, "0x383c5ed1521a0c61" },
     };
 
     const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {
