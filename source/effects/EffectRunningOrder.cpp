@@ -62,9 +62,12 @@ bool EffectRunningOrder::restartReverb() noexcept
     if (! switches.isRunning (reverb))
     {
         startAsPrepared (live);
+        restartWaits = false;
         return true;
     }
 
+    // A sound held across the start goes on as it plays (decided at the
+    // start itself, not where it waits for a slot).
     if (! restartWaits && live.samplesSinceInputSounded (reverb) < heldSoundLength)
         return true;
 

@@ -263,10 +263,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x0a4ab1cd1af87f93" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0xa804b979251f95b6" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0x1296970b68c6d1a9" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xb65c2c2394cfaa8a" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x516855c562bcd3fb" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x42b41e7a411a9c0f" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xeebcf64c1bb352c3" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xa5fd56a64956591f" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -337,8 +337,8 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0x0c959b1fe9d718f4" },
-        { "spaced edits", 11, 40, "0x383c5ed1521a0c61" },
+        { "quick edits", 3, 6, "0x0fc34255314514a1" },
+        { "spaced edits", 11, 40, "0x7f2cde757115ec9f" },
     };
 
     const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {
