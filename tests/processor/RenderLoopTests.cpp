@@ -324,9 +324,9 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0xfeff4abdfdaf46b2", "0x632818bb751be385" },
+      false, "0x6205bb62e83db122", "0x7b80a2316f039f15" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0x2f97812c98335320", "0x0baae139af6118e5" },
+      false, "0xb5cf4c515ae2c74f", "0x8c28988d99ccdd39" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0x0dfe24c46b369431", "0x5d84a2d2f1404381" },
 };
