@@ -1,9 +1,10 @@
 #pragma once
 
-// Counts the heap allocations (operator new) and frees (operator delete) the
-// calling thread makes while an instance is alive: how tests show that an
-// audio path allocates and frees nothing. The counts are unavailable under the
-// sanitizers, which bring their own allocator.
+// Counts the heap allocations (operator new, malloc, calloc, realloc) and
+// frees (operator delete, free) the calling thread makes while an instance is
+// alive: how tests show that an audio path allocates and frees nothing. The
+// counts are unavailable under the sanitizers, which bring their own
+// allocator.
 class ScopedAllocationCount
 {
 public:

@@ -13,8 +13,12 @@ inline void runMessages (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// How long a test waits for what it expects to happen: room for a loaded
+// machine running the sanitizers, since a wait ends as soon as it happens.
+constexpr int generousWaitMs = 30000;
+
 // Runs the loop until done() holds or timeoutMs passed; returns done().
-inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = generousWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 

@@ -171,6 +171,7 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
 
     if (! isFinite (buffer))
     {
+        ++nonFiniteBlocks;
         buffer.clear();
         reset();
     }

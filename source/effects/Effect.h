@@ -128,6 +128,10 @@ public:
 
     static constexpr float silenceLevel = 1.0e-6f;   // -120 dBFS
 
+    // How many blocks came out of its module not finite, and were silenced
+    // (see above): none but for a fault.
+    juce::int64 getNonFiniteBlocks() const noexcept { return nonFiniteBlocks; }
+
     // The loudest sample of the block (NaN when it holds one).
     static float peakOf (const juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -220,6 +224,7 @@ private:
     std::array<Quietness, numEffectTypes> quietness {};
     bool startsFromSettings = true;
     bool heardSinceCleared = false;
+    juce::int64 nonFiniteBlocks = 0;
     std::atomic<bool> active { false };
     juce::dsp::ProcessSpec spec {};
     int slotIndex = 0;

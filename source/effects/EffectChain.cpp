@@ -190,15 +190,12 @@ void EffectChain::process (juce::AudioBuffer<float>& buffer) noexcept
         stackWrittenFor = thread;
     }
 
-    // A block longer than prepared runs whole while nothing rings out or
-    // moves (an effect's settings step once per block), else in parts as
-    // long as prepared, which the ring-outs' buffers hold.
+    // A block longer than prepared runs in parts as long as prepared: the
+    // switches' fades and the ring-outs' buffers hold that much. (Run whole,
+    // a switch in it jumped, and an effect switched on cut in with its empty
+    // lines: the flutter, fully wet, then played exact silence.)
     const int numSamples = buffer.getNumSamples(), part = switches.getPreparedBlockSize();
-    const int preparedChannels = switches.getPreparedChannels();
-    const bool fits = numSamples <= part && buffer.getNumChannels() <= preparedChannels;
-    const bool ringing = ringOutsPlaying() > 0 || reverbRestartAsked.load (std::memory_order_relaxed)
-                      || ! order.runs (layout.current().runningOrder());
-    if (fits || ! ringing || buffer.getNumChannels() > preparedChannels)
+    if (numSamples <= part || buffer.getNumChannels() > switches.getPreparedChannels())
     {
         processBlock (buffer);
         return;
@@ -294,4 +291,13 @@ Effect& EffectChain::getSlotOf (EffectType effect) noexcept
 int EffectChain::ringOutsPlaying() const noexcept
 {
     return order.ringOutsPlaying();
+}
+
+juce::int64 EffectChain::nonFiniteBlocks() const noexcept
+{
+    juce::int64 blocks = blankSlot.getNonFiniteBlocks();
+    for (const auto& pair : pairs)
+        for (int k = 0; k < 2; ++k)
+            blocks += pair.slot (k).getNonFiniteBlocks();
+    return blocks;
 }

@@ -21,7 +21,8 @@
 //   orders with their ring-outs (a transport start's fresh reverb among them).
 // The chain itself hands the settings over, starts effects from their
 // settings, clears the slots let go a slice at a time
-// (clearSamplesPerSample) and cuts a block longer than prepared into parts.
+// (clearSamplesPerSample) and plays a block longer than prepared as parts
+// of the prepared length.
 //
 // An effect starts from its settings (Effect::startFromSettings) at its first
 // block after a preparation, after a state load that finds it silent
@@ -181,6 +182,12 @@ public:
     // Whether a ring-out still plays (a move's tails, the reverb's old
     // network); for the tests and the benchmarks.
     int ringOutsPlaying() const noexcept;
+
+    // For the tests: the signal between the stages (EffectRunningOrder::Watch;
+    // nullptr: none), and how many blocks the slots silenced because their
+    // module's output was not finite (Effect::getNonFiniteBlocks).
+    void watchStages (EffectRunningOrder::Watch* watch) noexcept { order.setWatch (watch); }
+    juce::int64 nonFiniteBlocks() const noexcept;
 
     // The effect's current position (−1 until assigned).
     int getPosition (EffectType effect) const noexcept       { return layout.getPosition (effect); }

@@ -68,10 +68,17 @@ bool EffectRingOut::ringsOutOrder (const EffectType* effects, int numEffects, Ef
     for (int k = 0; k < count; ++k)
     {
         const auto& s = stages[(size_t) k];
-        if (s.effect != effects[k] || s.slot == nullptr || s.presence < 1.0f)
+        if (s.effect != effects[k] || s.slot == nullptr || s.presence < 1.0f || s.letGoStep > 0.0f)
             return false;
     }
     return true;
+}
+
+void EffectRingOut::letGoOf (EffectType effect, int lengthInSamples) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (auto& s = stages[(size_t) k]; s.effect == effect && s.slot != nullptr)
+            s.letGoStep = std::max (s.letGoStep, 1.0f / (float) std::max (1, lengthInSamples));
 }
 
 void EffectRingOut::fadeOut (int lengthInSamples) noexcept
@@ -125,7 +132,8 @@ unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn,
             continue;
 
         // (a stage that was not heard when it began, or has faded out, is let go)
-        const bool on = switchedOn[(size_t) s.effect];
+        const bool on = switchedOn[(size_t) s.effect] && s.letGoStep <= 0.0f;
+        const float step = s.letGoStep > 0.0f ? s.letGoStep : fadeStep;
         if (s.presence <= 0.0f)
         {
             letGo |= 1u << (int) s.effect;
@@ -142,7 +150,7 @@ unsigned EffectRingOut::run (const std::array<bool, numEffectTypes>& switchedOn,
         // Its sound crossfaded with what it hears, S-shaped, as a switch fades.
         for (int i = 0; i < blockSamples; ++i)
         {
-            s.presence = std::clamp (s.presence + (on ? fadeStep : -fadeStep), 0.0f, 1.0f);
+            s.presence = std::clamp (s.presence + (on ? step : -step), 0.0f, 1.0f);
             levels[(size_t) i] = sCurve (s.presence);
         }
         for (int c = 0; c < blockChannels; ++c)

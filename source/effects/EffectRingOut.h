@@ -42,6 +42,7 @@ public:
         EffectType effect = EffectType::blank;
         Effect* slot = nullptr;       // none: the stage passes what it hears
         float presence = 1.0f;        // of its sound, 0..1 (as a switch's fade)
+        float letGoStep = 0.0f;       // above 0: it fades out by this a sample, as if switched off
     };
 
     // Sizes the buffers. Not for the audio thread.
@@ -84,6 +85,12 @@ public:
     // of them in full, joining there, hearing nothing and not fading out:
     // the ring-out a move back takes its slots from.
     bool ringsOutOrder (const EffectType* effects, int numEffects, EffectType joinsBefore) const noexcept;
+
+    // The effect's stage fades out of it over the given samples, passing
+    // what it hears as when its effect is switched off, and its slot is let
+    // go, while the other stages ring on (a fade under way that ends sooner
+    // goes on).
+    void letGoOf (EffectType effect, int lengthInSamples) noexcept;
 
     // Fades its output out over the given samples (a fade under way that
     // ends sooner goes on).

@@ -80,13 +80,16 @@ bool EffectRunningOrder::restartReverb() noexcept
         return true;
     }
 
-    // Its second slot still rings a move out: that fades out first, and the
-    // fresh start follows once the slot is free.
+    // Its second slot still rings a move out: the reverb's stage there
+    // fades out first, and the fresh start follows once the slot is free.
+    // The rest of that ring-out rings on: the moved effects' tails fill the
+    // gap until the new order's lines deliver (the flutter, fully wet, plays
+    // exact silence until then), and faded with it they left a hole.
     if (! pair.canLendLive())
     {
         for (auto& ringOut : ringOuts)
             if (ringOut.isActive() && ringOut.holds (reverb))
-                ringOut.fadeOut (startFadeLength);
+                ringOut.letGoOf (reverb, startFadeLength);
         restartWaits = true;
         return false;
     }
@@ -275,7 +278,11 @@ void EffectRunningOrder::meetRingOuts (EffectType before, juce::AudioBuffer<floa
     forEachRingOutByAge ([&] (EffectRingOut& ringOut)
     {
         if (ringOut.getJoin() == before && ringOut.hasRun())
+        {
             ringOut.addInto (buffer);
+            if (watch != nullptr)
+                watch->heard (before, true, buffer);
+        }
     });
     if (before == EffectType::blank)
         return;
@@ -307,6 +314,8 @@ void EffectRunningOrder::run (juce::AudioBuffer<float>& buffer) noexcept
             continue;
         meetRingOuts (effect, buffer);
         switches.run (effect, buffer);
+        if (watch != nullptr)
+            watch->heard (effect, false, buffer);
     }
     meetRingOuts (EffectType::blank, buffer);
 }

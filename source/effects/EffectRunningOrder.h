@@ -87,8 +87,8 @@ public:
     void follow (const Order& wanted, bool distinct) noexcept;
 
     // Before the block: the reverb's fresh start at a transport start. True
-    // once it is done (or not needed); false while a ring-out that holds its
-    // second slot fades out first.
+    // once it is done (or not needed); false while its stage in a ring-out
+    // that holds its second slot fades out first.
     bool restartReverb() noexcept;
 
     // Runs the effects in the running order on the buffer, each ring-out
@@ -100,6 +100,17 @@ public:
 
     bool runs (const Order& order) const noexcept { return running == order; }
     int ringOutsPlaying() const noexcept;
+
+    // A look inside for the tests: told on the audio thread the signal after
+    // every effect the order runs (ringOut false) and after every ring-out
+    // joins it before an effect or at the end (blank); nothing is told while
+    // none is set.
+    struct Watch
+    {
+        virtual ~Watch() = default;
+        virtual void heard (EffectType effect, bool ringOut, const juce::AudioBuffer<float>& signal) noexcept = 0;
+    };
+    void setWatch (Watch* newWatch) noexcept { watch = newWatch; }
 
 private:
     // Whether two orders run the sounding effects (on, or fading) alike.
@@ -134,4 +145,5 @@ private:
     std::array<EffectRingOut, numEffectTypes> ringOuts;
     std::uint64_t ringOutsStarted = 0;
     juce::AudioBuffer<float> stageDry;           // a ring-out stage's input while it fades
+    Watch* watch = nullptr;
 };

@@ -11,7 +11,8 @@
 // and no editor code.
 namespace EditorChange
 {
-// Whether the calling thread is inside setFromEditor right now.
+// Whether the calling thread is inside setFromEditor right now. The editor
+// calls setFromEditor on the message thread only.
 bool inProgress() noexcept;
 
 // The editor's change: the parameter set through its host-notifying setter,

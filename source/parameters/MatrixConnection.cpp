@@ -72,7 +72,10 @@ void MatrixConnection::applyTo (ConnectableValue& sourceValue, ConnectableValue&
     if (destinationPerVoice)
     {
         // The ramp's value before this run's step: the pass steps it afterwards.
-        setSmoothedTarget (ramp, contribution);
+        if (ramp.takesNextTargetAtOnce())
+            ramp.setCurrentAndTargetValue (contribution);
+        else
+            setSmoothedTarget (ramp, contribution);
         destinationValue.addToSum (fastPass, ramp.getCurrentValue());
     }
     else if (sourceIsLatest)

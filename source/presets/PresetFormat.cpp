@@ -319,8 +319,13 @@ bool isFiniteNumber (const juce::String& text)
     if (! p.findEndOfWhitespace().isEmpty())
         return false;
 
-    // Written as a number, it may still lie beyond a double's range ("1e400").
-    return std::isfinite (text.getDoubleValue());
+    // Written as a number, it may still lie beyond a double's range ("1e400"),
+    // or beyond a float's ("1e39"), which is what parameters and amounts hold:
+    // there it would become an infinity. What rounds to the largest float is
+    // still one.
+    const auto value = text.getDoubleValue();
+    const auto largestFloat = (double) std::numeric_limits<float>::max();
+    return std::isfinite (value) && std::abs (value) < largestFloat + std::ldexp (1.0, 103);
 }
 
 bool storesOnlyFiniteNumbers (const juce::XmlElement& element)

@@ -129,8 +129,9 @@ ReadResult readXmlFile (const juce::File& file);
 
 // Whether a stored number is written as one: spaces, a sign, digits with at
 // most one point (at least one digit), an exponent, spaces, and nothing else,
-// and it stands for a finite number. The framework's reader takes any text,
-// "abc" as 0, "nan" and "inf" as what they say, "2x" as 2.
+// and it stands for a number finite as a float, as the settings hold it
+// ("1e39" does not). The framework's reader takes any text, "abc" as 0,
+// "nan" and "inf" as what they say, "2x" as 2.
 bool isFiniteNumber (const juce::String& text);
 
 // Whether every number an applied element stores is a finite number: the

@@ -1,6 +1,7 @@
 #include "processor/EffectListeners.h"
 
 #include "processor/ListenerShapes.h"
+#include "processor/MessageThreadRequests.h"
 
 using namespace ListenerShapes;
 
@@ -58,17 +59,17 @@ Body delaySyncRate (P& p, const juce::String& id, size_t)
 
 // An on switch turns its effect on or off wherever it runs; all but the
 // reverb's then let the whole order be decided again. A switch-on from the
-// message thread (the editor, a preset) first makes the effect's memory
-// writable, before the audio thread can see the switch: after the host
-// process forked, the first write to each page of a line faults, and the
-// reverb's first blocks wrote eighteen new pages each.
+// message thread (the editor, a preset) after the host process forked waits
+// until a request has made the chain's memory writable (EffectPrefaults),
+// outside this listener: the first write to each page of a line faults
+// then, and the reverb's first blocks wrote eighteen new pages each.
 template <EffectType effect>
 Body onSwitch (P& p, const juce::String&, size_t)
 {
     return [&p] (const juce::String&, float v)
     {
-        if (v != 0.0f && ! p.effectChain.isEffectOn (effect) && juce::MessageManager::existsAndIsCurrentThread())
-            p.effectChain.prefaultForSwitchOn (effect);
+        if (MessageThreadRequests::onMessageThread() && p.effectPrefaults.holdSwitch (effect, v != 0.0f))
+            return;
         p.effectChain.setEffectOn (effect, v);
         if constexpr (effect != EffectType::reverb)
             p.updateEffectOrder();
@@ -144,15 +145,15 @@ void EffectListeners::addTo (QuorvaneAudioProcessor& processor, ParameterListene
     addRows (processor, listeners, effectRows);
 
     // The positions share one listener: any move rereads all six. A move
-    // from the message thread (the editor's list, a preset) first makes the
-    // buffers the chain moves through writable, as a switch-on does.
+    // from the message thread (the editor's list, a preset) waits for the
+    // chain's memory as a switch-on does.
     juce::StringArray positionIds;
     for (const auto& effect : EffectChain::parameterIds)
         positionIds.add (effect.positionId);
     listeners.listenShared (positionIds, [&processor] (const juce::String&, float)
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            processor.effectChain.prefaultForMove();
+        if (MessageThreadRequests::onMessageThread() && processor.effectPrefaults.holdMove())
+            return;
         processor.updateEffectOrder();
     });
 }

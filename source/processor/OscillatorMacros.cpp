@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -97,7 +98,25 @@ OscillatorMacros::OscillatorMacros (QuorvaneAudioProcessor& processorToUse, Mess
 
 bool OscillatorMacros::loading() const noexcept
 {
-    return processor.isLoadingSoundOnThisThread();
+    return loadsRunning.load() > 0;
+}
+
+OscillatorMacros::Write::Write (OscillatorMacros& macrosToWrite) noexcept
+    : macros (macrosToWrite)
+{
+    // Counted before it looks, as a load counts itself before it waits: one
+    // of the two sees the other.
+    macros.writesRunning.fetch_add (1);
+    if (macros.loadsRunning.load() == 0)
+        allowed = true;
+    else
+        macros.writesRunning.fetch_sub (1);
+}
+
+OscillatorMacros::Write::~Write()
+{
+    if (allowed)
+        macros.writesRunning.fetch_sub (1);
 }
 
 float OscillatorMacros::plainValue (const juce::RangedAudioParameter& parameter) noexcept
@@ -169,7 +188,7 @@ void OscillatorMacros::countEnabledOscillators() noexcept
 
 void OscillatorMacros::updateEnabledOscillators (int count, bool apply)
 {
-    if (apply && ! loading())
+    if (const Write write (*this); apply && write.allowed)
     {
         count = std::clamp (count, 0, numOscillators);
         for (int k = 0; k < numOscillators; ++k)
@@ -249,10 +268,19 @@ void OscillatorMacros::syncCount()
 
 void OscillatorMacros::beginLoad()
 {
-    const std::scoped_lock guard (loadGuard);
-    ++loadsInProgress;
-    countSyncWanted.store (false, std::memory_order_release);
-    pendingNotices.store (0, std::memory_order_release);
+    {
+        const std::scoped_lock guard (loadGuard);
+        ++loadsInProgress;
+        countSyncWanted.store (false, std::memory_order_release);
+        pendingNotices.store (0, std::memory_order_release);
+    }
+
+    // A macro writing its oscillators on another thread (a change from just
+    // before the load, host automation) finishes first, so the load's values
+    // come after its writes; from now on no macro writes, on any thread.
+    loadsRunning.fetch_add (1);
+    while (writesRunning.load() != 0)
+        std::this_thread::yield();
 }
 
 void OscillatorMacros::finishLoad()
@@ -276,6 +304,7 @@ void OscillatorMacros::finishLoad()
     const std::scoped_lock guard (loadGuard);
     countSyncWanted.store (false, std::memory_order_release);
     --loadsInProgress;
+    loadsRunning.fetch_sub (1);
 }
 
 // Writes each oscillator's target by its step in the pattern of the number of
@@ -295,7 +324,7 @@ void OscillatorMacros::applyOscDetuneMacro()
     if (d == processor.lastMacroDetune)
         return;
 
-    if (! loading())
+    if (const Write write (*this); write.allowed)
         spread (fines, [d] (int step) { return detuneNormalised (d, step); });
     processor.lastMacroDetune = d;
 }
@@ -306,14 +335,15 @@ void OscillatorMacros::applyOscPanSpreadMacro()
     if (p == processor.lastMacroPanSpread)
         return;
 
-    if (! loading())
+    if (const Write write (*this); write.allowed)
         spread (pans, [p] (int step) { return panNormalised (p, step); });
     processor.lastMacroPanSpread = p;
 }
 
 void OscillatorMacros::setGains (float mix, float gain, bool gainAlone)
 {
-    if (loading())
+    const Write write (*this);
+    if (! write.allowed)
         return;
 
     const auto values = gainSpread (processor.enabledOscCount, mix, gain, gainAlone);
@@ -353,7 +383,7 @@ void OscillatorMacros::applyOscPulseMacro()
     if (b == processor.lastMacroPulse)
         return;
 
-    if (! loading())
+    if (const Write write (*this); write.allowed)
         for (auto& shape : shapes)
             setTarget (shape, b);
     processor.lastMacroPulse = b;
@@ -361,7 +391,8 @@ void OscillatorMacros::applyOscPulseMacro()
 
 void OscillatorMacros::applyOscPitchMacro()
 {
-    if (loading())
+    const Write write (*this);
+    if (! write.allowed)
         return;
 
     playCoarseTunings (processor.macroOscPitch->baseValue);
@@ -461,7 +492,8 @@ void OscillatorMacros::applyPitchMacroOfOlderState()
 
 void OscillatorMacros::applyOscShapeMacro (float waveType)
 {
-    if (loading())
+    const Write write (*this);
+    if (! write.allowed)
         return;
 
     const float normalised = (float) wholePart (waveType) * 0.125f;

@@ -55,9 +55,13 @@ class QuorvaneAudioProcessor;
 // wrote.
 //
 // While a whole sound loads (a state restore, a preset load), the macros
-// write nothing on the loading thread (the sound carries the oscillators' own
-// values), and no count write-back or host notice runs: the sound is taken as
-// it stands, also where MACROOSCNUM and the switches disagree. Only a state
+// write nothing, on the loading thread or any other (the sound carries the
+// oscillators' own values: a macro changed on another thread meanwhile, by
+// host automation or by the framework's reports on the message thread,
+// would otherwise spread over the values the load has put in already), and
+// no count write-back or host notice runs: the sound is taken as it stands,
+// also where MACROOSCNUM and the switches disagree. A load begins once the
+// macro writes already under way on other threads are done. Only a state
 // saved before the played coarse tunings were kept has the pitch macro
 // applied again (applyPitchMacroOfOlderState). The load's end (finishLoad)
 // counts the loaded switches and remembers the macro values as if spread, so
@@ -128,8 +132,9 @@ public:
     void countEnabledOscillators() noexcept;
 
     // The start and the end of a sound load, on the loading thread (a write
-    // of the count running on the message thread is waited for). Meanwhile
-    // count write-backs and host notices are dropped. The end counts the
+    // of the count running on the message thread, and a macro writing its
+    // oscillators on any thread, are waited for). Meanwhile no macro writes
+    // its oscillators, and count write-backs and host notices are dropped. The end counts the
     // loaded switches and remembers the loaded macro values as spread; neither
     // writes a parameter.
     void beginLoad();
@@ -148,6 +153,19 @@ private:
         std::atomic<float> written { 0.0f };   // normalised, as the macro last wrote it
     };
     using Targets = std::array<Target, numOscillators>;
+
+    // A macro's writes into its oscillators' parameters, for as long as it
+    // lives: allowed unless a sound loads (on any thread).
+    struct Write
+    {
+        explicit Write (OscillatorMacros&) noexcept;
+        ~Write();
+        Write (const Write&) = delete;
+        Write& operator= (const Write&) = delete;
+
+        OscillatorMacros& macros;
+        bool allowed = false;
+    };
 
     void setTarget (Target& target, float normalisedValue);
     template <typename ValueForStep>
@@ -183,5 +201,7 @@ private:
     // Between a load and the message thread's count write-back and notices.
     std::mutex loadGuard;
     int loadsInProgress = 0;
+    // Loads running and macro writes under way, on any thread (Write).
+    std::atomic<int> loadsRunning { 0 }, writesRunning { 0 };
     std::uint32_t syncCountRequest = 0, noticeRequest = 0;
 };

@@ -2,8 +2,25 @@
 
 #include "parameters/FloatCompare.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+
+namespace
+{
+std::atomic<OutputStage::WaitClock> dipWaitClock { nullptr };
+
+std::chrono::steady_clock::time_point dipWaitNow()
+{
+    const auto clock = dipWaitClock.load (std::memory_order_relaxed);
+    return clock != nullptr ? clock() : std::chrono::steady_clock::now();
+}
+} // namespace
+
+void OutputStage::setWaitClock (WaitClock clock) noexcept
+{
+    dipWaitClock.store (clock);
+}
 
 float OutputStage::gainForParameter (float v) noexcept
 {
@@ -39,6 +56,13 @@ void OutputStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     declickClosing = false;
     longestBlockSeconds.store ((double) std::max (1, maximumBlockSize) / sampleRate);
     forgetSound();
+
+    // A cut left for a host that stopped calling is forgotten with the sound:
+    // the next render starts from silence anyway.
+    cutAsked.store (false);
+    lastSamples.assign ((size_t) std::max (1, numChannels), 0.0f);
+    settlingSamples.assign ((size_t) std::max (1, numChannels), 0.0f);
+    settlePosition = declickLength;
 }
 
 void OutputStage::startFromSilence() noexcept
@@ -48,6 +72,10 @@ void OutputStage::startFromSilence() noexcept
     outputGainStage.setGainLinear (0.0f);
     outputGainStage.reset();
     lastOutputGain = 0.0f;
+
+    // Nothing of the last render is left to settle either.
+    std::fill (lastSamples.begin(), lastSamples.end(), 0.0f);
+    settlePosition = declickLength;
 }
 
 void OutputStage::applyGain (juce::AudioBuffer<float>& buffer) noexcept
@@ -90,6 +118,7 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, bool notesPlay) noe
     sounding.store (notesPlay || peak >= silentBelow, std::memory_order_relaxed);
 
     applyDeclick (buffer);
+    settleLastSamples (buffer);
 }
 
 //==============================================================================
@@ -110,28 +139,32 @@ OutputStage::Dip OutputStage::dipForChange (bool realtime)
     // later one) reads the dip held too, so the silence it reports lasts.
     dipsHeld.fetch_add (1);
     const auto ticket = dipTickets.fetch_add (1) + 1;
-    waitForSilence (ticket);
+    if (! waitForSilence (ticket))
+    {
+        // Asked for before the change starts: whatever block renders any of
+        // it reads the cut at its end, and is not heard.
+        cutAsked.store (true);
+    }
     return Dip (*this);
 }
 
-void OutputStage::waitForSilence (std::uint32_t ticket)
+bool OutputStage::waitForSilence (std::uint32_t ticket)
 {
     // A block reaches silence within the fade and the block it falls in,
     // after the one playing now. A host that stops calling (or never had an
     // audio device) sends nothing for longer than two blocks: nothing sounds
     // then, so the wait ends there; and it never lasts past a fraction of a
     // second, whatever the blocks do.
-    using Clock = std::chrono::steady_clock;
     const std::chrono::duration<double> block (longestBlockSeconds.load());
     const auto noBlockFor = 2.0 * block + std::chrono::milliseconds (50);
     const auto atMost = 4.0 * block + std::chrono::duration<double> (declickSeconds) + std::chrono::milliseconds (200);
 
-    const auto start = Clock::now();
+    const auto start = dipWaitNow();
     auto lastBlockAt = start;
     auto blocks = blocksBegun.load();
     while ((std::int32_t) (silentThrough.load() - ticket) < 0)
     {
-        const auto now = Clock::now();
+        const auto now = dipWaitNow();
         if (const auto begun = blocksBegun.load(); begun != blocks)
         {
             blocks = begun;
@@ -142,12 +175,13 @@ void OutputStage::waitForSilence (std::uint32_t ticket)
             // Nothing plays while no block comes: the next change waits for
             // nothing until a block sounds again.
             sounding.store (false, std::memory_order_relaxed);
-            return;
+            return false;
         }
         if (now - start > atMost)
-            return;
+            return false;
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
+    return true;
 }
 
 bool OutputStage::beginBlock() noexcept
@@ -155,7 +189,8 @@ bool OutputStage::beginBlock() noexcept
     renderingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     blocksBegun.fetch_add (1);
     // Let go before this block rendered anything: all of it is the new sound.
-    if (! declickClosing || dipsHeld.load() > 0)
+    // After a cut it waits until the last samples have settled.
+    if (! declickClosing || dipsHeld.load() > 0 || settlePosition < declickLength)
         return false;
     declickClosing = false;
     return true;
@@ -174,6 +209,17 @@ void OutputStage::applyDeclick (juce::AudioBuffer<float>& buffer) noexcept
     {
         declickClosing = true;
         ticketClosing = dipTickets.load();
+    }
+    // A change made before the silence (no block came in time) may lie
+    // anywhere in this block: none of it is heard. What the host heard last
+    // settles to zero instead, from where the fade stood.
+    if (cutAsked.exchange (false))
+    {
+        declickClosing = true;
+        declickPosition = 0;
+        ticketClosing = dipTickets.load();
+        std::copy (lastSamples.begin(), lastSamples.end(), settlingSamples.begin());
+        settlePosition = 0;
     }
     if (! declickClosing && declickPosition == declickLength)
         return;
@@ -208,4 +254,24 @@ void OutputStage::applyDeclick (juce::AudioBuffer<float>& buffer) noexcept
             juce::FloatVectorOperations::clear (channels[channel] + i, numSamples - i);
         silentThrough.store (ticketClosing);
     }
+}
+
+void OutputStage::settleLastSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), (int) lastSamples.size());
+    const int numSamples = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // The same S-curve as the fades, on top of the silence after a cut: no
+    // step larger than a fade's from where the output stood.
+    for (int i = 0; i < numSamples && settlePosition < declickLength; ++i)
+    {
+        ++settlePosition;
+        const float gain = declickGainAt (declickLength - settlePosition);
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] += settlingSamples[(size_t) channel] * gain;
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        lastSamples[(size_t) channel] = channels[channel][numSamples - 1];
 }

@@ -5,9 +5,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // The last stage of every rendered block, after the effects: the output gain,
 // a soft limit above 0.99 and the declick. The processor owns one; its render
@@ -23,11 +25,18 @@
 // wave switched mid-cycle or a filter switched in steps like a click. The
 // thread that makes the change asks for a dip first (dipForChange): the
 // audio thread fades the output out over declickSeconds on an S-shaped
-// curve and reports silence; the loading thread waits for that report (for a
-// few blocks at most: when no block comes it goes on), makes the change and
-// lets the dip go, and the output fades back in over the same curve from the
-// next block that starts after. The audio thread only reads and stores
-// atomics for it: it never waits for the loading thread.
+// curve and reports silence; the loading thread waits for that report, makes
+// the change and lets the dip go, and the output fades back in over the same
+// curve from the next block that starts after. The audio thread only reads
+// and stores atomics for it: it never waits for the loading thread.
+//
+// When no block comes to fade the output (a host that stopped calling, or a
+// machine too busy to run the audio thread in time), the loading thread does
+// not wait for ever: it asks for a cut and makes the change. The block that
+// reads the cut (the one still rendering, or the next) is thrown away, since
+// the change may be anywhere in it: in its place the last sample heard
+// settles to zero over the fade's length, and the output comes back in from
+// silence, as after any dip, once that is done.
 class OutputStage
 {
 public:
@@ -59,16 +68,24 @@ public:
     };
 
     // Any thread but the one rendering, before it changes the whole sound.
-    // In real time, when the last block sounded (see process) and blocks run on another
-    // thread, the output fades out and this returns once it is silent; the
-    // wait ends sooner when no block comes for two blocks' time and more (a
-    // host that stopped calling, no audio device: nothing sounds then, and the
-    // next change waits for nothing until a block sounds again), and lasts a
-    // few blocks and a fraction of a second at most. Otherwise it returns an
-    // empty Dip at once: in a bounce (whose samples must not depend on when
-    // this thread ran), in silence, and on the rendering thread itself (no
-    // block can come while it loads).
+    // In real time, when the last block sounded (see process) and blocks run
+    // on another thread, the output fades out and this returns once it is
+    // silent. The wait ends sooner when no block begins for two blocks' time
+    // and 50 ms (a host that stopped calling, no audio device: nothing sounds
+    // then, and the next change waits for nothing until a block sounds
+    // again), and lasts a few blocks and a fraction of a second at most; a
+    // wait that ends before the silence leaves a cut for the audio thread
+    // (see above), so the change is never heard at once. Otherwise it returns
+    // an empty Dip at once: in a bounce (whose samples must not depend on
+    // when this thread ran), in silence, and on the rendering thread itself
+    // (no block can come while it loads).
     Dip dipForChange (bool realtime);
+
+    // What the loading thread's wait reads the time from. A test puts in a
+    // clock of its own to hold time still or move it on; nullptr puts the
+    // steady clock back.
+    using WaitClock = std::chrono::steady_clock::time_point (*)();
+    static void setWaitClock (WaitClock clock) noexcept;
 
     static constexpr float limitThreshold = 0.99f;
     static constexpr float limitRange = 0.00999999f;
@@ -102,7 +119,8 @@ public:
     // the fade in is still near silence.
     bool beginBlock() noexcept;
 
-    // Audio thread, once per rendered block: gain, soft limit, declick.
+    // Audio thread, once per rendered block: gain, soft limit, declick (and a
+    // cut, when one was asked for).
     // notesPlay: a voice played a note in it. A block sounds when one did or
     // its output reaches silentBelow: a note held silent (a sustain at 0, an
     // oscillator off) may sound once a change is made.
@@ -116,8 +134,9 @@ public:
 private:
     void applyGain (juce::AudioBuffer<float>& buffer) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& buffer) noexcept;
+    void settleLastSamples (juce::AudioBuffer<float>& buffer) noexcept;
     float declickGainAt (int position) const noexcept;
-    void waitForSilence (std::uint32_t ticket);
+    bool waitForSilence (std::uint32_t ticket);
 
     juce::dsp::Gain<float> outputGainStage;
     juce::SmoothedValue<float> outputGainSmoother;
@@ -130,12 +149,19 @@ private:
     bool declickClosing = false;
     std::uint32_t ticketClosing = 0;
 
+    // Audio thread (sized in prepare): the last sample of each channel the
+    // host received, and after a cut the ones that settle to zero, with
+    // their place on the fade's curve (declickLength: settled).
+    std::vector<float> lastSamples, settlingSamples;
+    int settlePosition = 1;
+
     // Between the loading threads and the audio thread: dips held now, the
     // tickets the dips took, the latest ticket whose dip reached silence,
-    // blocks begun, by which thread, and whether the last block sounded.
+    // blocks begun, by which thread, whether the last block sounded, and
+    // whether a wait that ended before the silence left a cut.
     std::atomic<int> dipsHeld { 0 };
     std::atomic<std::uint32_t> dipTickets { 0 }, silentThrough { 0 }, blocksBegun { 0 };
     std::atomic<std::thread::id> renderingThread {};
-    std::atomic<bool> sounding { false };
+    std::atomic<bool> sounding { false }, cutAsked { false };
     std::atomic<double> longestBlockSeconds { 0.01 };
 };

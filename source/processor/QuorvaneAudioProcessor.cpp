@@ -31,6 +31,10 @@ constexpr std::pair<EffectType, const char*> initialEffectOrder[] = {
     { EffectType::saturation, "Saturation" }, { EffectType::filter, "Filter" }, { EffectType::flutter, "Flutter" },
     { EffectType::chorus, "Chorus" }, { EffectType::delay, "Delay" }, { EffectType::reverb, "Reverb" },
 };
+
+// Room for the MIDI of one piece of a block longer than prepared, made at
+// the preparation: a few thousand short events.
+constexpr size_t longBlockPieceMidiBytes = 32 * 1024;
 } // namespace
 
 //==============================================================================
@@ -290,14 +294,11 @@ void QuorvaneAudioProcessor::addAllListeners()
 void QuorvaneAudioProcessor::beginSoundLoad()
 {
     macros.beginLoad();
-    loadingThread = std::this_thread::get_id();
 }
 
 void QuorvaneAudioProcessor::endSoundLoad()
 {
     macros.finishLoad();
-    auto self = std::this_thread::get_id();
-    loadingThread.compare_exchange_strong (self, std::thread::id {});
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -395,6 +396,8 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const int numChannels = std::max (2, getTotalNumOutputChannels());
     preparedSampleRate = sampleRate;
     blockSize = (float) samplesPerBlock;
+    preparedBlockSize = samplesPerBlock;
+    pieceMidi.ensureSize (longBlockPieceMidiBytes);
 
     refreshSettingsFromParameters();
     outputStage.prepare (sampleRate, samplesPerBlock, numChannels);
@@ -404,10 +407,12 @@ void QuorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     startSoundAfresh();
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels);
+    const auto forksBefore = EffectPrefaults::forkCount();
+    if (effectChain.prepareToPlay (sampleRate, samplesPerBlock, numChannels))
+        effectPrefaults.markWritable (forksBefore);
     effectChain.requestReverbClear();
 
-    prepareSynthVoices (sampleRate, samplesPerBlock, true);
+    prepareSynthVoices (sampleRate, samplesPerBlock);
 
     std::array<LfoManager*, 3> globalLfos { &globalLfo1, &globalLfo2, &globalLfo3 };
     std::array<ConnectableValue*, 3> rates { lfo1Freq.get(), lfo2Freq.get(), lfo3Freq.get() };
@@ -443,6 +448,9 @@ void QuorvaneAudioProcessor::startSoundAfresh()
     synth.startAfresh();
     outputStage.startFromSilence();
     matrixSampleCounter = 0;
+    // A sound that starts afresh plays its rows from the first sample (a
+    // held mod wheel's among them), not from the first pass due.
+    passesAtNextBlockStart = true;
     matrixPasses.startAfresh();
     globalLfoValue.fill (0.0f);
     lfoBarReached.fill (false);
@@ -479,8 +487,31 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! prepared)
         return;
 
+    // A block longer than the host prepared for (a host that breaks its own
+    // word) plays as blocks of the prepared length one after the other:
+    // every buffer, fade and hand-over inside is sized for that length.
+    if (numSamples <= preparedBlockSize)
+    {
+        processPiece (buffer, midi, true);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = std::min (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        pieceMidi.clear();
+        pieceMidi.addEvents (midi, start, length, -start);
+        processPiece (piece, pieceMidi, start == 0);
+    }
+}
+
+void QuorvaneAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool readsPosition)
+{
     const bool offline = isNonRealtime();
     hostRenderMode = offline ? 2 : 1;
+    if (offline)
+        effectPrefaults.takeWaitingInBounce();
     const bool reopening = outputStage.beginBlock();
 
     // New voices, as a preparation makes: in a bounce this block makes them
@@ -496,7 +527,7 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (voiceRebuilds.isDueAtBlockStart (offline))
         voiceRebuilds.atBlockStart (offline);
 
-    renderBlock (buffer, midi, offline, reopening);
+    renderBlock (buffer, midi, offline, reopening, readsPosition);
     initialising = false;
 }
 
@@ -626,14 +657,15 @@ bool QuorvaneAudioProcessor::runVoicePass (bool controlTickFirst)
 }
 
 void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline,
-                                          bool reopening)
+                                          bool reopening, bool readsPosition)
 {
-    readHostPosition();
+    if (readsPosition)
+        readHostPosition();
     // The output comes back from a dip: what the change set, and what the
     // matrix and the voices take in only at their passes and ticks (rows,
     // envelope settings, voice-variance offsets), lands on the first sample,
     // under the fade in.
-    if (reopening)
+    if (std::exchange (passesAtNextBlockStart, false) || reopening)
         matrixPasses.runDuePasses (true, true, offline);
     const bool notesPlay = runVoicePass (reopening);
 

@@ -11,6 +11,7 @@
 #include "processor/AudioBufferFifo.h"
 #include "processor/MatrixEditor.h"
 #include "processor/MatrixPassRunner.h"
+#include "processor/EffectPrefaults.h"
 #include "processor/MessageThreadRequests.h"
 #include "processor/ModMatrixXmlState.h"
 #include "processor/ModulationRegistry.h"
@@ -156,12 +157,12 @@ public:
     bool voicesNeedPreparing() const noexcept { return synth.hasArmedVoices(); }
 
     // Rebuilds and prepares the voices, pushes every setting into them and
-    // rebuilds every matrix row on them (row ids kept), all under matrixMutex.
-    // prepareToPlay (fromPrepareToPlay true: no fade, the reverb is cleared).
-    void prepareSynthVoices (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
-    {
-        voiceRebuilds.rebuild (sampleRate, samplesPerBlock, fromPrepareToPlay);
-    }
+    // rebuilds every matrix row on them (row ids kept), all under matrixMutex;
+    // the reverb is cleared. prepareToPlay.
+    void prepareSynthVoices (double sampleRate, int samplesPerBlock) { voiceRebuilds.rebuild (sampleRate, samplesPerBlock); }
+
+    // The value of the effect's on switch (any thread).
+    float effectSwitchValue (EffectType effect) const noexcept { return effectSwitchValues[(size_t) effect]->load(); }
 
     // The rate of the last preparation (any thread).
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
@@ -202,13 +203,12 @@ public:
     void notifyScopeRateChanged() { changeTail.scopeRateChanged(); }
 
     // A whole sound (a state or a main preset) is being loaded on the calling
-    // thread between these two calls. Meanwhile the macros spread nothing
-    // there (the sound carries the oscillators' own values); the end counts
-    // the loaded switches and remembers the macro values as spread, leaving
-    // every parameter as loaded.
+    // thread between these two calls. Meanwhile the macros spread nothing, on
+    // any thread (the sound carries the oscillators' own values); the end
+    // counts the loaded switches and remembers the macro values as spread,
+    // leaving every parameter as loaded.
     void beginSoundLoad();
     void endSoundLoad();
-    bool isLoadingSoundOnThisThread() const noexcept { return loadingThread.load() == std::this_thread::get_id(); }
 
     // Rereads the six effect positions and on switches and reorders the chain.
     // Any thread (its order-changed callback runs on the caller's thread).
@@ -435,6 +435,8 @@ public:
 
     // Counts samples between two slow matrix passes (audio thread only).
     int matrixSampleCounter = 0;
+    // The next block runs both passes before its first sample (a fresh start).
+    bool passesAtNextBlockStart = false;
 
     // The passes the render loop runs, when it can without waiting.
     MatrixPassRunner matrixPasses { rowHandOver };
@@ -445,6 +447,8 @@ public:
     MessageThreadRequests messageThreadRequests;
     ParameterChangeTail changeTail { *this, messageThreadRequests };
     OscillatorMacros macros { *this, messageThreadRequests };
+    // Moves and switch-ons from the message thread wait for writable memory after a fork.
+    EffectPrefaults effectPrefaults { *this, messageThreadRequests };
 
     // Every listener of both parameter states.
     ParameterListeners parameterListeners { parameters, voiceVarParameters };
@@ -470,16 +474,23 @@ private:
     // the matrix passes' count, the shared LFO values, the transport as at
     // construction. The host's preparation, or the audio thread.
     void startSoundAfresh();
+    // One block at most as long as prepared; readsPosition: the first of a
+    // host's block (the host's position is that of its start).
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool readsPosition);
     // reopening: the output comes back from a dip in this block (OutputStage::beginBlock).
-    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline, bool reopening);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool offline, bool reopening,
+                      bool readsPosition);
 
     // The positions and on switches of the six effects, in parameter order.
     std::array<std::atomic<float>*, EffectChain::numSlots> effectPositionValues {}, effectSwitchValues {};
 
     // Read by a preset load on its own thread as well.
     RelaxedAtomic<double> preparedSampleRate { 48000.0 };
+    // The longest block the engine was prepared for, and the MIDI of one
+    // piece of a longer block (room made at the preparation).
+    int preparedBlockSize = 1;
+    juce::MidiBuffer pieceMidi;
 
-    std::atomic<std::thread::id> loadingThread {};
     // The editor's notices of changed matrix rows and loaded presets (messageThreadRequests).
     std::uint32_t matrixChangedRequest = 0, presetLoadedRequest = 0, varPresetLoadedRequest = 0;
     std::atomic<bool> shuttingDown { false };

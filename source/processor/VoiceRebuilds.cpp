@@ -58,7 +58,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> VoiceRebuilds::buildSet (int numVoi
                                   std::max (2, p.getTotalNumOutputChannels()));
 }
 
-void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay)
+void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock)
 {
     auto& p = processor;
     const MatrixLock lock (p.matrixMutex);
@@ -79,18 +79,14 @@ void VoiceRebuilds::rebuild (double sampleRate, int samplesPerBlock, bool fromPr
         handedOver = p.rowHandOver.release (lock);
         restartsAnswered = restartsAsked.load();
 
-        // During playback the old voices fade out under the new ones.
-        p.synth.rebuildVoices (p.numVoices, sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()),
-                               ! fromPrepareToPlay);
+        p.synth.rebuildVoices (p.numVoices, sampleRate, samplesPerBlock, std::max (2, p.getTotalNumOutputChannels()));
         settleNewVoices();
 
         // Every matrix row is made again on the new voices.
         p.tryLoadMatrixXmlAndAddConnections();
     }
 
-    // During playback the reverb's tail goes on: a clear would silence a whole block.
-    if (fromPrepareToPlay)
-        p.effectChain.requestReverbClear();
+    p.effectChain.requestReverbClear();
 }
 
 bool VoiceRebuilds::isDueAtBlockStart (bool offline) const noexcept

@@ -86,11 +86,11 @@ public:
     // change of legato asks).
     void request (bool restart) noexcept;
 
-    // Rebuilds and prepares the voices in place, pushes every setting into
-    // them and rebuilds every matrix row on them (row ids kept), all under
-    // matrixMutex; voices built aside, and rows handed over, are dropped.
-    // prepareToPlay (no fade, the reverb is cleared).
-    void rebuild (double sampleRate, int samplesPerBlock, bool fromPrepareToPlay);
+    // prepareToPlay: rebuilds and prepares the voices in place, pushes every
+    // setting into them and rebuilds every matrix row on them (row ids kept),
+    // all under matrixMutex; voices built aside, and rows handed over, are
+    // dropped, and the reverb is cleared.
+    void rebuild (double sampleRate, int samplesPerBlock);
 
     // Audio thread: whether the block's start has voices to take in (or, in
     // a bounce, a request to look at).

@@ -29,25 +29,17 @@ TavrinSynthesizer::~TavrinSynthesizer() = default;
 //==============================================================================
 // Voice set
 
-void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels,
-                                       bool fadeOutOldVoices)
+void TavrinSynthesizer::rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels)
 {
     {
+        // Sized here, at the host's prepare call, so an exchange at the same
+        // rate does not allocate for the fade of the notes it has no place for.
         const std::scoped_lock renderGuard (renderLock);
         const auto fadeLength = rebuildFadeLength (newSampleRate);
         stealFadeLength = std::min (fadeLength, (int) std::max (1.0, std::round (stealFadeSeconds * newSampleRate)));
-        if (fadeOutOldVoices)
-        {
-            captureVoiceTail (fadeLength);
-        }
-        else
-        {
-            // Sized here, at the host's prepare call, so a rebuild during playback
-            // at the same rate does not allocate for its fade.
-            voiceTail.setSize (2, fadeLength, false, false, true);
-            tailScratch.setSize (2, fadeLength, false, false, true);
-            tailRemaining = 0;
-        }
+        voiceTail.setSize (2, fadeLength, false, false, true);
+        tailScratch.setSize (2, fadeLength, false, false, true);
+        tailRemaining = 0;
     }
 
     setCurrentPlaybackSampleRate (newSampleRate);
@@ -122,6 +114,14 @@ void TavrinSynthesizer::setUpNewVoice (SynthVoice& voice, int number, const Wave
     for (size_t k = 0; k < waveTypes.size(); ++k)
         voice.channels[k].oscillator.setWaveType (waveTypes[k]);
     voice.alwaysGlide = alwaysGlide.load();
+    takeHeldControllers (voice);
+}
+
+void TavrinSynthesizer::takeHeldControllers (SynthVoice& voice) noexcept
+{
+    // Before the first matrix pass on a new or newly prepared voice: its rows
+    // start from the wheel and pressure the player holds, not from 0.
+    voice.setControllerSources (modWheelValue.load() * controllerScale, channelPressureValue.load() * controllerScale);
 }
 
 int TavrinSynthesizer::rebuildFadeLength (double rate) noexcept
@@ -157,6 +157,7 @@ std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::buildVoiceSet (i
         setUpNewVoice (voice, i + 1, waveTypes);
         voice.setCurrentPlaybackSampleRate (newSampleRate);
         voice.prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+        takeHeldControllers (voice);
     }
     return set;
 }
@@ -291,7 +292,7 @@ void TavrinSynthesizer::moveSoundingVoices (juce::OwnedArray<juce::SynthesiserVo
     const int fadeLength = std::min (rebuildFadeLength (getSampleRate()), voiceTail.getNumSamples());
     for (auto* voice : retired)
         if (fadeLength > 0 && voice->isVoiceActive() && asSynthVoice (voice).isPrepared && ! asSynthVoice (voice).isResting())
-            captureVoiceTail (fadeLength, &asSynthVoice (voice));
+            captureVoiceTail (fadeLength, asSynthVoice (voice));
 }
 
 std::unique_ptr<TavrinSynthesizer::VoiceSet> TavrinSynthesizer::takeRetiredVoices (const AsideLock& asideLock)
@@ -328,7 +329,7 @@ bool TavrinSynthesizer::allIncomingVoicesPrepared()
     return prepared;
 }
 
-void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)
+void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice& voice)
 {
     // What is left of an earlier fade moves to the front; the render below must
     // not take it.
@@ -345,10 +346,7 @@ void TavrinSynthesizer::captureVoiceTail (int length, SynthVoice* only)
 
     tailScratch.setSize (2, std::max (length, tailScratch.getNumSamples()), false, false, true);
     tailScratch.clear();
-    if (only != nullptr)
-        only->renderSamples (tailScratch.getWritePointer (0), tailScratch.getWritePointer (1), length);
-    else
-        renderSamples (tailScratch, 0, length);
+    voice.renderSamples (tailScratch.getWritePointer (0), tailScratch.getWritePointer (1), length);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -370,7 +368,7 @@ void TavrinSynthesizer::fadeOutStolenVoice (SynthVoice& voice)
         || std::max (std::abs (voice.output.lastLeft), std::abs (voice.output.lastRight)) < SynthVoice::silenceLevel)
         return;
 
-    captureVoiceTail (std::min (stealFadeLength, voiceTail.getNumSamples()), &voice);
+    captureVoiceTail (std::min (stealFadeLength, voiceTail.getNumSamples()), voice);
     voice.startFromSilence();
 }
 
@@ -399,7 +397,10 @@ void TavrinSynthesizer::prepareVoices (double newSampleRate, int blockSize, int 
     const juce::ScopedLock voiceGuard (lock);
 
     for (auto* voice : voices)
+    {
         asSynthVoice (voice).prepareToPlay (newSampleRate, blockSize, numOutputChannels);
+        takeHeldControllers (asSynthVoice (voice));
+    }
 }
 
 bool TavrinSynthesizer::allVoicesPrepared()
@@ -686,8 +687,8 @@ void TavrinSynthesizer::renderSamples (juce::AudioBuffer<float>& buffer, int sta
 {
     const std::scoped_lock guard (renderLock);
 
-    const float wheel = modWheelValue * 0.0078125f;
-    const float pressure = channelPressureValue * 0.0078125f;
+    const float wheel = modWheelValue.load() * controllerScale;
+    const float pressure = channelPressureValue.load() * controllerScale;
 
     // Only samples inside the buffer are written; the run as a whole is rendered.
     const int bufferLength = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;

@@ -32,12 +32,7 @@
 // Voice rebuilds in place (rebuildVoices) run in the host's prepare call, when
 // no block can run, so no voice disappears under the MIDI handling or the
 // render; a rebuild waits for the settings walks on other threads to end (and
-// walks wait for it). The block that rebuilds hands its MIDI to the new voices
-// afterwards as usual, so a
-// sustain-pedal release in it is not lost. A rebuild during playback first
-// renders what the old voices would play over the next rebuildFadeSeconds,
-// faded to silence, and the render adds that tail under the new voices: held
-// notes end in a short fade instead of a click, and new notes sound at once.
+// walks wait for it).
 //
 // Voices built aside: while the host plays, new voices (for a change of the
 // count or of legato, a preset load, a state with another count) are made on
@@ -127,22 +122,16 @@ public:
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
     // ---- Voice set --------------------------------------------------------
-    // How long the old voices take to fade out when they are rebuilt during playback.
+    // How long a sounding note that an exchange finds no place for fades out.
     static constexpr double rebuildFadeSeconds = 0.01;
     // How long a sounding note whose voice a new note takes fades out beside it.
     static constexpr double stealFadeSeconds = 0.004;
 
     // The host's prepare call (or a test): rebuilds the voices with this many
-    // (setNumVoices) and prepares every new voice at the rate. With
-    // fadeOutOldVoices (a rebuild during playback) the old voices' next
-    // rebuildFadeSeconds are kept, fading out, for the render to add. The
-    // caller then pushes its settings into the voices and hands the block's
-    // MIDI on as usual. Allocates (the fade's buffers only when the rate grew).
-    void rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels,
-                        bool fadeOutOldVoices = false);
-
-    // Samples of the old voices' fade still to be rendered.
-    int getRemainingFadeSamples() const noexcept { return tailRemaining; }
+    // (setNumVoices) and prepares every new voice at the rate, no old voice
+    // fading out (no block runs). The caller then pushes its settings into
+    // the voices. Allocates (the fade's buffers of an exchange too).
+    void rebuildVoices (int numVoices, double newSampleRate, int blockSize, int numOutputChannels);
 
     // Every voice silent at once and no fade left, no key down and no earlier
     // note to glide from, as a new instance finds them; the controllers the
@@ -307,8 +296,9 @@ public:
     std::recursive_mutex renderLock;
     RelaxedAtomic<float> unisonMode { 0.0f };    // anything but 0 (NaN too) means unison
     RelaxedAtomic<bool> alwaysGlide { false };   // copied into every rebuilt voice
-    float modWheelValue = 0.0f;                  // controller 1, 0..127
-    float channelPressureValue = 0.0f;           // 0..127
+    // Written by the MIDI handling; read where voices are set up too.
+    RelaxedAtomic<float> modWheelValue { 0.0f };         // controller 1, 0..127
+    RelaxedAtomic<float> channelPressureValue { 0.0f };  // 0..127
     int lastNoteOnNumber = -1;
     bool sustainHeld = false;                    // one flag for every channel
     std::array<RelaxedAtomic<int>, SynthVoice::numOscillators> savedWaveTypes { 1, 1, 1, 1, 1, 1, 1 };
@@ -341,10 +331,9 @@ private:
     std::array<LfoManager::SineAdvances, SynthVoice::numLfos> lfoAdvances {};
     const KeySet noKeys {};
 
-    // Renders the voices' next length samples (only the given voice's, when
-    // one is given) into the tail, fading from full level to silence, on top
-    // of what is left of an earlier tail.
-    void captureVoiceTail (int length, SynthVoice* only = nullptr);
+    // Renders the voice's next length samples into the tail, fading from full
+    // level to silence, on top of what is left of an earlier tail.
+    void captureVoiceTail (int length, SynthVoice& voice);
     // A sounding voice a new note takes, or one whose released key sends it
     // back to the key it held underneath: what it would play goes on in the
     // tail for a short fade, and the voice starts the next note from
@@ -369,6 +358,10 @@ private:
     // What a new voice takes from the synthesizer: its number, the voice mode,
     // the always-glide flag, the shared LFO advances and the wave types.
     void setUpNewVoice (SynthVoice& voice, int number, const WaveTypes& waveTypes);
+    // A controller's 0..127 as the voices' source value.
+    static constexpr float controllerScale = 1.0f / 128.0f;
+    // The mod wheel and channel pressure held now, into the voice's sources.
+    void takeHeldControllers (SynthVoice& voice) noexcept;
     // The samples a rebuild's fade lasts at this rate.
     static int rebuildFadeLength (double rate) noexcept;
 

@@ -1,6 +1,7 @@
 #include "synth/VoiceWalks.h"
 
-#include <thread>
+#include <juce_core/juce_core.h>
+#include <cstdlib>
 
 // Each side announces itself before it looks at the other (sequentially
 // consistent): a walk counts itself before it reads whether a change runs;
@@ -8,30 +9,41 @@
 // the two sees the other, and the walk then steps back until the change is
 // over, or the change waits (or does not happen).
 
-namespace
+bool VoiceWalks::isWalking (std::thread::id thread) const noexcept
 {
-// What the calling thread is in: a walk inside a walk of the same voices (a
-// setting pushed from within one), or inside a change of them (made by the
-// thread that changes the list), goes on at once and is not counted again;
-// a change inside a walk does not wait for that walk itself.
-struct ThisThread
+    for (const auto& walker : walkers)
+        if (walker.load() == thread)
+            return true;
+    return false;
+}
+
+int VoiceWalks::takePlace (std::thread::id thread) noexcept
 {
-    const VoiceWalks* walking = nullptr;
-    int walkDepth = 0;
-    bool walkCounted = false;
-    const VoiceWalks* changing = nullptr;
-};
-thread_local ThisThread thisThread;
-} // namespace
+    // More threads walking at once than there are places is not met in
+    // practice; a walk then waits for the first place another walk gives up.
+    for (;;)
+    {
+        for (int i = 0; i < maxWalkingThreads; ++i)
+        {
+            std::thread::id free {};
+            if (walkers[(size_t) i].load() == free && walkers[(size_t) i].compare_exchange_strong (free, thread))
+                return i;
+        }
+        std::this_thread::yield();
+    }
+}
 
 VoiceWalks::Walk::Walk (VoiceWalks& walksToJoin) noexcept
     : walks (walksToJoin)
 {
-    auto& here = thisThread;
-    tracked = here.walking == nullptr || here.walking == &walks;
-    counted = here.walking != &walks && here.changing != &walks;
+    // Inside this thread's own change, or its own walk: the list cannot
+    // change under it meanwhile.
+    const auto self = std::this_thread::get_id();
+    if (walks.changer.load() == self || walks.isWalking (self))
+        return;
 
-    while (counted)
+    place = walks.takePlace (self);
+    for (;;)
     {
         walks.walksRunning.fetch_add (1);
         if (walks.changes.load() == 0)
@@ -40,35 +52,37 @@ VoiceWalks::Walk::Walk (VoiceWalks& walksToJoin) noexcept
         while (walks.changes.load() != 0)
             std::this_thread::yield();
     }
-
-    if (tracked && here.walkDepth++ == 0)
-    {
-        here.walking = &walks;
-        here.walkCounted = counted;
-    }
 }
 
 VoiceWalks::Walk::~Walk()
 {
-    auto& here = thisThread;
-    if (tracked && --here.walkDepth == 0)
-        here.walking = nullptr;
-    if (counted)
-        walks.walksRunning.fetch_sub (1);
+    if (place < 0)
+        return;
+    walks.walksRunning.fetch_sub (1);
+    walks.walkers[(size_t) place].store (std::thread::id {});
 }
 
 VoiceWalks::Change::Change (VoiceWalks& walksToChange, bool waitForWalks)
     : walks (walksToChange)
 {
+    const auto self = std::this_thread::get_id();
+    if (walks.isWalking (self))
+    {
+        if (waitForWalks)
+        {
+            jassertfalse;
+            std::abort();
+        }
+        return;
+    }
+
     if (waitForWalks)
         walks.changing.lock();
     else if (! walks.changing.try_lock())
         return;
 
-    auto& here = thisThread;
-    const int own = here.walking == &walks && here.walkCounted ? 1 : 0;
     walks.changes.fetch_add (1);
-    if (walks.walksRunning.load() != own)
+    if (walks.walksRunning.load() != 0)
     {
         if (! waitForWalks)
         {
@@ -76,14 +90,14 @@ VoiceWalks::Change::Change (VoiceWalks& walksToChange, bool waitForWalks)
             walks.changing.unlock();
             return;
         }
-        while (walks.walksRunning.load() != own)
+        while (walks.walksRunning.load() != 0)
             std::this_thread::yield();
     }
 
     held = true;
-    outer = here.changing != &walks;
+    outer = walks.changer.load() != self;
     if (outer)
-        here.changing = &walks;
+        walks.changer.store (self);
 }
 
 VoiceWalks::Change::~Change()
@@ -91,7 +105,7 @@ VoiceWalks::Change::~Change()
     if (! held)
         return;
     if (outer)
-        thisThread.changing = nullptr;
+        walks.changer.store (std::thread::id {});
     walks.changes.fetch_sub (1);
     walks.changing.unlock();
 }

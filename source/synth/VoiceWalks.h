@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 // Who may walk the synthesizer's playing voices, and when the list of them
 // may change. A walk (a settings push from a knob's listener, a preset load
@@ -13,13 +15,22 @@
 // to a later block. So neither the audio thread's walks nor its MIDI
 // handling ever wait for a walk on another thread, and no thread walks a
 // list that is being changed.
+//
+// What a thread is in (a walk, or a change of the list) is kept here, by
+// thread id, not in thread-local storage: a plug-in loaded into a host gets
+// its thread-local storage from the C library on the first use on each
+// thread, which allocates, and the audio thread's first block would pay.
 class VoiceWalks
 {
 public:
+    // Threads that may walk at the same time; one more waits for a place.
+    static constexpr int maxWalkingThreads = 32;
+
     // A walk of the playing voices, for as long as it lives. Waits only while
     // the list is being changed by a thread that may wait (a preparation),
     // which no block runs beside. A walk inside a walk (a setting pushed from
-    // within one) is counted once.
+    // within one), or inside its own thread's change of the list, is not
+    // counted again.
     class Walk
     {
     public:
@@ -30,13 +41,20 @@ public:
 
     private:
         VoiceWalks& walks;
-        bool tracked = false, counted = false;
+        int place = -1;   // the thread's place while this, its outermost walk, runs
     };
 
     // A change of the list of playing voices, for as long as it lives, once
     // happens(): made with waitForWalks (the host's preparation, a bounce),
     // it waits for every walk to end; without (the exchange in real time) it
-    // does not happen while one runs.
+    // does not happen while one runs. A change inside a change on the same
+    // thread goes on at once.
+    //
+    // A change never happens inside a walk of the same voices on the same
+    // thread: the walk would go on over a list changed under it. Without
+    // waitForWalks it then does not happen; with it the program stops, since
+    // it would wait for a walk that waits for it (and, while another thread's
+    // change waited for that walk, for each other for ever).
     class Change
     {
     public:
@@ -53,8 +71,14 @@ public:
     };
 
 private:
-    // One change at a time.
+    bool isWalking (std::thread::id thread) const noexcept;
+    int takePlace (std::thread::id thread) noexcept;
+
+    // The threads in a counted walk now, one place each (an empty id: free).
+    std::array<std::atomic<std::thread::id>, maxWalkingThreads> walkers {};
+    // One change at a time, and the thread that makes it.
     std::recursive_mutex changing;
+    std::atomic<std::thread::id> changer {};
     // Walks running now, and changes running or about to.
     std::atomic<int> walksRunning { 0 };
     std::atomic<int> changes { 0 };

@@ -302,6 +302,7 @@ enum class Interruption
     none,
     processingStoppedAndStarted,
     preparedAgain,
+    preparedForAnotherBlockSize,
 };
 
 // A saw through filter 1 and the case's rows onto its cutoff.
@@ -327,8 +328,10 @@ juce::AudioBuffer<float> noteAfter (const HeldController& held, const juce::Memo
     const Events controller = withController ? Events { { 0, held.controller } } : Events {};
     onAudioThread ([&] { play (*plugin, blocks, controller, format.block); });
 
-    if (interruption == Interruption::preparedAgain)
-        prepareAgain (*plugin, format.rate, format.block);
+    // (the note then comes in blocks of the new size)
+    const int block = interruption == Interruption::preparedForAnotherBlockSize ? format.block / 4 : format.block;
+    if (interruption == Interruption::preparedAgain || interruption == Interruption::preparedForAnotherBlockSize)
+        prepareAgain (*plugin, format.rate, block);
     dispatchFor (20);
 
     juce::AudioBuffer<float> out;
@@ -339,7 +342,7 @@ juce::AudioBuffer<float> noteAfter (const HeldController& held, const juce::Memo
             setProcessing (*plugin, false);
             setProcessing (*plugin, true);
         }
-        out = play (*plugin, samplesOf (format, 0.5) / format.block, held.note, format.block);
+        out = play (*plugin, samplesOf (format, 0.5) / block, held.note, block);
     });
     return out;
 }
@@ -354,9 +357,15 @@ double measureOf (const HeldController& held, const juce::AudioBuffer<float>& ou
 TEST (FreshStartHost, WhatThePlayerHoldsStaysThroughAStopOfProcessingAndAPreparation)
 {
     // Played live: the note after the host stopped and restarted processing,
-    // or prepared again, sounds as the note played on without a stop, in
-    // level within 0.5 dB or in pitch within 3 cents; the controller at rest
-    // would have given it another sound.
+    // or prepared again (for the same blocks or another size), sounds as the
+    // note played on without a stop, in level within 0.5 dB or in pitch
+    // within 3 cents; the controller at rest would have given it another
+    // sound. A row from the mod wheel or channel pressure plays the held
+    // value from the note's first sample: once the output's 1 ms fade in
+    // from silence is through, its first 50 ms are the same samples as the
+    // note played on without a stop. (After a preparation they played
+    // without the row until the first matrix pass: -16.6 dBFS apart for
+    // 7.5 ms.)
     const Format format { sampleRate, blockSize };
     for (const auto& held : heldControllers())
     {
@@ -376,18 +385,30 @@ TEST (FreshStartHost, WhatThePlayerHoldsStaysThroughAStopOfProcessingAndAPrepara
         else
             ASSERT_GT (std::abs (kept - atRest), 6.0) << kept << " dB against " << atRest << " dB";
 
-        for (const auto interruption : { Interruption::processingStoppedAndStarted, Interruption::preparedAgain })
+        const auto keptNote = noteAfter (held, state, true, Interruption::none, format);
+        const std::pair<Interruption, const char*> interruptions[] = {
+            { Interruption::processingStoppedAndStarted, "processing stopped and started" },
+            { Interruption::preparedAgain, "prepared again" },
+            { Interruption::preparedForAnotherBlockSize, "prepared again for blocks of a quarter the size" },
+        };
+        for (const auto& [interruption, name] : interruptions)
         {
-            const bool stopped = interruption == Interruption::processingStoppedAndStarted;
-            SCOPED_TRACE (stopped ? "processing stopped and started" : "prepared again");
-            const double after = played (true, interruption);
-            std::cout << "[ figures  ] " << held.name << ", " << (stopped ? "processing stopped and started" : "prepared again")
-                      << ": the next note " << after << (held.isPitch ? " Hz" : " dB") << ", played on without a stop "
-                      << kept << ", the controller at rest " << atRest << std::endl;
+            SCOPED_TRACE (name);
+            const auto note = noteAfter (held, state, true, interruption, format);
+            ASSERT_EQ (firstBadSample (note), "");
+            const double after = measureOf (held, note, format);
+            // (from the end of the output's 1 ms fade in from silence, which a fresh start plays)
+            const int fadedIn = samplesOf (format, 0.0015);
+            const double opening = decibels (largestDifference (note, keptNote, fadedIn, samplesOf (format, 0.05) - fadedIn));
+            std::cout << "[ figures  ] " << held.name << ", " << name << ": the next note " << after
+                      << (held.isPitch ? " Hz" : " dB") << ", played on without a stop " << kept << ", the controller at rest "
+                      << atRest << "; its first 50 ms (from 1.5 ms) differ from the note played on by " << opening << " dBFS" << std::endl;
             if (held.isPitch)
                 EXPECT_NEAR (centsBetween (after, kept), 0.0, 3.0);
             else
                 EXPECT_NEAR (after, kept, 0.5);
+            if (! held.filterRows.empty())
+                EXPECT_LT (opening, -120.0);
         }
     }
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -290,6 +292,19 @@ private:
     std::atomic<int> blocks { 0 };
     std::thread audio;
 };
+
+// The host starts a helper program, as hosts do (and as the framework does to
+// ask the desktop for its theme when the first editor opens), and waits for
+// it: from then on every page of the process is shared with the child until
+// it is written again, so the first write to each page takes a page fault.
+inline void startHelperProgram()
+{
+    const auto child = fork();
+    if (child == 0)
+        _exit (0);
+    if (child > 0)
+        waitpid (child, nullptr, 0);
+}
 
 // Forks of this process, the loaded bundle's included: the C library runs
 // the handler before every fork.

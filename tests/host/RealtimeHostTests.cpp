@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
+#include <thread>
 
 // (last: the window system's headers define names others use)
 #include "EditorClicks.h"
@@ -63,6 +64,44 @@ TEST_F (RealtimeHost, WithTheEditorOpenTheAudioThreadNeitherAllocatesNorTakesALo
     ASSERT_FALSE (open.locks.overflowed);
 
     EXPECT_EQ (locksNotIn (open.locks, closed.locks), 0) << "locks the audio thread took only because the editor was open";
+}
+
+// A host may start a new audio thread at any time (a new device, a new
+// project, a change of the buffer size): the very first block on it
+// allocates nothing, C library allocations included, whether it plays a
+// chord or also carries the host's automation. (A plug-in's thread-local
+// storage, if it had any, would be made by the C library with malloc at a
+// thread's first use of it.)
+TEST_F (RealtimeHost, TheFirstBlockOnABrandNewThreadAllocatesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool automated;
+    };
+    const Case cases[] = { { "a chord", false }, { "a chord and every parameter automated", true } };
+
+    // The host's own first automation on a thread, and the plug-in's first
+    // blocks, before any thread is measured.
+    playAutomated (*plugin, 4);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BlocksResult result;
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            if (c.automated)
+                for (int i = 0; i < ourParameterCount; ++i)
+                    plugin->getParameters()[i]->setValue ((float) ((i * 37) % 100) / 99.0f);
+            playCountedBlock (*plugin, 0, buffer, midi, result);
+        });
+        audio.join();
+        EXPECT_EQ (result.fault, "");
+        EXPECT_EQ (result.allocations, 0) << "the first block on a new thread allocated";
+    }
 }
 
 // The first editor of the process opens while a chord plays, in blocks of

@@ -3,31 +3,12 @@
 #include "RealtimeHostSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <iostream>
 
 // (last: the window system's headers define names others use)
 #include "EditorClicks.h"
 
 using namespace realtimehost;
-
-namespace
-{
-// The host starts a helper program, as hosts do (and as the framework does to
-// ask the desktop for its theme when the first editor opens): from then on
-// every page of the process is shared with the child until it is written
-// again, so the first write to each page takes a page fault.
-void startHelperProgram()
-{
-    const auto child = fork();
-    if (child == 0)
-        _exit (0);
-    if (child > 0)
-        waitpid (child, nullptr, 0);
-}
-
-} // namespace
 
 // A first switch-on clicked in the editor while a chord plays, after the host
 // process forked: the effect's lines and the buffers its switch fades through

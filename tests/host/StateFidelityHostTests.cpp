@@ -244,6 +244,82 @@ TEST (StateFidelityHost, RandomValuesRestoredReadBackAsSavedTwentyTimesInARow)
     }
 }
 
+// A state as a project keeps it, every parameter at a random value of its
+// own (the macros too, each unrelated to the oscillator values it would
+// spread), opened in a new instance as a DAW opens a project: the state
+// given on the host's thread while the plug-in's message thread runs (no
+// editor is open), then the preparation. Every parameter reads back as
+// saved, and the state saved again is the one given, for several seeds.
+TEST (StateFidelityHost, RandomStatesOpenedInNewInstancesGiveBackEveryParameter)
+{
+    auto source = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (source, nullptr);
+    const auto saved = stateOf (*source);
+
+    for (const unsigned seed : { 5u, 11u, 23u, 42u })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+
+        // Every main parameter's stored value, as a normalised value on its grid.
+        auto master = masterOf (saved);
+        ASSERT_NE (master, nullptr);
+        auto* parameters = master->getChildByName ("Parameters");
+        ASSERT_NE (parameters, nullptr);
+        std::vector<float> expected (parameterValues (*source));
+        for (auto* entry : parameters->getChildIterator())
+        {
+            const int index = indexOf (entry->getStringAttribute ("id").toRawUTF8());
+            if (index < 0 || layout::layoutRows[index].state != layout::State::Main)
+                continue;
+            const float normalised = valueOnGrid (*source, index, anyValue (random));
+            expected[(size_t) index] = normalised;
+            const auto* parameter = source->getParameters()[index];
+            const auto plain = parameter->getNumSteps() > 1 && layout::layoutRows[index].choices != layout::Choices::none
+                                   ? (float) std::round (normalised * (float) (parameter->getNumSteps() - 1))
+                                   : juce::NormalisableRange<float> (layout::layoutRows[index].start, layout::layoutRows[index].end,
+                                                                     layout::layoutRows[index].interval, layout::layoutRows[index].skew,
+                                                                     layout::layoutRows[index].symmetric)
+                                         .convertFrom0to1 (normalised);
+            entry->setAttribute ("value", plain);
+            entry->removeAttribute ("playedValue");
+        }
+        const auto state = withMaster (saved, *master);
+
+        auto restored = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        restored->prepareToPlay (sampleRate, blockSize);
+        play (*restored, 2);
+
+        juce::StringArray notRestored;
+        const auto reads = settledParameterValues (*restored);
+        for (int i = 0; i < ourParameterCount; ++i)
+            if (layout::layoutRows[i].state == layout::State::Main && std::abs (reads[(size_t) i] - expected[(size_t) i]) > 1.0e-5f)
+                notRestored.add (juce::String (layout::layoutRows[i].id) + " reads " + juce::String (reads[(size_t) i], 4)
+                                 + ", saved " + juce::String (expected[(size_t) i], 4));
+        EXPECT_TRUE (notRestored.isEmpty()) << notRestored.size() << " parameters: " << notRestored.joinIntoString (", ");
+
+        // Each value saved again, as a number, against the one given (within
+        // a float's rounding: the given ones are the layout's grid in doubles).
+        const auto given = savedChild (state, "Parameters"), again = savedChild (stateOf (*restored), "Parameters");
+        ASSERT_NE (given, nullptr);
+        ASSERT_NE (again, nullptr);
+        juce::StringArray savedOtherwise;
+        for (const auto* entry : given->getChildIterator())
+        {
+            const auto id = entry->getStringAttribute ("id");
+            const auto* other = again->getChildByAttribute ("id", id);
+            const auto value = entry->getDoubleAttribute ("value");
+            if (other == nullptr || std::abs (other->getDoubleAttribute ("value") - value) > 1.0e-6 * std::max (1.0, std::abs (value)))
+                savedOtherwise.add (id + " " + (other == nullptr ? juce::String ("missing") : other->getStringAttribute ("value"))
+                                    + " against " + entry->getStringAttribute ("value"));
+        }
+        EXPECT_TRUE (savedOtherwise.isEmpty()) << "saved again otherwise: " << savedOtherwise.joinIntoString (", ");
+    }
+}
+
 TEST (StateFidelityHost, AStateSavedBeforePlayedTuningsWereKeptPlaysThePitchMacroFromItsOwnValue)
 {
     // One saw, saved and then edited into the states a host may hold: one of

@@ -193,6 +193,10 @@ TEST_F (PresetFormatTest, AStoredNumberIsOneOnlyWhenWrittenAsAFiniteNumber)
         { "", false }, { " ", false }, { "2x", false }, { "0.5abc", false }, { "0x10", false }, { "1,5", false },
         { "1e", false }, { "1e+", false }, { ".", false }, { "-", false }, { "+-1", false }, { "1.2.3", false },
         { "1 2", false }, { "1e400", false }, { "-1e309", false },
+        // Finite as a double, not as the float a setting holds; what rounds
+        // to the largest float still is one.
+        { "1e39", false }, { "-1e39", false }, { "3.5e38", false }, { "3.4028236e38", false },
+        { "3.4028235e38", true }, { "-3.4028234e38", true }, { "1e-46", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetFormat::isFiniteNumber (c.text), c.number) << "\"" << c.text << "\"";
@@ -209,6 +213,8 @@ TEST_F (PresetFormatTest, AStoredNumberIsOneOnlyWhenWrittenAsAFiniteNumber)
         { R"(<ModMatrix><Connection sourceID="LFO1"/></ModMatrix>)", true },
         { R"(<ModMatrix><Connection sourceID="LFO1" amplitude="abc"/></ModMatrix>)", false },
         { R"(<ModMatrix><connection amplitude="-inf"/></ModMatrix>)", false },
+        { R"(<ModMatrix><Connection sourceID="LFO1" amplitude="1e39"/></ModMatrix>)", false },
+        { R"(<Parameters><PARAM id="OUTGAIN" value="-1e39"/></Parameters>)", false },
     };
     for (const auto& e : elements)
     {

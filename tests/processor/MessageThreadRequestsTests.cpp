@@ -12,8 +12,12 @@
 TEST (MessageThreadRequests, SlowsDownWhenQuietAndTheFirstRequestBringsBackTheFastPace)
 {
     MessageThreadRequests requests;
-    int first = 0, second = 0;
-    const auto askFirst = requests.addAction ([&] { ++first; });
+    int first = 0, second = 0, paceAfterFirst = -1;
+    const auto askFirst = requests.addAction ([&]
+    {
+        ++first;
+        juce::MessageManager::callAsync ([&] { paceAfterFirst = requests.currentIntervalMs(); });
+    });
     const auto askSecond = requests.addAction ([&] { ++second; });
     requests.start();
     EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
@@ -21,12 +25,15 @@ TEST (MessageThreadRequests, SlowsDownWhenQuietAndTheFirstRequestBringsBackTheFa
     ASSERT_TRUE (runMessagesUntil ([&] { return requests.currentIntervalMs() == MessageThreadRequests::idleIntervalMs; }));
 
     // Asked for many times from another thread: runs once, and the tick that
-    // ran it takes up the fast pace again.
+    // ran it takes up the fast pace again. The pace is read in a call the
+    // action posts, which runs as soon as that tick ends: a loaded machine
+    // may let the next tick find nothing and slow down again before the
+    // loop below looks.
     std::thread other ([&] { for (int i = 0; i < 100; ++i) requests.post (askFirst); });
     other.join();
-    ASSERT_TRUE (runMessagesUntil ([&] { return first > 0; }, 1000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return first > 0 && paceAfterFirst >= 0; }));
     EXPECT_EQ (first, 1);
-    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
+    EXPECT_EQ (paceAfterFirst, MessageThreadRequests::intervalMs);
 
     // Taken by an open editor's own tick: the timer finds nothing and slows down.
     requests.post (askSecond);
@@ -51,11 +58,8 @@ TEST (MessageThreadRequests, WorkAskedForWithAWakeRunsWithoutWaitingForTheSlowTi
     requests.start();
     ASSERT_TRUE (runMessagesUntil ([&] { return requests.currentIntervalMs() == MessageThreadRequests::idleIntervalMs; }));
 
-    // Asked for from an audio thread's block: nothing allocated there. The
-    // round comes long before the slow tick would (half its interval leaves
-    // a loaded machine ample room), and the pace is the fast one again.
+    // Asked for from an audio thread's block: nothing allocated there.
     long allocations = -1;
-    const auto asked = juce::Time::getMillisecondCounterHiRes();
     std::thread audio ([&]
     {
         const ScopedAllocationCount counted;
@@ -63,17 +67,29 @@ TEST (MessageThreadRequests, WorkAskedForWithAWakeRunsWithoutWaitingForTheSlowTi
         allocations = counted.count();
     });
     audio.join();
-    ASSERT_TRUE (runMessagesUntil ([&] { return runs == 1; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, MessageThreadRequests::idleIntervalMs / 2);
-    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::intervalMs);
     if (ScopedAllocationCount::isAvailable())
     {
         EXPECT_EQ (allocations, 0);
     }
 
+    // The message thread has not run since: an open editor's tick takes the
+    // work now, so every later round finds nothing. A slow tick that finds
+    // nothing keeps the slow pace; only the round the wake asked for, which
+    // waits for no tick, brings back the fast one. However late a loaded
+    // machine runs that round, nothing else can be mistaken for it.
+    EXPECT_TRUE (requests.runPending());
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (requests.currentIntervalMs(), MessageThreadRequests::idleIntervalMs);
+    EXPECT_TRUE (runMessagesUntil ([&] { return requests.currentIntervalMs() < MessageThreadRequests::idleIntervalMs; }))
+        << "the wake asked the message thread for no round of its own";
+
+    // The work itself, asked for with a wake, is run.
+    requests.postAndWake (ask);
+    EXPECT_TRUE (runMessagesUntil ([&] { return runs == 2; }));
+
     // Stopping ends the waking thread; a wake after it runs nothing.
     requests.stop();
     requests.postAndWake (ask);
     runMessages (100);
-    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (runs, 2);
 }

@@ -3,9 +3,12 @@
 // oscillators switched on.
 #include "ProcessorTestSupport.h"
 #include "AllocationCounter.h"
+#include "parameters/AudioParameterConnectableValue.h"
 #include "parameters/EditorChange.h"
 #include "presets/PresetFolder.h"
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -686,5 +689,71 @@ TEST_F (Macros, AStateWhoseCountDisagreesWithItsSwitchesIsTakenAsItStands)
                 EXPECT_EQ (voice.oscillatorOn[k], k == 2 ? 0.0f : 1.0f);
         });
         std::swap (processor, loaded);
+    }
+}
+
+// A state restored while a macro changes on another thread (host automation
+// on the audio thread, the framework's reports on the plug-in's message
+// thread, which a loaded machine can put anywhere in a load), forced to the
+// unluckiest moment: the load has put every oscillator value in, exactly,
+// and is about to end. The change is made there on another thread, waited
+// for, from the recomputation of a modulated value that the load sets after
+// the oscillators' (a voice's pan). The oscillators keep the values the state
+// holds, every one: no macro writes over a sound while it loads. (Before, a
+// macro changed on another thread than the loading one spread its pattern
+// over the restored values.)
+TEST_F (Macros, AMacroChangedOnAnotherThreadWhileAStateLoadsWritesNothingOverTheLoadedValues)
+{
+    struct Case
+    {
+        const char* macro;
+        float saved, changedTo;
+        const char* family;
+    };
+    const Case cases[] = {
+        { "MACROOSCPANSPREAD", 1.5f, -1.2f, "PAN" },
+        { "MACROOSCPULSE", 0.2f, 0.9f, "SHAPE" },
+        { "MACROOSCSHAPE", 3.0f, 5.0f, "WAVETYPE" },
+        { "MACROOSCNUM", 7.0f, 2.0f, "ON" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.macro);
+        processor = makePrepared();
+        setParameter (processor->parameters, c.macro, c.saved);
+        // The oscillators' own values, none of them the macro's pattern.
+        for (int n = 1; n <= 7; ++n)
+        {
+            auto* parameter = processor->parameters.getParameter ("OSC" + juce::String (n) + c.family);
+            parameter->setValueNotifyingHost (juce::String (c.family) == "ON" ? (float) (n % 2) : 0.125f * (float) (n % 4));
+        }
+        setParameter (processor->parameters, "V8PAN", 0.5f);
+        const auto state = stateOf (*processor);
+        const auto saved = family (c.family);
+
+        processor = makePrepared();
+        auto& macro = *processor->parameters.getParameter (c.macro);
+        const float changedTo = macro.convertTo0to1 (c.changedTo);
+        bool reached = false, finished = false;
+        std::future<void> unfinished;
+        auto* voicePan = dynamic_cast<AudioParameterConnectableValue*> (processor->parameters.getParameter ("V8PAN"));
+        ASSERT_NE (voicePan, nullptr);
+        const auto value = voicePan->getConnectableValue();
+        value->slowUntouched = false;
+        value->onModulatedValueChanged = [&]
+        {
+            if (std::exchange (reached, true))
+                return;
+            auto other = std::async (std::launch::async, [&macro, changedTo] { macro.setValueNotifyingHost (changedTo); });
+            finished = other.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+            if (! finished)
+                unfinished = std::move (other);
+        };
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        value->onModulatedValueChanged = nullptr;
+
+        ASSERT_TRUE (reached) << "the load never reached the point of the change";
+        EXPECT_TRUE (finished) << "the change on the other thread waited for the load";
+        expectFamily (c.family, saved, saved);
     }
 }

@@ -211,6 +211,9 @@ TEST_F (PluginStateFixture, AStateWithAValueThatIsNotAFiniteNumberChangesNothing
         { "voice variance", "VoiceVarParams", "V2CUTOFF", "value", "nan" },
         { "a matrix amount", "ModMatrix", nullptr, "amplitude", "abc" },
         { "a matrix amount not a number", "ModMatrix", nullptr, "amplitude", "-inf" },
+        { "finite as a double, not as a float", "Parameters", "FILTERFREQ", "value", "1e39" },
+        { "a matrix amount beyond a float", "ModMatrix", nullptr, "amplitude", "-1e39" },
+        { "voice variance beyond a float", "VoiceVarParams", "V2CUTOFF", "value", "1e39" },
     };
 
     addRows (*source);

@@ -317,18 +317,18 @@ struct ReferenceRender
     std::array<int, 3> lfoShapes;       // only the periodic and table shapes: no random source
     bool synced;                        // LFO 1 follows a playing host's bars
     std::array<int, 4> blockSizes;      // taken in turn
-    bool rebuildVoices;                 // a voice count change halfway, the old voices fading out
+    bool rebuildVoices;                 // a voice count change halfway
     const char* expectedOutput;
     const char* expectedDisplays;       // what the four display queues received
 };
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0x6205bb62e83db122", "0x7b80a2316f039f15" },
+      false, "0xf6f5ce05e12da677", "0x999ff9e193c17365" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0xb5cf4c515ae2c74f", "0x8c28988d99ccdd39" },
+      false, "0x03a459fd0832a4fb", "0xf4ffce2a8be33b5d" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
-      true, "0x0dfe24c46b369431", "0x5d84a2d2f1404381" },
+      true, "0x45fbbcc8066d8df3", "0x90f9e0db58fa1b11" },
 };
 
 void setUpReferenceSound (QuorvaneAudioProcessor& processor, const ReferenceRender& r)

@@ -16,6 +16,9 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// Long enough for any machine, however loaded, to finish what does not wait.
+constexpr auto generously = 60s;
+
 // A walk, or a change of the list that waits for walks, held on another thread.
 HeldElsewhere::Hold walkOrChange (VoiceWalks& walks, bool change)
 {
@@ -34,20 +37,24 @@ HeldElsewhere::Hold walkOrChange (VoiceWalks& walks, bool change)
 
 TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
 {
+    // What must not wait finishes while the other thread still holds its
+    // walk or change (waited for without a bound a loaded machine could
+    // break); what must wait has not finished a while after it began, and
+    // finishes once the other thread lets go.
     enum class Work { walk, exchange, preparation };
     struct Case
     {
         const char* name;
         bool changeHeldElsewhere;   // a preparation; otherwise a settings walk
         Work work;
-        bool finishesAtOnce;
+        bool waits;
     };
     const Case cases[] = {
-        { "a walk beside another thread's walk", false, Work::walk, true },
-        { "the exchange beside a walk", false, Work::exchange, true },
-        { "a preparation beside a walk", false, Work::preparation, false },
-        { "a walk beside a preparation", true, Work::walk, false },
-        { "the exchange beside a preparation", true, Work::exchange, true },
+        { "a walk beside another thread's walk", false, Work::walk, false },
+        { "the exchange beside a walk", false, Work::exchange, false },
+        { "a preparation beside a walk", false, Work::preparation, true },
+        { "a walk beside a preparation", true, Work::walk, true },
+        { "the exchange beside a preparation", true, Work::exchange, false },
     };
 
     for (const auto& c : cases)
@@ -68,11 +75,13 @@ TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
             }
             changed = VoiceWalks::Change (walks, c.work == Work::preparation).happens();
         });
-        const bool finished = running.wait_for (200ms) == std::future_status::ready;
+        if (c.waits)
+            EXPECT_EQ (running.wait_for (100ms), std::future_status::timeout) << "it went on beside what it must wait for";
+        else
+            EXPECT_EQ (running.wait_for (generously), std::future_status::ready) << "it waited for the other thread";
         held.reset();
-        running.wait();
+        ASSERT_EQ (running.wait_for (generously), std::future_status::ready);
 
-        EXPECT_EQ (finished, c.finishesAtOnce);
         // The exchange did not happen beside what was held; a preparation
         // did, once it was let go.
         if (c.work != Work::walk)
@@ -82,20 +91,42 @@ TEST (VoiceWalks, WhoWaitsForWhatAnotherThreadHolds)
 
 TEST (VoiceWalks, AThreadNeverWaitsForItsOwnWalkOrChange)
 {
-    // A change made inside a walk, and a walk inside a change, on the same
-    // thread (a setting pushed while the list is rebuilt, say); and, once
-    // nothing runs, the exchange happens.
+    // A walk inside a walk and a walk inside a change, on the same thread (a
+    // setting pushed from within a walk, or while the list is rebuilt); the
+    // exchange asked for inside a walk does not happen, and once nothing
+    // runs, it does.
     VoiceWalks walks;
     auto running = std::async (std::launch::async, [&walks]
     {
         {
-            const VoiceWalks::Walk walk (walks);
             const VoiceWalks::Change change (walks, true);
             EXPECT_TRUE (change.happens());
             const VoiceWalks::Walk inside (walks);
+            const VoiceWalks::Change again (walks, true);
+            EXPECT_TRUE (again.happens());
+        }
+        {
+            const VoiceWalks::Walk walk (walks);
+            const VoiceWalks::Walk nested (walks);
+            EXPECT_FALSE (VoiceWalks::Change (walks, false).happens());
         }
         const VoiceWalks::Change exchange (walks, false);
         EXPECT_TRUE (exchange.happens());
     });
-    EXPECT_EQ (running.wait_for (10s), std::future_status::ready);
+    EXPECT_EQ (running.wait_for (generously), std::future_status::ready);
+}
+
+TEST (VoiceWalksDeathTest, AChangeThatWaitsAskedForInsideAWalkStopsTheProgram)
+{
+    // It would change the list under the walk, and wait for a walk that
+    // waits for it; with another thread's change pending, the two threads
+    // would wait for each other for ever.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    VoiceWalks walks;
+    EXPECT_DEATH (
+        {
+            const VoiceWalks::Walk walk (walks);
+            const VoiceWalks::Change change (walks, true);
+        },
+        "");
 }

@@ -2,8 +2,10 @@
 
 #include "gui/presets/FileDialogBackdrop.h"
 #include "gui/presets/SaveButtonLAF.h"
+#include "presets/PresetStatus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -46,11 +48,15 @@ public:
     // says so when the directory could not be used.
     void showDirectoryReport (const juce::File& directory, bool accepted = true);
 
-    // A save that wrote nothing, and why: on the directory report's two lines.
-    void showSaveFailure (const juce::String& reason);
+    // A save that wrote nothing, and why (describePresetStatus, naming the
+    // preset): on the directory report's two lines, the reason on up to two
+    // more where it needs them. Where even three lines cannot hold it, the
+    // name gives up characters from its middle to an ellipsis until they do;
+    // the sentence is never cut.
+    void showSaveFailure (PresetStatus status, const juce::String& name);
 
-    // A preset that did not load, and why, on the same two lines.
-    void showLoadFailure (const juce::String& reason);
+    // A preset that did not load, and why, on the same two lines, the same way.
+    void showLoadFailure (PresetStatus status, const juce::String& name);
 
     // What it shows (none while hidden).
     enum class Message
@@ -70,15 +76,19 @@ public:
     juce::Label saveOverLabel { "ARE YOU SURE YOU WANT TO SAVE OVER IT?", "ARE YOU SURE YOU WANT TO SAVE OVER IT?" };
     juce::Label directoryTitleLabel { "SELECTED DIRECTORY", "PRESET DIRECTORY" };
     juce::Label directoryPathLabel { "DIRECTORY LOCATION", "PRESET DIRECTORY" };
+    // The lines of a report's reason that did not fit beside its start above.
+    std::array<juce::Label, 2> reasonEndLabels;
     juce::TextButton cancelButton { "CANCEL" };
     juce::TextButton okButton { "OK" };
 
 private:
     void showMessage (Message message);
-    void showFailure (Message failure, const juce::String& title, const juce::String& reason);
+    void showFailure (Message failure, const juce::String& title, PresetStatus status, const juce::String& name);
     void dismiss();
 
     Message shown = Message::none;
+    PresetStatus failureStatus = PresetStatus::ok;
+    juce::String failureName;
 
     SaveButtonLAF buttonLookAndFeel;
     std::unique_ptr<FileDialogBackdrop> backdrop;

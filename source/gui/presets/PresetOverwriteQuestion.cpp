@@ -25,7 +25,7 @@ void connectOverwriteQuestion (AlertWindowComponent& overlay, PresetComponent& m
     for (auto* bar : { &mainBar, &voiceVarianceBar })
         bar->onSaveFailed = [&overlay] (PresetStatus status, const juce::String& name)
         {
-            overlay.showSaveFailure (describePresetStatus (status, name));
+            overlay.showSaveFailure (status, name);
         };
 
     overlay.onConfirm = [&mainBar, &browser, &voiceVarianceBar] (int mode)

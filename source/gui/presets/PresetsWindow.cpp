@@ -383,7 +383,7 @@ void PresetsWindow::loadFailed (PresetStatus status, const juce::String& name)
     highlightRow (processor.getPresetData().currentPresetName);
     presetTable.repaint();
 
-    alertOverlay.showLoadFailure (describePresetStatus (status, name));
+    alertOverlay.showLoadFailure (status, name);
     if (onPresetLoadFailed)
         onPresetLoadFailed (status, name);
 }
@@ -475,7 +475,7 @@ PresetStatus PresetsWindow::savePendingOverwrite()
 
 void PresetsWindow::reportSaveFailure (PresetStatus status, const juce::String& name)
 {
-    alertOverlay.showSaveFailure (describePresetStatus (status, name));
+    alertOverlay.showSaveFailure (status, name);
 }
 
 void PresetsWindow::followSavesElsewhere()

@@ -796,12 +796,12 @@ TEST (QuorvaneAudioProcessorEditorOnDesktop, WhenOneOfTwoEditorsClosesTheOthersM
     for (const auto& open : openers)
     {
         open();
-        ASSERT_TRUE (runMessagesUntil ([] { return guitest::openMenuWindow() != nullptr; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([] { return guitest::openMenuWindow() != nullptr; }));
         auto* menu = guitest::openMenuWindow();
         EXPECT_EQ (&menu->getLookAndFeel(), second.basicLaf.get());
         const auto picture = guitest::snapshot (*menu);
         EXPECT_TRUE (guitest::pixelNear (picture, 2, picture.getHeight() / 2, Palette::grey));
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessagesUntil ([] { return guitest::openMenuWindow() == nullptr; }, 2000);
+        runMessagesUntil ([] { return guitest::openMenuWindow() == nullptr; });
     }
 }

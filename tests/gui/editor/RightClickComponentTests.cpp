@@ -252,7 +252,7 @@ TEST_F (RightClickTest, ASyncRateKnobsPopupShowsTheDivisionItsBubbleShowsAndTake
         runMessages (20);
         auto* knob = c.knob;
         ASSERT_NE (knob, nullptr);
-        ASSERT_TRUE (runMessagesUntil ([&] { return knob->getValue() == (double) c.index; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return knob->getValue() == (double) c.index; }));
 
         // The drag bubble and the popup read alike.
         EXPECT_EQ (knob->getTextFromValue (knob->getValue()), juce::String (c.shown));
@@ -475,7 +475,7 @@ TEST_F (RightClickTest, RowsComeFromCopiesSoAnArrayRebuiltBetweenCollectingAndSh
     // the array grow into new memory.
     knob.collectModulationDestinations();
     const auto collected = knob.destinations;
-    processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize, true);
+    processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize);
     for (int i = 0; i < 20; ++i)
         addRow ("LFO2", "SLOP");
 
@@ -561,7 +561,7 @@ TEST_F (RightClickTest, OpeningAndDeletingWhileAnotherThreadRebuildsTheMatrixIsS
         {
             processor->addConnection (round % 2 == 0 ? "LFO2" : "ADSR2", "FILTERFREQ", "NONE", -1, false, 0.3f);
             if (round % 5 == 0)
-                processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize, true);
+                processor->prepareSynthVoices (processortest::sampleRate, processortest::blockSize);
             int newest;
             {
                 const std::scoped_lock lock (processor->matrixMutex);
@@ -607,7 +607,7 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     auto& popup = *editor.rightClickComponent;
     EXPECT_TRUE (popup.isVisible()) << "the press that opened it lies inside it";
     EXPECT_EQ (popup.getPosition(), editor.getLocalPoint (&slop, click));
-    EXPECT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }));
 
     // Text that is no number: the warning box, and the popup stays as typed.
     popup.valueEditor.setText ("1e5", juce::dontSendNotification);
@@ -630,12 +630,12 @@ TEST (RightClickComponentOnDesktop, ARightClickOpensThePopupAtThePointerWithTheF
     const juce::Component::SafePointer<juce::AlertWindow> openBox (box);
     sendMouse (*ok, { 5, 5 }, leftButton);
     sendMouse (*ok, { 5, 5 }, {});
-    EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr; }, 2000)) << "the box closes";
+    EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr; })) << "the box closes";
     EXPECT_TRUE (popup.isVisible());
 
     // Escape in the field closes the popup and changes nothing.
     popup.valueEditor.grabKeyboardFocus();
-    runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000);
+    runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); });
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     runMessages (30);
     EXPECT_FALSE (popup.isVisible());
@@ -666,7 +666,7 @@ TEST (RightClickComponentOnDesktop, TheValueErrorBoxOpensCentredOnTheEditor)
         sendMouse (slop, at, {});
         ASSERT_NE (editor.rightClickComponent, nullptr);
         auto& popup = *editor.rightClickComponent;
-        ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }));
         popup.valueEditor.setText ("x", juce::dontSendNotification);
         peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
@@ -687,7 +687,7 @@ TEST (RightClickComponentOnDesktop, TheValueErrorBoxOpensCentredOnTheEditor)
         guitest::saveScreenshot (picture, juce::String ("value-error-over-editor-") + c.name);
 
         box->exitModalState (0);
-        runMessagesUntil ([&] { return box == nullptr; }, 2000);
+        runMessagesUntil ([&] { return box == nullptr; });
         popup.setVisible (false);
     }
 }
@@ -737,7 +737,7 @@ TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision
     sendMouse (bottom.lfoButton2, bottom.lfoButton2.getLocalBounds().getCentre(), {});
     auto* knob = findChildNamed (bottom.lfoPanel2, "LFO2SYNCMULT");
     ASSERT_NE (knob, nullptr);
-    ASSERT_TRUE (runMessagesUntil ([&] { return knob->isShowing(); }, 2000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return knob->isShowing(); }));
     auto* peer = editor.getPeer();
 
     const auto at = knob->getLocalBounds().getCentre();
@@ -746,7 +746,7 @@ TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision
     ASSERT_NE (editor.rightClickComponent, nullptr);
     auto& popup = *editor.rightClickComponent;
     EXPECT_EQ (popup.valueEditor.getText(), juce::String ("2"));
-    ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }));
 
     // "3" is a number but no division: the warning, and nothing changes.
     popup.valueEditor.setText ("3", juce::dontSendNotification);
@@ -759,11 +759,11 @@ TEST (RightClickComponentOnDesktop, ASyncRateKnobRefusesATextThatNamesNoDivision
     EXPECT_TRUE (popup.isVisible());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("LFO2SYNCMULT")->load(), 3.0f);
     box->exitModalState (0);
-    runMessagesUntil ([&] { return box == nullptr; }, 2000);
+    runMessagesUntil ([&] { return box == nullptr; });
 
     // The division as typed by a user goes in.
     popup.valueEditor.grabKeyboardFocus();
-    runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); }, 1000);
+    runMessagesUntil ([&] { return popup.valueEditor.hasKeyboardFocus (false); });
     popup.valueEditor.setText ("1/64", juce::dontSendNotification);
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     runMessages (30);

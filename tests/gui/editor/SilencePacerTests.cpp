@@ -2,6 +2,7 @@
 // frames at their own pace, without a window their timers render, and the
 // render drains first wherever the display queue allows.
 #include "gui/GuiTestSupport.h"
+#include "gui/PaceLog.h"
 #include "gui/editor/SilencePacer.h"
 #include "gui/toolkit/FramePace.h"
 
@@ -17,8 +18,21 @@ struct PacedView : juce::Component, juce::MultiTimer
 
     void timerCallback (int timerId) override { pacer.timerCallback (timerId); }
 
+    // Each render is logged with whether a frame brought it (the timer renders
+    // only once frames stopped), and the render timer's interval then.
+    void rendered()
+    {
+        ++renders;
+        const auto onFrame = pacer.isRidingFrames();
+        renderLog.act (onFrame);
+        if (onFrame)
+            timerOnFrames.push_back (getTimerInterval (renderTimer));
+    }
+
     int drains = 0, renders = 0;
-    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { ++drains; }, [this] { ++renders; } };
+    PaceLog renderLog;
+    std::vector<int> timerOnFrames;
+    SilencePacer pacer { *this, *this, drainTimer, renderTimer, [this] { ++drains; }, [this] { rendered(); } };
 };
 } // namespace
 
@@ -92,41 +106,50 @@ TEST (SilencePacerOnDesktop, OnScreenTheRendersRideOnTheFramesAndWithoutAWindowT
     view.pacer.setBlockDuration (512.0 * 1000.0 / 48000.0);
     ASSERT_TRUE (view.pacer.drainsAtRender());
 
-    const auto rendersOver = [&] (int milliseconds)
+    auto& log = view.renderLog;
+    const auto restart = [&]
     {
         view.renders = view.drains = 0;
-        runMessages (milliseconds);
-        return view.renders;
+        view.timerOnFrames.clear();
+        log.restart();
     };
-    // About 41 renders a second at a 24 ms pace. A loaded machine delays
-    // timers and frames, so only the upper bound is tight: far more would
-    // mean rendering at every frame.
-    const auto expectPaced = [] (int renders) { EXPECT_TRUE (renders >= 20 && renders <= 53) << renders << " renders"; };
 
-    // No window: the render timer paces.
-    expectPaced (rendersOver (1000));
+    // No window: the render timer paces, about 41 renders a second.
+    restart();
+    ASSERT_TRUE (log.waitFor (20));
+    EXPECT_EQ (log.countOnFrames(), 0u);
+    log.expectPace (24);
     EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
     EXPECT_FALSE (view.isTimerRunning (PacedView::drainTimer));
     EXPECT_EQ (view.drains, view.renders) << "each render drains first";
 
+    // On screen the frames render at the same pace, not at every frame, and
+    // the timer only watches. A loaded machine may hold frames back long
+    // enough for the timer to render in between, as it should.
     view.addToDesktop (0);
     view.setVisible (true);
-    rendersOver (200);
-    EXPECT_TRUE (view.pacer.isRidingFrames());
-    expectPaced (rendersOver (1000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return view.pacer.isRidingFrames(); }, 60000));
+    restart();
+    ASSERT_TRUE (log.waitFor (20, true));
+    log.expectPace (24);
     EXPECT_EQ (view.drains, view.renders);
-    EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), FramePace::watchIntervalMs) << "the timer only watches";
+    EXPECT_EQ (view.timerOnFrames, std::vector<int> (view.timerOnFrames.size(), FramePace::watchIntervalMs))
+        << "the timer only watches";
 
     // Silence: nothing renders, on frames or otherwise; sound starts it again.
     view.pacer.follow (false);
-    EXPECT_EQ (rendersOver (300), 0);
+    restart();
+    runMessages (300);
+    EXPECT_EQ (view.renders, 0);
     view.pacer.follow (true);
-    EXPECT_GT (rendersOver (300), 6);
+    EXPECT_TRUE (log.waitFor (7));
 
     // The window goes: the timer finds the frames stopped and renders again.
     view.removeFromDesktop();
-    rendersOver (FramePace::watchIntervalMs * 2);
-    EXPECT_FALSE (view.pacer.isRidingFrames());
-    expectPaced (rendersOver (1000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! view.pacer.isRidingFrames(); }, 60000));
+    restart();
+    ASSERT_TRUE (log.waitFor (20));
+    EXPECT_EQ (log.countOnFrames(), 0u);
+    log.expectPace (24);
     EXPECT_EQ (view.getTimerInterval (PacedView::renderTimer), 24);
 }

@@ -167,8 +167,8 @@ TEST (AlertWindowComponent, AReportThatAsksNothingHasOkAloneInTheMiddleAndEscape
 
     struct Case { const char* title; std::function<void()> show; Message message; };
     const Case reports[] {
-        { "PRESET NOT SAVED", [&] { overlay.showSaveFailure ("\"Pad\" could not be written."); }, Message::saveFailure },
-        { "PRESET NOT LOADED", [&] { overlay.showLoadFailure ("\"Pad\" is damaged."); }, Message::loadFailure },
+        { "PRESET NOT SAVED", [&] { overlay.showSaveFailure (PresetStatus::writeFailed, "Pad"); }, Message::saveFailure },
+        { "PRESET NOT LOADED", [&] { overlay.showLoadFailure (PresetStatus::malformed, "Pad"); }, Message::loadFailure },
     };
     for (const auto& report : reports)
     {

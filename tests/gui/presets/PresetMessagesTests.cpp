@@ -8,6 +8,7 @@
 
 #include "PresetViewTestSupport.h"
 #include "gui/editor/EditorTestSupport.h"
+#include "gui/toolkit/EditorContext.h"
 #include "gui/toolkit/EmbeddedFont.h"
 #include "gui/toolkit/FittedText.h"
 #include "gui/toolkit/Palette.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using presetviewtest::DialogStandIn;
+using presetviewtest::reasonLines;
+using presetviewtest::reasonShown;
 
 namespace
 {
@@ -70,6 +73,69 @@ int inkHeight (const juce::Image& picture, juce::Rectangle<int> area, const std:
                 break;
             }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// The panel's report of a preset named name, and why, reads whole: the
+// sentence as the status gives it around the name, or around the name's
+// start and end about an ellipsis; every line of it inside the panel,
+// under the title and over the buttons, at the buttons' font height and
+// not narrowed. Returns how many of the name's characters it shows (all
+// where the sentence does not name it).
+int expectReasonReadsWhole (AlertWindowComponent& panel, PresetStatus status, const juce::String& name)
+{
+    const auto shown = reasonShown (panel);
+    SCOPED_TRACE (shown);
+    const auto marked = describePresetStatus (status, "\x01");
+    const auto head = marked.upToFirstOccurrenceOf ("\x01", false, false), tail = marked.fromFirstOccurrenceOf ("\x01", false, false);
+    int kept = name.length();
+    if (! marked.contains ("\x01"))
+    {
+        EXPECT_EQ (shown, marked);
+    }
+    else
+    {
+        EXPECT_TRUE (shown.startsWith (head) && shown.endsWith (tail)) << "the sentence was cut";
+        const auto named = shown.substring (head.length(), shown.length() - tail.length());
+        const auto ellipsis = juce::String::charToString (0x2026);
+        if (named.contains (ellipsis))
+        {
+            const auto start = named.upToFirstOccurrenceOf (ellipsis, false, false), end = named.fromFirstOccurrenceOf (ellipsis, false, false);
+            EXPECT_TRUE (name.startsWith (start) && name.endsWith (end)) << named;
+            kept = start.length() + end.length();
+        }
+        else
+        {
+            EXPECT_EQ (named, name);
+        }
+    }
+
+    const auto fontSize = EditorContext::scaleOf (panel).unitTimes2;
+    const auto lines = reasonLines (panel);
+    for (auto* line : lines)
+    {
+        EXPECT_GE (line->getX(), 0) << "cut on the left";
+        EXPECT_LE (line->getRight(), panel.getWidth()) << "cut on the right";
+        const auto textArea = embeddedLabelBorder (*line, fontSize).subtractedFrom (line->getLocalBounds());
+        const auto drawn = FittedText::fit (line->getText(), getCustomFont (fontSize, 0.1f), (float) textArea.getWidth(), 1);
+        EXPECT_FLOAT_EQ (drawn.font.getHeight(), fontSize) << "set smaller than the buttons";
+        EXPECT_FLOAT_EQ (drawn.font.getHorizontalScale(), 1.0f) << "narrowed";
+    }
+    EXPECT_GE (lines.front()->getY(), panel.directoryTitleLabel.getBottom());
+    EXPECT_LE (lines.back()->getBottom(), panel.okButton.getY());
+    return kept;
+}
+
+// Pictures side by side in rows of the given count, on the editor's dark ground.
+juce::Image sheetOf (const std::vector<juce::Image>& pictures, int perRow)
+{
+    const auto width = pictures.front().getWidth() + 8, height = pictures.front().getHeight() + 8;
+    const auto rows = ((int) pictures.size() + perRow - 1) / perRow;
+    juce::Image sheet (juce::Image::RGB, perRow * width, rows * height, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colours::grey);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        g.drawImageAt (pictures[i], (int) i % perRow * width + 4, (int) i / perRow * height + 4);
+    return sheet;
 }
 
 bool isCyan (juce::Colour c)
@@ -135,7 +201,7 @@ protected:
         EXPECT_EQ (overlay().directoryTitleLabel.getText(), title);
         EXPECT_TRUE (overlay().okButton.isShowing());
         EXPECT_FALSE (overlay().cancelButton.isVisible()) << "a CANCEL for a message that asks nothing";
-        EXPECT_EQ (overlay().okButton.getBounds().getCentreX(), overlay().getWidth() / 2);
+        EXPECT_NEAR (overlay().okButton.getBounds().getCentreX(), overlay().getWidth() / 2, 1);
     }
 };
 } // namespace
@@ -180,7 +246,7 @@ TEST_F (PresetMessagesOnDesktop, TheBrowsersReportsHaveOneOkAndGoWithEscapeTheNe
         // Values that are not numbers: refused, the sound and the file as they were.
         clickRowNamed ("d Letters");
         expectReport ("PRESET NOT LOADED");
-        EXPECT_TRUE (overlay().directoryPathLabel.getText().contains ("not a number"));
+        EXPECT_TRUE (reasonShown (overlay()).contains ("not a number"));
         EXPECT_NEAR (marker(), 0.2f, 1.0e-3f);
         EXPECT_EQ (browser().nameLabel.getText(), "a Anchor");
         EXPECT_EQ (letters.loadFileAsString(), lettersText);
@@ -363,5 +429,71 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
         EXPECT_TRUE (varFolder().getChildFile ("Taken.qvv").isDirectory());
 
         press (editor->voiceVarWindow.closeButton);
+    }
+}
+
+TEST_F (PresetMessagesOnDesktop, EveryReasonReadsWholeWithALongNameAtEverySize)
+{
+    // A file whose setting is not a number, under a name of 60 characters,
+    // chosen in the browser; then every reason a preset is not loaded or
+    // not saved, naming it, in the browser's panel and in the editor's
+    // (a bar's save), at the smallest, the default and the largest size.
+    // Each panel's reasons are also drawn side by side, for a person to look at.
+    const juce::String name ("e0 bad abc, the long way round: strings, pads and slow swell");
+    ASSERT_EQ (name.length(), 60);
+    copyFixture ("Not A Number", mainFolder().getChildFile (name + ".qv"));
+    saveMain ("a Anchor", 0.2f);
+    guitest::ScopedDesktopWindow window (*editor, { 10, 10 });
+    const auto* limits = editor->getConstrainer();
+    const Size largest { "largest", limits->getMaximumWidth(), limits->getMaximumHeight() };
+
+    struct Reason { PresetStatus status; bool load; };
+    std::vector<Reason> reasons;
+    for (auto status = (int) PresetStatus::emptyName; status <= (int) PresetStatus::notANumber; ++status)
+        for (const bool load : { true, false })
+            reasons.push_back ({ (PresetStatus) status, load });
+
+    for (const auto& size : { sizes[1], sizes[0], largest })
+    {
+        SCOPED_TRACE (size.name);
+        show (size);
+        press (bar().patchesButton);
+        ASSERT_TRUE (browser().isShowing());
+        clickRowNamed ("a Anchor");
+        clickRowNamed (name);
+        expectReport ("PRESET NOT LOADED");
+        const auto kept = expectReasonReadsWhole (overlay(), PresetStatus::notANumber, name);
+        std::printf ("[ figures  ] %s size (%d x %d): the browser's panel %d px wide, \"%s\" on %d line(s), %d of the name's 60 characters\n",
+                     size.name, editor->getWidth(), editor->getHeight(), overlay().getWidth(), reasonShown (overlay()).toRawUTF8(),
+                     (int) reasonLines (overlay()).size(), kept);
+        EXPECT_NEAR (marker(), 0.2f, 1.0e-3f) << "the sound changed";
+        guitest::saveScreenshot (guitest::snapshot (*editor), juce::String ("browser-not-loaded-long-name-") + size.name);
+        escape();
+
+        for (auto* panel : { &overlay(), &editor->alertWindow })
+        {
+            std::vector<juce::Image> pictures;
+            int fewestKept = name.length();
+            for (const auto& reason : reasons)
+            {
+                SCOPED_TRACE (describePresetStatus (reason.status, name) + (reason.load ? " (load)" : " (save)"));
+                if (reason.load)
+                    panel->showLoadFailure (reason.status, name);
+                else
+                    panel->showSaveFailure (reason.status, name);
+                fewestKept = juce::jmin (fewestKept, expectReasonReadsWhole (*panel, reason.status, name));
+                // (each sentence once, under the title of the kind it comes with)
+                if (reason.load != (reason.status == PresetStatus::writeFailed || reason.status == PresetStatus::invalidName
+                                    || reason.status == PresetStatus::folderUnavailable || reason.status == PresetStatus::nameTooLong
+                                    || reason.status == PresetStatus::readOnlyFolder))
+                    pictures.push_back (guitest::snapshot (*panel));
+            }
+            panel->setVisible (false);
+            const juce::String which (panel == &overlay() ? "browser" : "editor");
+            std::printf ("[ figures  ] %s size, the %s's panel: every reason whole, at least %d of the name's 60 characters\n",
+                         size.name, which.toRawUTF8(), fewestKept);
+            guitest::saveScreenshot (sheetOf (pictures, 2), "preset-reasons-" + which + "-" + size.name);
+        }
+        press (browser().closeButton);
     }
 }

@@ -6,6 +6,7 @@
 // a DialogStandIn takes the request a view makes and answers with a file.
 
 #include "gui/GuiTestSupport.h"
+#include "gui/presets/AlertWindowComponent.h"
 #include "gui/presets/PresetFileDialog.h"
 #include "presets/PresetFolder.h"
 #include "gui/presets/PresetsWindow.h"
@@ -147,5 +148,23 @@ inline juce::File unusableRoot (const juce::File& parent)
     root.createDirectory();
     root.getChildFile ("Presets").replaceWithText ("not a folder");
     return root;
+}
+// The lines of a report's reason as the panel shows them, and the reason
+// they read as one.
+inline std::vector<juce::Label*> reasonLines (AlertWindowComponent& panel)
+{
+    std::vector<juce::Label*> lines { &panel.directoryPathLabel };
+    for (auto& line : panel.reasonEndLabels)
+        if (line.isVisible())
+            lines.push_back (&line);
+    return lines;
+}
+
+inline juce::String reasonShown (AlertWindowComponent& panel)
+{
+    juce::StringArray texts;
+    for (auto* line : reasonLines (panel))
+        texts.add (line->getText());
+    return texts.joinIntoString (" ");
 }
 } // namespace presetviewtest

@@ -385,8 +385,8 @@ TEST_F (PresetsWindowTest, ANameTheFileSystemCannotHoldSaysWhyWritesNothingAndKe
         dialog.answer (c.chosen);
 
         EXPECT_TRUE (browser->alertOverlay.isVisible());
-        EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains (c.reason))
-            << browser->alertOverlay.directoryPathLabel.getText();
+        EXPECT_TRUE (presetviewtest::reasonShown (browser->alertOverlay).contains (c.reason))
+            << presetviewtest::reasonShown (browser->alertOverlay);
         EXPECT_EQ (fileCount(), 3) << "nothing written";
         EXPECT_EQ (browser->nameLabel.getText(), "Bass") << "the name shown stays";
         EXPECT_EQ (highlighted (*browser), "Bass");
@@ -409,7 +409,7 @@ TEST_F (PresetsWindowTest, ANameTheFileSystemCannotHoldSaysWhyWritesNothingAndKe
     click (browser->saveAsButton);
     dialog.answer (folder.getChildFile ("Anything"));
     EXPECT_TRUE (browser->alertOverlay.isVisible());
-    EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains ("cannot be created"));
+    EXPECT_TRUE (presetviewtest::reasonShown (browser->alertOverlay).contains ("cannot be created"));
     EXPECT_EQ (browser->nameLabel.getText(), "~odd");
     ASSERT_TRUE (folder.deleteFile());
 }
@@ -428,7 +428,7 @@ TEST_F (PresetsWindowTest, AReadOnlyFolderSaysSoAndWritesNothing)
     chmod (mainFolder().getFullPathName().toRawUTF8(), 0755);
 
     EXPECT_TRUE (browser->alertOverlay.isVisible());
-    EXPECT_TRUE (browser->alertOverlay.directoryPathLabel.getText().contains ("read-only"));
+    EXPECT_TRUE (presetviewtest::reasonShown (browser->alertOverlay).contains ("read-only"));
     EXPECT_FALSE (mainFolder().getChildFile ("Locked Out.qv").exists());
 }
 

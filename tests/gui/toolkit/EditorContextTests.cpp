@@ -1,4 +1,5 @@
 #include "gui/GuiTestSupport.h"
+#include "gui/PaceLog.h"
 #include "gui/toolkit/EditorContext.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST (EditorClock, ATickMayRemoveAnotherAndTheTimerRunsOnlyWhileSomethingListens
 
     // Runs by itself while the message loop turns.
     calls = 0;
-    runMessagesUntil ([&] { return calls >= 2; }, 2000);
+    runMessagesUntil ([&] { return calls >= 2; });
     EXPECT_GE (calls, 2);
 }
 
@@ -142,43 +143,35 @@ TEST (EditorClockOnDesktop, RidesTheWindowsFramesAtItsOwnPaceAndTakesOverWhenThe
     juce::Component window;
     window.setSize (200, 200);
     EditorClock clock;
-    std::vector<double> tickTimes;
-    clock.add ([&] { tickTimes.push_back (juce::Time::getMillisecondCounterHiRes()); });
+    PaceLog ticks;
+    // A tick on a frame finds the frames just seen; the timer ticks only once
+    // they stopped.
+    clock.add ([&] { ticks.act (clock.isRidingFrames()); });
     clock.followFramesOf (&window);
 
-    const auto ticksOver = [&] (int milliseconds)
-    {
-        tickTimes.clear();
-        runMessages (milliseconds);
-        return (int) tickTimes.size();
-    };
-    const auto shortestGap = [&]
-    {
-        auto gap = 1.0e9;
-        for (size_t i = 1; i < tickTimes.size(); ++i)
-            gap = std::min (gap, tickTimes[i] - tickTimes[i - 1]);
-        return gap;
-    };
-
     // No window yet: the clock's own timer.
-    EXPECT_GE (ticksOver (600), 8);
-    EXPECT_FALSE (clock.isRidingFrames());
+    ticks.restart();
+    ASSERT_TRUE (ticks.waitFor (8));
+    EXPECT_EQ (ticks.countOnFrames(), 0u);
+    ticks.expectPace (EditorClock::intervalMs);
 
+    // On screen: the frames tick, about 30 a second, not one a frame. A
+    // loaded machine may hold frames back long enough for the timer to tick
+    // in between, as it should.
     window.addToDesktop (0);
     window.setVisible (true);
-    ticksOver (200);
-    EXPECT_TRUE (clock.isRidingFrames());
-    const auto onFrames = ticksOver (1000);
-    EXPECT_TRUE (clock.isRidingFrames());
-    EXPECT_GE (onFrames, 20) << "about 30 a second";
-    EXPECT_LE (onFrames, 36) << "not one a frame";
-    EXPECT_GE (shortestGap(), 0.5 * EditorClock::intervalMs);
+    ASSERT_TRUE (runMessagesUntil ([&] { return clock.isRidingFrames(); }, 60000));
+    ticks.restart();
+    ASSERT_TRUE (ticks.waitFor (20, true));
+    ticks.expectPace (EditorClock::intervalMs);
 
     // The window goes: the clock's timer finds the frames stopped and ticks.
     window.removeFromDesktop();
-    ticksOver (EditorClock::watchIntervalMs * 2);
-    EXPECT_FALSE (clock.isRidingFrames());
-    EXPECT_GE (ticksOver (600), 8);
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! clock.isRidingFrames(); }, 60000));
+    ticks.restart();
+    ASSERT_TRUE (ticks.waitFor (8));
+    EXPECT_EQ (ticks.countOnFrames(), 0u);
+    ticks.expectPace (EditorClock::intervalMs);
 
     clock.followFramesOf (nullptr);
 }

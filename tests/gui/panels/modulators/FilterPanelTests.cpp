@@ -172,7 +172,7 @@ TEST_F (FilterPanelInEditor, InSilenceChangesOfModulatedKnobsReachThePicture)
     };
     const auto shows = [&] (const char* id, float FilterSelectButton::*shown)
     {
-        return runMessagesUntil ([&] { return button.*shown == parameters.getRawParameterValue (id)->load(); }, 5000);
+        return runMessagesUntil ([&] { return button.*shown == parameters.getRawParameterValue (id)->load(); });
     };
 
     struct Step

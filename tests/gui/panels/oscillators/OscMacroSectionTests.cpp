@@ -240,6 +240,7 @@ TEST_F (OscMacroSectionTest, TheLockCopiesEitherKnobToTheOtherSpreadLeavesTheHos
     clickLock();
     knobtest::HostRecorder panHost (*processor.parameters.getParameter ("MACROOSCPANSPREAD"));
     section.detuneKnob.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! panHost.values.empty(); }));
     runMessages (50);
     EXPECT_EQ (panHost.values.size(), 1u) << "one registration copies once";
 

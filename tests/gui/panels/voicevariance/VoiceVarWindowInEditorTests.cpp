@@ -137,8 +137,8 @@ TEST_F (VoiceVarWindowInEditor, FollowsTheSwitchesAndTheVoiceCountWhoeverChanges
                 else
                     osc3On = step.value == 1.0f;
 
-                EXPECT_TRUE (runMessagesUntil ([&] { return litRows() == voices; }, 5000)) << litRows() << " rows lit";
-                EXPECT_TRUE (runMessagesUntil ([&] { return osc3On ? columnLit (osc3) : columnDark (osc3); }, 5000))
+                EXPECT_TRUE (runMessagesUntil ([&] { return litRows() == voices; })) << litRows() << " rows lit";
+                EXPECT_TRUE (runMessagesUntil ([&] { return osc3On ? columnLit (osc3) : columnDark (osc3); }))
                     << "OSC3 " << (osc3On ? "lit" : "dimmed");
                 EXPECT_TRUE (window.isVisible());
                 EXPECT_TRUE (columnLit (osc4));

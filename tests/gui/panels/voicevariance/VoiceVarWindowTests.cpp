@@ -5,6 +5,7 @@
 #include "gui/editor/LiveViewTestSupport.h"
 #include "gui/toolkit/FittedText.h"
 
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -62,19 +63,63 @@ protected:
     }
 
     // A press and a release in the middle of a bar, at a time of the test's
-    // choosing, so that two clicks make a double-click on any machine.
-    static void clickAt (juce::Slider& bar, juce::int64 time)
+    // choosing, so that two clicks make a double-click on any machine. They
+    // come to the window as the display would send them, without moving the
+    // display's own pointer: the display reports each move of its pointer,
+    // late on a loaded machine, and a report of where it was before arriving
+    // while the button is down would make the click a drag.
+    void clickAt (juce::Slider& bar, juce::int64 time)
     {
-        // The pointer first moves onto the bar, and the display's report of
-        // that move is taken in: a late report of where it was before,
-        // arriving while the button is down, would make the click a drag.
-        const auto centre = bar.getLocalBounds().getCentre();
-        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (bar.localPointToGlobal (centre).toFloat());
-        runMessagesUntil ([&bar] { return bar.isMouseOver (true); });
-        editortest::sendMouse (bar, centre, knobtest::leftButton, time);
-        editortest::sendMouse (bar, centre, {}, time + 30);
+        auto* peer = bar.getPeer();
+        ASSERT_NE (peer, nullptr) << "the bar is not on the display";
+        const auto onScreen = bar.localPointToGlobal (bar.getLocalBounds().getCentre());
+        pressReports.pressedAt = onScreen;
+        for (const auto& [buttons, at] : { std::pair { knobtest::leftButton, time }, std::pair { juce::ModifierKeys(), time + 30 } })
+        {
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                                       .withFlags (buttons.withOnlyMouseButtons().getRawFlags());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (onScreen.toFloat()),
+                                    buttons, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, at);
+            runMessages (5);
+        }
+        pressReports.pressedAt.reset();
     }
 
+    // Counts the presses that a report of the pointer somewhere else (the
+    // display's, or any other) made a drag: that click was not the click the
+    // test meant, and is made again.
+    struct PressReports : juce::MouseListener
+    {
+        PressReports() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~PressReports() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+        void mouseDrag (const juce::MouseEvent& e) override
+        {
+            // Closer than the framework's least drag is no drag.
+            if (pressedAt.has_value() && e.getScreenPosition().getDistanceFrom (*pressedAt) >= 4)
+                ++strayDrags;
+        }
+
+        std::optional<juce::Point<int>> pressedAt;
+        int strayDrags = 0;
+    };
+
+    // Runs attempt (which clicks) until none of its presses was dragged by a
+    // stray report of the pointer; false if that never happened.
+    bool withCleanClicks (const std::function<void()>& attempt)
+    {
+        for (int tries = 0; tries < 10; ++tries)
+        {
+            const auto strayBefore = pressReports.strayDrags;
+            attempt();
+            if (pressReports.strayDrags == strayBefore)
+                return true;
+        }
+        return false;
+    }
+
+    PressReports pressReports;
     std::unique_ptr<guitest::ScopedDesktopWindow> desktopWindow;
 };
 } // namespace
@@ -651,30 +696,47 @@ TEST_F (VoiceVarWindowOnDesktop, ADoubleClickOnABarReturnsItToZero)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        setRaw (processor.voiceVarParameters, c.id, c.value);
-        runMessages (20);
-        ASSERT_NEAR (c.bar.getValue(), c.value, 1e-3);
+        // What the double-click and a third click of the same run left.
+        bool editedAfterTwo = true, editedAfterThree = true, returned = false, heard = false;
+        int gestureStarts = -1, gestureEnds = -2;
+        juce::String shown;
+        ASSERT_TRUE (withCleanClicks ([&]
+        {
+            valueBoxOf (c.bar).hideEditor (true);
+            setRaw (processor.voiceVarParameters, c.id, c.value);
+            ASSERT_TRUE (runMessagesUntil ([&] { return std::abs (c.bar.getValue() - c.value) < 1e-3; }));
 
-        knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter (c.id));
-        clickAt (c.bar, time);
-        clickAt (c.bar, time + 100);
+            knobtest::HostRecorder host (*processor.voiceVarParameters.getParameter (c.id));
+            clickAt (c.bar, time);
+            clickAt (c.bar, time + 100);
+            editedAfterTwo = valueBoxOf (c.bar).isBeingEdited();
+            returned = runMessagesUntil ([&] { return std::abs (rawOf (processor.voiceVarParameters, c.id)) < 1e-4f; });
+            heard = ! host.values.empty();
+            gestureStarts = host.gestureStarts.load();
+            gestureEnds = host.gestureEnds.load();
+            shown = valueBoxOf (c.bar).getText();
 
-        EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited()) << "the box the first click opened is closed again";
-        EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (rawOf (processor.voiceVarParameters, c.id)) < 1e-4f; }))
-            << rawOf (processor.voiceVarParameters, c.id);
-        EXPECT_FALSE (host.values.empty()) << "the host hears the return to 0";
-        EXPECT_EQ (host.gestureStarts.load(), host.gestureEnds.load());
-        EXPECT_EQ (valueBoxOf (c.bar).getText(), c.bar.getTextFromValue (0.0));
+            clickAt (c.bar, time + 200);
+            editedAfterThree = valueBoxOf (c.bar).isBeingEdited();
+            time += 2000;
+        }));
 
-        // A third click of the same run opens nothing either.
-        clickAt (c.bar, time + 200);
-        EXPECT_FALSE (valueBoxOf (c.bar).isBeingEdited());
-        time += 2000;
+        EXPECT_FALSE (editedAfterTwo) << "the box the first click opened is closed again";
+        EXPECT_TRUE (returned) << rawOf (processor.voiceVarParameters, c.id);
+        EXPECT_TRUE (heard) << "the host hears the return to 0";
+        EXPECT_EQ (gestureStarts, gestureEnds);
+        EXPECT_EQ (shown, c.bar.getTextFromValue (0.0));
+        EXPECT_FALSE (editedAfterThree) << "a third click of the same run opens nothing either";
     }
 
     // One click still opens the box for typing, and what is typed is kept.
     auto& bar = window->entryOf (2, columnOf ("AMP R"));
-    clickAt (bar, time);
+    ASSERT_TRUE (withCleanClicks ([&]
+    {
+        valueBoxOf (bar).hideEditor (true);
+        clickAt (bar, time);
+        time += 2000;
+    }));
     auto* typing = valueBoxOf (bar).getCurrentTextEditor();
     ASSERT_NE (typing, nullptr);
     typing->setText ("1.25", false);
@@ -707,19 +769,24 @@ TEST_F (VoiceVarWindowOnDesktop, AClickOpensTheBoxWithTheWholeValueInView)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (editorWidth) + " " + c.id);
-            setRaw (processor.voiceVarParameters, c.id, c.value);
-            runMessages (20);
             auto& bar = c.voice == 0 ? window->distroBars[(size_t) columnOf (c.column)]
                                      : window->entryOf (c.voice - 1, columnOf (c.column));
-            const auto full = bar.getTextFromValue (bar.getValue());
             const auto placed = bar.getBounds();
             auto tallestShown = 0.0f;
             for (int column = 0; column < VoiceVarWindow::numColumns; ++column)
                 for (auto* shownBar : { &window->entryOf (0, column), &window->distroBars[(size_t) column] })
                     tallestShown = std::max (tallestShown, shownText (valueBoxOf (*shownBar)).smallestHeight);
 
-            clickAt (bar, time);
-            time += 2000;
+            juce::String full;
+            ASSERT_TRUE (withCleanClicks ([&]
+            {
+                valueBoxOf (bar).hideEditor (true);
+                setRaw (processor.voiceVarParameters, c.id, c.value);
+                runMessagesUntil ([&] { return std::abs (bar.getValue() - c.value) < 1e-3; });
+                full = bar.getTextFromValue (bar.getValue());
+                clickAt (bar, time);
+                time += 2000;
+            }));
             auto* typing = valueBoxOf (bar).getCurrentTextEditor();
             ASSERT_NE (typing, nullptr);
             EXPECT_EQ (typing->getText(), full);
