@@ -2,8 +2,8 @@
 
 // Measurements of rendered audio that the unit tests and the host tests share:
 // pitch from the spectrum or from zero crossings, the level of one frequency,
-// the energy of a band, how fast a pitch swings, a level envelope, and how far
-// two renders differ.
+// the energy of a band, how fast a pitch swings, a level envelope, how far
+// two renders differ, and what the sound holds of a mean (DC).
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -171,5 +171,32 @@ inline std::vector<double> levelEnvelope (const juce::AudioBuffer<float>& buffer
     for (int n = start; n + window <= buffer.getNumSamples(); n += window)
         levels.push_back ((double) buffer.getRMSLevel (channel, n, window));
     return levels;
+}
+
+// The largest mean of either channel over windowSeconds, the windows 10 %
+// apart within [start, start + length), each sample weighed by a Hann
+// window: what lies under a few hertz (a DC and its drift) counts in full,
+// the audible partials next to nothing. (A plain 100 ms mean keeps up to
+// 2 % of a 130 Hz partial, its window's part of a cycle.)
+inline double largestMean (const juce::AudioBuffer<float>& buffer, int start, int length, double sampleRate,
+                           double windowSeconds = 0.1)
+{
+    const int window = std::max (2, (int) std::lround (windowSeconds * sampleRate));
+    const int end = std::min (buffer.getNumSamples(), start + length);
+    std::vector<double> weights ((size_t) window);
+    double sumOfWeights = 0.0;
+    for (int i = 0; i < window; ++i)
+        sumOfWeights += weights[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (i + 0.5) / window);
+
+    double largest = 0.0;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int from = std::max (0, start); from + window <= end; from += std::max (1, window / 10))
+        {
+            double sum = 0.0;
+            for (int i = 0; i < window; ++i)
+                sum += weights[(size_t) i] * buffer.getSample (c, from + i);
+            largest = std::max (largest, std::abs (sum / sumOfWeights));
+        }
+    return largest;
 }
 } // namespace audiomeasure

@@ -49,6 +49,17 @@ float Effect::peakOf (const juce::AudioBuffer<float>& buffer) noexcept
     return peak;
 }
 
+juce::int64 Effect::samplesAfterLastSound (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // (from the end: a sounding block's last samples nearly always sound)
+    const int numSamples = buffer.getNumSamples();
+    for (int i = numSamples - 1; i >= 0; --i)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            if (! (std::abs (buffer.getSample (c, i)) < silenceLevel))
+                return numSamples - 1 - i;
+    return numSamples;
+}
+
 const char* effectName (EffectType type) noexcept
 {
     return effectNames[juce::jlimit (0, (int) EffectType::blank, (int) type)];
@@ -129,6 +140,8 @@ void Effect::process (juce::AudioBuffer<float>& buffer, EffectType effect, bool 
     auto& quiet = quietness[(size_t) effect];
     const bool quietInput = peakOf (buffer) < silenceLevel;
     quiet.lastInputQuiet = quietInput;
+    quiet.sinceInputSounded = quietInput ? std::min (neverHeard, quiet.sinceInputSounded + buffer.getNumSamples())
+                                         : samplesAfterLastSound (buffer);
     if (quietInput && quiet.settled)
     {
         skip (effect, buffer);

@@ -40,6 +40,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <juce_dsp/juce_dsp.h>
 
 // The six effects in the order of their position and on-switch parameters,
@@ -166,6 +167,15 @@ public:
         return hasLines ? quiet.settled : quiet.lastInputQuiet;
     }
 
+    // How many samples ago the effect last heard sound (its input above
+    // silenceLevel) on this slot, counted to the end of its last block;
+    // neverHeard when it heard none since the slot was emptied.
+    static constexpr juce::int64 neverHeard = std::numeric_limits<juce::int64>::max() / 2;
+    juce::int64 samplesSinceInputSounded (EffectType effect) const noexcept
+    {
+        return effect == EffectType::blank ? neverHeard : quietness[(size_t) effect].sinceInputSounded;
+    }
+
     void setName (const juce::String& name) noexcept     { setEffectType (effectTypeForName (name)); }
     juce::String getName() const                         { return effectName (getEffectType()); }
     void setEffectType (EffectType newType) noexcept     { type.store (newType, std::memory_order_release); }
@@ -194,7 +204,12 @@ private:
         bool settled = false;
         bool lastInputQuiet = true;
         juce::int64 skippedSamples = 0;
+        juce::int64 sinceInputSounded = neverHeard;
     };
+
+    // The samples of the block after its last that sounds (above
+    // silenceLevel; NaN counts); all of them when none does.
+    static juce::int64 samplesAfterLastSound (const juce::AudioBuffer<float>& buffer) noexcept;
 
     // A block of silence that a settled effect is not processed for.
     void skip (EffectType effect, const juce::AudioBuffer<float>& buffer) noexcept;

@@ -157,7 +157,8 @@ public:
     void setReverbDecay (float value) noexcept;
 
     // The reverb starts from empty lines at the next block while the tail it
-    // holds fades out (transport start); any thread.
+    // holds fades out, unless it hears a sound held across (transport start,
+    // see EffectRunningOrder); any thread.
     void requestReverbClear() noexcept;
 
     // A state was loaded: every effect that is silent starts from the settings

@@ -16,6 +16,8 @@ void EffectRunningOrder::prepare (double sampleRate, int numChannels, int maximu
     collidingOrderLength = samplesOf (collidingOrderSeconds);
     letGoLength = samplesOf (letGoSeconds);
     startFadeLength = samplesOf (startFadeSeconds);
+    heldSoundLength = samplesOf (heldSoundSeconds);
+    restartWaits = false;
     // (written now, so that a move's first blocks write pages already there)
     stageDry.setSize (numChannels, maximumBlockSize, false, false, true);
     stageDry.clear();
@@ -27,6 +29,7 @@ void EffectRunningOrder::stopRingOuts() noexcept
 {
     for (auto& ringOut : ringOuts)
         ringOut.stop();
+    restartWaits = false;
 }
 
 void EffectRunningOrder::prefaultForWriting() const noexcept
@@ -47,13 +50,32 @@ bool EffectRunningOrder::restartReverb() noexcept
     constexpr auto reverb = EffectType::reverb;
     auto& pair = pairs[(size_t) reverb];
     auto& live = pair.live();
-
-    // Off and faded out it forgets anyway; silent, it only forgets what lies
-    // under its silence.
-    if (! switches.isRunning (reverb) || live.holdsNothing() || live.isSilent (reverb))
+    // (its lines hold nothing here: the modulation's jump is not heard)
+    const auto startAsPrepared = [] (Effect& slot)
     {
-        if (switches.isRunning (reverb))
-            live.beginClearing();
+        slot.reverb.restartModulation();
+        slot.startFromSettings();
+    };
+
+    // Off and faded out it forgets anyway.
+    if (! switches.isRunning (reverb))
+    {
+        startAsPrepared (live);
+        restartWaits = false;
+        return true;
+    }
+
+    // A sound held across the start goes on as it plays (decided at the
+    // start itself, not where it waits for a slot).
+    if (! restartWaits && live.samplesSinceInputSounded (reverb) < heldSoundLength)
+        return true;
+
+    // Silent, it only forgets what lies under its silence.
+    if (live.holdsNothing() || live.isSilent (reverb))
+    {
+        live.beginClearing();
+        startAsPrepared (live);
+        restartWaits = false;
         return true;
     }
 
@@ -64,9 +86,13 @@ bool EffectRunningOrder::restartReverb() noexcept
     // flutter, fully wet, plays exact silence until then), and faded with it
     // they left a hole.
     if (! makeRoomFor (reverb, startFadeLength))
+    {
+        restartWaits = true;
         return false;
+    }
 
     const EffectRingOut::Stage stage { reverb, &pair.lendLive(), switches.presenceOf (reverb) };
+    startAsPrepared (pair.live());
     auto next = EffectType::blank;
     for (size_t k = 0; k + 1 < running.size(); ++k)
         if (running[k] == reverb)
@@ -75,6 +101,7 @@ bool EffectRunningOrder::restartReverb() noexcept
     auto& ringOut = freeRingOut();
     ringOut.start (&stage, 1, EffectType::blank, next, ++ringOutsStarted);
     ringOut.fadeOut (startFadeLength);
+    restartWaits = false;
     return true;
 }
 

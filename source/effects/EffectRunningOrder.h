@@ -33,9 +33,16 @@
 // stood for collidingOrderSeconds, so such a reorder moves the sound once,
 // from the order before it to the order after.
 //
-// At a transport start the reverb starts from empty lines for what plays
-// from then on, while its old network, fed nothing, fades out over
-// startFadeSeconds (a ring-out too).
+// At a transport start the reverb starts as after a preparation for what
+// plays from then on (empty lines, its modulation at its start, its glides
+// at its settings), while its old network, fed nothing, fades out over
+// startFadeSeconds (a ring-out too): what plays from a start is the same
+// whatever played before it. But a sound held across the start (the reverb
+// heard sound within heldSoundSeconds before it: a chord held by the keys
+// or the pedal) goes on as it plays. Its reverb is most of its level, and
+// only the old network holds it (a new one would take a tenth of a second
+// and more to build it again); and what sounds across a start came from
+// before it, whatever the reverb does.
 
 #include "effects/EffectMove.h"
 #include "effects/EffectPair.h"
@@ -56,6 +63,9 @@ public:
     static constexpr double letGoSeconds = 0.03;
     // The reverb's old network at a transport start.
     static constexpr double startFadeSeconds = 0.005;
+    // A sound the reverb heard this soon before a transport start is held
+    // across it.
+    static constexpr double heldSoundSeconds = 0.01;
 
     EffectRunningOrder (std::array<EffectPair, numEffectTypes>& pairsToRun, EffectSwitches& switchesToRunThrough);
 
@@ -130,7 +140,10 @@ private:
     // samples) it has stood.
     Order running {}, lastWanted {};
     juce::int64 wantedFor = 0;
-    int collidingOrderLength = 1, letGoLength = 1, startFadeLength = 1;
+    int collidingOrderLength = 1, letGoLength = 1, startFadeLength = 1, heldSoundLength = 1;
+    // A fresh start of the reverb waits for a spare (the sound then heard
+    // since the start holds nothing across it).
+    bool restartWaits = false;
     // (each holds a slot no other holds)
     std::array<EffectRingOut, numEffectTypes * (EffectPair::numSlots - 1)> ringOuts;
     std::uint64_t ringOutsStarted = 0;

@@ -1,10 +1,11 @@
 #pragma once
 
 // The flutter effect of an effect slot: a fully wet modulated delay
-// (ModulatedDelay) with a total depth over both oscillators, run at half level
-// and limited to a ceiling, for tape-like pitch wobble. Effect owns one; the
-// processor pushes the FLUTTER parameters once per block through
-// EffectChain::updateFlutter and Effect::process runs it on the audio thread.
+// (ModulatedDelay) with a total depth over both oscillators, run at half
+// level with its feedback limited to a ceiling, for tape-like pitch wobble.
+// Effect owns one; the processor pushes the FLUTTER parameters once per block
+// through EffectChain::updateFlutter and Effect::process runs it on the
+// audio thread.
 
 #include "effects/ModulatedDelay.h"
 
@@ -24,8 +25,8 @@ public:
     // Once per block: stores the settings and runs updateParameters.
     void setParameters (const Settings& newSettings) noexcept;
 
-    // Processes at most two channels in place; samples above the ceiling (1.0
-    // at the line's half level) are cut to it, negative ones are not limited.
+    // Processes at most two channels in place: the output is the filtered,
+    // delayed line, never cut, so it holds no mean its input does not.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // In place of process for a block of silence the slot does not process:

@@ -368,33 +368,33 @@ namespace
         FilterPair (const Biquad& first, const Biquad& second) noexcept
         {
             for (int j = 0; j < 5; ++j)
-                c[j] = _mm_setr_ps (first.coefficients.coefficients[j], second.coefficients.coefficients[j], 0.0f, 0.0f);
-            v1 = _mm_setr_ps (first.v1, second.v1, 0.0f, 0.0f);
-            v2 = _mm_setr_ps (first.v2, second.v2, 0.0f, 0.0f);
+                c[j] = _mm_setr_pd (first.b[j], second.b[j]);
+            v1 = _mm_setr_pd (first.v1, second.v1);
+            v2 = _mm_setr_pd (first.v2, second.v2);
         }
 
-        __m128 process (__m128 in) noexcept
+        __m128d process (__m128d in) noexcept
         {
             // The framework's snapping of tiny outputs, as Biquad::snapToZero.
-            const auto raw = _mm_add_ps (_mm_mul_ps (c[0], in), v1);
-            const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), raw);
-            const auto out = _mm_and_ps (raw, _mm_cmpgt_ps (magnitude, _mm_set1_ps (1.0e-8f)));
+            const auto raw = _mm_add_pd (_mm_mul_pd (c[0], in), v1);
+            const auto magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), raw);
+            const auto out = _mm_and_pd (raw, _mm_cmpgt_pd (magnitude, _mm_set1_pd (1.0e-8)));
 
-            v1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[1], in), _mm_mul_ps (c[3], out)), v2);
-            v2 = _mm_sub_ps (_mm_mul_ps (c[2], in), _mm_mul_ps (c[4], out));
+            v1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (c[1], in), _mm_mul_pd (c[3], out)), v2);
+            v2 = _mm_sub_pd (_mm_mul_pd (c[2], in), _mm_mul_pd (c[4], out));
             return out;
         }
 
         template <typename Biquad>
         void storeInto (Biquad& first, Biquad& second) const noexcept
         {
-            first.v1 = _mm_cvtss_f32 (v1);
-            second.v1 = _mm_cvtss_f32 (_mm_shuffle_ps (v1, v1, 1));
-            first.v2 = _mm_cvtss_f32 (v2);
-            second.v2 = _mm_cvtss_f32 (_mm_shuffle_ps (v2, v2, 1));
+            first.v1 = _mm_cvtsd_f64 (v1);
+            second.v1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (v1, v1));
+            first.v2 = _mm_cvtsd_f64 (v2);
+            second.v2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (v2, v2));
         }
 
-        __m128 c[5], v1, v2;
+        __m128d c[5], v1, v2;
     };
 }
 
@@ -418,7 +418,7 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         at[k] = starts[k];
         smoothed[k] = voice.smoothers[firstChannel + k];
     }
-    const auto feedback = voice.feedbackFactor, ceiling = voice.outputCeiling;
+    const auto feedback = voice.feedbackFactor, ceiling = voice.feedbackCeiling;
 
     // The smoother of a target is a chain of a division a sample; stepped
     // here, it overlaps the filters' chains instead of running before them.
@@ -442,25 +442,28 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
         // The two channels' filters in two lanes of a register, each lane's
         // arithmetic that of its channel's scalar steps.
         FilterPair low (lows[0], lows[1]), high (highs[0], highs[1]);
-        const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain), ceilings = _mm_set1_ps (ceiling);
+        const auto wetGains = _mm_set1_ps (wetGain), dryGains = _mm_set1_ps (dryGain);
+        const auto ceilings = _mm_set1_ps (ceiling), floors = _mm_set1_ps (-ceiling);
         for (int i = 0; i < count; ++i)
         {
             const auto delayed0 = readLine (lines[0], length, (double) at[0] - delayOf (0, i) + length);
             const auto delayed1 = readLine (lines[1], length, (double) at[1] - delayOf (1, i) + length);
-            const auto wet = high.process (low.process (_mm_mul_ps (wetGains, _mm_setr_ps (delayed0, delayed1, 0.0f, 0.0f))));
+            const auto wet = _mm_cvtpd_ps (high.process (low.process (_mm_cvtps_pd (_mm_mul_ps (wetGains, _mm_setr_ps (delayed0, delayed1, 0.0f, 0.0f))))));
 
             auto x = _mm_setr_ps (blocks[0][i], blocks[1][i], 0.0f, 0.0f);
             if constexpr (! isFlutter)
                 x = _mm_mul_ps (x, _mm_set1_ps (0.5f));
             const auto sum = _mm_add_ps (_mm_mul_ps (dryGains, x), wet);
-            // min (ceiling, sum) is jmin (sum, ceiling), a NaN sum included.
-            const auto out = isFlutter ? _mm_min_ps (ceilings, sum) : _mm_mul_ps (_mm_set1_ps (2.0f), sum);
+            const auto out = isFlutter ? sum : _mm_mul_ps (_mm_set1_ps (2.0f), sum);
+            // min (ceiling, max (−ceiling, out)) is jlimit (−ceiling, ceiling, out), a NaN included.
+            const auto fed = isFlutter ? _mm_min_ps (ceilings, _mm_max_ps (floors, out)) : out;
 
             const float outs[2] = { _mm_cvtss_f32 (out), _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1)) };
+            const float feds[2] = { _mm_cvtss_f32 (fed), _mm_cvtss_f32 (_mm_shuffle_ps (fed, fed, 1)) };
             for (int k = 0; k < 2; ++k)
             {
                 blocks[k][i] = outs[k];
-                lines[k][at[k]] += feedback * outs[k];
+                lines[k][at[k]] += feedback * feds[k];
                 at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
             }
         }
@@ -480,12 +483,11 @@ void ModulatedDelay::processRun (int firstChannel, float* const* blocks, const i
             const auto x = isFlutter ? blocks[k][i] : blocks[k][i] * 0.5f;
             const auto delayed = readLine (lines[k], length, (double) at[k] - delayOf (k, i) + length);
 
-            auto wet = lows[k].processSingleSampleRaw (wetGain * delayed);
-            wet = highs[k].processSingleSampleRaw (wet);
+            const auto wet = (float) highs[k].processSingleSampleRaw (lows[k].processSingleSampleRaw (wetGain * delayed));
 
-            const auto out = isFlutter ? juce::jmin (dryGain * x + wet, ceiling) : 2.0f * (dryGain * x + wet);
+            const auto out = isFlutter ? dryGain * x + wet : 2.0f * (dryGain * x + wet);
             blocks[k][i] = out;
-            lines[k][at[k]] += feedback * out;
+            lines[k][at[k]] += feedback * (isFlutter ? juce::jlimit (-ceiling, ceiling, out) : out);
             at[k] = at[k] + 1 == length ? 0 : at[k] + 1;
         }
     }
@@ -704,7 +706,7 @@ bool ModulatedDelay::holdsOnlySilence (float quietLevel) const noexcept
     {
         if (! quietWrites[c].coversRingOf (line.getNumSamples()))
             return false;
-        for (float state : { lowPass[c].v1, lowPass[c].v2, highPass[c].v1, highPass[c].v2 })
+        for (double state : { lowPass[c].v1, lowPass[c].v2, highPass[c].v1, highPass[c].v2 })
             if (! (std::abs (state) < quietLevel))
                 return false;
     }

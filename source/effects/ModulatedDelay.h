@@ -103,7 +103,8 @@ protected:
 
     // Copies each of the first two channels into the line and replaces it by
     // the blend of input and filtered, delayed line. The chorus halves per
-    // sample and doubles the blend; the flutter limits it to its ceiling.
+    // sample and doubles the blend; the flutter feeds its line back no
+    // further than its ceiling.
     // Runs on the filters the preceding updateParameters designed.
     void processChannels (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -122,7 +123,18 @@ protected:
         float level = 0.0f;       // dB of the input copied into the line; nothing sets it
         float mix = 0.5f;
         float totalDepth = 1.0f;
-        float outputCeiling = 1.0f;
+        // What the flutter feeds back into its line stays within ±this
+        // (inside the slot: 2000 times full scale outside it, far above any
+        // sound it hears). With the feedback at its top and the line read
+        // still between two samples, the read passes some highs at up to
+        // 1.09 and the loop would grow for good. Its output is not limited:
+        // the reverb's sound ahead of it runs above the output ceiling it
+        // once had (1.0 here), and that cut, taking off its positive peaks
+        // only, left a mean (DC) as loud as the sound less 6 dB; a cut on
+        // both sides still leaves one of a lopsided wave (a narrow pulse),
+        // and fed back into the line, a drift under 20 Hz that the
+        // high-pass lets through.
+        float feedbackCeiling = 100.0f;
         double smoothers[2] {};
         float lastLevelFactor = 1.0f;
         float designedLowPass = -1.0f, designedHighPass = -1.0f;
@@ -135,33 +147,43 @@ protected:
 private:
     // The framework's IIR filter step (juce::IIRFilter::processSingleSampleRaw,
     // with the same snapping of tiny outputs to zero) on its designed
-    // coefficients, kept here so the per-sample loop inlines it.
+    // coefficients, kept here so the per-sample loop inlines it. Its states
+    // and arithmetic are in double precision: at 192 kHz the 20 Hz
+    // high-pass's poles lie 0.0007 from 1, and the rounding of float states,
+    // summed up by them, came out as a drift under 20 Hz: 100 ms means of
+    // 0.4 % of a loud sound's level (at 48 kHz 16 times less).
     struct Biquad
     {
         // The framework's snapping of tiny outputs (JUCE_SNAP_TO_ZERO: 0 unless
         // below -1e-8 or above 1e-8, NaN included) as one comparison of the
         // magnitude: the same result, but no branch on the signal's sign, which
         // noise-like audio makes unpredictable.
-        static float snapToZero (float x) noexcept
+        static double snapToZero (double x) noexcept
         {
-            return std::abs (x) > 1.0e-8f ? x : 0.0f;
+            return std::abs (x) > 1.0e-8 ? x : 0.0;
         }
 
-        float processSingleSampleRaw (float in) noexcept
+        double processSingleSampleRaw (double in) noexcept
         {
-            auto out = snapToZero (coefficients.coefficients[0] * in + v1);
+            auto out = snapToZero (b[0] * in + v1);
 
-            v1 = coefficients.coefficients[1] * in - coefficients.coefficients[3] * out + v2;
-            v2 = coefficients.coefficients[2] * in - coefficients.coefficients[4] * out;
+            v1 = b[1] * in - b[3] * out + v2;
+            v2 = b[2] * in - b[4] * out;
 
             return out;
         }
 
-        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
-        void reset() noexcept { v1 = v2 = 0.0f; }
+        void setCoefficients (const juce::IIRCoefficients& newCoefficients) noexcept
+        {
+            coefficients = newCoefficients;
+            for (int j = 0; j < 5; ++j)
+                b[j] = (double) coefficients.coefficients[j];
+        }
+        void reset() noexcept { v1 = v2 = 0.0; }
 
         juce::IIRCoefficients coefficients;
-        float v1 = 0.0f, v2 = 0.0f;
+        double b[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };     // the coefficients as doubles
+        double v1 = 0.0, v2 = 0.0;
     };
 
     // Designs the filters again only when a cutoff or the rate changed.

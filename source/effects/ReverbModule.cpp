@@ -477,13 +477,22 @@ void ReverbModule::reset() noexcept
             if (! std::isfinite (line.smoothedOffset))
                 line.smoothedOffset = 0.0;
 
-            line.oscillatorA = 1.0f;
-            line.oscillatorB = 0.0f;
             line.cachedDepth = line.cachedRate = -1.0f;
         }
     }
 
+    restartModulation();
     clearFilterStates();
+}
+
+void ReverbModule::restartModulation() noexcept
+{
+    for (auto& channel : lines)
+        for (auto& line : channel)
+        {
+            line.oscillatorA = 1.0f;
+            line.oscillatorB = 0.0f;
+        }
 }
 
 void ReverbModule::prefaultForWriting() const noexcept

@@ -90,6 +90,11 @@ public:
     // the lines' modulation back at its start.
     void reset() noexcept;
 
+    // Puts the lines' modulation back at its start (as reset does), for a
+    // reverb that holds nothing: from here it modulates as after a
+    // preparation, however long it ran or stood still before.
+    void restartModulation() noexcept;
+
     // Empties the network (its rings read as empty at once, ReverbLine::clear)
     // and its filters, its modulation running on: the next sample it
     // processes starts from empty lines. clearSome zeroes up to maxSamples

@@ -26,15 +26,7 @@ public:
         current = value;
         target = value;
         countdown = 0;
-        atOnce = false;
     }
-
-    // The next target (the first run of the passes) is taken at once: a row
-    // made again at the host's preparation plays what its source holds (a
-    // mod wheel held through it) from its first sample, where a row added
-    // while the sound plays glides in.
-    void takeNextTargetAtOnce() noexcept { atOnce = true; }
-    bool takesNextTargetAtOnce() const noexcept { return atOnce; }
 
     void setTargetValue (float newValue) noexcept
     {
@@ -72,5 +64,4 @@ public:
 private:
     RelaxedAtomic<float> current { 0.0f }, target { 0.0f }, step { 0.0f };
     RelaxedAtomic<int> countdown { 0 }, stepsToTarget { 0 };
-    RelaxedAtomic<bool> atOnce { false };
 };

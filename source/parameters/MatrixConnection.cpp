@@ -57,7 +57,7 @@ void MatrixConnection::apply (bool fastPass) noexcept
 }
 
 void MatrixConnection::applyTo (ConnectableValue& sourceValue, ConnectableValue& destinationValue,
-                                ConnectableValue& secondaryValue, bool fastPass) noexcept
+                                ConnectableValue& secondaryValue, bool fastPass, bool atOnce) noexcept
 {
     if (disabled)
         return;
@@ -72,7 +72,7 @@ void MatrixConnection::applyTo (ConnectableValue& sourceValue, ConnectableValue&
     if (destinationPerVoice)
     {
         // The ramp's value before this run's step: the pass steps it afterwards.
-        if (ramp.takesNextTargetAtOnce())
+        if (atOnce)
             ramp.setCurrentAndTargetValue (contribution);
         else
             setSmoothedTarget (ramp, contribution);

@@ -46,8 +46,10 @@ public:
 
     // The same for the passes, which already hold strong references to all
     // three values: each visit then costs three weak-to-strong conversions.
+    // atOnce: a per-voice contribution is taken without a glide (the first
+    // pass of a sound that starts afresh, where nothing sounds to glide on).
     void applyTo (ConnectableValue& sourceValue, ConnectableValue& destinationValue,
-                  ConnectableValue& secondaryValue, bool fastPass) noexcept;
+                  ConnectableValue& secondaryValue, bool fastPass, bool atOnce = false) noexcept;
 
     // Linear, 4 steps; advanced once per run of the pass that owns the connection.
     ConnectionRamp ramp;

@@ -42,7 +42,7 @@ struct HeldValues
 
 using PassRows = std::span<MatrixConnection>;
 
-void runFastPass (PassRows rows, HeldValues& held) noexcept
+void runFastPass (PassRows rows, HeldValues& held, bool atOnce) noexcept
 {
     for (auto& connection : rows)
     {
@@ -58,7 +58,7 @@ void runFastPass (PassRows rows, HeldValues& held) noexcept
         if (! destination->fastClearedThisPass)
             destination->clearSum (true);
 
-        connection.applyTo (*source, *destination, *secondary, true);
+        connection.applyTo (*source, *destination, *secondary, true, atOnce);
         connection.ramp.getNextValue();
 
         if (sumMoved (*destination))
@@ -71,7 +71,7 @@ void runFastPass (PassRows rows, HeldValues& held) noexcept
                 destination->fastClearedThisPass = false;
 }
 
-void runSlowPass (PassRows rows, HeldValues& held) noexcept
+void runSlowPass (PassRows rows, HeldValues& held, bool atOnce) noexcept
 {
     for (auto& connection : rows)
     {
@@ -90,7 +90,7 @@ void runSlowPass (PassRows rows, HeldValues& held) noexcept
             destination->clearSum (false);
 
         if (auto* const secondary = held.secondary.from (connection.secondarySource))
-            connection.applyTo (*source, *destination, *secondary, false);
+            connection.applyTo (*source, *destination, *secondary, false, atOnce);
 
         connection.ramp.getNextValue();
         destination->recomputeFinalValue();
@@ -102,12 +102,12 @@ void runSlowPass (PassRows rows, HeldValues& held) noexcept
 }
 } // namespace
 
-void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept
+void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue, bool atOnce) noexcept
 {
-    runMatrixPasses (std::span<MatrixConnection> (connections.data(), (size_t) connections.size()), fastDue, slowDue);
+    runMatrixPasses (std::span<MatrixConnection> (connections.data(), (size_t) connections.size()), fastDue, slowDue, atOnce);
 }
 
-void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue) noexcept
+void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue, bool atOnce) noexcept
 {
     HeldValues held;
 
@@ -115,8 +115,8 @@ void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowD
     // again before it returns, so when no fast pass is due there is nothing to
     // reset and the walk is skipped.
     if (fastDue)
-        runFastPass (rows, held);
+        runFastPass (rows, held, atOnce);
 
     if (slowDue)
-        runSlowPass (rows, held);
+        runSlowPass (rows, held, atOnce);
 }

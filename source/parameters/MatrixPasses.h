@@ -15,7 +15,9 @@
 // latest run's contributions; between runs the final values rest on held sums.
 // Allocates nothing, takes no lock and does no I/O.
 //
+// With atOnce the per-voice contributions are taken without their glide.
+//
 // Which rows the passes run (the live rows, or while new voices wait for
 // their block the rows handed over to the playing voices) is RowHandOver's.
-void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue) noexcept;
-void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue) noexcept;
+void runMatrixPasses (std::span<MatrixConnection> rows, bool fastDue, bool slowDue, bool atOnce = false) noexcept;
+void runMatrixPasses (MatrixConnectionArray& connections, bool fastDue, bool slowDue, bool atOnce = false) noexcept;

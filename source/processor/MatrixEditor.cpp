@@ -524,12 +524,6 @@ void MatrixEditor::rebuildRowsKeepingIds()
         const RowHandOver::Change change (handOver, lock);
         handOver.end (change.gate());
         const auto replaced = putRowsOnIncomingVoices (lock);
-
-        // Made again for a preparation: a held mod wheel or pressure plays
-        // from the first sample, not gliding in from nothing as a row added
-        // under a sounding note does.
-        for (auto& connection : connections)
-            connection.ramp.takeNextTargetAtOnce();
     }
     notifyRowsChanged();
 }

@@ -16,9 +16,10 @@ void MatrixPassRunner::runDuePasses (bool fastDue, bool slowDue, bool waitForLoc
     if (! gate.isHeld())
         return;
 
-    runMatrixPasses (handOver.rowsInPlay (gate), fastPutOff, slowPutOff);
+    runMatrixPasses (handOver.rowsInPlay (gate), fastPutOff, slowPutOff, firstAfterFreshStart);
     fastPutOff = false;
     slowPutOff = false;
+    firstAfterFreshStart = false;
 
     if (afterPasses)
         afterPasses();
@@ -28,4 +29,5 @@ void MatrixPassRunner::startAfresh() noexcept
 {
     fastPutOff = false;
     slowPutOff = false;
+    firstAfterFreshStart = true;
 }

@@ -38,7 +38,13 @@ public:
     // Audio thread, or while no block runs: a fresh start (the host's
     // preparation or reset) owes nothing to the play before it. A pass put
     // off there would otherwise run with the first one due after it, and the
-    // next bounce would hear the live play that came before.
+    // next bounce would hear the live play that came before. The next run
+    // takes every row's contribution at once, without its glide: nothing
+    // sounds yet, and whatever rows are in play then (made again for the
+    // preparation, for new voices, or kept from before a reset) start at
+    // what their sources hold (a held mod wheel, channel pressure), not at
+    // what they played before, so every fresh start sounds the same. The
+    // caller runs both passes at its first block's start.
     void startAfresh() noexcept;
 
     // Called after every run of the passes, on the audio thread under the
@@ -49,4 +55,5 @@ public:
 private:
     RowHandOver& handOver;
     bool fastPutOff = false, slowPutOff = false;
+    bool firstAfterFreshStart = false;
 };

@@ -661,11 +661,18 @@ void QuorvaneAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
 {
     if (readsPosition)
         readHostPosition();
-    // The output comes back from a dip: what the change set, and what the
-    // matrix and the voices take in only at their passes and ticks (rows,
-    // envelope settings, voice-variance offsets), lands on the first sample,
-    // under the fade in.
-    if (std::exchange (passesAtNextBlockStart, false) || reopening)
+    // A fresh start plays its rows from the first sample, at what the wheel
+    // and pressure hold: those a host sends at a start, before the notes,
+    // are taken first, so the project's first notes hear them whatever the
+    // instance played before (a new instance and one prepared again give
+    // the same samples). The output comes back from a dip: what the change
+    // set, and what the matrix and the voices take in only at their passes
+    // and ticks (rows, envelope settings, voice-variance offsets), lands on
+    // the first sample, under the fade in.
+    const bool freshStart = std::exchange (passesAtNextBlockStart, false);
+    if (freshStart)
+        synth.takeControllersOfFirstSample (midi);
+    if (freshStart || reopening)
         matrixPasses.runDuePasses (true, true, offline);
     const bool notesPlay = runVoicePass (reopening);
 

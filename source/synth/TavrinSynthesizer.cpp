@@ -611,6 +611,30 @@ void TavrinSynthesizer::handleController (int midiChannel, int controllerNumber,
         modWheelValue = (float) controllerValue;
 }
 
+void TavrinSynthesizer::takeControllersOfFirstSample (const juce::MidiBuffer& midi)
+{
+    const std::scoped_lock guard (renderLock);
+    bool taken = false;
+    for (const auto event : midi)
+    {
+        // (events before the block are dropped, as handleMidiEventsAt does)
+        if (event.samplePosition > 0)
+            break;
+        const auto message = event.getMessage();
+        if (event.samplePosition < 0 || ! (message.isControllerOfType (1) || message.isChannelPressure()))
+            continue;
+        if (message.isChannelPressure())
+            handleChannelPressure (message.getChannel(), message.getChannelPressureValue());
+        else
+            handleController (message.getChannel(), 1, message.getControllerValue());
+        taken = true;
+    }
+
+    if (taken)
+        for (auto* voice : voices)
+            takeHeldControllers (asSynthVoice (voice));
+}
+
 void TavrinSynthesizer::handlePitchWheel (int midiChannel, int wheelValue)
 {
     const juce::ScopedLock guard (lock);

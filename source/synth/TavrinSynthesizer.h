@@ -88,6 +88,13 @@ public:
                 handleMidiEvent ((*event).getMessage());
     }
 
+    // The mod wheel and channel pressure that the block's events set at its
+    // first sample, taken now, ahead of the block's other events (which set
+    // them again in their turn), and put into every voice's sources: a fresh
+    // start's first matrix pass then hears the controllers a host sends at a
+    // start, before its notes. Audio thread, or while no block runs.
+    void takeControllersOfFirstSample (const juce::MidiBuffer& midi);
+
     // Samples startSample .. startSample + numSamples - 1 of every voice, added
     // to channel 0 (left) and 1 (right) of the buffer; samples outside the
     // buffer are rendered but not written. No MIDI may arrive and nothing may

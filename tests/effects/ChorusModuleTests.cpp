@@ -1,3 +1,4 @@
+#include "AudioMeasures.h"
 #include "EffectTestSupport.h"
 #include "effects/ModulationLanes.h"
 
@@ -139,24 +140,100 @@ TEST (Chorus, DepthMakesThePitchWaverAndNoDepthKeepsItSteady)
     }
 }
 
-TEST (Flutter, CutsPeaksAboveItsCeilingButNotTroughs)
+namespace
 {
-    // The ceiling sits at 1.0 inside the slot, at a twentieth of the input
-    // (slot headroom × 0.1, flutter × 0.5): here at 20 for a ±40 square.
-    const auto square = makeSignal (2, 48000, [] (int, int i) { return (i / 240) % 2 == 0 ? 40.0f : -40.0f; });
-
+// The flutter at its parameters' defaults.
+FlutterModule::Settings flutterAtItsDefaults()
+{
     FlutterModule::Settings settings;
-    settings.osc1Depth = settings.osc2Depth = 0.0f;
     settings.lowPass = 21000.0f;
     settings.highPass = 20.0f;
+    settings.osc1Shape = settings.osc2Shape = 0;
+    settings.osc1Rate = settings.osc2Rate = 10.0f;
+    settings.osc1Depth = 0.05f;
+    settings.osc2Depth = 0.06f;
+    settings.osc1Phase = 0.5f;
+    return settings;
+}
+} // namespace
 
-    const auto output = renderThroughSlot (EffectType::flutter, square, [&] (Effect& slot) { slot.flutter.setParameters (settings); });
+TEST (Flutter, ALoudSoundComesOutWithoutAMeanItsInputLacks)
+{
+    // Its ceiling sits at 1.0 inside the slot, a twentieth of the input
+    // (slot headroom × 0.1, flutter × 0.5): at 20 here. The reverb's answer
+    // to a chord runs above it (the default patch's chord through the reverb
+    // holds 23 RMS there, peaks of 90). Before, the flutter cut its output's
+    // positive peaks to the ceiling and left the negative ones: at 44.1 kHz
+    // 100 ms means of −5.6 on the reverb's answer (−10.2 fed back), −9.3 on
+    // the square, −1.6 on the pulse (at the output, a DC only 6 dB under the
+    // sound). And at 192 kHz its filters' float states left a drift of 0.09
+    // on the reverb's answer and 0.11 on the square.
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        const int length = (int) (1.5 * rate), settled = (int) (0.5 * rate);
+        const auto sawChord = makeSignal (2, length, [rate] (int, int i)
+        {
+            double sum = 0.0;
+            for (const double hz : { 130.81, 261.63, 329.63, 392.0 })
+                for (int h = 1; h < 60 && h * hz < 20000.0; ++h)
+                    sum += std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * i / rate) / h;
+            return (float) (3.0 * sum);
+        });
+        const auto reverbAnswer = renderThroughSlot (EffectType::reverb, sawChord, [] (Effect& slot) { slot.reverb.setParameters ({}); }, rate);
+        const int halfPeriod = (int) (rate / 200.0), pulsePeriod = (int) (rate / 100.0);
 
-    const auto top = juce::FloatVectorOperations::findMaximum (output.getReadPointer (1) + 24000, 24000);
-    const auto bottom = juce::FloatVectorOperations::findMinimum (output.getReadPointer (1) + 24000, 24000);
-    EXPECT_LE (top, 20.0001f);
-    EXPECT_GT (top, 19.9f);
-    EXPECT_LT (bottom, -35.0f);
+        struct Case
+        {
+            const char* name;
+            Buffer input;
+            float feedback;
+        };
+        const Case cases[] = {
+            { "a square of ±40", makeSignal (2, length, [=] (int, int i) { return (i / halfPeriod) % 2 == 0 ? 40.0f : -40.0f; }), -999.0f },
+            // (lopsided, its mean 0: a cut at ±20 would leave one)
+            { "a narrow pulse of +36 and −4", makeSignal (2, length, [=] (int, int i) { return i % pulsePeriod < pulsePeriod / 10 ? 36.0f : -4.0f; }),
+              -999.0f },
+            { "the reverb's answer to a saw chord", reverbAnswer, -999.0f },
+            { "the same, fed back at −6 dB", reverbAnswer, -6.0f },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (rate) + " Hz");
+            auto settings = flutterAtItsDefaults();
+            settings.feedback = c.feedback;
+            const auto output = renderThroughSlot (EffectType::flutter, c.input, [&] (Effect& slot) { slot.flutter.setParameters (settings); }, rate);
+
+            // (its pitch wobble alone leaves the square's highest partials
+            // something under 20 Hz: 60 dB and more under the sound)
+            const auto own = audiomeasure::largestMean (c.input, settled, length - settled, rate);
+            const auto mean = audiomeasure::largestMean (output, settled, length - settled, rate);
+            const auto level = rms (output, 0, settled, length - settled);
+            EXPECT_GT (level, 10.0);
+            EXPECT_LT (mean, own + 1.0e-3 * level) << "its input's own " << own << ", its level " << level;
+        }
+    }
+}
+
+TEST (Flutter, FedBackAtItsTopItsLoopStaysWithinItsCeiling)
+{
+    // The line read still, 12 samples and a fraction behind its write: the
+    // read passes some highs at more than the feedback at its top takes
+    // back (−0.5 dB), and without a ceiling on what is fed back a click grew
+    // to 1e31 within seconds (then went non-finite, and the slot emptied).
+    // The ceiling sits at 100 inside the slot, 2000 here.
+    constexpr double rate = 48000.0;
+    auto settings = flutterAtItsDefaults();
+    settings.feedback = -0.5f;
+    settings.osc1Rate = settings.osc2Rate = 0.0f;
+    settings.osc1Depth = 0.001f;
+    settings.osc2Depth = 0.0f;
+    settings.osc1Phase = 0.25f;
+    auto input = makeSignal (2, (int) (3.0 * rate), [] (int, int i) { return i == 100 ? 1.0f : 0.0f; });
+    const auto output = renderThroughSlot (EffectType::flutter, input, [&] (Effect& slot) { slot.flutter.setParameters (settings); }, rate);
+
+    EXPECT_TRUE (allFinite (output));
+    EXPECT_LT (output.getMagnitude (output.getNumSamples() - (int) rate, (int) rate), 2500.0f);
 }
 
 // A block of silence skipped (skip) leaves the modulation where processing it

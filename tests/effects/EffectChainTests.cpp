@@ -263,10 +263,10 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
     };
 
     const Case cases[] = {
-        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0xd96d2fd193798797" },
-        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x637422ef9ed28517" },
-        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xf2f111c7634129ff" },
-        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xb3cdfe2fa6ac3157" },
+        { "all six in order, plain settings", defaultPositions, 512, plainSettings, "0x516855c562bcd3fb" },
+        { "all six reversed, everything moving", { 5, 4, 3, 2, 1, 0 }, 512, movingSettings, "0x42b41e7a411a9c0f" },
+        { "all six shuffled, odd block size", { 3, 0, 5, 1, 4, 2 }, 300, movingSettings, "0xeebcf64c1bb352c3" },
+        { "all six in order, blocks longer than prepared", defaultPositions, 1500, movingSettings, "0xf3de77828a05bdd8" },
     };
 
     // Noise bursts, then a decaying chord, then silence for the tails.
@@ -338,8 +338,8 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0xf174d57fc4f87ee3" },
-        { "spaced edits", 11, 40, "0x7be28ea25458e208" },
+        { "quick edits", 3, 6, "0x82963e145d51ea5e" },
+        { "spaced edits", 11, 40, "0x8530eaaf6a1b2079" },
     };
 
     const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {

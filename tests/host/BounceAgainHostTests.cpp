@@ -192,9 +192,16 @@ std::vector<Project> projects()
                                 { 7200, modWheel (30) }, { 7200, juce::MidiMessage::channelPressureChange (1, 120) },
                                 { 9600, keyDown (64, 80) }, { 14400, juce::MidiMessage::noteOff (1, 57) } };
 
+    // The same with the first note on the project's first sample, right
+    // after the controllers, as a DAW sends them at a start.
+    auto wheelsWithTheFirstNote = wheelsLeftUp;
+    wheelsWithTheFirstNote[3].first = 0;
+
     return {
         { "the default patch, random phase off", 512, { { "RANDOMOSCPHASE", 0.0f } }, {}, chordUnderThePedal, {} },
         { "the wheels and channel pressure on the filter", 64, filteredSaw, { "MODWHEEL", "AFTERTOUCH" }, wheelsLeftUp, {} },
+        { "the wheels and channel pressure on the filter, the first note with them", 64, filteredSaw,
+          { "MODWHEEL", "AFTERTOUCH" }, wheelsWithTheFirstNote, {} },
         { "a free LFO on the filter, the delay, chorus, flutter and reverb on", 64, filteredSawThroughLines,
           { "LFO1" }, chordUnderThePedal, {} },
         { "the pedal and changes of the voices", 64, filteredSaw, { "LFO1", "VELOCITY" }, pedalAndVoiceChanges,

@@ -17,7 +17,9 @@
 // - its largest step against the larger of the orders' own largest;
 // - its 10 ms level above 8 kHz against the brighter order's;
 // - its mean (DC) over the stretch against the orders', within 2 % of their
-//   RMS (a chord's slow beats leave means of a few hundredths).
+//   RMS (a chord's slow beats leave means of a few hundredths), where the
+//   orders stay under the output's limit (limited, a lopsided chord is cut
+//   into a mean of its own, another in every render).
 
 #include "EnvelopeMeasure.h"
 #include "StepMeasure.h"
@@ -44,7 +46,7 @@ struct Figures
     double brightOverDb = 0.0;  // the highest 10 ms level above 8 kHz over the brighter order's
     int brightOverMs = 0;       // the longest run of it more than 3 dB over
     double dc = 0.0, ordersDc = 0.0;   // the largest mean of a channel, moved and unmoved
-    double ordersRms = 0.0;
+    double ordersRms = 0.0, ordersPeak = 0.0;
 };
 
 namespace detail
@@ -146,6 +148,7 @@ inline Figures measure (const juce::AudioBuffer<float>& moved, const juce::Audio
     f.dc = mean (moved, from, to - from);
     f.ordersDc = std::max (mean (first, from, to - from), mean (second, from, to - from));
     f.ordersRms = std::max (windowRms (first, from, to - from), windowRms (second, from, to - from));
+    f.ordersPeak = std::max (windowPeak (first, from, to - from), windowPeak (second, from, to - from));
 
     const auto orderStep = std::max (steps::largestStep (first, from, to - from), steps::largestStep (second, from, to - from));
     f.stepRatio = (double) steps::largestStep (moved, from, to - from) / std::max (1.0e-9f, orderStep);
@@ -185,6 +188,7 @@ inline Figures measure (const juce::AudioBuffer<float>& moved, const juce::Audio
 constexpr double mostUnderDb = 3.0, mostOverDb = 1.0, mostStepRatio = 1.5;
 constexpr int longestBrightOverMs = 50;
 constexpr double mostDcOverOrders = 0.02;    // of their RMS
+constexpr double outputLimit = 0.99;         // where the output's limit begins
 
 inline juce::String describe (const Figures& f)
 {
@@ -217,7 +221,7 @@ inline bool levelsWithin (const Figures& f, const Limits& limits = {})
 
 inline bool peakAndDcWithin (const Figures& f)
 {
-    return f.peakOverDb <= mostOverDb && f.dc <= f.ordersDc + mostDcOverOrders * f.ordersRms;
+    return f.peakOverDb <= mostOverDb && (f.ordersPeak >= outputLimit || f.dc <= f.ordersDc + mostDcOverOrders * f.ordersRms);
 }
 
 // Whether every figure lies within its bound; the figures when not.
@@ -332,6 +336,7 @@ inline EachMove measureEach (const juce::AudioBuffer<float>& moved, const std::v
             w.ordersDc = std::max (w.ordersDc, detail::mean (*order, from, to - from));
             w.ordersRms = std::max (w.ordersRms, detail::windowRms (*order, from, to - from));
         }
+    w.ordersPeak = orderPeak;
     w.peakOverDb = detail::db (detail::windowPeak (moved, from, to - from)) - detail::db (orderPeak);
     w.dc = detail::mean (moved, from, to - from);
     if (result.within && ! peakAndDcWithin (w))

@@ -3,9 +3,9 @@
 // What the real-time host tests share: the audio thread played as a DAW
 // plays it, with what the plug-in allocates, locks, waits for and costs
 // inside each processBlock counted (allocations by the test program's own
-// operator new, blocking locks and how long each took by its trap of
-// pthread_mutex_lock, RealtimeHostSupport.cpp),
-// and the fixtures that load the bundle for it. The tests themselves go by
+// operator new and malloc and its kin, AllocationCounter; blocking locks and
+// how long each took by its trap of pthread_mutex_lock,
+// RealtimeHostSupport.cpp), and the fixtures that load the bundle for it. The tests themselves go by
 // scene, one file each: the editor open, a preset picked in the browser, an
 // effect switched on, the save dialog, a change of the voices.
 
@@ -293,6 +293,21 @@ private:
     std::thread audio;
 };
 
+// The framework's hosting hands the plug-in its MIDI in a list of its own,
+// which grows (with malloc, on the audio thread) at the first block that
+// carries more events than any before: one block of note-offs, for keys that
+// are not down, so nothing sounds, grows it past what any counted block
+// carries, and what those blocks allocate is the plug-in's.
+inline void growHostMidiList (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int note = 0; note < 16; ++note)
+        midi.addEvent (juce::MidiMessage::noteOff (1, 100 + note), 0);
+    buffer.clear();
+    plugin.processBlock (buffer, midi);
+}
+
 // The host starts a helper program, as hosts do (and as the framework does to
 // ask the desktop for its theme when the first editor opens), and waits for
 // it: from then on every page of the process is shared with the child until
@@ -332,6 +347,7 @@ protected:
         plugin = HostedPlugin::create (hosttest::sampleRate, hosttest::blockSize);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (hosttest::sampleRate, hosttest::blockSize);
+        realtimehost::growHostMidiList (*plugin);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;

@@ -324,9 +324,9 @@ struct ReferenceRender
 
 const ReferenceRender referenceRenders[] = {
     { "eight voices, every effect, sixteen rows", 8, true, 0, 0.5f, { 1, 3, 12 }, false, { 512, 512, 512, 512 },
-      false, "0xf6f5ce05e12da677", "0x999ff9e193c17365" },
+      false, "0x58b32f763ffcea3c", "0x2b1704a00e438d71" },
     { "one voice, legato glide, synced LFO, odd blocks", 1, true, 2, 0.8f, { 2, 4, 17 }, true, { 17, 300, 1, 512 },
-      false, "0x03a459fd0832a4fb", "0xf4ffce2a8be33b5d" },
+      false, "0xe5459602218da4b4", "0xf2fcfc0c3918b4d9" },
     { "effects off, fine quality, voices rebuilt", 8, false, 0, 1.0f, { 11, 1, 20 }, false, { 512, 64, 511, 3 },
       true, "0x45fbbcc8066d8df3", "0x90f9e0db58fa1b11" },
 };
