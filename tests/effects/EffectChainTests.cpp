@@ -327,7 +327,8 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 // and off under sound, transport starts and state loads, in random blocks
 // (some longer than prepared). Reworking how the chain is laid out must leave
 // every sample of them as it was. (Pinned again when moves under earlier
-// tails stopped letting those tails go: the renders moved on with them.)
+// tails stopped letting those tails go, and when a transport start under
+// sound left the reverb as it plays: the renders moved on with them.)
 TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
 {
     struct Case
@@ -338,8 +339,8 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0x82963e145d51ea5e" },
-        { "spaced edits", 11, 40, "0x8530eaaf6a1b2079" },
+        { "quick edits", 3, 6, "0x74a5ef9b359dd086" },
+        { "spaced edits", 11, 40, "0x0ed0397d1d160bdc" },
     };
 
     const auto input = makeSignal (2, 8 * 48000, [] (int channel, int i) {
