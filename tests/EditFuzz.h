@@ -45,6 +45,10 @@ constexpr double echoMemorySeconds = 1.0;
 // When the chord is taken to sound: its attack and the effects' first lines
 // are through (the flutter, fully wet, answers only after its delay).
 constexpr double chordSoundsFromSeconds = 0.3;
+// How long a state is played unedited for its own largest step: the delay's
+// echoes and their repeats build up for seconds, and the chain under edits
+// plays them too.
+constexpr double ownStepUntilSeconds = 3.0;
 
 // C3 C4 E4 G4, held from the first sample.
 inline const TimedEvents heldChord { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },

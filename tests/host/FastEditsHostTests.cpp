@@ -78,8 +78,8 @@ TEST (FastEditsHost, FastEditsUnderAHeldChordLeaveNoHoleAndNoStep)
         if (const auto found = own.find (state); found != own.end())
             return found->second;
         applyPatch (*unedited, heldSawIn (state), format.rate, format.block);
-        const auto steady = render (*unedited, format, 0.8, editfuzz::heldChord).out;
-        return own[state] = editfuzz::largestStep (steady, samplesOf (format, 0.3), steady.getNumSamples());
+        const auto steady = render (*unedited, format, editfuzz::ownStepUntilSeconds, editfuzz::heldChord).out;
+        return own[state] = editfuzz::largestStep (steady, samplesOf (format, editfuzz::chordSoundsFromSeconds), steady.getNumSamples());
     };
     const auto figures = editfuzz::measure (script, out, ownStep);
     std::cout << "[ figures  ] seed " << scene.seed << ": " << editfuzz::describe (figures, scene.rate) << std::endl;

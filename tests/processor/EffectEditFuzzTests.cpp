@@ -67,8 +67,9 @@ void prepareHeldSaw (QuorvaneAudioProcessor& processor, const editfuzz::State& s
     processor.prepareToPlay (rate, block);
 }
 
-// The largest step of the held chord in a state, played unedited (after
-// 0.3 s, for 0.5 s, in blocks of 512), kept for the states met again.
+// The largest step of the held chord in a state, played unedited (from the
+// moment the chord sounds until editfuzz::ownStepUntilSeconds, in blocks of
+// 512), kept for the states met again.
 class OwnSteps
 {
 public:
@@ -79,8 +80,8 @@ public:
         if (const auto found = known.find (state); found != known.end())
             return found->second;
         prepareHeldSaw (*processor, state, rate, block);
-        const auto out = render (*processor, (int) std::ceil (0.8 * rate / block), editfuzz::heldChord, block);
-        return known[state] = editfuzz::largestStep (out, (int) (0.3 * rate), out.getNumSamples());
+        const auto out = render (*processor, (int) std::ceil (editfuzz::ownStepUntilSeconds * rate / block), editfuzz::heldChord, block);
+        return known[state] = editfuzz::largestStep (out, (int) (editfuzz::chordSoundsFromSeconds * rate), out.getNumSamples());
     }
 
 private:
@@ -159,11 +160,11 @@ TEST (EffectEditFuzz, FastEditsUnderAHeldChordLeaveNoHoleNoValueThatIsNotFiniteA
     };
     const Case cases[] = {
         { { 20, 44100.0, 512, 2048, 27.0, 60 } },
-        // (1.61 x at 0.74 s, not pinned yet)
-        { { 27, 44100.0, 512, 2048, 27.0, 60 }, true },
+        { { 27, 44100.0, 512, 2048, 27.0, 60 } },
         { { 3, 48000.0, 512, 512, 27.0, 60 } },
-        // (2.13 x at 2.34 s: the saw's own wraps, as large for 30 ms on
-        // either side, after three swaps of the delay within 1.3 s)
+        // (1.54 x at 2.34 s: after four edits in 0.13 s, the filter switched
+        // on among them, the chain plays 2 to 4 dB louder than any state
+        // around for about 0.1 s)
         { { 4, 44100.0, 512, 2048, 27.0, 70 }, true },
         { { 5, 96000.0, 2048, 2048, 30.0, 50 } },
         { { 6, 192000.0, 64, 64, 30.0, 25 } },
