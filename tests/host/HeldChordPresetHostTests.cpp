@@ -58,7 +58,7 @@ public:
     void dispatchUntilPlayed (int sample, double seconds)
     {
         const int until = sample + (int) (seconds * sampleRate);
-        ASSERT_TRUE (dispatchUntil ([&] { return samplesPlayed() >= until || finished.load(); }, 20000));
+        ASSERT_TRUE (dispatchUntil ([&] { return samplesPlayed() >= until || finished.load(); }));
         ASSERT_FALSE (finished.load()) << "the recording ran out";
     }
 
@@ -282,7 +282,7 @@ void expectHeardThrough (const juce::AudioBuffer<float>& out, const std::vector<
 void openBrowser (HostWindow& host)
 {
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
     dispatchFor (200);
     clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
     dispatchFor (200);
@@ -296,7 +296,7 @@ std::pair<int, int> pickRow (HostWindow& host, RecordedBlocks& blocks, juce::Aud
     clickAt (*host.view, 97.0f / 1173.0f, (74.0f + 25.0f * (float) row) / 696.0f);
     auto* gain = parameterOf (plugin, "OUTGAIN");
     const auto loadedGain = normalisedOf (plugin, "OUTGAIN", outputGain);
-    EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }, 5000))
+    EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }))
         << "the click in the browser loaded no preset";
     return { clicked, blocks.samplesPlayed() };
 }

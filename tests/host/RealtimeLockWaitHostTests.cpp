@@ -58,7 +58,7 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     // On a 1600 x 1000 display the editor opens at 1173 x 696.
     HostWindow host (*plugin);
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
     dispatchFor (200);
 
     // Knobs whose listeners push settings into every voice: SLOP, the
@@ -73,7 +73,7 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     {
         SCOPED_TRACE (c.name);
         BlocksInBackground blocks (*plugin, size, false, 0, true);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > 100; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 100; });
         blocks.measureFromNextBlock();
         const int first = blocks.blocksPlayed();
 

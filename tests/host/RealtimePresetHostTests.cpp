@@ -36,7 +36,7 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
     // table's header, 22 pixels apart.
     HostWindow host (*plugin);
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
     dispatchFor (200);
     clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
     dispatchFor (200);
@@ -51,10 +51,10 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
 
         clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
         const auto loadedGain = normalisedOf (*plugin, "OUTGAIN", pick.outputGain);
-        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; }, 5000);
+        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; });
         // Blocks enough for any swap the load left for the audio thread.
         const int blocksAtLoad = blocks.blocksPlayed();
-        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; });
         const auto& played = blocks.stop();
 
         ASSERT_TRUE (loaded) << "the click in the browser loaded no preset";

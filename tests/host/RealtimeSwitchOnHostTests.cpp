@@ -38,7 +38,7 @@ TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMem
         plugin->prepareToPlay (sampleRate, c.size);
         HostWindow host (*plugin);
         ASSERT_NE (host.view, nullptr);
-        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
         dispatchFor (200);
 
         startHelperProgram();
@@ -47,12 +47,12 @@ TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMem
         // with a value the switch still reads as off (it snaps to 0), so that
         // the page faults counted below are the plug-in's.
         parameterOf (*plugin, c.onSwitch)->setValue (0.25f);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; });
 
         blocks.measureFromNextBlock();
         const int clickedAt = blocks.blocksPlayed();
         clickAt (*host.view, 381.0f / 1173.0f, c.y / 696.0f);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > clickedAt + 200; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > clickedAt + 200; });
         const auto& played = blocks.stop();
 
         ASSERT_NE (parameterOf (*plugin, c.onSwitch)->getValue(), 0.0f) << "the click switched nothing on";
