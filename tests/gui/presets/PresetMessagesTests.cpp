@@ -321,7 +321,12 @@ TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereT
         {
             SCOPED_TRACE (step.playing);
             press (*step.arrow);
-            runMessagesUntil ([&] { return bar().isShowingLoadFailure() || mainManager().getPresetName() == step.playing; });
+            // (a step that fails leaves the name as it was: the wait is for all the step does)
+            runMessagesUntil ([&]
+            {
+                return mainManager().getPresetName() == step.playing && bar().isShowingLoadFailure() == step.fails
+                       && reported.count == failures + (step.fails ? 1 : 0);
+            });
             EXPECT_EQ (mainManager().getPresetName(), step.playing);
             EXPECT_NEAR (marker(), step.sound, 1.0e-3f);
             EXPECT_EQ (bar().isShowingLoadFailure(), step.fails);
