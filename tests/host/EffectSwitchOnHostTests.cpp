@@ -98,8 +98,7 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
         {
             ASSERT_TRUE (writeLibraryPreset (*plugin, "00 Effect Off", { { effect.onSwitch, 0.0f } }, 0));
             ASSERT_TRUE (writeLibraryPreset (*plugin, "01 Effect On", { { effect.onSwitch, 1.0f } }, 0));
-            clickAt (*host->view, 1108.0f / 1173.0f, 398.0f / 696.0f);
-            dispatchFor (200);
+            openBrowser (*host->view);
         }
 
         auto* onSwitch = parameterOf (*plugin, effect.onSwitch);

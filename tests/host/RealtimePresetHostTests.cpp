@@ -31,15 +31,10 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
     const auto baseline = playAutomated (*plugin, 200);
     ASSERT_FALSE (baseline.locks.overflowed);
 
-    // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES"
-    // (the main preset bar's) opens the browser, whose rows start below the
-    // table's header, 22 pixels apart.
+    // The browser's rows start below the table's header, 22 pixels apart.
     HostWindow host (*plugin);
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
-    dispatchFor (200);
-    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
-    dispatchFor (200);
+    openBrowser (*host.view);
 
     auto* outputGain = parameterOf (*plugin, "OUTGAIN");
     for (size_t row = 0; row < std::size (picks); ++row)
