@@ -48,7 +48,9 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     constexpr int blocksToPlay = 3000;
 
     // Two presets the bar's arrows step between, one with 200 rows; they
-    // place and switch the effects differently.
+    // place and switch the effects differently. They are the library's only
+    // ones, whatever an earlier test in this program wrote.
+    libraryMainFolder().deleteRecursively();
     ASSERT_TRUE (writeLibraryPreset (*plugin, "A Plain", { { "OUTGAIN", 0.41f }, { "NUMVOICES", 8.0f }, { "REVERB_POSITION", 0.0f },
                                                            { "SAT_POSITION", 5.0f }, { "REVERBBYPASS", 1.0f }, { "DELAYBYPASS", 0.0f } }, 0));
     ASSERT_TRUE (writeLibraryPreset (*plugin, "B Rows", { { "OUTGAIN", 0.42f }, { "NUMVOICES", 6.0f }, { "REVERB_POSITION", 5.0f },

@@ -21,6 +21,7 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
         int rows;
     };
     const Pick picks[] = { { "A Plain", 0.41f, 8.0f, 0 }, { "B Rows", 0.42f, 6.0f, 300 } };
+    libraryMainFolder().deleteRecursively();   // (whatever an earlier test in this program wrote)
     for (const auto& pick : picks)
         ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, { { "OUTGAIN", pick.outputGain }, { "NUMVOICES", pick.voices } },
                                          pick.rows));
