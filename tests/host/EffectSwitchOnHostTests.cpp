@@ -93,10 +93,9 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
             ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }));
             dispatchFor (200);
         }
-        // The browser's only presets: the same sound with the effect off, then on.
+        // The presets the browser lists first: the same sound with the effect off, then on.
         if (path == Path::presetLoad)
         {
-            libraryMainFolder().deleteRecursively();
             ASSERT_TRUE (writeLibraryPreset (*plugin, "00 Effect Off", { { effect.onSwitch, 0.0f } }, 0));
             ASSERT_TRUE (writeLibraryPreset (*plugin, "01 Effect On", { { effect.onSwitch, 1.0f } }, 0));
             openBrowser (*host->view);
