@@ -230,7 +230,7 @@ public:
         component.setTopLeftPosition (topLeft);
         component.addToDesktop (0);
         component.setVisible (true);
-        runMessagesUntil ([this] { return component.isShowing(); }, 2000);
+        runMessagesUntil ([this] { return component.isShowing(); });
     }
 
     ~ScopedDesktopWindow() { component.removeFromDesktop(); }
@@ -241,13 +241,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedDesktopWindow)
 };
 
+// Moves the display's own pointer to a point of the screen: the framework
+// reads it back to tell what a mouse is over. Every program on the display
+// shares that one pointer, so a test that moves it must run alone: ctest runs
+// the tests of suites named ...OnDesktop so, and only those may move it.
+inline void movePointerTo (juce::Point<float> screenPoint)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ASSERT_TRUE (test != nullptr && juce::String (test->test_suite_name()).endsWith ("OnDesktop"))
+        << "a test that moves the display's pointer moves it under every test running beside it: "
+           "put it in a suite named ...OnDesktop, which runs alone";
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
+}
+
 // Moves the mouse pointer over a point of a component shown on the display
 // and lets the framework see the move, so isMouseOver() and the hover
 // handlers react as they do for a user's mouse.
 inline void moveMouseTo (juce::Component& component, juce::Point<int> localPoint)
 {
     const auto screenPoint = component.localPointToGlobal (localPoint).toFloat();
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
+    movePointerTo (screenPoint);
 
     if (auto* peer = component.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint),

@@ -7,7 +7,6 @@
 #include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -37,14 +36,7 @@ juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); 
 // writes from its own message thread.
 bool hostSees (juce::AudioPluginInstance& plugin, const char* id, float normalised)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (std::abs (parameterOf (plugin, id)->getValue() - normalised) < 1.0e-4f)
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return false;
+    return dispatchUntil ([&] { return std::abs (parameterOf (plugin, id)->getValue() - normalised) < 1.0e-4f; });
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include "HostTestSupport.h"
 
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -67,6 +69,44 @@ inline void clickAt (const juce::Component& view, float x, float y)
 inline void turnWheelAt (const juce::Component& view, float x, float y, bool up)
 {
     pressAt (view, x, y, up ? Button4 : Button5, 1);
+}
+
+// The pixels the display shows in an area of the view (in the view's own
+// pixels), row by row; empty when the display cannot be read.
+inline std::vector<unsigned long> pixelsIn (const juce::Component& view, juce::Rectangle<int> area)
+{
+    std::vector<unsigned long> pixels;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return pixels;
+    const auto at = view.getScreenPosition() + area.getPosition();
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), at.x, at.y, (unsigned int) area.getWidth(),
+                                 (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.push_back (XGetPixel (image, x, y));
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return pixels;
+}
+
+// On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES" (the
+// main preset bar's) opens the browser over the editor's left side. Returns
+// once the display shows the browser's first rows where the editor was: a
+// loaded machine may hold the editor's message thread long enough that a
+// click sent sooner would reach the list before its rows are laid out.
+inline void openBrowser (const juce::Component& view)
+{
+    ASSERT_TRUE (dispatchUntil ([&] { return view.getWidth() == 1173 && view.getHeight() == 696; }));
+    dispatchFor (200);
+    const juce::Rectangle<int> firstRows (40, 60, 300, 60);
+    const auto before = pixelsIn (view, firstRows);
+    ASSERT_FALSE (before.empty()) << "the display cannot be read";
+    clickAt (view, 1108.0f / 1173.0f, 398.0f / 696.0f);
+    ASSERT_TRUE (dispatchUntil ([&] { return pixelsIn (view, firstRows) != before; })) << "the browser never showed";
+    dispatchFor (200);
 }
 
 // Whether the view's pixel at shares of its width and height is mostly the

@@ -24,7 +24,7 @@ TEST (EditorHost, TheEditorOpensInTheHostsWindowAtSeventyPercentOfTheDisplay)
     // On a 1600 × 1000 screen the editor opens at 1173 × 700; the host checks
     // that size against the editor's constraints, which is the first resize
     // and snaps it to the fixed ratio of 1.686.
-    EXPECT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000))
+    EXPECT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }))
         << host.view->getWidth() << " x " << host.view->getHeight();
 }
 
@@ -70,7 +70,7 @@ TEST (EditorHost, ReopeningTheEditorWhileNotesPlayQualityIsAutomatedAndStateIsRe
         SCOPED_TRACE (round);
         {
             HostWindow host (*plugin);
-            const bool opened = host.view != nullptr && dispatchUntil ([&] { return host.view->getWidth() == 1173; }, 5000);
+            const bool opened = host.view != nullptr && dispatchUntil ([&] { return host.view->getWidth() == 1173; });
             EXPECT_TRUE (opened);
             if (! opened)
                 break;

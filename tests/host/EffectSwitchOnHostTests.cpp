@@ -90,7 +90,7 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
         {
             host = std::make_unique<HostWindow> (*plugin);
             ASSERT_NE (host->view, nullptr);
-            ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }, 5000));
+            ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }));
             dispatchFor (200);
         }
         // The presets the browser lists first: the same sound with the effect off, then on.
@@ -98,8 +98,7 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
         {
             ASSERT_TRUE (writeLibraryPreset (*plugin, "00 Effect Off", { { effect.onSwitch, 0.0f } }, 0));
             ASSERT_TRUE (writeLibraryPreset (*plugin, "01 Effect On", { { effect.onSwitch, 1.0f } }, 0));
-            clickAt (*host->view, 1108.0f / 1173.0f, 398.0f / 696.0f);
-            dispatchFor (200);
+            openBrowser (*host->view);
         }
 
         auto* onSwitch = parameterOf (*plugin, effect.onSwitch);
@@ -114,7 +113,7 @@ TEST (EffectSwitchOnHostOnDesktop, AnEffectSwitchedOnInSilencePlaysNothingOfWhat
                 else
                     clickAt (*host->view, 97.0f / 1173.0f, (76.0f + 22.0f * (on ? 1.0f : 0.0f)) / 696.0f);
                 if (path != Path::automation)
-                    EXPECT_TRUE (dispatchUntil ([&] { return (onSwitch->getValue() != 0.0f) == on; }, 5000))
+                    EXPECT_TRUE (dispatchUntil ([&] { return (onSwitch->getValue() != 0.0f) == on; }))
                         << (on ? "not switched on" : "not switched off");
             } };
         };

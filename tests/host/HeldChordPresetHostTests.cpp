@@ -58,7 +58,7 @@ public:
     void dispatchUntilPlayed (int sample, double seconds)
     {
         const int until = sample + (int) (seconds * sampleRate);
-        ASSERT_TRUE (dispatchUntil ([&] { return samplesPlayed() >= until || finished.load(); }, 20000));
+        ASSERT_TRUE (dispatchUntil ([&] { return samplesPlayed() >= until || finished.load(); }));
         ASSERT_FALSE (finished.load()) << "the recording ran out";
     }
 
@@ -276,19 +276,8 @@ void expectHeardThrough (const juce::AudioBuffer<float>& out, const std::vector<
         << "the held notes did not take the new preset's sound";
 }
 
-// On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES" (the
-// main preset bar's) opens the browser, whose rows start below the table's
-// header, 25 pixels apart.
-void openBrowser (HostWindow& host)
-{
-    ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
-    dispatchFor (200);
-    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
-    dispatchFor (200);
-}
-
-// Clicks the browser's row and waits until the host reads the preset's output
+// Clicks the browser's row (its rows start below the table's header, 25
+// pixels apart) and waits until the host reads the preset's output
 // gain; returns the samples played at the click and at that moment.
 std::pair<int, int> pickRow (HostWindow& host, RecordedBlocks& blocks, juce::AudioPluginInstance& plugin, int row, float outputGain)
 {
@@ -296,7 +285,7 @@ std::pair<int, int> pickRow (HostWindow& host, RecordedBlocks& blocks, juce::Aud
     clickAt (*host.view, 97.0f / 1173.0f, (74.0f + 25.0f * (float) row) / 696.0f);
     auto* gain = parameterOf (plugin, "OUTGAIN");
     const auto loadedGain = normalisedOf (plugin, "OUTGAIN", outputGain);
-    EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }, 5000))
+    EXPECT_TRUE (dispatchUntil ([&] { return std::abs (gain->getValue() - loadedGain) < 1.0e-4f; }))
         << "the click in the browser loaded no preset";
     return { clicked, blocks.samplesPlayed() };
 }
@@ -336,7 +325,8 @@ TEST_P (HeldChordThroughPresetsOnDesktop, GoesOnInEachNewSoundWithoutAClickOrAHo
         ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, pick.settings));
 
     HostWindow host (*plugin);
-    openBrowser (host);
+    ASSERT_NE (host.view, nullptr);
+    openBrowser (*host.view);
     const auto outputGainOf = [] (const Pick& pick) { return pick.settings.back().plain; };
 
     // Held by the keys through three loads.
@@ -445,7 +435,8 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
         ASSERT_TRUE (writeLibraryPreset (*plugin, change.name, change.settings));
 
     HostWindow host (*plugin);
-    openBrowser (host);
+    ASSERT_NE (host.view, nullptr);
+    openBrowser (*host.view);
 
     const std::vector<int> keys = wholeChord ? std::vector<int> { 48, 55, 60, 64 } : std::vector<int> { 48 };
     std::vector<juce::MidiMessage> on, off;

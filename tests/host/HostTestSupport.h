@@ -13,6 +13,7 @@
 #include "HostedPlugin.h"
 #include "StepMeasure.h"
 #include "../AudioMeasures.h"
+#include "../MessageLoop.h"
 #include "../TimedMidi.h"
 #include "../processor/ParameterLayoutRows.h"
 
@@ -303,17 +304,12 @@ inline void dispatchFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// Runs the host's message thread until done() holds (true) or the time is up (false).
-inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
+// Runs the host's message thread until done() holds (true) or the time is up
+// (false): by default the generous wait, as long as a loaded machine running
+// the sanitizers may take for what should come at once.
+inline bool dispatchUntil (const std::function<bool()>& done, int timeoutMs = generousWaitMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        dispatchFor (5);
-    }
-    return true;
+    return runMessagesUntil (done, timeoutMs);
 }
 
 // A change of the voice count or of legato, set by the host: handed over

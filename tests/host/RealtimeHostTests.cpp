@@ -117,7 +117,7 @@ TEST_F (RealtimeHost, TheFirstEditorOpenedWhileAChordPlaysForksNothing)
     dispatchFor (300);
 
     BlocksInBackground blocks (*plugin, size, false);
-    dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+    dispatchUntil ([&] { return blocks.blocksPlayed() > 150; });
     blocks.measureFromNextBlock();
     const auto forksBefore = forks.load();
     {
@@ -149,9 +149,9 @@ TEST_F (RealtimeHostOnDesktop, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudi
     BlocksResult baseline;
     {
         BlocksInBackground closed (*plugin, size, false);
-        dispatchUntil ([&] { return closed.blocksPlayed() > 50; }, 10000);
+        dispatchUntil ([&] { return closed.blocksPlayed() > 50; });
         closed.measureFromNextBlock();
-        dispatchUntil ([&] { return closed.blocksPlayed() > 300; }, 10000);
+        dispatchUntil ([&] { return closed.blocksPlayed() > 300; });
         baseline.locks = closed.stop().locks;
     }
     ASSERT_FALSE (baseline.locks.overflowed);
@@ -162,13 +162,13 @@ TEST_F (RealtimeHostOnDesktop, ClickingTheMatrixTabWhileAChordPlaysLeavesTheAudi
         SCOPED_TRACE ("cycle " + juce::String (cycle));
         HostWindow host (*plugin);
         ASSERT_NE (host.view, nullptr);
-        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
 
         BlocksInBackground blocks (*plugin, size, false);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; });
         blocks.measureFromNextBlock();
         clickAt (*host.view, 84.0f / 1173.0f, 157.0f / 696.0f);
-        const bool selected = dispatchUntil ([&] { return looksCyanAt (*host.view, 42.5f / 1173.0f, 157.0f / 696.0f); }, 5000);
+        const bool selected = dispatchUntil ([&] { return looksCyanAt (*host.view, 42.5f / 1173.0f, 157.0f / 696.0f); });
         dispatchFor (300);
         const auto& played = blocks.stop();
 

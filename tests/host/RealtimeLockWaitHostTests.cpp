@@ -48,7 +48,9 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     constexpr int blocksToPlay = 3000;
 
     // Two presets the bar's arrows step between, one with 200 rows; they
-    // place and switch the effects differently.
+    // place and switch the effects differently. They are the library's only
+    // ones, whatever an earlier test in this program wrote.
+    libraryMainFolder().deleteRecursively();
     ASSERT_TRUE (writeLibraryPreset (*plugin, "A Plain", { { "OUTGAIN", 0.41f }, { "NUMVOICES", 8.0f }, { "REVERB_POSITION", 0.0f },
                                                            { "SAT_POSITION", 5.0f }, { "REVERBBYPASS", 1.0f }, { "DELAYBYPASS", 0.0f } }, 0));
     ASSERT_TRUE (writeLibraryPreset (*plugin, "B Rows", { { "OUTGAIN", 0.42f }, { "NUMVOICES", 6.0f }, { "REVERB_POSITION", 5.0f },
@@ -58,7 +60,7 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     // On a 1600 x 1000 display the editor opens at 1173 x 696.
     HostWindow host (*plugin);
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
     dispatchFor (200);
 
     // Knobs whose listeners push settings into every voice: SLOP, the
@@ -73,7 +75,7 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     {
         SCOPED_TRACE (c.name);
         BlocksInBackground blocks (*plugin, size, false, 0, true);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > 100; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 100; });
         blocks.measureFromNextBlock();
         const int first = blocks.blocksPlayed();
 

@@ -21,6 +21,7 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
         int rows;
     };
     const Pick picks[] = { { "A Plain", 0.41f, 8.0f, 0 }, { "B Rows", 0.42f, 6.0f, 300 } };
+    libraryMainFolder().deleteRecursively();   // (whatever an earlier test in this program wrote)
     for (const auto& pick : picks)
         ASSERT_TRUE (writeLibraryPreset (*plugin, pick.name, { { "OUTGAIN", pick.outputGain }, { "NUMVOICES", pick.voices } },
                                          pick.rows));
@@ -31,15 +32,10 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
     const auto baseline = playAutomated (*plugin, 200);
     ASSERT_FALSE (baseline.locks.overflowed);
 
-    // On a 1600 x 1000 display the editor opens at 1173 x 696; "PATCHES"
-    // (the main preset bar's) opens the browser, whose rows start below the
-    // table's header, 22 pixels apart.
+    // The browser's rows start below the table's header, 22 pixels apart.
     HostWindow host (*plugin);
     ASSERT_NE (host.view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
-    dispatchFor (200);
-    clickAt (*host.view, 1108.0f / 1173.0f, 398.0f / 696.0f);
-    dispatchFor (200);
+    openBrowser (*host.view);
 
     auto* outputGain = parameterOf (*plugin, "OUTGAIN");
     for (size_t row = 0; row < std::size (picks); ++row)
@@ -51,10 +47,10 @@ TEST_F (RealtimeHostOnDesktop, APresetPickedInTheBrowserLeavesTheAudioThreadNoth
 
         clickAt (*host.view, 97.0f / 1173.0f, (76.0f + 22.0f * (float) row) / 696.0f);
         const auto loadedGain = normalisedOf (*plugin, "OUTGAIN", pick.outputGain);
-        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; }, 5000);
+        const bool loaded = dispatchUntil ([&] { return std::abs (outputGain->getValue() - loadedGain) < 1.0e-4f; });
         // Blocks enough for any swap the load left for the audio thread.
         const int blocksAtLoad = blocks.blocksPlayed();
-        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > blocksAtLoad + 20; });
         const auto& played = blocks.stop();
 
         ASSERT_TRUE (loaded) << "the click in the browser loaded no preset";

@@ -23,7 +23,7 @@ TEST_F (RealtimeHost, MovingTheEffectsWhileAChordHoldsTakesNothingFromTheAudioTh
     const auto reverseAndBack = [&] (int warmUpBlocks)
     {
         BlocksInBackground blocks (*plugin, size, false, 0, true);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > warmUpBlocks; }, 20000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > warmUpBlocks; });
         blocks.measureFromNextBlock();
         for (int move = 0; move < 10; ++move)
         {
@@ -39,7 +39,7 @@ TEST_F (RealtimeHost, MovingTheEffectsWhileAChordHoldsTakesNothingFromTheAudioTh
                 for (int e = 0; e < 6; ++e)
                     blocks.automate (*parameterOf (*plugin, positionIds[e]), positionOf (e));
             const int settled = blocks.blocksPlayed() + 30;
-            dispatchUntil ([&] { return blocks.blocksPlayed() >= settled; }, 10000);
+            dispatchUntil ([&] { return blocks.blocksPlayed() >= settled; });
         }
         return blocks.stop();
     };

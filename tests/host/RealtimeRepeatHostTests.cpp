@@ -138,7 +138,7 @@ TEST (RealtimeRepeatHost, ALiveRenderWithTheEditorOpenAndTheStateAskedForIsTheBo
             ASSERT_NE (live, nullptr);
             HostWindow host (*live);
             ASSERT_NE (host.view, nullptr);
-            ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() > 0; }, 5000));
+            ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() > 0; }));
 
             const auto out = playProject (*live, c.changes, true);
 

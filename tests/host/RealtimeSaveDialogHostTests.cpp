@@ -95,17 +95,17 @@ TEST_F (RealtimeHostOnDesktop, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessA
     // shown, the main bar's "SAVE" opens the save dialog.
     auto host = std::make_unique<HostWindow> (*plugin);
     ASSERT_NE (host->view, nullptr);
-    ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return host->view->getWidth() == 1173 && host->view->getHeight() == 696; }));
     dispatchFor (300);
 
     BlocksInBackground blocks (*plugin, samples, true, 20000);
-    dispatchUntil ([&] { return blocks.blocksPlayed() >= 1000; }, 20000);
+    dispatchUntil ([&] { return blocks.blocksPlayed() >= 1000; });
     const auto forksBefore = forks.load();
     const auto clicked = (size_t) blocks.blocksPlayed();
     clickAt (*host->view, 971.0f / 1173.0f, 398.0f / 696.0f);
-    const bool opened = dispatchUntil ([&] { return windowShown (title); }, 5000);
+    const bool opened = dispatchUntil ([&] { return windowShown (title); });
     const auto shown = (size_t) blocks.blocksPlayed();
-    dispatchUntil ([&] { return (size_t) blocks.blocksPlayed() >= shown + 500; }, 20000);
+    dispatchUntil ([&] { return (size_t) blocks.blocksPlayed() >= shown + 500; });
     const auto forksWhileOpening = forks.load() - forksBefore;
     const auto& played = blocks.stop();
 
@@ -125,5 +125,5 @@ TEST_F (RealtimeHostOnDesktop, ASaveDialogOpenedWhileAChordPlaysStartsNoProcessA
 
     // The open dialog goes with the editor the host closes.
     host.reset();
-    EXPECT_TRUE (dispatchUntil ([&] { return ! windowShown (title); }, 5000)) << "the dialog outlived the editor";
+    EXPECT_TRUE (dispatchUntil ([&] { return ! windowShown (title); })) << "the dialog outlived the editor";
 }

@@ -38,7 +38,7 @@ TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMem
         plugin->prepareToPlay (sampleRate, c.size);
         HostWindow host (*plugin);
         ASSERT_NE (host.view, nullptr);
-        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }, 5000));
+        ASSERT_TRUE (dispatchUntil ([&] { return host.view->getWidth() == 1173 && host.view->getHeight() == 696; }));
         dispatchFor (200);
 
         startHelperProgram();
@@ -47,12 +47,15 @@ TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMem
         // with a value the switch still reads as off (it snaps to 0), so that
         // the page faults counted below are the plug-in's.
         parameterOf (*plugin, c.onSwitch)->setValue (0.25f);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > 150; });
 
         blocks.measureFromNextBlock();
-        const int clickedAt = blocks.blocksPlayed();
         clickAt (*host.view, 381.0f / 1173.0f, c.y / 696.0f);
-        dispatchUntil ([&] { return blocks.blocksPlayed() > clickedAt + 200; }, 10000);
+        // 200 blocks from the switch-on (the host hears of it as 1), however
+        // late a loaded machine lets the editor take the click.
+        dispatchUntil ([&] { return parameterOf (*plugin, c.onSwitch)->getValue() > 0.5f; });
+        const int switchedAt = blocks.blocksPlayed();
+        dispatchUntil ([&] { return blocks.blocksPlayed() > switchedAt + 200; });
         const auto& played = blocks.stop();
 
         ASSERT_NE (parameterOf (*plugin, c.onSwitch)->getValue(), 0.0f) << "the click switched nothing on";
@@ -63,7 +66,7 @@ TEST (RealtimeHostSwitchOnOnDesktop, AFirstSwitchOnInTheEditorFindsTheEffectsMem
         // caches the first time a new path runs, which faults after the fork.)
         EXPECT_EQ (played.pageFaults, 0) << "the audio thread wrote pages the switch-on left shared or unmapped";
 #endif
-        std::cout << c.onSwitch << ", blocks of " << c.size << ": the 200 blocks after the click took " << played.pageFaults
-                  << " page faults, the worst " << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
+        std::cout << c.onSwitch << ", blocks of " << c.size << ": the blocks from the click to 200 after the switch-on took "
+                  << played.pageFaults << " page faults, the worst " << played.worstCpuMs << " ms of CPU, " << played.worstWallMs << " ms of wall time\n";
     }
 }

@@ -64,7 +64,7 @@ TEST_F (RealtimeHost, AChangeOfTheVoicesLeavesTheAudioThreadNothingToAllocateOrL
     {
         SCOPED_TRACE (c.name);
         BlocksInBackground blocks (*plugin, blockSize, true, 0, true);   // the chord held
-        ASSERT_TRUE (dispatchUntil ([&] { return blocks.blocksPlayed() > 50; }, 10000));
+        ASSERT_TRUE (dispatchUntil ([&] { return blocks.blocksPlayed() > 50; }));
         const float held = blocks.peakFrom (20);
         c.change (*plugin, blocks);
 
@@ -72,7 +72,7 @@ TEST_F (RealtimeHost, AChangeOfTheVoicesLeavesTheAudioThreadNothingToAllocateOrL
         // which it does at once: the blocks counted take them in, and the
         // chord held goes on in them.
         const int changedAt = blocks.blocksPlayed();
-        dispatchUntil ([&] { return blocks.blocksPlayed() > changedAt + 300; }, 10000);
+        dispatchUntil ([&] { return blocks.blocksPlayed() > changedAt + 300; });
         const float lastLevel = blocks.peakFrom (blocks.blocksPlayed() - 10);
         const auto& played = blocks.stop();
 

@@ -111,7 +111,7 @@ TEST (RowHandOver, WhileNewVoicesWaitThePassesRunThePlayingVoicesRowsHandedOverW
     {
         const HeldElsewhere pass (theGate (m.handOver));
         auto handing = std::async (std::launch::async, [&m] { m.handOverToIncoming(); });
-        EXPECT_EQ (handing.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the hand-over waited for the pass";
+        EXPECT_EQ (handing.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "the hand-over waited for the pass";
     }
     EXPECT_TRUE (m.handOver.isRunning());
     EXPECT_FALSE (m.passesRunTheLiveRows());

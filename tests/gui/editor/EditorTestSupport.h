@@ -67,7 +67,7 @@ inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, 
     // drag that is still held.
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
                                                .withFlags (buttons.withOnlyMouseButtons().getRawFlags());
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
+    guitest::movePointerTo (screenPoint);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             eventTime);

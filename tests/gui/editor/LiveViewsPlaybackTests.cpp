@@ -42,7 +42,7 @@ public:
     bool playBlocks (int count)
     {
         const auto from = blocksRendered.load();
-        return runMessagesUntil ([&] { return blocksRendered.load() >= from + count; }, 10000);
+        return runMessagesUntil ([&] { return blocksRendered.load() >= from + count; });
     }
 
     std::atomic<int> blocksRendered { 0 };

@@ -26,7 +26,7 @@ juce::Component* findChildNamed (juce::Component& parent, const juce::String& na
 }
 
 // The message box shown on the test display, once it shows (null if none
-// does within two seconds).
+// ever does).
 juce::AlertWindow* waitForAlertWindow()
 {
     juce::AlertWindow* box = nullptr;
@@ -37,7 +37,7 @@ juce::AlertWindow* waitForAlertWindow()
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
                 box = alert;
         return box != nullptr && box->isShowing();
-    }, 2000);
+    });
     return box != nullptr && box->isShowing() ? box : nullptr;
 }
 

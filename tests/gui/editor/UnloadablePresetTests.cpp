@@ -284,7 +284,7 @@ TEST_F (UnloadablePresetOnDesktop, TheBarAndTheBrowserSaySoAtTheDefaultAndTheSma
         const auto arrow = bar.rightButton.getLocalBounds().getCentre();
         editortest::sendMouse (bar.rightButton, arrow, knobtest::leftButton);
         editortest::sendMouse (bar.rightButton, arrow, {});
-        runMessagesUntil ([&] { return bar.isShowingLoadFailure(); }, 2000);
+        runMessagesUntil ([&] { return bar.isShowingLoadFailure(); });
 
         EXPECT_EQ (bar.presetBox.getText(), "Anchor");
         EXPECT_NEAR (marker(), 0.2f, 1.0e-3f);
@@ -292,7 +292,7 @@ TEST_F (UnloadablePresetOnDesktop, TheBarAndTheBrowserSaySoAtTheDefaultAndTheSma
         EXPECT_TRUE (runMessagesUntil ([&]
         {
             return editor->rightSection.console->getReadOut().getText().contains ("NOT LOADED: Nul Bytes");
-        }, 2000));
+        }));
 
         // Between SAVE and PATCHES, clear of both, its text at theirs.
         const auto& note = bar.loadFailureNote;

@@ -35,16 +35,33 @@ inline juce::FileChooserDialogBox* openedBy (juce::Button& button)
     {
         box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
         return box != nullptr && box->isShowing();
-    }, 2000);
+    });
     return box;
 }
 
-// The names the dialog lists once it has read its folder.
+// How many rows the list box itself holds: it learns of the files its
+// folder's reading found from a message that comes after them.
+inline int rowsShown (juce::FileListComponent& list)
+{
+    int rows = 0;
+    while (list.getRowContainingPosition (1, list.getRowPosition (rows, true).getCentreY()) == rows)
+        ++rows;
+    return rows;
+}
+
+// The names the dialog lists once it has read its folder and its rows show
+// them, so a click means the row of that name. The framework's thread says
+// it is done before it tells the list, and a busy machine may hold it between
+// the two for long; a change of folder told before that and not yet handed
+// to the list would still clear a selection made meanwhile.
 inline juce::StringArray listed (juce::FileListComponent& list)
 {
     auto& contents = list.directoryContentsList;
-    runMessagesUntil ([&] { return ! contents.isStillLoading(); }, 5000);
-    runMessages (10);
+    runMessagesUntil ([&]
+    {
+        contents.dispatchPendingMessages();
+        return ! contents.isStillLoading() && rowsShown (list) == contents.getNumFiles();
+    });
     juce::StringArray names;
     for (int i = 0; i < contents.getNumFiles(); ++i)
         names.add (contents.getFile (i).getFileName());
@@ -86,7 +103,7 @@ inline void press (juce::Component& parent, const juce::String& text)
     auto* button = find<juce::TextButton> (parent, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
     ASSERT_NE (button, nullptr) << text;
     // A typed text reaches the dialog asynchronously.
-    ASSERT_TRUE (runMessagesUntil ([button] { return button->isShowing() && button->isEnabled(); }, 1000)) << text;
+    ASSERT_TRUE (runMessagesUntil ([button] { return button->isShowing() && button->isEnabled(); })) << text;
     editortest::sendMouse (*button, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
     editortest::sendMouse (*button, { 5, 5 }, {});
 }

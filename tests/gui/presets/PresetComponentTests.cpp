@@ -705,7 +705,7 @@ TEST_F (PresetComponentTest, TheHookIsTakenOrEmptiedOnlyOnceACallFromAStateResto
         });
 
         std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) generousWaitMs;
         while (! calling && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::yield();
         const bool hookRan = calling.load();

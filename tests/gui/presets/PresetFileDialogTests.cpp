@@ -279,8 +279,8 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
 
     const juce::Component::SafePointer<juce::Component> openBox (box);
     choose (*box, *list, "Wide Voices.qvv", "Open");
-    EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
-    EXPECT_TRUE (runMessagesUntil ([&] { return ! opened.isEmpty(); }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! opened.isEmpty(); }));
     EXPECT_EQ (opened.joinIntoString (", "), "Wide Voices");
     EXPECT_FLOAT_EQ (varMarker(), 0.7f);
 
@@ -301,7 +301,7 @@ TEST_F (PresetFileDialogOnDesktop, OpenVarListsTheSavedVariationAndLoadsTheOneCl
     const auto wide = varFolder().getChildFile ("Wide Voices.qvv");
     const auto wideText = wide.loadFileAsString();
     choose (*box, *list, "Wide Voices.qvv", "Save");
-    EXPECT_TRUE (runMessagesUntil ([&] { return overwriteQuestions == 1; }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return overwriteQuestions == 1; }));
     EXPECT_EQ (shownAlert(), nullptr) << "the framework asked too";
     EXPECT_EQ (bar->overwritePath, wide.getFullPathName());
     EXPECT_EQ (wide.loadFileAsString(), wideText) << "nothing is written before the owner's answer";
@@ -378,7 +378,7 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         // New Folder: a box in the dialog's look and the plug-in's typeface, over the dialog.
         press (*box, "New Folder");
         juce::AlertWindow* newFolder = nullptr;
-        ASSERT_TRUE (runMessagesUntil ([&] { return (newFolder = shownAlert()) != nullptr; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return (newFolder = shownAlert()) != nullptr; }));
         EXPECT_NE (dynamic_cast<FileDialogLAF*> (&newFolder->getLookAndFeel()), nullptr) << "in the framework's default look";
         EXPECT_EQ (newFolder->findColour (juce::AlertWindow::backgroundColourId), Palette::darkBrown);
         EXPECT_EQ (newFolder->findColour (juce::AlertWindow::textColourId), Palette::white);
@@ -393,21 +393,21 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         nameBox->setText (folderName);
         press (*newFolder, "Create Folder");
         const auto folder = saveStart.getChildFile (folderName);
-        EXPECT_TRUE (runMessagesUntil ([&] { return folder.isDirectory(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return folder.isDirectory(); }));
 
         // Into it, and save there under a typed name.
         auto* list = find<juce::FileListComponent> (*box);
         ASSERT_NE (list, nullptr);
-        ASSERT_TRUE (runMessagesUntil ([&] { return listed (*list).contains (folderName); }, 3000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return listed (*list).contains (folderName); }));
         doubleClick (*list, folderName);
-        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }));
         auto* fileName = find<juce::TextEditor> (*browser, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
         ASSERT_NE (fileName, nullptr);
         fileName->setText ("Fresh Pad", true);
         setVarMarker (0.45f);
         press (*box, "Save");
         const auto saved = folder.getChildFile ("Fresh Pad.qvv");
-        EXPECT_TRUE (runMessagesUntil ([&] { return saved.existsAsFile(); }, 2000)) << "saved elsewhere";
+        EXPECT_TRUE (runMessagesUntil ([&] { return saved.existsAsFile(); })) << "saved elsewhere";
         EXPECT_FALSE (varFolder().getChildFile ("Fresh Pad.qvv").exists());
         EXPECT_EQ (backdrop(), nullptr) << "the backdrop goes with the dialog";
         juce::StringArray items;
@@ -428,13 +428,13 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
         EXPECT_EQ (browser->getRoot(), openStart) << "where the last OPEN VAR opened from";
         ASSERT_TRUE (listed (*list).contains (folderName));
         doubleClick (*list, folderName);
-        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser->getRoot() == folder; }));
         ASSERT_TRUE (listed (*list).contains ("Fresh Pad.qvv"));
         const juce::Component::SafePointer<juce::Component> openBox (box);
         // Long enough after the double-click into the folder to be a click of its own.
         clickRow (*list, "Fresh Pad.qvv", juce::Time::currentTimeMillis() + 1000);
         const auto row = list->getRowPosition (0, true);
-        ASSERT_TRUE (runMessagesUntil ([&] { return list->getSelectedFile (0).getFileName() == "Fresh Pad.qvv"; }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return list->getSelectedFile (0).getFileName() == "Fresh Pad.qvv"; }));
         if (row.getWidth() > 450)
         {
             // The date's area of the selected row: its lightest pixel against the highlight.
@@ -457,8 +457,8 @@ TEST_F (PresetFileDialogOnDesktop, SaveVarSavesIntoAFolderMadeInTheDialogWhichIs
             EXPECT_GE ((lightest + 0.05) / (luminance (highlight) + 0.05), 4.5) << "the date is hard to read on the highlight";
         }
         press (*box, "Open");
-        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
-        EXPECT_TRUE (runMessagesUntil ([&] { return opened.contains ("Fresh Pad"); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }));
+        EXPECT_TRUE (runMessagesUntil ([&] { return opened.contains ("Fresh Pad"); }));
         EXPECT_NEAR (varMarker(), 0.45f, 1.0e-4f);
         EXPECT_EQ (backdrop(), nullptr);
         openStart = folder;
@@ -496,7 +496,7 @@ TEST_F (PresetFileDialogOnDesktop, ThePathBoxShowsTheEndOfALongPath)
         const auto shownIn = [&] (const juce::File& folder)
         {
             browser->setRoot (folder);
-            runMessagesUntil ([&] { return pathText->getText() == folder.getFullPathName(); }, 2000);
+            runMessagesUntil ([&] { return pathText->getText() == folder.getFullPathName(); });
             return pathText->createComponentSnapshot (pathText->getLocalBounds());
         };
         const auto inStrings = shownIn (strings);
@@ -511,6 +511,6 @@ TEST_F (PresetFileDialogOnDesktop, ThePathBoxShowsTheEndOfALongPath)
 
         const juce::Component::SafePointer<juce::Component> openBox (box);
         press (*box, "Cancel");
-        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return openBox == nullptr || ! openBox->isShowing(); }));
     }
 }

@@ -35,7 +35,7 @@ const Size sizes[] { { "default", 1173, 700 }, { "minimum", 600, 356 } };
 // counted there: the reports below are.)
 bool consoleShows (QuorvaneAudioProcessorEditor& editor, const juce::String& line)
 {
-    return runMessagesUntil ([&] { return editor.rightSection.console->getReadOut().getText().contains (line); }, 2000);
+    return runMessagesUntil ([&] { return editor.rightSection.console->getReadOut().getText().contains (line); });
 }
 
 // Counts the failures a bar reports to the editor (each writes its console
@@ -321,7 +321,12 @@ TEST_F (PresetMessagesOnDesktop, AfterAFailedArrowStepASaveLeavesTheArrowsWhereT
         {
             SCOPED_TRACE (step.playing);
             press (*step.arrow);
-            runMessagesUntil ([&] { return bar().isShowingLoadFailure() || mainManager().getPresetName() == step.playing; }, 2000);
+            // (a step that fails leaves the name as it was: the wait is for all the step does)
+            runMessagesUntil ([&]
+            {
+                return mainManager().getPresetName() == step.playing && bar().isShowingLoadFailure() == step.fails
+                       && reported.count == failures + (step.fails ? 1 : 0);
+            });
             EXPECT_EQ (mainManager().getPresetName(), step.playing);
             EXPECT_NEAR (marker(), step.sound, 1.0e-3f);
             EXPECT_EQ (bar().isShowingLoadFailure(), step.fails);
@@ -372,7 +377,7 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
 
         // The window's arrow.
         press (varBar.rightButton);
-        EXPECT_TRUE (runMessagesUntil ([&] { return varBar.isShowingLoadFailure(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return varBar.isShowingLoadFailure(); }));
         EXPECT_NEAR (varMarker(), 0.2f, 1.0e-3f) << "the sound did not change";
         EXPECT_EQ (varBar.presetBox.getText(), "a Wide");
         EXPECT_EQ (reported.count, 1);
@@ -394,7 +399,7 @@ TEST_F (PresetMessagesOnDesktop, AVariationThatDoesNotLoadSaysSoInTheWindowAtIts
 
         // The arrows step on from it.
         press (varBar.rightButton);
-        EXPECT_TRUE (runMessagesUntil ([&] { return varManager().getPresetName() == "c Tight"; }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return varManager().getPresetName() == "c Tight"; }));
         EXPECT_NEAR (varMarker(), 0.7f, 1.0e-3f);
         EXPECT_FALSE (varBar.isShowingLoadFailure());
 

@@ -247,7 +247,7 @@ TEST_F (PresetOverwriteQuestionOnDesktop, OverTheVoiceVarianceWindowItReadsAsIts
         ASSERT_TRUE (listed (*list).contains ("Spread.qvv"));
         setVarMarker (0.8f);
         choose (*box, *list, "Spread.qvv", "Save");
-        ASSERT_TRUE (runMessagesUntil ([&] { return e.alertWindow.isVisible(); }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return e.alertWindow.isVisible(); }));
         EXPECT_EQ (e.alertWindow.mode, 2);
         runMessages (10);
 

@@ -63,7 +63,7 @@ protected:
         {
             knob.poll();
             return std::abs (knob.getValue() - value) < 1.0e-4;
-        }, 2000);
+        });
     }
 
     QuorvaneAudioProcessor processor;
