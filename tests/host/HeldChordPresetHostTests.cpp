@@ -252,8 +252,11 @@ void expectHiddenByTheDeclick (const LoadHeard& heard)
     EXPECT_LE (heard.longestSilence, heard.load + 2 * fade) << "the output stayed silent past the load";
     EXPECT_GT (heard.levelBackDb, -3.0) << "the level was not back after the load";
     EXPECT_GT (heard.quietestDb, -3.0) << "the level fell beside the dip";
-    // A run of milliseconds counts the one it partly covers at either end.
-    EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade) / samplesAt (0.001) + 2 + heard.heldHoleMs) << "a hole in the level";
+    // A run of milliseconds counts the one it partly covers at either end,
+    // and the silence and fades' last part of a millisecond too.
+    const int millisecond = samplesAt (0.001);
+    EXPECT_LE (heard.holeMs, (heard.longestSilence + 2 * fade + millisecond - 1) / millisecond + 2 + heard.heldHoleMs)
+        << "a hole in the level";
 }
 
 // The level of a tone in the 100 ms from the sample given.
