@@ -207,13 +207,15 @@ void EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move,
     {
         const auto effect = move.oldStages[(size_t) k];
         auto& pair = pairs[(size_t) effect];
+        const auto wait = switches.waitGoingOn (effect);
         auto& ringing = partner != nullptr ? pair.swapWithRingOut (*partner->slotOf (effect)) : pair.lendLive();
-        stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect) };
+        stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect), 0.0f, wait };
 
         // A slot that starts from empty lines while the effect's switch fades
         // it in hears its input faded in from nothing again, so its lines
-        // begin without a step.
-        if (partner == nullptr)
+        // begin without a step; one whose wait goes on hears its input as
+        // the slot lent away did, the two shares adding up to it.
+        if (partner == nullptr && wait == 0)
             switches.restartInputFade (effect);
     }
 
