@@ -13,7 +13,10 @@
 // with all they hold, to a ring-out that plays their tails out in the old
 // order, while the new order's range runs on spare slots from empty lines;
 // the signal before the range is handed from one to the other over
-// EffectRingOut::handOverSeconds. A move back to the order a ring-out still
+// EffectRingOut::handOverSeconds. An effect switched on under sound that
+// still waits for its own sound (EffectSwitches) waits on across the move:
+// its slot lent away waits with it in the ring-out, and both come in at the
+// moment the switch-on set. A move back to the order a ring-out still
 // plays takes its slots back instead (dragging an effect up and down the
 // list meets only two orders). Each effect has spares for the ring-outs of
 // three moves (EffectPair), so a move while the last moves' tails ring keeps
