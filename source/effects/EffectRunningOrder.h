@@ -29,7 +29,11 @@
 // input waits until it is through. A ring-out whose sound joins the signal
 // where the moved range begins joins it where the new range begins from then
 // on, handed over with the rest of the signal there; one that joins it
-// further inside the range is let go of first, over letGoSeconds. An order that differs only in
+// further inside the range is let go of first, over letGoSeconds. A
+// ring-out joins where the sounding effects put it: one whose join effect
+// has been switched off since joins before the next effect that sounds
+// once the order changes, so an order that moves only silent effects (taken
+// at once) never takes its sound elsewhere in the chain. An order that differs only in
 // effects that are off is taken at once, and so is any order at the first
 // block after a preparation. An order whose positions collide (a reorder
 // written one position at a time, EffectLayout) is taken only once it has
@@ -120,6 +124,9 @@ public:
 private:
     // Whether two orders run the sounding effects (on, or fading) alike.
     bool soundAlike (const Order& a, const Order& b) const noexcept;
+    // Before the order changes: a ring-out that joins the signal before an
+    // effect that no longer sounds joins it before the next one that does.
+    void joinPastSilentEffects() noexcept;
     // Starts the move to the order, or fades out what stands in its way.
     void moveTo (const Order& wanted) noexcept;
     // Starts the move, taking the partner's slots back when given, else

@@ -250,6 +250,60 @@ TEST (EffectChain, AnEffectMovedWhileItWaitsForItsOwnSoundComesInWhenItWouldUnmo
     }
 }
 
+TEST (EffectChain, AnOrderThatMovesOnlyEffectsThatAreOffChangesNothingWhileTailsRing)
+{
+    // The filter and the chorus swapped leave their tails joining the sound
+    // before the delay; the delay is switched off, then moved. Before, the
+    // tails followed it: moved to the top they went through the chorus, the
+    // filter and the reverb, moved to the end they skipped the reverb, from
+    // one sample to the next (a click 2.7 times the chord's largest step in
+    // the edit fuzz).
+    struct Case
+    {
+        const char* name;
+        Values delayMovedTo;
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "the delay to the top", { 1, 3, 2, 4, 0, 5 }, 48000.0, 64 },
+        { "the delay to the end", { 0, 2, 1, 3, 5, 4 }, 44100.0, 37 },
+        { "the delay to the top", { 1, 3, 2, 4, 0, 5 }, 96000.0, 512 },
+    };
+
+    const Values withDelay { 0, 1, 1, 0, 1, 1 }, withoutDelay { 0, 1, 1, 0, 0, 1 };
+    const Values swapped { 0, 2, 1, 3, 4, 5 };
+    auto settings = steadySettings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        const int swappedAt = (int) (0.4 * c.rate), switchedOffAt = (int) (0.45 * c.rate), movedAt = (int) (0.5 * c.rate);
+        const auto input = chordAt (c.rate, (int) (0.8 * c.rate));
+        const auto at = [&] (int start, int sample) { return start <= sample && sample < start + c.blockSize; };
+        const auto play = [&] (bool moveTheDelay)
+        {
+            auto chain = makeChain (defaultPositions, withDelay, c.rate, 2048);
+            auto output = input;
+            render (*chain, output, c.blockSize, [&] (int start)
+            {
+                if (at (start, swappedAt))
+                    chain->updateEffectOrder (swapped, withDelay);
+                if (at (start, switchedOffAt))
+                    chain->updateEffectOrder (swapped, withoutDelay);
+                if (moveTheDelay && at (start, movedAt))
+                    chain->updateEffectOrder (c.delayMovedTo, withoutDelay);
+                settings.pushInto (*chain);
+            });
+            EXPECT_GE (chain->ringOutsPlaying(), 1) << "the swap's tails still ring";
+            return output;
+        };
+
+        const auto moved = play (true), unmoved = play (false);
+        ASSERT_GT (peak (unmoved), 0.05f);
+        EXPECT_EQ (maxDifference (moved, unmoved), 0.0f);
+    }
+}
+
 namespace
 {
 // A move, or several, written into the chain at the given times (seconds).

@@ -329,8 +329,9 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 // every sample of them as it was. (Pinned again when moves under earlier
 // tails stopped letting those tails go, when a transport start under sound
 // left the reverb as it plays, and when an effect moved while it waits for
-// its own sound after a switch-on kept waiting from the switch-on: the
-// renders moved on with them.)
+// its own sound after a switch-on kept waiting from the switch-on, and when
+// a tail joining before an effect switched off since stopped following that
+// effect to where an order moved it: the renders moved on with them.)
 TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
 {
     struct Case
@@ -341,7 +342,7 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0xf60bdf76b3b4171f" },
+        { "quick edits", 3, 6, "0x69a6de00e4e0d2b1" },
         { "spaced edits", 11, 40, "0x0ed0397d1d160bdc" },
     };
 
