@@ -33,12 +33,12 @@
 // ring-out joins where the sounding effects put it: one whose join effect
 // has been switched off since joins before the next effect that sounds
 // once the order changes, so an order that moves only silent effects (taken
-// at once) never takes its sound elsewhere in the chain. An order that differs only in
-// effects that are off is taken at once, and so is any order at the first
-// block after a preparation. An order whose positions collide (a reorder
-// written one position at a time, EffectLayout) is taken only once it has
-// stood for collidingOrderSeconds, so such a reorder moves the sound once,
-// from the order before it to the order after.
+// at once) never takes its sound elsewhere in the chain. An order that
+// differs only in effects that are off is taken at once, and so is any
+// order at the first block after a preparation. An order whose positions
+// collide (a reorder written one position at a time, EffectLayout) is taken
+// only once it has stood for collidingOrderSeconds, so such a reorder moves
+// the sound once, from the order before it to the order after.
 //
 // At a transport start the reverb starts as after a preparation for what
 // plays from then on (empty lines, its modulation at its start, its glides
