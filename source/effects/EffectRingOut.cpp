@@ -148,10 +148,13 @@ EffectRingOut::Slots EffectRingOut::run (const std::array<bool, numEffectTypes>&
         if (s.slot == nullptr)
             continue;
 
-        // (a stage that was not heard when it began, or has faded out, is let go)
+        // (a stage that was not heard when it began, or has faded out, is let
+        // go, unless it waits to be heard)
         const bool on = switchedOn[(size_t) s.effect] && s.letGoStep <= 0.0f;
         const float step = s.letGoStep > 0.0f ? s.letGoStep : fadeStep;
-        if (s.presence <= 0.0f)
+        if (! on)
+            s.waitFor = 0;
+        if (s.presence <= 0.0f && s.waitFor <= 0)
         {
             letGo[(size_t) s.effect] = s.slot;
             s.slot = nullptr;
@@ -167,7 +170,10 @@ EffectRingOut::Slots EffectRingOut::run (const std::array<bool, numEffectTypes>&
         // Its sound crossfaded with what it hears, S-shaped, as a switch fades.
         for (int i = 0; i < blockSamples; ++i)
         {
-            s.presence = std::clamp (s.presence + (on ? step : -step), 0.0f, 1.0f);
+            if (s.waitFor > 0)
+                --s.waitFor;
+            else
+                s.presence = std::clamp (s.presence + (on ? step : -step), 0.0f, 1.0f);
             levels[(size_t) i] = sCurve (s.presence);
         }
         for (int c = 0; c < blockChannels; ++c)

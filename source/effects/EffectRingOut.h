@@ -56,6 +56,10 @@ public:
         Effect* slot = nullptr;       // none: the stage passes what it hears
         float presence = 1.0f;        // of its sound, 0..1 (as a switch's fade)
         float letGoStep = 0.0f;       // above 0: it fades out by this a sample, as if switched off
+        // Switched on under sound and still waiting for its own sound: for
+        // this many samples more it passes what it hears, then it fades in
+        // as its switch does (EffectSwitches::waitGoingOn).
+        juce::int64 waitFor = 0;
     };
 
     // Sizes the buffers. Not for the audio thread.

@@ -116,6 +116,7 @@ void EffectRunningOrder::follow (const Order& wanted, bool distinct) noexcept
     if (running == wanted)
         return;
 
+    joinPastSilentEffects();
     if (switches.takesAtOnce() || soundAlike (running, wanted))
     {
         running = wanted;
@@ -126,6 +127,31 @@ void EffectRunningOrder::follow (const Order& wanted, bool distinct) noexcept
     // positions: only the order it ends in moves the sound)
     if (distinct || wantedFor >= collidingOrderLength)
         moveTo (wanted);
+}
+
+void EffectRunningOrder::joinPastSilentEffects() noexcept
+{
+    // (a silent effect passes the signal untouched, so in the running order
+    // this changes nothing; but an order that moves only silent effects is
+    // taken at once, and a ring-out joining before one of them was heard
+    // elsewhere in the chain from that block on, with a step: a tail added
+    // after the reverb went through the filter and the reverb instead)
+    const auto sounding = switches.sounding();
+    for (auto& ringOut : ringOuts)
+    {
+        const auto join = ringOut.getJoin();
+        if (! ringOut.isActive() || join == EffectType::blank || sounding[(size_t) join])
+            continue;
+
+        const auto at = std::find (running.begin(), running.end(), join);
+        if (at == running.end())
+            continue;
+        const auto next = std::find_if (at + 1, running.end(), [&sounding] (EffectType effect)
+        {
+            return effect != EffectType::blank && sounding[(size_t) effect];
+        });
+        ringOut.joinBefore (next == running.end() ? EffectType::blank : *next);
+    }
 }
 
 bool EffectRunningOrder::makeRoomFor (EffectType effect, int fadeLength) noexcept
@@ -207,13 +233,15 @@ void EffectRunningOrder::startMove (const Order& wanted, const EffectMove& move,
     {
         const auto effect = move.oldStages[(size_t) k];
         auto& pair = pairs[(size_t) effect];
+        const auto wait = switches.waitGoingOn (effect);
         auto& ringing = partner != nullptr ? pair.swapWithRingOut (*partner->slotOf (effect)) : pair.lendLive();
-        stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect) };
+        stages[(size_t) k] = { effect, &ringing, switches.presenceOf (effect), 0.0f, wait };
 
         // A slot that starts from empty lines while the effect's switch fades
         // it in hears its input faded in from nothing again, so its lines
-        // begin without a step.
-        if (partner == nullptr)
+        // begin without a step; one whose wait goes on hears its input as
+        // the slot lent away did, the two shares adding up to it.
+        if (partner == nullptr && wait == 0)
             switches.restartInputFade (effect);
     }
 

@@ -13,7 +13,10 @@
 // with all they hold, to a ring-out that plays their tails out in the old
 // order, while the new order's range runs on spare slots from empty lines;
 // the signal before the range is handed from one to the other over
-// EffectRingOut::handOverSeconds. A move back to the order a ring-out still
+// EffectRingOut::handOverSeconds. An effect switched on under sound that
+// still waits for its own sound (EffectSwitches) waits on across the move:
+// its slot lent away waits with it in the ring-out, and both come in at the
+// moment the switch-on set. A move back to the order a ring-out still
 // plays takes its slots back instead (dragging an effect up and down the
 // list meets only two orders). Each effect has spares for the ring-outs of
 // three moves (EffectPair), so a move while the last moves' tails ring keeps
@@ -26,12 +29,16 @@
 // input waits until it is through. A ring-out whose sound joins the signal
 // where the moved range begins joins it where the new range begins from then
 // on, handed over with the rest of the signal there; one that joins it
-// further inside the range is let go of first, over letGoSeconds. An order that differs only in
-// effects that are off is taken at once, and so is any order at the first
-// block after a preparation. An order whose positions collide (a reorder
-// written one position at a time, EffectLayout) is taken only once it has
-// stood for collidingOrderSeconds, so such a reorder moves the sound once,
-// from the order before it to the order after.
+// further inside the range is let go of first, over letGoSeconds. A
+// ring-out joins where the sounding effects put it: one whose join effect
+// has been switched off since joins before the next effect that sounds
+// once the order changes, so an order that moves only silent effects (taken
+// at once) never takes its sound elsewhere in the chain. An order that
+// differs only in effects that are off is taken at once, and so is any
+// order at the first block after a preparation. An order whose positions
+// collide (a reorder written one position at a time, EffectLayout) is taken
+// only once it has stood for collidingOrderSeconds, so such a reorder moves
+// the sound once, from the order before it to the order after.
 //
 // At a transport start the reverb starts as after a preparation for what
 // plays from then on (empty lines, its modulation at its start, its glides
@@ -117,6 +124,9 @@ public:
 private:
     // Whether two orders run the sounding effects (on, or fading) alike.
     bool soundAlike (const Order& a, const Order& b) const noexcept;
+    // Before the order changes: a ring-out that joins the signal before an
+    // effect that no longer sounds joins it before the next one that does.
+    void joinPastSilentEffects() noexcept;
     // Starts the move to the order, or fades out what stands in its way.
     void moveTo (const Order& wanted) noexcept;
     // Starts the move, taking the partner's slots back when given, else

@@ -45,6 +45,16 @@ float EffectSwitches::presenceOf (EffectType effect) const noexcept
     return fade.waiting ? 0.0f : fade.output;
 }
 
+juce::int64 EffectSwitches::waitGoingOn (EffectType effect) const noexcept
+{
+    const auto& fade = fades[(size_t) effect];
+    if (! fade.waiting || ! switchedOn[(size_t) effect] || dryHolds[(size_t) effect].isHolding())
+        return 0;
+
+    const auto heardAt = (juce::int64) pairs[(size_t) effect].live().samplesUntilHeard (effect) + inputFadeLength;
+    return std::max ((juce::int64) 0, heardAt - fade.samplesRun);
+}
+
 void EffectSwitches::restartInputFade (EffectType effect) noexcept
 {
     auto& fade = fades[(size_t) effect];

@@ -89,9 +89,21 @@ public:
     // How much of the effect's own sound is in its output (0 while it waits).
     float presenceOf (EffectType effect) const noexcept;
 
-    // The effect goes on from empty lines (a move lent its slot away): while
-    // its switch fades it in, it hears its input faded in from nothing again,
-    // so its lines begin without a step.
+    // For a move that lends the effect's slot to a ring-out: how many samples
+    // the effect's output still waits for its own sound (see above) when the
+    // wait goes on across the move, 0 when it does not. The slot lent away
+    // holds what the effect heard since it was switched on; ringing out, it
+    // comes in with the live slot at the moment the switch-on set, so the
+    // two together sound as the effect unmoved, and a move does not put the
+    // effect's sound off by its whole time to answer again. (An effect that
+    // holds its input up while its own sound builds, DryHold, waits afresh:
+    // its hold follows the live slot's sound alone.)
+    juce::int64 waitGoingOn (EffectType effect) const noexcept;
+
+    // The effect goes on from empty lines (a move lent its slot away) and
+    // waits afresh: while its switch fades it in, it hears its input faded
+    // in from nothing again, so its lines begin without a step. (Not for an
+    // effect whose wait goes on across the move.)
     void restartInputFade (EffectType effect) noexcept;
 
     // A switch's fade, by sample.

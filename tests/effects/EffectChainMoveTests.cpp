@@ -178,6 +178,132 @@ TEST (EffectChain, AMoveBetweenOrdersThatSoundAlikeChangesNothing)
     }
 }
 
+TEST (EffectChain, AnEffectMovedWhileItWaitsForItsOwnSoundComesInWhenItWouldUnmoved)
+{
+    // The delay switched on under the chord plays its input until its echo
+    // is due, then its own sound. Moved meanwhile past the filter (the two
+    // commute), its sound came in only an echo after the move: the chain
+    // played the delay as off for up to twice as long, and under fast edits
+    // louder than any state the musician asked for. Now the slot lent away
+    // waits with it and comes in on time, so the moves change nothing.
+    struct Case
+    {
+        const char* name;
+        std::vector<double> movesAt;   // seconds after the switch-on, swapping the two each time
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "one move", { 0.05 }, 48000.0, 64 },
+        { "there and back again", { 0.03, 0.07 }, 44100.0, 37 },
+        { "three moves", { 0.02, 0.05, 0.08 }, 96000.0, 512 },
+    };
+
+    const Values delayOff { 0, 1, 0, 0, 0, 0 }, delayOn { 0, 1, 0, 0, 1, 0 };
+    const Values swapped { 0, 4, 2, 3, 1, 5 };
+    auto settings = steadySettings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        const int switchedOnAt = (int) (0.3 * c.rate);
+        const auto input = chordAt (c.rate, (int) (0.9 * c.rate));
+        auto moved = makeChain (defaultPositions, delayOff, c.rate, 2048);
+        auto still = makeChain (defaultPositions, delayOff, c.rate, 2048);
+        const auto at = [&] (int start, int sample) { return start <= sample && sample < start + c.blockSize; };
+        auto output = input, unmoved = input;
+        render (*moved, output, c.blockSize, [&] (int start)
+        {
+            if (at (start, switchedOnAt))
+                moved->updateEffectOrder (defaultPositions, delayOn);
+            for (size_t k = 0; k < c.movesAt.size(); ++k)
+                if (at (start, switchedOnAt + (int) (c.movesAt[k] * c.rate)))
+                    moved->updateEffectOrder (k % 2 == 0 ? swapped : defaultPositions, delayOn);
+            settings.pushInto (*moved);
+        });
+        render (*still, unmoved, c.blockSize, [&] (int start)
+        {
+            if (at (start, switchedOnAt))
+                still->updateEffectOrder (defaultPositions, delayOn);
+            settings.pushInto (*still);
+        });
+
+        // (while the delay's switch fades its sound in, the fade and the
+        // filter do not commute, and the slots in either order fade it: a
+        // trace of the order shows for those 3 ms alone)
+        ASSERT_GT (peak (unmoved), 0.05f);
+        const auto dueAt = switchedOnAt + (int) ((0.1 + EffectChain::inputFadeSeconds) * c.rate);
+        const auto fadeFrom = dueAt - (int) (0.001 * c.rate), fadeTo = dueAt + (int) ((EffectChain::switchFadeSeconds + 0.002) * c.rate);
+        float outsideFade = 0.0f, inFade = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const auto difference = std::abs (output.getSample (ch, i) - unmoved.getSample (ch, i));
+                auto& largest = i >= fadeFrom && i < fadeTo ? inFade : outsideFade;
+                largest = std::max (largest, difference);
+            }
+        const auto outsideDb = juce::Decibels::gainToDecibels (outsideFade / peak (unmoved));
+        const auto inFadeDb = juce::Decibels::gainToDecibels (inFade / peak (unmoved));
+        std::cout << "[ figures  ] " << c.name << ", " << c.rate << " Hz, blocks of " << c.blockSize
+                  << ": moved against unmoved " << outsideDb << " dB, " << inFadeDb << " dB while the delay fades in" << std::endl;
+        EXPECT_LT (outsideDb, -60.0f);
+        EXPECT_LT (inFadeDb, -30.0f);
+    }
+}
+
+TEST (EffectChain, AnOrderThatMovesOnlyEffectsThatAreOffChangesNothingWhileTailsRing)
+{
+    // The filter and the chorus swapped leave their tails joining the sound
+    // before the delay; the delay is switched off, then moved. Before, the
+    // tails followed it: moved to the top they went through the chorus, the
+    // filter and the reverb, moved to the end they skipped the reverb, from
+    // one sample to the next (a click 2.7 times the chord's largest step in
+    // the edit fuzz).
+    struct Case
+    {
+        const char* name;
+        Values delayMovedTo;
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "the delay to the top", { 1, 3, 2, 4, 0, 5 }, 48000.0, 64 },
+        { "the delay to the end", { 0, 2, 1, 3, 5, 4 }, 44100.0, 37 },
+        { "the delay to the top", { 1, 3, 2, 4, 0, 5 }, 96000.0, 512 },
+    };
+
+    const Values withDelay { 0, 1, 1, 0, 1, 1 }, withoutDelay { 0, 1, 1, 0, 0, 1 };
+    const Values swapped { 0, 2, 1, 3, 4, 5 };
+    auto settings = steadySettings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        const int swappedAt = (int) (0.4 * c.rate), switchedOffAt = (int) (0.45 * c.rate), movedAt = (int) (0.5 * c.rate);
+        const auto input = chordAt (c.rate, (int) (0.8 * c.rate));
+        const auto at = [&] (int start, int sample) { return start <= sample && sample < start + c.blockSize; };
+        const auto play = [&] (bool moveTheDelay)
+        {
+            auto chain = makeChain (defaultPositions, withDelay, c.rate, 2048);
+            auto output = input;
+            render (*chain, output, c.blockSize, [&] (int start)
+            {
+                if (at (start, swappedAt))
+                    chain->updateEffectOrder (swapped, withDelay);
+                if (at (start, switchedOffAt))
+                    chain->updateEffectOrder (swapped, withoutDelay);
+                if (moveTheDelay && at (start, movedAt))
+                    chain->updateEffectOrder (c.delayMovedTo, withoutDelay);
+                settings.pushInto (*chain);
+            });
+            EXPECT_GE (chain->ringOutsPlaying(), 1) << "the swap's tails still ring";
+            return output;
+        };
+
+        const auto moved = play (true), unmoved = play (false);
+        ASSERT_GT (peak (unmoved), 0.05f);
+        EXPECT_EQ (maxDifference (moved, unmoved), 0.0f);
+    }
+}
+
 namespace
 {
 // A move, or several, written into the chain at the given times (seconds).

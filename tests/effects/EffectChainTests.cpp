@@ -327,8 +327,11 @@ TEST (EffectChain, RendersTheReferenceScenariosBitForBit)
 // and off under sound, transport starts and state loads, in random blocks
 // (some longer than prepared). Reworking how the chain is laid out must leave
 // every sample of them as it was. (Pinned again when moves under earlier
-// tails stopped letting those tails go, and when a transport start under
-// sound left the reverb as it plays: the renders moved on with them.)
+// tails stopped letting those tails go, when a transport start under sound
+// left the reverb as it plays, and when an effect moved while it waits for
+// its own sound after a switch-on kept waiting from the switch-on, and when
+// a tail joining before an effect switched off since stopped following that
+// effect to where an order moved it: the renders moved on with them.)
 TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
 {
     struct Case
@@ -339,7 +342,7 @@ TEST (EffectChain, RendersMovesSwitchesAndStartsBitForBit)
         const char* expected;
     };
     const Case cases[] = {
-        { "quick edits", 3, 6, "0x74a5ef9b359dd086" },
+        { "quick edits", 3, 6, "0x69a6de00e4e0d2b1" },
         { "spaced edits", 11, 40, "0x0ed0397d1d160bdc" },
     };
 

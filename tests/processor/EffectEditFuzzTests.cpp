@@ -162,10 +162,11 @@ TEST (EffectEditFuzz, FastEditsUnderAHeldChordLeaveNoHoleNoValueThatIsNotFiniteA
         { { 20, 44100.0, 512, 2048, 27.0, 60 } },
         { { 27, 44100.0, 512, 2048, 27.0, 60 } },
         { { 3, 48000.0, 512, 512, 27.0, 60 } },
-        // (1.54 x at 2.34 s: after four edits in 0.13 s, the filter switched
-        // on among them, the chain plays 2 to 4 dB louder than any state
-        // around for about 0.1 s)
-        { { 4, 44100.0, 512, 2048, 27.0, 70 }, true },
+        // (1.54 x at 2.34 s, before: the delay, switched on under the chord,
+        // was moved while it waited for its echo and waited afresh, so the
+        // chain played it as off, with the saturation switched on meanwhile,
+        // for 0.8 s: 2 to 4 dB louder than any state around)
+        { { 4, 44100.0, 512, 2048, 27.0, 70 } },
         { { 5, 96000.0, 2048, 2048, 30.0, 50 } },
         { { 6, 192000.0, 64, 64, 30.0, 25 } },
         { { 7, 44100.0, 1, 1, 30.0, 12 } },
