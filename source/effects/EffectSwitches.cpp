@@ -51,8 +51,7 @@ juce::int64 EffectSwitches::waitGoingOn (EffectType effect) const noexcept
     if (! fade.waiting || ! switchedOn[(size_t) effect] || dryHolds[(size_t) effect].isHolding())
         return 0;
 
-    const auto heardAt = (juce::int64) pairs[(size_t) effect].live().samplesUntilHeard (effect) + inputFadeLength;
-    return std::max ((juce::int64) 0, heardAt - fade.samplesRun);
+    return std::max ((juce::int64) 0, samplesUntilOwnSound (pairs[(size_t) effect].live(), effect) - fade.samplesRun);
 }
 
 void EffectSwitches::restartInputFade (EffectType effect) noexcept
@@ -148,7 +147,7 @@ void EffectSwitches::run (EffectType effect, juce::AudioBuffer<float>& buffer) n
 
     // (asked after the block: the first block an effect runs takes its
     // settings, its delays among them, at once)
-    const auto heardAt = (juce::int64) unit.samplesUntilHeard (effect) + inputFadeLength;
+    const auto heardAt = samplesUntilOwnSound (unit, effect);
     hold.apply (buffer, dryInput, numSamples, unit.missingDryShare (effect), holdAtMostTimesHeard * heardAt);
 
     int from = 0;

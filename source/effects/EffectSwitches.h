@@ -128,6 +128,14 @@ private:
         bool isRunning() const noexcept { return input > 0.0f || output > 0.0f; }
     };
 
+    // Samples from the switch-on until the effect's own sound is heard: its
+    // lines answer what its input, fading in, began to give them. A slot
+    // ringing out after a move waits for the same moment as the live one.
+    juce::int64 samplesUntilOwnSound (const Effect& unit, EffectType effect) const noexcept
+    {
+        return (juce::int64) unit.samplesUntilHeard (effect) + inputFadeLength;
+    }
+
     std::array<EffectPair, numEffectTypes>& pairs;
     std::array<SwitchFade, numEffectTypes> fades {};
     // The input an effect switched on under sound adds back while its own

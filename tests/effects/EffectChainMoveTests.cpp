@@ -207,25 +207,23 @@ TEST (EffectChain, AnEffectMovedWhileItWaitsForItsOwnSoundComesInWhenItWouldUnmo
         SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
         const int switchedOnAt = (int) (0.3 * c.rate);
         const auto input = chordAt (c.rate, (int) (0.9 * c.rate));
-        auto moved = makeChain (defaultPositions, delayOff, c.rate, 2048);
-        auto still = makeChain (defaultPositions, delayOff, c.rate, 2048);
         const auto at = [&] (int start, int sample) { return start <= sample && sample < start + c.blockSize; };
-        auto output = input, unmoved = input;
-        render (*moved, output, c.blockSize, [&] (int start)
+        const auto play = [&] (bool moveTheDelay)
         {
-            if (at (start, switchedOnAt))
-                moved->updateEffectOrder (defaultPositions, delayOn);
-            for (size_t k = 0; k < c.movesAt.size(); ++k)
-                if (at (start, switchedOnAt + (int) (c.movesAt[k] * c.rate)))
-                    moved->updateEffectOrder (k % 2 == 0 ? swapped : defaultPositions, delayOn);
-            settings.pushInto (*moved);
-        });
-        render (*still, unmoved, c.blockSize, [&] (int start)
-        {
-            if (at (start, switchedOnAt))
-                still->updateEffectOrder (defaultPositions, delayOn);
-            settings.pushInto (*still);
-        });
+            auto chain = makeChain (defaultPositions, delayOff, c.rate, 2048);
+            auto output = input;
+            render (*chain, output, c.blockSize, [&] (int start)
+            {
+                if (at (start, switchedOnAt))
+                    chain->updateEffectOrder (defaultPositions, delayOn);
+                for (size_t k = 0; moveTheDelay && k < c.movesAt.size(); ++k)
+                    if (at (start, switchedOnAt + (int) (c.movesAt[k] * c.rate)))
+                        chain->updateEffectOrder (k % 2 == 0 ? swapped : defaultPositions, delayOn);
+                settings.pushInto (*chain);
+            });
+            return output;
+        };
+        const auto output = play (true), unmoved = play (false);
 
         // (while the delay's switch fades its sound in, the fade and the
         // filter do not commute, and the slots in either order fade it: a

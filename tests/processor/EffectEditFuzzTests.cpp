@@ -148,31 +148,21 @@ TEST (EffectEditFuzz, FastEditsUnderAHeldChordLeaveNoHoleNoValueThatIsNotFiniteA
     // over 5 ms, and with it the tails of the effects moved beside the
     // reverb, which cover the new order's flutter until it delivers: 7 to
     // 41 ms of 0.0 in 4 of 12 runs of 400 edits (the long fuzz holds it).
-    struct Case
-    {
-        editfuzz::Scene scene;
-        // Known: a step over 1.5 x that is no fade and no cut but, as far as
-        // measured, what the moves' ring-outs add up to (the chain plays
-        // louder and brighter than any state for tens of milliseconds
-        // around it); the moves' own work. Holes and values that are not
-        // finite are checked all the same.
-        bool knownStep = false;
-    };
-    const Case cases[] = {
-        { { 20, 44100.0, 512, 2048, 27.0, 60 } },
-        { { 27, 44100.0, 512, 2048, 27.0, 60 } },
-        { { 3, 48000.0, 512, 512, 27.0, 60 } },
+    const editfuzz::Scene scenes[] = {
+        { 20, 44100.0, 512, 2048, 27.0, 60 },
+        { 27, 44100.0, 512, 2048, 27.0, 60 },
+        { 3, 48000.0, 512, 512, 27.0, 60 },
         // (1.54 x at 2.34 s, before: the delay, switched on under the chord,
         // was moved while it waited for its echo and waited afresh, so the
         // chain played it as off, with the saturation switched on meanwhile,
         // for 0.8 s: 2 to 4 dB louder than any state around)
-        { { 4, 44100.0, 512, 2048, 27.0, 70 } },
-        { { 5, 96000.0, 2048, 2048, 30.0, 50 } },
-        { { 6, 192000.0, 64, 64, 30.0, 25 } },
-        { { 7, 44100.0, 1, 1, 30.0, 12 } },
+        { 4, 44100.0, 512, 2048, 27.0, 70 },
+        { 5, 96000.0, 2048, 2048, 30.0, 50 },
+        { 6, 192000.0, 64, 64, 30.0, 25 },
+        { 7, 44100.0, 1, 1, 30.0, 12 },
     };
 
-    for (const auto& [scene, knownStep] : cases)
+    for (const auto& scene : scenes)
     {
         SCOPED_TRACE (traceOf (scene));
         const auto script = editfuzz::makeScript (scene);
@@ -182,10 +172,7 @@ TEST (EffectEditFuzz, FastEditsUnderAHeldChordLeaveNoHoleNoValueThatIsNotFiniteA
         EXPECT_EQ (f.zeroRuns, 0) << editfuzz::describe (f, scene.rate);
         EXPECT_EQ (played.nonFiniteSamples, 0);
         EXPECT_EQ (played.nonFiniteBlocks, 0);
-        if (! knownStep)
-        {
-            EXPECT_LE (f.stepRatio, 1.5) << editfuzz::describe (f, scene.rate);
-        }
+        EXPECT_LE (f.stepRatio, 1.5) << editfuzz::describe (f, scene.rate);
     }
 }
 
