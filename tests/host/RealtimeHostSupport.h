@@ -114,6 +114,19 @@ struct BlocksResult
     double worstCpuMs = 0.0, worstWallMs = 0.0;
 };
 
+// Puts the calling thread at a real-time priority, as DAWs run their audio
+// threads, where the machine allows it (false where it does not). The
+// framework's locks inherit priority, so a thread that holds one the audio
+// thread waits for runs at once at the audio thread's priority, however
+// loaded the machine: without it, a thread preempted inside such a lock keeps
+// the audio thread waiting for as long as the machine keeps it off.
+inline bool playAtRealtimePriority()
+{
+    sched_param priority {};
+    priority.sched_priority = (sched_get_priority_min (SCHED_FIFO) + sched_get_priority_max (SCHED_FIFO)) / 2;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+}
+
 // Block number block of a run, as a DAW plays it: a chord struck every twenty
 // blocks, held for fifteen (or, holding, struck in the first block and held);
 // what the plug-in allocates and locks inside processBlock, and the first bad
@@ -200,13 +213,19 @@ inline int locksNotIn (const LockRecord& run, const LockRecord& baseline)
 class BlocksInBackground
 {
 public:
+    // realtimePriority: the audio thread asks for a real-time priority
+    // (playAtRealtimePriority).
     explicit BlocksInBackground (juce::AudioPluginInstance& p, int size = blockSize, bool measureFromStart = true,
-                                 int costsKept = 0, bool hold = false)
-        : plugin (p), samplesPerBlock (size), holding (hold), measuring (measureFromStart), costs (reserved (costsKept)),
+                                 int costsKept = 0, bool hold = false, bool realtimePriority = false)
+        : plugin (p), samplesPerBlock (size), holding (hold), askForRealtime (realtimePriority),
+          measuring (measureFromStart), costs (reserved (costsKept)),
           peaks (100000, 0.0f), audio ([this] { play(); }) {}
     ~BlocksInBackground() { stop(); }
 
     int blocksPlayed() const { return blocks.load(); }
+
+    // Whether the audio thread got a real-time priority.
+    bool atRealtimePriority() const { return realtime.load(); }
 
     // Counts from the next block the audio thread starts.
     void measureFromNextBlock() { measuring = true; }
@@ -258,6 +277,7 @@ private:
 
     void play()
     {
+        realtime = askForRealtime && playAtRealtimePriority();
         juce::AudioBuffer<float> buffer (2, samplesPerBlock);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
@@ -281,14 +301,14 @@ private:
 
     juce::AudioPluginInstance& plugin;
     const int samplesPerBlock;
-    const bool holding;
+    const bool holding, askForRealtime;
     BlocksResult result, unmeasured;
     std::atomic<bool> measuring;
     std::vector<BlockCost> costs;
     std::vector<float> peaks;
     std::array<std::pair<juce::AudioProcessorParameter*, float>, 8> automated {};
     std::atomic<int> numAutomated { 0 };
-    std::atomic<bool> playing { true };
+    std::atomic<bool> playing { true }, realtime { false };
     std::atomic<int> blocks { 0 };
     std::thread audio;
 };

@@ -74,7 +74,9 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        BlocksInBackground blocks (*plugin, size, false, 0, true);
+        // (its audio thread at a real-time priority where the machine
+        // allows it, as DAWs run theirs)
+        BlocksInBackground blocks (*plugin, size, false, 0, true, true);
         dispatchUntil ([&] { return blocks.blocksPlayed() > 100; });
         blocks.measureFromNextBlock();
         const int first = blocks.blocksPlayed();
@@ -140,13 +142,15 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
             dispatchFor (2);
         }
         const int played = blocks.blocksPlayed() - first;
+        const bool realtime = blocks.atRealtimePriority();
         const auto& result = blocks.stop();
 
         const auto& waits = result.waits;
         std::cout << "[ figures  ] " << c.name << ": " << played << " blocks of 64 beside " << loads << " preset loads, "
                   << turns << " knob turns, " << moves << " effects moved or switched by automation, " << written
                   << " on the message thread, " << helpers << " helper programs and " << voiceChanges
-                  << " voice changes: the plug-in found a lock taken " << waits.plugin.waits << " times, "
+                  << " voice changes, the audio thread " << (realtime ? "at" : "not at")
+                  << " a real-time priority: the plug-in found a lock taken " << waits.plugin.waits << " times, "
                   << waits.plugin.longerThanBound << " of them waiting over 50 us, the longest "
                   << waits.plugin.longestMicroseconds << " us (the host's own locks: " << waits.host.waits << ", "
                   << waits.host.longerThanBound << ", " << waits.host.longestMicroseconds << " us); the worst block "
@@ -156,7 +160,10 @@ TEST_F (RealtimeHostOnDesktop, WhilePresetsLoadKnobsTurnEffectsMoveAndTheVoicesC
         // (Where the message thread writes the same parameters every few
         // milliseconds, a loaded machine that preempts it inside the
         // framework's listener lock still makes the automation wait now and
-        // then: that case's waits are figures, bench/Figures.md.)
+        // then: at an ordinary priority for as long as the machine keeps the
+        // message thread off, at a real-time one (which the lock lends the
+        // message thread) for what the listeners have left to do. That
+        // case's waits are figures, bench/Figures.md.)
         if (! c.messageThreadMovesEffects)
             EXPECT_EQ (waits.plugin.longerThanBound, 0) << "the longest: " << waits.plugin.longestMicroseconds << " us";
     }
