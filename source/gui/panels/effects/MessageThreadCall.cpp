@@ -12,14 +12,5 @@ MessageThreadCall::MessageThreadCall (juce::Component& owner, std::function<void
 
 void MessageThreadCall::operator()()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // A run asked for earlier from another thread would only repeat this one.
-        pending.store (false, std::memory_order_relaxed);
-        function();
-    }
-    else
-    {
-        pending.store (true, std::memory_order_release);
-    }
+    pending.store (true, std::memory_order_release);
 }

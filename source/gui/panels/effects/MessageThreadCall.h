@@ -7,10 +7,12 @@
 
 // A reaction that touches components, reached from listeners that run on
 // whichever thread changed a parameter (the audio thread under host
-// automation). Called on the message thread it runs at once; called
-// elsewhere it only sets a flag, and the next tick of the owner's editor
-// clock runs it, a burst of calls merged into one run. It never runs after
-// this object is gone, so it may capture its owner.
+// automation). A call only sets a flag, on the message thread too, and the
+// next tick of the owner's editor clock runs it, a burst of calls merged into
+// one run: the framework holds the parameter's listener lock around the
+// listener, and host automation of the same parameter waits for that lock on
+// the audio thread, so a layout or a repaint must not run inside it. It never
+// runs after this object is gone, so it may capture its owner.
 class MessageThreadCall
 {
 public:

@@ -193,7 +193,8 @@ TEST_F (EffectEditorFixture, DelaySyncSwapsTheTimeKnobsInTheSameCells)
     const auto dryWet = raw (processor.parameters, "DELAYDRYWET");
     editor.syncToggle.onClick();
     EXPECT_FLOAT_EQ (raw (processor.parameters, "DELAYSYNC"), 0.0f);
-    EXPECT_TRUE (editor.rateLeftKnob.isVisible());
+    // (at the clock's next tick: the switch's listener only asks for it)
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor.rateLeftKnob.isVisible(); }));
     EXPECT_FALSE (editor.syncRateLeftSlider.isVisible());
     EXPECT_EQ (editor.rateLeftKnob.getBounds(), cell);
     EXPECT_FLOAT_EQ (raw (processor.parameters, "DELAYDRYWET"), dryWet);
@@ -315,6 +316,7 @@ TEST_F (EffectPageInEditor, ShapeMenusShowTheirChoiceAtEverySize)
 TEST_F (EffectPageInEditor, TheReverbBandKeepsClearOfThePageFrame)
 {
     setRaw (processor->parameters, "REVERBBYPASS", 1.0f); // drawn at full strength
+    ASSERT_TRUE (runMessagesUntil ([this] { return page().reverbEditor.getAlpha() == 1.0f; }));
     for (const auto size : sizes)
     {
         SCOPED_TRACE (size.width);

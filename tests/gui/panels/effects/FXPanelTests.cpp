@@ -190,15 +190,17 @@ TEST_F (FXPanelTest, TheActiveSwitchLightsItsEditorAndSurvivesTheReloadItStarts)
         ASSERT_NE (saturationRow, nullptr);
         saturationRow->bypassToggle.onClick();
         EXPECT_FLOAT_EQ (raw (processor.parameters, "SATURATIONBYPASS"), round % 2 == 0 ? 1.0f : 0.0f);
-        EXPECT_FLOAT_EQ (panel->saturationEditor.getAlpha(), round % 2 == 0 ? 1.0f : 0.2f);
+        // (at the clock's next tick: the switch's listener only asks for it)
+        const float lit = round % 2 == 0 ? 1.0f : 0.2f;
+        EXPECT_TRUE (runMessagesUntil ([&] { return panel->saturationEditor.getAlpha() == lit; }));
         runMessages (20);
     }
 
     // Automation does the same, the reverb's switch included.
     setRaw (processor.parameters, "REVERBBYPASS", 1.0f);
-    EXPECT_FLOAT_EQ (panel->reverbEditor.getAlpha(), 1.0f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return panel->reverbEditor.getAlpha() == 1.0f; }));
     setRaw (processor.parameters, "REVERBBYPASS", 0.0f);
-    EXPECT_FLOAT_EQ (panel->reverbEditor.getAlpha(), 0.2f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return panel->reverbEditor.getAlpha() == 0.2f; }));
 }
 
 TEST_F (FXPanelTest, AutomationFromAnotherThreadReordersOnlyOnceThePositionsAreDistinct)
