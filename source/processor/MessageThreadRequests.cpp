@@ -35,12 +35,16 @@ void MessageThreadRequests::wakeLoop()
     for (;;)
     {
         wakeWord.wait (0, std::memory_order_acquire);
-        if (stopped.load (std::memory_order_acquire))
-            return;
 
         // Cleared before the round is asked for: a wake after this asks again,
-        // and one before it is taken by this round.
-        wakeWord.store (0, std::memory_order_release);
+        // and one before it is taken by this round. The stop is looked at only
+        // after the clearing, which reads whatever wake came last: a stop's
+        // wake cleared here is seen here, where looking first would let a
+        // stop land in between, have its wake cleared, and leave this thread
+        // asleep for ever with stop() waiting for it.
+        wakeWord.exchange (0, std::memory_order_acq_rel);
+        if (stopped.load (std::memory_order_acquire))
+            return;
         triggerAsyncUpdate();
     }
 }

@@ -93,3 +93,42 @@ TEST (MessageThreadRequests, WorkAskedForWithAWakeRunsWithoutWaitingForTheSlowTi
     runMessages (100);
     EXPECT_EQ (runs, 2);
 }
+
+// A stop while wakes keep coming (a processor deleted while its voices are
+// still being asked for) ends: the waking thread never sleeps through the
+// stop's own wake. Each round's stop runs on a thread of its own, so a stop
+// that never returns fails the test instead of hanging it (its requests are
+// then left behind on purpose).
+TEST (MessageThreadRequests, AStopWhileWakesKeepComingAlwaysEnds)
+{
+    for (int round = 0; round < 500; ++round)
+    {
+        auto* requests = new MessageThreadRequests();
+        const auto ask = requests->addAction ([] {});
+        requests->start();
+
+        std::atomic<bool> asking { true }, stopped { false };
+        std::thread poster ([&]
+        {
+            while (asking.load())
+                requests->postAndWake (ask);
+        });
+        std::thread stopper ([&]
+        {
+            requests->stop();
+            stopped = true;
+        });
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+        while (! stopped.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            std::this_thread::yield();
+        asking = false;
+        poster.join();
+        if (! stopped.load())
+        {
+            stopper.detach();
+            FAIL() << "round " << round << ": the stop waited for a waking thread that slept through it";
+        }
+        stopper.join();
+        delete requests;
+    }
+}
