@@ -50,6 +50,8 @@ TEST_F (EffectPanelScreenshots, DelaySyncedAndTheListDuringADrag)
     setRaw (processor.parameters, "DELAYSYNC", 1.0f);
     setRaw (processor.parameters, "DELAYBYPASS", 1.0f);
     setRaw (processor.parameters, "DELAYSYNCRATEL", 2.0f);
+    // (the switches show at the clock's next tick)
+    ASSERT_TRUE (runMessagesUntil ([this] { return panel->delayEditor.isSynced(); }));
     select (4);
     guitest::saveScreenshot (shot(), "fx-panel-delay-synced");
 
@@ -90,6 +92,8 @@ TEST_F (EffectPageScreenshots, EveryEditorAtTheDefaultAndTheMinimumSize)
     for (const auto* id : { "SATURATIONBYPASS", "CHORUSBYPASS", "FLUTTERBYPASS", "DELAYBYPASS", "REVERBBYPASS" })
         setRaw (processor->parameters, id, 1.0f);
     setRaw (processor->parameters, "DELAYSYNC", 1.0f);
+    // (the switches show at the clock's next tick)
+    ASSERT_TRUE (runMessagesUntil ([this] { return editor->leftSection.fxPanel.delayEditor.isSynced(); }));
 
     const char* names[] = { "saturation", "filter", "chorus", "flutter", "delay-synced", "reverb" };
     struct Size { int width, height; const char* suffix; };
