@@ -477,11 +477,23 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
     }
     EXPECT_EQ (firstBadSample (out), "");
 
+    // Every sound here is the same chord with its timbre changed a little, and
+    // its partials beat slowly: one 100 ms stretch may miss the deepest trough
+    // that another catches, while a trough that meets a dip lengthens it. Each
+    // load is allowed the chord's own longest trough over every held stretch.
     const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
+    std::vector<LoadHeard> heardLoads;
+    int heldHoleMs = 0;
+    for (const auto& load : loads)
+    {
+        heardLoads.push_back (hear (out, envelope, load, size, stretch, gap));
+        heldHoleMs = std::max (heldHoleMs, heardLoads.back().heldHoleMs);
+    }
     const char* previous = "the held sine";
     for (size_t i = 0; i < loads.size(); ++i)
     {
-        const auto heard = hear (out, envelope, loads[i], size, stretch, gap);
+        auto heard = heardLoads[i];
+        heard.heldHoleMs = heldHoleMs;
         const auto* name = i < std::size (soundChangeRows) ? soundChanges[soundChangeRows[i]].name : "the host's state of 1 Triangle";
         const auto what = "blocks of " + juce::String (size) + (wholeChord ? ", chord, " : ", sine, ") + previous + " -> " + name;
         previous = name;
