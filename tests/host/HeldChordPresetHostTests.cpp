@@ -141,7 +141,8 @@ constexpr double declickFadeSeconds = 0.003;
 // the click; the level of the 20 ms from back against the later one (a
 // chord's level beats over the period of its lowest difference tone, 15 ms
 // here); the longest run of exact silence; the largest step heard against
-// the held sound's largest in either steady stretch; the longest run of 1 ms
+// the held sound's largest in a stretch on either side of it (the steady
+// ones when no dip is found); the longest run of 1 ms
 // envelope means more than 6 dB under the quieter side's level from the
 // click on, beside the longest such run in the held sounds on either side (a chord's partials
 // beat: its means dip that far by themselves for a few ms); and the quietest
@@ -157,6 +158,7 @@ struct LoadHeard
     int load = 0, longestSilence = 0;
     double levelChangeDb = 0.0, levelBackDb = 0.0, stepRatio = 0.0, quietestDb = 0.0;
     int holeMs = 0, heldHoleMs = 0;
+    int heardTo = 0;
 };
 
 // The first sample of the longest run of exact silence in [start, end), or
@@ -195,8 +197,10 @@ double quietestTenMsDb (const juce::AudioBuffer<float>& out, int start, int end,
     return quietest;
 }
 
+// heldFrom and heldTo, where given, bound the whole time the sounds on either
+// side are held (the last load's hearing, the next click).
 LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& envelopeDb, std::pair<int, int> load,
-                int blockSize, double stretchSeconds, double gapSeconds)
+                int blockSize, double stretchSeconds, double gapSeconds, int heldFrom = -1, int heldTo = -1)
 {
     const auto [clicked, read] = load;
     const int back = read + blockSize + samplesAt (declickFadeSeconds), stretch = samplesAt (stretchSeconds);
@@ -214,9 +218,21 @@ LoadHeard hear (const juce::AudioBuffer<float>& out, const std::vector<double>& 
     const int heardFrom = dipped ? std::max (clicked, dipFrom - samplesAt (0.02)) : clicked;
     const int heardTo = dipped ? std::min (after, dipTo + samplesAt (0.02)) : after;
 
-    // The held sounds' own largest steps: a chord of saws steps by up to 1.4
-    // times its 99.9th percentile where two of its jumps fall together.
-    const float steady = std::max (steps::largestStep (out, before, stretch), steps::largestStep (out, after, stretch));
+    // The held sounds' own largest steps, from right beside what is heard
+    // over all the time each is held. A chord of sines is steepest where its
+    // partials' slopes meet, which drifts with the chord's beat: a stretch a
+    // slow load puts 100 ms away holds another part of it (steps 0.7 to 1.5
+    // times those beside the dip). A chord of saws steps by up to 1.4 times
+    // its 99.9th percentile where two of its jumps fall together, and more
+    // where a jump falls near a sample and lands in one step rather than two:
+    // rare enough that a 100 ms stretch may hold none while the 20 ms beside
+    // a dip holds one (1.47 times the stretch's largest, the same jump).
+    const int steadyBefore = ! dipped ? before : heldFrom >= 0 ? std::min (heardFrom - stretch, heldFrom) : heardFrom - stretch;
+    const int steadyAfter = dipped ? heardTo : after;
+    const int steadyAfterEnd = dipped ? std::max (heardTo + stretch, heldTo) : after + stretch;
+    const float steady = std::max (steps::largestStep (out, steadyBefore, heardFrom - steadyBefore),
+                                   steps::largestStep (out, steadyAfter, steadyAfterEnd - steadyAfter));
+    heard.heardTo = heardTo;
     heard.stepRatio = steady > 0.0f ? steps::largestStep (out, heardFrom, heardTo - heardFrom) / steady : 1.0e9;
     heard.quietestDb = quietestTenMsDb (out, heardFrom, heardTo, dipFrom, dipTo)
                      - std::min (quietestTenMsDb (out, before, heardFrom, 0, 0),
@@ -484,9 +500,10 @@ TEST_P (HeldSoundThroughSoundChangesOnDesktop, EachChangeIsHiddenByTheOutputsDec
     const auto envelope = hilbert::millisecondsDb (out, 0, sampleRate);
     std::vector<LoadHeard> heardLoads;
     int heldHoleMs = 0;
-    for (const auto& load : loads)
+    for (size_t i = 0; i < loads.size(); ++i)
     {
-        heardLoads.push_back (hear (out, envelope, load, size, stretch, gap));
+        heardLoads.push_back (hear (out, envelope, loads[i], size, stretch, gap, i > 0 ? heardLoads[i - 1].heardTo : -1,
+                                    i + 1 < loads.size() ? loads[i + 1].first : -1));
         heldHoleMs = std::max (heldHoleMs, heardLoads.back().heldHoleMs);
     }
     const char* previous = "the held sine";
