@@ -5,11 +5,28 @@
 // loops for this; the plug-in never runs one).
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+
+// A test holds a mouse button in ModifierKeys::currentModifiers alone: the
+// test display's own pointer never has one down. Each new window makes the
+// framework ask the display for the buttons when it wants them right now (a
+// drag looking for other programs under the pointer, an open menu's timer),
+// and then take the display's word at the pointer's next motion: a press the
+// test still holds is released halfway through its drag. Whenever the loop
+// runs, the framework is told to read the test's buttons instead.
+struct TestHeldButtons : juce::ComponentPeer
+{
+    static void readTheTestsButtons()
+    {
+        getNativeRealtimeModifiers = [] { return juce::ModifierKeys::currentModifiers; };
+    }
+};
 
 // Runs posted calls for a moment.
 inline void runMessages (int milliseconds = 20)
 {
+    TestHeldButtons::readTheTestsButtons();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 

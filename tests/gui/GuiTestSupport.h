@@ -229,6 +229,7 @@ public:
     {
         component.setTopLeftPosition (topLeft);
         component.addToDesktop (0);
+        TestHeldButtons::readTheTestsButtons();
         component.setVisible (true);
         runMessagesUntil ([this] { return component.isShowing(); });
     }
@@ -251,6 +252,7 @@ inline void movePointerTo (juce::Point<float> screenPoint)
     ASSERT_TRUE (test != nullptr && juce::String (test->test_suite_name()).endsWith ("OnDesktop"))
         << "a test that moves the display's pointer moves it under every test running beside it: "
            "put it in a suite named ...OnDesktop, which runs alone";
+    TestHeldButtons::readTheTestsButtons();
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
 }
 
