@@ -242,6 +242,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedDesktopWindow)
 };
 
+// Hands the framework every event the display made for what the test sent it
+// so far (the pointer's motion to where a warp put it), before the test's own
+// events: the framework sees them in the order a user's display gives them.
+void catchUpWithTheDisplay();
+
 // Moves the display's own pointer to a point of the screen: the framework
 // reads it back to tell what a mouse is over. Every program on the display
 // shares that one pointer, so a test that moves it must run alone: ctest runs
@@ -254,6 +259,7 @@ inline void movePointerTo (juce::Point<float> screenPoint)
            "put it in a suite named ...OnDesktop, which runs alone";
     TestHeldButtons::readTheTestsButtons();
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
+    catchUpWithTheDisplay();
 }
 
 // Moves the mouse pointer over a point of a component shown on the display

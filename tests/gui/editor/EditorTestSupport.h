@@ -62,12 +62,11 @@ inline void sendMouse (juce::Component& component, juce::Point<int> localPoint, 
     auto* peer = component.getPeer();
     ASSERT_NE (peer, nullptr) << "the component is not on the display";
 
-    // As a real press or release does: the pointer motion the display reports
-    // for the move below then carries the same buttons, rather than ending a
-    // drag that is still held.
+    // The display's motion to the point comes first, with the buttons held
+    // until now (a drag's last move, a press's approach), as a user's does.
+    guitest::movePointerTo (screenPoint);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
                                                .withFlags (buttons.withOnlyMouseButtons().getRawFlags());
-    guitest::movePointerTo (screenPoint);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             eventTime);
