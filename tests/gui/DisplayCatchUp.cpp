@@ -3,11 +3,24 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MessageLoop.h"
+namespace juce
+{
+extern ::Window juce_messageWindowHandle;
+}
 
 namespace guitest
 {
 void catchUpWithTheDisplay(); // declared for the tests in GuiTestSupport.h, which X's macros would spoil
+
+// The framework's handler of one display event is private; a template
+// instantiated explicitly may name it (access is not checked there).
+void handleDisplayEvent (XEvent&);
+template <void (*handler) (XEvent&)>
+struct DisplayEventHandler
+{
+    friend void handleDisplayEvent (XEvent& event) { handler (event); }
+};
+template struct DisplayEventHandler<&juce::XWindowSystem::windowMessageReceive>;
 
 // The framework hands on the display's events only when its connection wakes
 // the message loop. Its own waits for a reply (the pointer's position, which a
@@ -15,48 +28,38 @@ void catchUpWithTheDisplay(); // declared for the tests in GuiTestSupport.h, whi
 // connection's queue, and there they lie until another event wakes the loop:
 // the motion the display reports for a warp of the pointer could come after a
 // test's press at the new place and drag the press away from where it was made
-// (a double-click counted as two clicks).
+// (a double-click counted as two clicks). So the test hands them on itself, as
+// the framework's loop would.
 void catchUpWithTheDisplay()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr || juce::ComponentPeer::getNumPeers() == 0)
+    if (display == nullptr)
         return;
 
-    const auto queued = [display]
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        return XEventsQueued (display, QueuedAlready);
-    };
     {
         // Every event the display made for what was sent before is read on return.
         juce::XWindowSystemUtilities::ScopedXLock lock;
         XSync (display, False);
     }
-    if (queued() == 0)
-        return;
 
-    // An event of no meaning, sent from a connection of our own (the framework's
-    // would read it back at once into the same queue), wakes the loop to hand
-    // on all it holds; a wait for a reply may take that one too, so again.
-    static auto* waker = XOpenDisplay (nullptr);
-    if (waker == nullptr)
-        return;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousWaitMs;
-    while (juce::Time::getMillisecondCounter() < end)
+    for (;;)
     {
-        XEvent wake {};
-        wake.xclient.type = ClientMessage;
-        wake.xclient.window = (::Window) juce::ComponentPeer::getPeer (0)->getNativeHandle();
-        wake.xclient.format = 32;
-        XSendEvent (waker, wake.xclient.window, False, NoEventMask, &wake);
-        XFlush (waker);
-        for (int i = 0; i < 20; ++i)
+        XEvent event;
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            if (queued() == 0)
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            if (XEventsQueued (display, QueuedAlready) == 0)
                 return;
+            XNextEvent (display, &event);
+            // Another program asking for the clipboard: the framework's loop answers it.
+            if (event.type == SelectionRequest && event.xany.window == juce::juce_messageWindowHandle)
+            {
+                XPutBackEvent (display, &event);
+                return;
+            }
         }
+        if (event.xany.window != juce::juce_messageWindowHandle)
+            handleDisplayEvent (event);
     }
 }
 } // namespace guitest
