@@ -260,6 +260,11 @@ inline void movePointerTo (juce::Point<float> screenPoint)
     TestHeldButtons::readTheTestsButtons();
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
     catchUpWithTheDisplay();
+    // What those events set going runs before the test's own next event, as it
+    // would before a user's: a window's move has the framework repeat the
+    // pointer's last position once the loop runs, which after a press would be
+    // a drag that never moved.
+    runMessages (5);
 }
 
 // Moves the mouse pointer over a point of a component shown on the display
