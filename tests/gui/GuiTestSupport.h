@@ -261,9 +261,9 @@ inline void movePointerTo (juce::Point<float> screenPoint)
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPoint);
     catchUpWithTheDisplay();
     // What those events set going runs before the test's own next event, as it
-    // would before a user's: a window's move has the framework repeat the
-    // pointer's last position once the loop runs, which after a press would be
-    // a drag that never moved.
+    // would before a user's: a component shown, moved or brought to the front
+    // has the framework repeat the pointer's last position once the loop runs,
+    // which after a press would be a drag that never moved.
     runMessages (5);
 }
 
